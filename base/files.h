@@ -1,0 +1,58 @@
+#pragma once
+// Files the program owns. Paths under the user's home resolve against $HOME at each use, so
+// tests run in a temporary home. Writes replace a file whole through "<name>.tmp" and a
+// rename: a failed write throws and leaves the previous file as it was.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace base::files {
+
+namespace fs = std::filesystem;
+
+fs::path home();                      // $HOME, else the account's home folder
+fs::path expand(std::string_view p);  // "~" and "~/x" against home(); other paths as given
+
+std::optional<std::string> read(const fs::path& p);  // nullopt when missing or unreadable
+bool exists(const fs::path& p);
+
+// Whole-file replacement; the file ends with the given mode. Throws std::system_error.
+void write_atomic(const fs::path& p, std::string_view data, mode_t mode = 0600);
+// Appends, creating the file with the mode when it is new. Throws std::system_error.
+void append(const fs::path& p, std::string_view data, mode_t mode = 0600);
+// Appends, and first keeps only the last keep_bytes (cut at a line start) when the file has
+// grown past max_bytes.
+void append_capped(const fs::path& p, std::string_view data, std::size_t max_bytes,
+                   std::size_t keep_bytes, mode_t mode = 0600);
+
+void make_private_dir(const fs::path& p);  // with parents; the folder itself ends 0700
+void make_dirs(const fs::path& p, mode_t mode = 0755);
+
+// A new file made exclusively (O_EXCL) in dir, named prefix + random + suffix.
+fs::path create_exclusive(const fs::path& dir, std::string_view prefix, std::string_view suffix,
+                          mode_t mode = 0600);
+// A new private folder (0700) in dir, named prefix + random.
+fs::path create_private_temp_dir(const fs::path& dir, std::string_view prefix);
+
+std::size_t size_or_zero(const fs::path& p);
+
+// An advisory lock (flock) on a lock file, held for the object's life.
+class FileLock {
+ public:
+  explicit FileLock(const fs::path& p, bool exclusive = true);  // blocks; throws on open failure
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  static std::optional<FileLock> try_lock(const fs::path& p);   // nullopt when held elsewhere
+  FileLock(FileLock&& other) noexcept;
+
+ private:
+  FileLock() = default;
+  int fd_ = -1;
+};
+
+}  // namespace base::files

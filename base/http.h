@@ -1,0 +1,57 @@
+#pragma once
+// HTTPS client on libcurl: TLS verified against the system trust store, one kept connection
+// cache per thread so repeated requests to a host reuse their connection.
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace base {
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  double timeout = 30;          // whole transfer, seconds; <= 0 none (use for streams)
+  double connect_timeout = 10;  // seconds
+  // For streams: abort when fewer than low_speed_bytes arrive per low_speed_time seconds.
+  long low_speed_bytes = 0;
+  long low_speed_time = 0;
+  bool follow_redirects = false;
+  int max_redirects = 5;
+  // Schemes allowed for the URL and every redirect; empty allows http and https.
+  std::vector<std::string> allowed_schemes;
+  std::string ca_file;          // extra trust anchor (tests' own certificate); empty: system store
+  // Streamed body: called for each chunk as it arrives; return false to stop the transfer
+  // (HttpError kind Aborted). When set, the response's body stays empty.
+  std::function<bool(std::string_view)> on_body;
+  // Polled while waiting; return true to abandon the request (HttpError kind Aborted).
+  std::function<bool()> cancelled;
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::multimap<std::string, std::string> headers;  // names lower-cased
+  std::string body;
+  std::string effective_url;
+  std::string header(std::string_view name) const;  // first value, "" when absent
+};
+
+struct HttpError : std::runtime_error {
+  enum class Kind { Connect, Timeout, Tls, Aborted, Scheme, Other };
+  HttpError(Kind k, const std::string& what) : std::runtime_error(what), kind(k) {}
+  Kind kind;
+};
+
+// Throws HttpError for transport failures; any HTTP status is a response.
+HttpResponse http_request(const HttpRequest& request);
+
+// Percent-encoding for query strings and form bodies.
+std::string url_encode(std::string_view s);
+std::string url_decode(std::string_view s);
+
+}  // namespace base

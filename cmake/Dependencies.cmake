@@ -1,0 +1,24 @@
+# Every third-party library the project links, found once for all folders.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n data)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(fmt REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+find_package(Python3 REQUIRED COMPONENTS Interpreter Development.Embed)
+
+pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+# Debian builds cpp-httplib as a shared library: its compile flags must match or it crashes.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(GUMBO IMPORTED_TARGET gumbo)
+pkg_check_modules(LIBZIP IMPORTED_TARGET libzip)
+pkg_check_modules(HUNSPELL IMPORTED_TARGET hunspell)
+pkg_check_modules(YAMLCPP IMPORTED_TARGET yaml-cpp)
+
+# ONNX Runtime comes from a pinned npm package unpacked by scripts/npm_deps.sh; only its
+# headers are needed to build, the library is loaded at run time.
+set(ORT_ROOT ${CMAKE_SOURCE_DIR}/third_party/onnxruntime CACHE PATH "ONNX Runtime headers and library")

@@ -1,0 +1,41 @@
+# orvessa_module(NAME <target> [DEPS ...] [TEST_DEPS ...])
+#
+# The folder's sources (every .cpp below it except *_test.cpp and main.cpp) make one static
+# library; its *_test.cpp files make one GoogleTest executable registered with ctest.
+set(ORVESSA_PCH_HEADERS
+  <string> <string_view> <vector> <map> <memory> <optional> <functional> <mutex>
+  <nlohmann/json.hpp> <fmt/format.h>)
+
+function(orvessa_module)
+  cmake_parse_arguments(ARG "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  set(lib_sources "")
+  set(test_sources "")
+  foreach(src ${all_sources})
+    get_filename_component(fname ${src} NAME)
+    if(fname MATCHES "_test\\.cpp$")
+      list(APPEND test_sources ${src})
+    elseif(NOT fname STREQUAL "main.cpp")
+      list(APPEND lib_sources ${src})
+    endif()
+  endforeach()
+
+  add_library(${ARG_NAME} STATIC ${lib_sources})
+  target_include_directories(${ARG_NAME} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
+  target_precompile_headers(${ARG_NAME} PRIVATE ${ORVESSA_PCH_HEADERS})
+  target_compile_definitions(${ARG_NAME} PRIVATE
+    ORVESSA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORVESSA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+
+  if(test_sources)
+    set(test_target ${ARG_NAME}_tests)
+    add_executable(${test_target} ${test_sources})
+    target_link_libraries(${test_target} PRIVATE ${ARG_NAME} ${ARG_TEST_DEPS} GTest::gmock_main)
+    target_precompile_headers(${test_target} PRIVATE ${ORVESSA_PCH_HEADERS} <gtest/gtest.h>)
+    target_compile_definitions(${test_target} PRIVATE
+      ORVESSA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORVESSA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    gtest_discover_tests(${test_target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+endfunction()
