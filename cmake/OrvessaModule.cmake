@@ -21,6 +21,10 @@ function(orvessa_module)
     endif()
   endforeach()
 
+  if(NOT lib_sources)
+    return()  # a folder whose first sources have not landed yet
+  endif()
+
   add_library(${ARG_NAME} STATIC ${lib_sources})
   target_include_directories(${ARG_NAME} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
@@ -31,7 +35,16 @@ function(orvessa_module)
   if(test_sources)
     set(test_target ${ARG_NAME}_tests)
     add_executable(${test_target} ${test_sources})
-    target_link_libraries(${test_target} PRIVATE ${ARG_NAME} ${ARG_TEST_DEPS} GTest::gmock_main)
+    set(test_deps "")
+    foreach(dep ${ARG_TEST_DEPS})
+      # Shared fixtures join the link once their folder has sources.
+      if(dep MATCHES "::")
+        list(APPEND test_deps ${dep})
+      else()
+        list(APPEND test_deps "$<TARGET_NAME_IF_EXISTS:${dep}>")
+      endif()
+    endforeach()
+    target_link_libraries(${test_target} PRIVATE ${ARG_NAME} ${test_deps} GTest::gmock_main)
     target_precompile_headers(${test_target} PRIVATE ${ORVESSA_PCH_HEADERS} <gtest/gtest.h>)
     target_compile_definitions(${test_target} PRIVATE
       ORVESSA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORVESSA_BINARY_DIR="${CMAKE_BINARY_DIR}")
