@@ -1,0 +1,293 @@
+#include "base/files.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <random>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace base::files {
+namespace {
+
+[[noreturn]] void throw_errno(int err, std::string_view what, const fs::path& p) {
+  std::string message(what);
+  message += ' ';
+  message += p.string();
+  throw std::system_error(err, std::generic_category(), message);
+}
+
+// Closes on scope exit unless released; keeps every error path below from leaking the fd.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes now so a failed close (lost delayed write) can be reported.
+  int close() {
+    int rc = ::close(fd_);
+    fd_ = -1;
+    return rc;
+  }
+
+ private:
+  int fd_;
+};
+
+int open_retry(const fs::path& p, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(p.c_str(), flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Returns 0, or the errno of the failed write.
+int write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+std::string random_name_part() {
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789_";
+  thread_local std::mt19937_64 rng{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof(kAlphabet) - 2);
+  std::string out(10, '\0');
+  for (char& c : out) c = kAlphabet[pick(rng)];
+  return out;
+}
+
+constexpr int kMaxNameAttempts = 100;
+
+// Opens p for appending; a new file gets exactly the mode, whatever the umask.
+int open_for_append(const fs::path& p, mode_t mode) {
+  for (;;) {
+    int fd = open_retry(p, O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    fd = open_retry(p, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      if (::fchmod(fd, mode) != 0) {
+        int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+      }
+      return fd;
+    }
+    if (errno != EEXIST) return fd;  // EEXIST: someone else created it meanwhile
+  }
+}
+
+}  // namespace
+
+fs::path home() {
+  if (const char* h = std::getenv("HOME"); h != nullptr && *h != '\0') return fs::path(h);
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  passwd pw{};
+  passwd* result = nullptr;
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result != nullptr &&
+      result->pw_dir != nullptr) {
+    return fs::path(result->pw_dir);
+  }
+  return fs::path("/");
+}
+
+fs::path expand(std::string_view p) {
+  if (p == "~") return home();
+  if (p.size() >= 2 && p[0] == '~' && p[1] == '/') return home() / std::string(p.substr(2));
+  return fs::path(std::string(p));
+}
+
+std::optional<std::string> read(const fs::path& p) {
+  int fd = open_retry(p, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  Fd guard(fd);
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) return out;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+bool exists(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(p, ec);
+}
+
+void write_atomic(const fs::path& p, std::string_view data, mode_t mode) {
+  fs::path tmp = p;
+  tmp += ".tmp";
+  int fd = open_retry(tmp, O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, mode);
+  if (fd < 0) throw_errno(errno, "cannot write", p);
+  Fd guard(fd);
+  auto fail = [&](int err) {
+    guard.close();
+    ::unlink(tmp.c_str());
+    throw_errno(err, "cannot write", p);
+  };
+  if (int err = write_all(fd, data)) fail(err);
+  if (::fsync(fd) != 0) fail(errno);
+  if (::fchmod(fd, mode) != 0) fail(errno);
+  if (guard.close() != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    throw_errno(err, "cannot write", p);
+  }
+  if (::rename(tmp.c_str(), p.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    throw_errno(err, "cannot replace", p);
+  }
+}
+
+void append(const fs::path& p, std::string_view data, mode_t mode) {
+  int fd = open_for_append(p, mode);
+  if (fd < 0) throw_errno(errno, "cannot append to", p);
+  Fd guard(fd);
+  if (int err = write_all(fd, data)) throw_errno(err, "cannot append to", p);
+  if (guard.close() != 0) throw_errno(errno, "cannot append to", p);
+}
+
+void append_capped(const fs::path& p, std::string_view data, std::size_t max_bytes,
+                   std::size_t keep_bytes, mode_t mode) {
+  if (size_or_zero(p) > max_bytes) {
+    if (auto content = read(p)) {
+      std::size_t start = content->size() > keep_bytes ? content->size() - keep_bytes : 0;
+      // The kept part starts at a whole line: a cut line is dropped entirely.
+      if (start > 0 && (*content)[start - 1] != '\n') {
+        std::size_t nl = content->find('\n', start);
+        start = nl == std::string::npos ? content->size() : nl + 1;
+      }
+      write_atomic(p, std::string_view(*content).substr(start), mode);
+    }
+  }
+  append(p, data, mode);
+}
+
+void make_private_dir(const fs::path& p) {
+  make_dirs(p, 0700);
+  if (::chmod(p.c_str(), 0700) != 0) throw_errno(errno, "cannot protect folder", p);
+}
+
+void make_dirs(const fs::path& p, mode_t mode) {
+  fs::path built;
+  for (const fs::path& part : p) {
+    built /= part;
+    if (::mkdir(built.c_str(), mode) == 0) continue;
+    int err = errno;
+    struct stat st{};
+    if (err == EEXIST && ::stat(built.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    throw_errno(err == EEXIST ? ENOTDIR : err, "cannot make folder", built);
+  }
+}
+
+fs::path create_exclusive(const fs::path& dir, std::string_view prefix, std::string_view suffix,
+                          mode_t mode) {
+  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+    fs::path candidate = dir / (std::string(prefix) + random_name_part() + std::string(suffix));
+    int fd = open_retry(candidate, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      throw_errno(errno, "cannot create a file in", dir);
+    }
+    Fd guard(fd);
+    if (::fchmod(fd, mode) != 0) {
+      int err = errno;
+      guard.close();
+      ::unlink(candidate.c_str());
+      throw_errno(err, "cannot create", candidate);
+    }
+    return candidate;
+  }
+  throw_errno(EEXIST, "no free file name in", dir);
+}
+
+fs::path create_private_temp_dir(const fs::path& dir, std::string_view prefix) {
+  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+    fs::path candidate = dir / (std::string(prefix) + random_name_part());
+    if (::mkdir(candidate.c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;
+      throw_errno(errno, "cannot create a folder in", dir);
+    }
+    if (::chmod(candidate.c_str(), 0700) != 0) throw_errno(errno, "cannot protect folder", candidate);
+    return candidate;
+  }
+  throw_errno(EEXIST, "no free folder name in", dir);
+}
+
+std::size_t size_or_zero(const fs::path& p) {
+  struct stat st{};
+  if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<std::size_t>(st.st_size);
+}
+
+namespace {
+
+int open_lock_file(const fs::path& p) {
+  int fd = open_retry(p, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) throw_errno(errno, "cannot open lock", p);
+  return fd;
+}
+
+int flock_retry(int fd, int op) {
+  int rc;
+  do {
+    rc = ::flock(fd, op);
+  } while (rc != 0 && errno == EINTR);
+  return rc;
+}
+
+}  // namespace
+
+FileLock::FileLock(const fs::path& p, bool exclusive) : fd_(open_lock_file(p)) {
+  if (flock_retry(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+    int err = errno;
+    ::close(fd_);
+    throw_errno(err, "cannot lock", p);
+  }
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+std::optional<FileLock> FileLock::try_lock(const fs::path& p) {
+  int fd = open_lock_file(p);
+  if (flock_retry(fd, LOCK_EX | LOCK_NB) != 0) {
+    int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) return std::nullopt;
+    throw_errno(err, "cannot lock", p);
+  }
+  FileLock lock;
+  lock.fd_ = fd;
+  return lock;
+}
+
+}  // namespace base::files

@@ -1,0 +1,226 @@
+#include "base/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <system_error>
+
+namespace base::files {
+namespace {
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st{};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 07777;
+}
+
+// Every test works in a fresh temporary HOME.
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "files_test_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    if (const char* h = std::getenv("HOME")) old_home_ = h;
+    ::setenv("HOME", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (old_home_) {
+      ::setenv("HOME", old_home_->c_str(), 1);
+    } else {
+      ::unsetenv("HOME");
+    }
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (const auto& entry : fs::recursive_directory_iterator(dir_, ec)) {
+      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(dir_, ec);
+  }
+
+  fs::path dir_;
+  std::optional<std::string> old_home_;
+};
+
+TEST_F(FilesTest, HomeAndExpandFollowHomeAtEachCall) {
+  EXPECT_EQ(home(), dir_);
+  EXPECT_EQ(expand("~"), dir_);
+  EXPECT_EQ(expand("~/a/b.json"), dir_ / "a/b.json");
+  EXPECT_EQ(expand("/etc/x"), fs::path("/etc/x"));
+  EXPECT_EQ(expand("~other/x"), fs::path("~other/x"));
+  ::setenv("HOME", "/somewhere/else", 1);
+  EXPECT_EQ(expand("~/x"), fs::path("/somewhere/else/x"));
+}
+
+TEST_F(FilesTest, ReadMissingOrFolderIsNullopt) {
+  EXPECT_EQ(read(dir_ / "missing"), std::nullopt);
+  EXPECT_EQ(read(dir_), std::nullopt);
+  EXPECT_FALSE(files::exists(dir_ / "missing"));
+  EXPECT_EQ(size_or_zero(dir_ / "missing"), 0u);
+}
+
+TEST_F(FilesTest, WriteAtomicReplacesWholeWithModeAndLeavesNoTmp) {
+  fs::path p = dir_ / "state.json";
+  write_atomic(p, "first version, longer");
+  write_atomic(p, std::string("second\0bin", 10), 0640);
+  EXPECT_EQ(read(p), std::string("second\0bin", 10));
+  EXPECT_EQ(mode_of(p), 0640u);
+  EXPECT_EQ(size_or_zero(p), 10u);
+  EXPECT_FALSE(files::exists(dir_ / "state.json.tmp"));
+}
+
+TEST_F(FilesTest, WriteAtomicReplacesReadOnlyFileAndStaleTmp) {
+  fs::path p = dir_ / "ro.txt";
+  write_atomic(p, "old", 0400);
+  write_atomic(dir_ / "ro.txt.tmp", "stale leftover of a crash, much longer than new", 0400);
+  ::chmod((dir_ / "ro.txt.tmp").c_str(), 0600);
+  write_atomic(p, "new");
+  EXPECT_EQ(read(p), "new");
+  EXPECT_EQ(mode_of(p), 0600u);
+  EXPECT_FALSE(files::exists(dir_ / "ro.txt.tmp"));
+}
+
+// Each case makes the write fail in a different step; the old content must survive and no
+// temporary file may stay behind.
+TEST_F(FilesTest, FailedWriteKeepsOldFile) {
+  fs::path p = dir_ / "keep.txt";
+  write_atomic(p, "precious");
+
+  // The tmp name is taken by a folder: open fails.
+  fs::create_directory(dir_ / "keep.txt.tmp");
+  fs::create_directory(dir_ / "keep.txt.tmp/inner");
+  try {
+    write_atomic(p, "lost");
+    FAIL() << "no exception";
+  } catch (const std::system_error& e) {
+    EXPECT_NE(std::string(e.what()).find(p.string()), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(fs::is_directory(dir_ / "keep.txt.tmp/inner"));  // not ours to remove
+  EXPECT_EQ(read(p), "precious");
+  fs::remove_all(dir_ / "keep.txt.tmp");
+
+  // The target is a folder: rename fails after the data was written.
+  fs::create_directory(dir_ / "target");
+  EXPECT_THROW(write_atomic(dir_ / "target", "x"), std::system_error);
+  EXPECT_TRUE(fs::is_directory(dir_ / "target"));
+  EXPECT_FALSE(files::exists(dir_ / "target.tmp"));
+
+  // The parent is a file.
+  EXPECT_THROW(write_atomic(p / "child", "x"), std::system_error);
+  EXPECT_EQ(read(p), "precious");
+}
+
+TEST_F(FilesTest, UnwritableFolderKeepsOldFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+  fs::path sub = dir_ / "locked";
+  make_dirs(sub);
+  write_atomic(sub / "f", "precious");
+  ::chmod(sub.c_str(), 0500);
+  EXPECT_THROW(write_atomic(sub / "f", "lost"), std::system_error);
+  EXPECT_EQ(read(sub / "f"), "precious");
+  EXPECT_FALSE(files::exists(sub / "f.tmp"));
+}
+
+TEST_F(FilesTest, AppendCreatesWithModeAndAppends) {
+  fs::path p = dir_ / "log.txt";
+  mode_t old_mask = ::umask(0077);
+  append(p, "a\n", 0644);
+  ::umask(old_mask);
+  append(p, "b\n", 0600);  // an existing file keeps its mode
+  EXPECT_EQ(read(p), "a\nb\n");
+  EXPECT_EQ(mode_of(p), 0644u);
+  EXPECT_THROW(append(dir_ / "no/such/dir/f", "x"), std::system_error);
+}
+
+struct CapCase {
+  const char* name;
+  std::string before;
+  std::size_t max_bytes;
+  std::size_t keep_bytes;
+  std::string after;  // after appending "new\n"
+};
+
+class AppendCapped : public FilesTest, public ::testing::WithParamInterface<CapCase> {};
+
+TEST_P(AppendCapped, KeepsTailFromLineStart) {
+  const CapCase& c = GetParam();
+  fs::path p = dir_ / "capped.log";
+  if (!c.before.empty()) write_atomic(p, c.before);
+  append_capped(p, "new\n", c.max_bytes, c.keep_bytes);
+  EXPECT_EQ(read(p), c.after);
+  EXPECT_EQ(mode_of(p), 0600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AppendCapped,
+    ::testing::Values(
+        CapCase{"NewFile", "", 10, 5, "new\n"},
+        CapCase{"UnderCap", "aaa\nbbb\n", 8, 4, "aaa\nbbb\nnew\n"},
+        CapCase{"OverCapCutsAtLine", "aaa\nbbb\nccc\n", 10, 6, "ccc\nnew\n"},
+        CapCase{"KeepStartsExactlyOnLine", "aaa\nbbb\nccc\n", 10, 8, "bbb\nccc\nnew\n"},
+        CapCase{"OneLongLineDropsAll", "xxxxxxxxxxxxxxxx", 10, 6, "new\n"},
+        CapCase{"KeepMoreThanFile", "aaa\nbbb\n", 4, 100, "aaa\nbbb\nnew\n"}),
+    [](const ::testing::TestParamInfo<CapCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FilesTest, PrivateDirsAreOwnerOnly) {
+  mode_t old_mask = ::umask(0);
+  make_private_dir(dir_ / "a/b/c");
+  ::umask(old_mask);
+  EXPECT_EQ(mode_of(dir_ / "a/b/c"), 0700u);
+  make_private_dir(dir_ / "a/b/c");  // exists already: fine
+  ::chmod((dir_ / "a/b/c").c_str(), 0755);
+  make_private_dir(dir_ / "a/b/c");
+  EXPECT_EQ(mode_of(dir_ / "a/b/c"), 0700u);
+
+  write_atomic(dir_ / "file", "x");
+  EXPECT_THROW(make_dirs(dir_ / "file/sub"), std::system_error);
+  EXPECT_THROW(make_private_dir(dir_ / "file"), std::system_error);
+}
+
+TEST_F(FilesTest, ExclusiveFilesAndTempDirsAreNewAndPrivate) {
+  std::set<fs::path> seen;
+  for (int i = 0; i < 50; ++i) {
+    fs::path f = create_exclusive(dir_, "shot-", ".png");
+    EXPECT_TRUE(seen.insert(f).second) << f;
+    EXPECT_EQ(f.parent_path(), dir_);
+    std::string name = f.filename().string();
+    EXPECT_EQ(name.rfind("shot-", 0), 0u);
+    EXPECT_TRUE(name.ends_with(".png"));
+    EXPECT_EQ(mode_of(f), 0600u);
+    EXPECT_EQ(size_or_zero(f), 0u);
+  }
+  fs::path d = create_private_temp_dir(dir_, "work-");
+  EXPECT_TRUE(fs::is_directory(d));
+  EXPECT_EQ(mode_of(d), 0700u);
+  EXPECT_EQ(d.filename().string().rfind("work-", 0), 0u);
+  EXPECT_THROW(create_exclusive(dir_ / "missing", "x", ""), std::system_error);
+}
+
+TEST_F(FilesTest, FileLockExcludesOthersUntilReleased) {
+  fs::path p = dir_ / "store.lock";
+  {
+    FileLock held(p);
+    EXPECT_FALSE(FileLock::try_lock(p).has_value());
+    std::optional<FileLock> moved;
+    moved.emplace(std::move(held));
+    EXPECT_FALSE(FileLock::try_lock(p).has_value());
+  }
+  auto again = FileLock::try_lock(p);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(mode_of(p), 0600u);
+  EXPECT_THROW(FileLock(dir_ / "missing/x.lock"), std::system_error);
+}
+
+TEST_F(FilesTest, SharedLocksCoexist) {
+  fs::path p = dir_ / "shared.lock";
+  FileLock a(p, false);
+  FileLock b(p, false);
+  EXPECT_FALSE(FileLock::try_lock(p).has_value());
+}
+
+}  // namespace
+}  // namespace base::files
