@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +49,10 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   pid_t pid() const;
-  bool write(std::string_view data);  // false once the child's stdin is closed or broken
+  // Keeps reading stdout meanwhile, so a child that answers while it reads never stalls us.
+  // False once the child's stdin is closed or broken, or when timeout (seconds, < 0 for
+  // none) passes before all of data is written. Never raises SIGPIPE.
+  bool write(std::string_view data, double timeout = -1);
   void close_stdin();
   // The next line of stdout without its "\n"; nullopt on end of output or when timeout
   // (seconds, < 0 for none) passes. timed_out tells the two apart.
@@ -56,7 +60,8 @@ class Child {
   std::string read_all_stdout(double timeout = -1);
   std::string take_stderr();  // what stderr has written so far (drained in the background)
   bool running();
-  // Waits for the exit; on time-out kills the group and reports timed_out.
+  // Closes stdin and waits for the exit; on time-out kills the group and reports timed_out.
+  // The result holds the stdout not yet read and the stderr not yet taken.
   ProcessResult wait(double timeout = -1);
   void kill(int signal = 9);
 
