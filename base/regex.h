@@ -76,6 +76,10 @@ class Regex {
   const std::string& pattern() const { return pattern_; }
 
  private:
+  std::optional<Match> run(std::string_view subject, std::size_t start, unsigned pcre2_options) const;
+  void each_match(std::string_view subject, std::size_t limit,
+                  const std::function<void(const Match&)>& on_match) const;
+
   std::string pattern_;
   std::shared_ptr<const void> code_;
 };

@@ -31,6 +31,9 @@ std::size_t cp_index(std::string_view s, std::size_t byte_offset);   // of the s
 // Grapheme clusters (ICU break iterator).
 std::size_t grapheme_count(std::string_view s);
 std::string grapheme_prefix(std::string_view s, std::size_t n);
+// Clusters start..end-1 (end clamps; none means to the end); "" when start is past the end.
+std::string grapheme_slice(std::string_view s, std::size_t start,
+                           std::optional<std::size_t> end = std::nullopt);
 
 // UTF-16 units.
 std::u16string to_u16(std::string_view s);
@@ -44,11 +47,12 @@ std::string lower(std::string_view s);
 std::string upper(std::string_view s);
 std::string casefold(std::string_view s);
 
-// Character classes on code points, Unicode-aware.
+// Character classes on code points, Unicode-aware, as the dynamic language's str.isspace,
+// isalpha, isdigit and isalnum read them.
 bool is_space(char32_t c);
 bool is_alpha(char32_t c);
-bool is_digit(char32_t c);  // decimal digits of any script
-bool is_alnum(char32_t c);
+bool is_digit(char32_t c);  // decimal digits of any script, plus digits such as superscripts
+bool is_alnum(char32_t c);  // letters and anything with a numeric value
 bool is_hebrew_letter(char32_t c);  // U+05D0..U+05EA
 
 // Whitespace-trimming and splitting with Unicode white space, as the dynamic language does.
