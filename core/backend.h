@@ -1,0 +1,618 @@
+#pragma once
+// The one object through which the core and its neighbours reach the platform: the focused
+// field, keys, spelling, overlays, windows, notices, speech, gathering for the memory and the
+// chat's data and actions.
+//
+// Required operations are plain virtual functions. Every other operation is asked of the back
+// end by name at each use (`offers`), never remembered: the public function of an optional
+// operation gives the operation's fall-back when the back end lacks it, and a feature that
+// needs a switch operation tests `offers` and stays off without it. A back end implements an
+// operation by overriding the protected `do_<name>` function and answering true for it in
+// `offers`.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/backend_types.h"
+
+namespace core {
+
+class TextControl;
+
+enum class Op {
+  // Application
+  is_input_control_enabled, request_permission, rename_old_bundle, after_rename, offer_install,
+  single_instance, run_tray, load_api_key, permissions, enable_permission, full_disk_access,
+  apple_off, set_status, tr,
+  // The focused field
+  focused_text, focused_label, front_app, caret_at_end, caret, field_value, field_selection,
+  focused_editable, own_field, private_field, search_field, name_selection_field, message_box,
+  message_context, field_chat, screen_chat, set_text, selected_text, window_text,
+  clipboard_text, completions, snippet_triggers, ask_fields, remember_typing,
+  // Keys
+  intercept, set_combo_handler, held_modifiers, retype, caret_left, holding, take_undo,
+  hold_enter, press_enter, set_layout,
+  // Spelling
+  guesses, correction, guesses_in_context, correction_in_context, contextual_spelling_choice,
+  sentence_spelling, pick_spelling,
+  // Overlays
+  show_fixes, hide_fixes, fixes_shown, fixes_contains, show_suggestion, hide_suggestion,
+  suggestion_shown, show_busy, selection_toolbar, toolbar_contains, hide_toolbar,
+  show_shortcuts, hide_shortcuts, grab_text,
+  // Windows
+  show_selection, selection_ready, show_result, show_chat, show_clipboard, chat_partial,
+  chat_reply, chat_confirm, tasks_changed, meeting_started, meeting_heard, meeting_progress,
+  meeting_partial, meeting_summary, dictated, dictation_failed,
+  // Notices and speech
+  notify, offer, notifications, copy_code, live_activities, speak, speaking, stop_speaking,
+  chime,
+  // Gathering for the memory
+  scrape_messages, watch_replies, watch_screen, recent_texts, recent_events, recent_documents,
+  user_active, battery, downloaded_since,
+  // The chat's data and actions
+  read_screen, look_at_screen, can_see_screen, read_feed, top_posts, chrome_profiles,
+  allow_chrome_js, open_tabs, browser_history, recent_calls, inbox, manage_mail, add_event,
+  page_open, page_tab, page_read, page_act, html_pdf, export_document_pdf, app_control,
+  automation_state, see_app, use_app, control_label,
+  // The platform's global keyboard and mouse listeners, which `start` installs
+  listen_keys, listen_mouse,
+};
+
+// required: every back end offers it. optional: the core falls back when it is missing.
+// switch: the feature that needs it is off without it. with: offered together with its
+// partner, and called only where the partner is present.
+enum class OpKind { required, optional, switch_, with };
+
+struct OpInfo {
+  Op op;
+  std::string_view name;
+  OpKind kind;
+  std::vector<Op> partners;  // for `with`: the operations it comes with
+};
+
+// Every operation of the interface, in the order of the enum.
+const std::vector<OpInfo>& operations();
+const OpInfo& op_info(Op op);
+std::optional<Op> op_named(std::string_view name);
+
+// Texts the chat's browser tools give when a browser refuses scripts from Apple Events.
+inline constexpr std::string_view CHROME_JS_OFF =
+    "Chrome does not let Orvessa read pages: the user must turn on Allow JavaScript from Apple "
+    "Events, in Chrome's View menu > Developer, once. Chrome is in front now.";
+inline constexpr std::string_view SAFARI_JS_OFF =
+    "Safari does not let Orvessa read pages: the user must turn on Allow JavaScript from Apple "
+    "Events in Safari Settings > Developer, once (Settings > Advanced > Show features for web "
+    "developers first).";
+
+inline constexpr std::string_view NO_PDF_EXPORT =
+    "Native document export is unavailable on this platform.";
+
+// Handlers the keyboard listener calls for each key event, the handler first and then the
+// filter, on the listener's own thread.
+struct KeyHandlers {
+  std::function<void(const Key&, bool injected)> on_press;
+  std::function<void(const Key&, bool injected)> on_release;
+  bool filter = false;  // pass each event to `intercept` after the handler
+};
+using ClickHandler = std::function<void(double x, double y, MouseButton button, bool pressed)>;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Whether this back end offers the operation; asked at each use.
+  virtual bool offers(Op op) const = 0;
+  bool offers(std::string_view name) const;
+
+  // ---- Application
+  virtual bool is_input_control_enabled() = 0;
+  virtual void request_permission() = 0;
+  void rename_old_bundle() { if (offers(Op::rename_old_bundle)) do_rename_old_bundle(); }
+  void after_rename() { if (offers(Op::after_rename)) do_after_rename(); }
+  virtual void offer_install() = 0;
+  bool single_instance() { return offers(Op::single_instance) ? do_single_instance() : true; }
+  virtual void run_tray(TextControl& control) = 0;
+  virtual std::string load_api_key() = 0;
+  TextMap permissions() { return offers(Op::permissions) ? do_permissions() : TextMap{}; }
+  std::string enable_permission(const std::string& name, const std::string& said = "") {
+    return offers(Op::enable_permission) ? do_enable_permission(name, said) : std::string();
+  }
+  bool full_disk_access() { return offers(Op::full_disk_access) && do_full_disk_access(); }
+  void apple_off() { if (offers(Op::apple_off)) do_apple_off(); }
+  virtual void set_status(const std::optional<std::string>& text) = 0;
+  std::string tr(const std::string& text) { return offers(Op::tr) ? do_tr(text) : text; }
+
+  // ---- The focused field
+  virtual std::pair<FieldRef, std::optional<std::string>> focused_text() = 0;
+  virtual std::string focused_label() = 0;
+  virtual std::string front_app() = 0;
+  virtual bool caret_at_end(const FieldRef& field, const std::string& text) = 0;
+  std::optional<long> caret(const FieldRef& field) {
+    return offers(Op::caret) ? do_caret(field) : std::nullopt;
+  }
+  virtual std::optional<std::string> field_value(const FieldRef& field) = 0;
+  std::optional<std::string> field_selection(const FieldRef& field) {
+    return offers(Op::field_selection) ? do_field_selection(field) : std::nullopt;
+  }
+  bool focused_editable(const FieldRef& field) {
+    return offers(Op::focused_editable) ? do_focused_editable(field) : true;
+  }
+  bool own_field(const FieldRef& field) { return offers(Op::own_field) && do_own_field(field); }
+  virtual bool private_field(const FieldRef& field) = 0;
+  bool search_field(const FieldRef& field) {
+    return offers(Op::search_field) && do_search_field(field);
+  }
+  bool name_selection_field(const FieldRef& field) {
+    return offers(Op::name_selection_field) && do_name_selection_field(field);
+  }
+  bool message_box(const FieldRef& field) {
+    return offers(Op::message_box) && do_message_box(field);
+  }
+  MessageContext message_context(const FieldRef& field) {
+    return offers(Op::message_context) ? do_message_context(field) : MessageContext{};
+  }
+  std::optional<std::string> field_chat(const FieldRef& field, int limit = 1500) {
+    return offers(Op::field_chat) ? do_field_chat(field, limit) : std::nullopt;
+  }
+  std::string screen_chat(int limit = 4000) {
+    return offers(Op::screen_chat) ? do_screen_chat(limit) : std::string();
+  }
+  virtual void set_text(const FieldRef& field, const std::string& old_text,
+                        const std::string& new_text) = 0;
+  virtual std::optional<std::string> selected_text(bool whole = true, bool copy = true) = 0;
+  std::string window_text() { return offers(Op::window_text) ? do_window_text() : std::string(); }
+  std::string clipboard_text() {
+    return offers(Op::clipboard_text) ? do_clipboard_text() : std::string();
+  }
+  Texts completions(const std::string& text) {
+    return offers(Op::completions) ? do_completions(text) : Texts{};
+  }
+  TextMap snippet_triggers() {
+    return offers(Op::snippet_triggers) ? do_snippet_triggers() : TextMap{};
+  }
+  // None when the user cancels.
+  std::optional<TextMap> ask_fields(const Texts& names) {
+    return offers(Op::ask_fields) ? do_ask_fields(names) : std::optional<TextMap>(TextMap{});
+  }
+  void remember_typing(const FieldRef& field, const std::string& app, const std::string& text) {
+    if (offers(Op::remember_typing)) do_remember_typing(field, app, text);
+  }
+
+  // ---- Keys
+  // The event (possibly rewritten) that reaches the applications, or none to swallow it.
+  std::optional<KeyEvent> intercept(const KeyEvent& event) {
+    return offers(Op::intercept) ? do_intercept(event) : std::optional<KeyEvent>(event);
+  }
+  void set_combo_handler(std::function<void(const std::string&)> handler,
+                         std::function<Combos()> combos) {
+    if (offers(Op::set_combo_handler)) do_set_combo_handler(std::move(handler), std::move(combos));
+  }
+  // None when the back end cannot say: the key handler then keeps its own record.
+  std::optional<Modifiers> held_modifiers() {
+    return offers(Op::held_modifiers) ? std::optional<Modifiers>(do_held_modifiers())
+                                      : std::nullopt;
+  }
+  virtual void retype(int count, const std::string& text, bool whole = false) = 0;
+  virtual void caret_left(int count) = 0;
+  // Keys typed while the scope lives are posted at its end; nested scopes post once. Null
+  // when the back end holds no keys back.
+  std::unique_ptr<HoldScope> holding() {
+    return offers(Op::holding) ? do_holding() : nullptr;
+  }
+  bool take_undo() { return offers(Op::take_undo) && do_take_undo(); }
+  bool hold_enter() { return offers(Op::hold_enter) && do_hold_enter(); }
+  // held: "cmd", "ctrl" or none.
+  virtual void press_enter(const std::optional<std::string>& held = std::nullopt) = 0;
+  virtual void set_layout(const Layout& layout) = 0;
+
+  // ---- Spelling
+  Texts guesses(const std::string& word, const std::string& language) {
+    return offers(Op::guesses) ? do_guesses(word, language) : Texts{};
+  }
+  std::optional<std::string> correction(const std::string& word, const std::string& language) {
+    return offers(Op::correction) ? do_correction(word, language) : std::nullopt;
+  }
+  // Without the in-context operation: the word alone.
+  Texts guesses_in_context(const std::string& text, long start, long length,
+                           const std::string& language);
+  std::optional<std::string> correction_in_context(const std::string& text, long start,
+                                                   long length, const std::string& language);
+  std::optional<std::string> contextual_spelling_choice(const std::string& text, long start,
+                                                        long length, const std::string& language,
+                                                        const Texts& candidates,
+                                                        const std::string& above = "") {
+    return offers(Op::contextual_spelling_choice)
+               ? do_contextual_spelling_choice(text, start, length, language, candidates, above)
+               : std::nullopt;
+  }
+  std::optional<std::string> sentence_spelling(const std::string& sentence,
+                                               const std::string& above = "") {
+    return offers(Op::sentence_spelling) ? do_sentence_spelling(sentence, above) : std::nullopt;
+  }
+  // Blocks until the user picks: a fix, the word itself to keep it, or none on Esc.
+  std::optional<std::string> pick_spelling(const FieldRef& field, const std::string& word,
+                                           const Texts& fixes,
+                                           std::optional<long> start = std::nullopt) {
+    return offers(Op::pick_spelling) ? do_pick_spelling(field, word, fixes, start)
+                                     : std::nullopt;
+  }
+
+  // ---- Overlays
+  void show_fixes(const FieldRef& field, const std::string& word, const Texts& fixes,
+                  std::optional<long> start, std::function<void(const std::string&)> pick) {
+    if (offers(Op::show_fixes)) do_show_fixes(field, word, fixes, start, std::move(pick));
+  }
+  void hide_fixes() { if (offers(Op::hide_fixes)) do_hide_fixes(); }
+  bool fixes_shown() { return offers(Op::fixes_shown) && do_fixes_shown(); }
+  bool fixes_contains(double x, double y) {
+    return offers(Op::fixes_contains) && do_fixes_contains(x, y);
+  }
+  void show_suggestion(const FieldRef& field, const Texts& choices,
+                       std::function<void(const std::string&)> accept,
+                       const std::optional<Texts>& labels = std::nullopt, bool empty = false) {
+    if (offers(Op::show_suggestion))
+      do_show_suggestion(field, choices, std::move(accept), labels, empty);
+  }
+  void hide_suggestion() { if (offers(Op::hide_suggestion)) do_hide_suggestion(); }
+  bool suggestion_shown() { return offers(Op::suggestion_shown) && do_suggestion_shown(); }
+  virtual void show_busy(const FieldRef& field) = 0;  // an empty handle hides the spinner
+  // actions: (label, name) pairs; a button calls run with its name.
+  void selection_toolbar(double x, double y, const Combos& actions,
+                         std::function<void(const std::string&)> run) {
+    if (offers(Op::selection_toolbar)) do_selection_toolbar(x, y, actions, std::move(run));
+  }
+  bool toolbar_contains(double x, double y) {
+    return offers(Op::toolbar_contains) && do_toolbar_contains(x, y);
+  }
+  void hide_toolbar() { if (offers(Op::hide_toolbar)) do_hide_toolbar(); }
+  void show_shortcuts() { if (offers(Op::show_shortcuts)) do_show_shortcuts(); }
+  void hide_shortcuts() { if (offers(Op::hide_shortcuts)) do_hide_shortcuts(); }
+  void grab_text(std::function<void(const std::string&)> found) {
+    if (offers(Op::grab_text)) do_grab_text(std::move(found));
+  }
+
+  // ---- Windows
+  // act(title, question or none, the shown text).
+  using ActFunction = std::function<void(const std::string& title,
+                                         const std::optional<std::string>& question,
+                                         const std::string& text)>;
+  virtual void show_selection(const std::optional<std::string>& text, ActFunction act,
+                              const Texts& commands = {},
+                              const std::optional<std::string>& start = std::nullopt) = 0;
+  void selection_ready(const std::string& selected,
+                       const std::optional<std::string>& start = std::nullopt,
+                       const std::optional<std::string>& heading = std::nullopt) {
+    if (offers(Op::selection_ready)) do_selection_ready(selected, start, heading);
+  }
+  virtual ResultFill show_result(const std::string& title) = 0;
+  // history: the open chat's turns.
+  virtual void show_chat(const base::Json& history,
+                         std::function<void(const std::string&)> send,
+                         std::function<void()> new_chat) = 0;
+  virtual void show_clipboard() = 0;
+  virtual void chat_partial(const std::string& text) = 0;
+  virtual void chat_reply(const std::string& answer, const Texts& used = {}) = 0;
+  // Without a way to ask, an action that needs the user is refused.
+  ConfirmAnswer chat_confirm(const ConfirmRequest& request) {
+    return offers(Op::chat_confirm) ? do_chat_confirm(request) : ConfirmAnswer(false);
+  }
+  void tasks_changed() { if (offers(Op::tasks_changed)) do_tasks_changed(); }
+  void meeting_started(const std::string& path, std::function<void()> stop) {
+    if (offers(Op::meeting_started)) do_meeting_started(path, std::move(stop));
+  }
+  void meeting_heard(const std::string& path, const std::string& text, bool final) {
+    if (offers(Op::meeting_heard)) do_meeting_heard(path, text, final);
+  }
+  void meeting_progress(const std::string& path, int done, int total) {
+    if (offers(Op::meeting_progress)) do_meeting_progress(path, done, total);
+  }
+  void meeting_partial(const std::string& path, const std::string& notes) {
+    if (offers(Op::meeting_partial)) do_meeting_partial(path, notes);
+  }
+  void meeting_summary(const std::string& path, const std::string& notes,
+                       const std::optional<std::string>& error) {
+    if (offers(Op::meeting_summary)) do_meeting_summary(path, notes, error);
+  }
+  void dictated() { if (offers(Op::dictated)) do_dictated(); }
+  void dictation_failed(std::optional<int> status) {
+    if (offers(Op::dictation_failed)) do_dictation_failed(status);
+  }
+
+  // ---- Notices and speech
+  // chat: the saved chat a click opens, or null.
+  void notify(const std::string& title, const std::string& text,
+              const base::Json& chat = nullptr, const std::string& meeting_url = "") {
+    if (offers(Op::notify)) do_notify(title, text, chat, meeting_url);
+  }
+  void offer(const std::string& title, const std::string& text, const std::string& button,
+             std::function<void()> act, const std::string& meeting_url = "") {
+    if (offers(Op::offer)) do_offer(title, text, button, std::move(act), meeting_url);
+  }
+  std::vector<MessageRow> notifications() {
+    return offers(Op::notifications) ? do_notifications() : std::vector<MessageRow>{};
+  }
+  void copy_code(const std::string& code) { if (offers(Op::copy_code)) do_copy_code(code); }
+  Texts live_activities() { return offers(Op::live_activities) ? do_live_activities() : Texts{}; }
+  // runs: (language code, text) pairs read one after another.
+  ReadingHandle speak(const Combos& runs, const ReadingHandle& after = {}) {
+    return offers(Op::speak) ? do_speak(runs, after) : ReadingHandle{};
+  }
+  bool speaking() { return offers(Op::speaking) && do_speaking(); }
+  void stop_speaking() { if (offers(Op::stop_speaking)) do_stop_speaking(); }
+  void chime(bool start) { if (offers(Op::chime)) do_chime(start); }
+
+  // ---- Gathering for the memory
+  std::vector<MessageRow> scrape_messages() {
+    return offers(Op::scrape_messages) ? do_scrape_messages() : std::vector<MessageRow>{};
+  }
+  void watch_replies(const base::Json& context, const std::string& channel,
+                     const std::string& text) {
+    if (offers(Op::watch_replies)) do_watch_replies(context, channel, text);
+  }
+  std::vector<MessageRow> watch_screen() {
+    return offers(Op::watch_screen) ? do_watch_screen() : std::vector<MessageRow>{};
+  }
+  std::vector<MessageRow> recent_texts(int days = 2) {
+    return offers(Op::recent_texts) ? do_recent_texts(days) : std::vector<MessageRow>{};
+  }
+  std::vector<MessageRow> recent_events(int days = 2) {
+    return offers(Op::recent_events) ? do_recent_events(days) : std::vector<MessageRow>{};
+  }
+  std::vector<DocumentRow> recent_documents(int days = 2, int count = 40) {
+    return offers(Op::recent_documents) ? do_recent_documents(days, count)
+                                        : std::vector<DocumentRow>{};
+  }
+  bool user_active() { return offers(Op::user_active) ? do_user_active() : true; }
+  std::optional<int> battery() { return offers(Op::battery) ? do_battery() : std::nullopt; }
+  Texts downloaded_since(double epoch) {
+    return offers(Op::downloaded_since) ? do_downloaded_since(epoch) : Texts{};
+  }
+
+  // ---- The chat's data and actions
+  std::string read_screen() { return offers(Op::read_screen) ? do_read_screen() : std::string(); }
+  std::optional<std::string> look_at_screen() {  // PNG bytes
+    return offers(Op::look_at_screen) ? do_look_at_screen() : std::nullopt;
+  }
+  bool can_see_screen() { return offers(Op::can_see_screen) ? do_can_see_screen() : true; }
+  std::string read_feed(const std::string& site, int count = 20, const std::string& profile = "") {
+    return offers(Op::read_feed) ? do_read_feed(site, count, profile) : std::string();
+  }
+  std::string top_posts(const std::string& site, int days = 7, int count = 10,
+                        const std::string& profile = "") {
+    return offers(Op::top_posts) ? do_top_posts(site, days, count, profile) : std::string();
+  }
+  Combos chrome_profiles() {  // (name, menu item)
+    return offers(Op::chrome_profiles) ? do_chrome_profiles() : Combos{};
+  }
+  bool allow_chrome_js() { return offers(Op::allow_chrome_js) && do_allow_chrome_js(); }
+  Texts open_tabs() { return offers(Op::open_tabs) ? do_open_tabs() : Texts{}; }
+  Texts browser_history(const std::string& search = "", int days = 7, int count = 60,
+                        const std::string& kind = "visits") {
+    return offers(Op::browser_history) ? do_browser_history(search, days, count, kind) : Texts{};
+  }
+  std::optional<Texts> recent_calls(int days = 7, int count = 40) {
+    return offers(Op::recent_calls) ? do_recent_calls(days, count) : std::nullopt;
+  }
+  std::vector<MailItem> inbox(int count = 30, bool unread = false) {
+    return offers(Op::inbox) ? do_inbox(count, unread) : std::vector<MailItem>{};
+  }
+  int manage_mail(const std::string& action, const Texts& ids) {
+    return offers(Op::manage_mail) ? do_manage_mail(action, ids) : 0;
+  }
+  // start: epoch seconds.
+  void add_event(const std::string& title, double start, int minutes = 60,
+                 const std::string& location = "") {
+    if (offers(Op::add_event)) do_add_event(title, start, minutes, location);
+  }
+  std::optional<TabRef> page_open(const std::string& url, bool show = true) {
+    return offers(Op::page_open) ? std::optional<TabRef>(do_page_open(url, show)) : std::nullopt;
+  }
+  std::optional<TabRef> page_tab() { return offers(Op::page_tab) ? do_page_tab() : std::nullopt; }
+  base::Json page_read(const TabRef& tab, int offset = 0, const std::string& find = "") {
+    return offers(Op::page_read) ? do_page_read(tab, offset, find) : base::Json::object();
+  }
+  // reference: the numbered control; the result is the action's receipt.
+  base::Json page_act(const TabRef& tab, const std::string& action, const base::Json& reference,
+                      const std::string& text = "", const base::Json& expect = nullptr) {
+    return offers(Op::page_act) ? do_page_act(tab, action, reference, text, expect)
+                                : base::Json::object();
+  }
+  void html_pdf(const std::string& page, const std::string& path) {
+    if (offers(Op::html_pdf)) do_html_pdf(page, path);
+  }
+  // Throws std::runtime_error with NO_PDF_EXPORT when the back end cannot export.
+  void export_document_pdf(const std::string& source, const std::string& destination);
+  std::shared_ptr<AppControl> app_control(const std::string& task_key) {
+    return offers(Op::app_control) ? do_app_control(task_key) : nullptr;
+  }
+  std::optional<base::Json> automation_state() {
+    return offers(Op::automation_state) ? do_automation_state() : std::nullopt;
+  }
+  std::string see_app(const std::string& name = "") {
+    return offers(Op::see_app) ? do_see_app(name) : std::string();
+  }
+  std::string use_app(const std::string& action, int number = 0, const std::string& text = "",
+                      const std::string& app = "") {
+    return offers(Op::use_app) ? do_use_app(action, number, text, app) : std::string();
+  }
+  std::string control_label(int number) {
+    return offers(Op::control_label) ? do_control_label(number) : std::string();
+  }
+
+  // ---- The platform's global listeners
+  // Calls the handlers for every key typed anywhere, on one thread of the listener's own.
+  virtual void listen_keys(KeyHandlers handlers) = 0;
+  virtual void listen_mouse(ClickHandler on_click) = 0;
+
+ protected:
+  // Each optional operation's implementation; the defaults give the fall-back.
+  virtual void do_rename_old_bundle() {}
+  virtual void do_after_rename() {}
+  virtual bool do_single_instance() { return true; }
+  virtual TextMap do_permissions() { return {}; }
+  virtual std::string do_enable_permission(const std::string&, const std::string&) { return {}; }
+  virtual bool do_full_disk_access() { return false; }
+  virtual void do_apple_off() {}
+  virtual std::string do_tr(const std::string& text) { return text; }
+
+  virtual std::optional<long> do_caret(const FieldRef&) { return std::nullopt; }
+  virtual std::optional<std::string> do_field_selection(const FieldRef&) { return std::nullopt; }
+  virtual bool do_focused_editable(const FieldRef&) { return true; }
+  virtual bool do_own_field(const FieldRef&) { return false; }
+  virtual bool do_search_field(const FieldRef&) { return false; }
+  virtual bool do_name_selection_field(const FieldRef&) { return false; }
+  virtual bool do_message_box(const FieldRef&) { return false; }
+  virtual MessageContext do_message_context(const FieldRef&) { return {}; }
+  virtual std::optional<std::string> do_field_chat(const FieldRef&, int) { return std::nullopt; }
+  virtual std::string do_screen_chat(int) { return {}; }
+  virtual std::string do_window_text() { return {}; }
+  virtual std::string do_clipboard_text() { return {}; }
+  virtual Texts do_completions(const std::string&) { return {}; }
+  virtual TextMap do_snippet_triggers() { return {}; }
+  virtual std::optional<TextMap> do_ask_fields(const Texts&) { return TextMap{}; }
+  virtual void do_remember_typing(const FieldRef&, const std::string&, const std::string&) {}
+
+  virtual std::optional<KeyEvent> do_intercept(const KeyEvent& event) { return event; }
+  virtual void do_set_combo_handler(std::function<void(const std::string&)>,
+                                    std::function<Combos()>) {}
+  virtual Modifiers do_held_modifiers() { return {}; }
+  virtual std::unique_ptr<HoldScope> do_holding() { return nullptr; }
+  virtual bool do_take_undo() { return false; }
+  virtual bool do_hold_enter() { return false; }
+
+  virtual Texts do_guesses(const std::string&, const std::string&) { return {}; }
+  virtual std::optional<std::string> do_correction(const std::string&, const std::string&) {
+    return std::nullopt;
+  }
+  virtual Texts do_guesses_in_context(const std::string&, long, long, const std::string&) {
+    return {};
+  }
+  virtual std::optional<std::string> do_correction_in_context(const std::string&, long, long,
+                                                              const std::string&) {
+    return std::nullopt;
+  }
+  virtual std::optional<std::string> do_contextual_spelling_choice(const std::string&, long, long,
+                                                                   const std::string&,
+                                                                   const Texts&,
+                                                                   const std::string&) {
+    return std::nullopt;
+  }
+  virtual std::optional<std::string> do_sentence_spelling(const std::string&,
+                                                          const std::string&) {
+    return std::nullopt;
+  }
+  virtual std::optional<std::string> do_pick_spelling(const FieldRef&, const std::string&,
+                                                      const Texts&, std::optional<long>) {
+    return std::nullopt;
+  }
+
+  virtual void do_show_fixes(const FieldRef&, const std::string&, const Texts&,
+                             std::optional<long>, std::function<void(const std::string&)>) {}
+  virtual void do_hide_fixes() {}
+  virtual bool do_fixes_shown() { return false; }
+  virtual bool do_fixes_contains(double, double) { return false; }
+  virtual void do_show_suggestion(const FieldRef&, const Texts&,
+                                  std::function<void(const std::string&)>,
+                                  const std::optional<Texts>&, bool) {}
+  virtual void do_hide_suggestion() {}
+  virtual bool do_suggestion_shown() { return false; }
+  virtual void do_selection_toolbar(double, double, const Combos&,
+                                    std::function<void(const std::string&)>) {}
+  virtual bool do_toolbar_contains(double, double) { return false; }
+  virtual void do_hide_toolbar() {}
+  virtual void do_show_shortcuts() {}
+  virtual void do_hide_shortcuts() {}
+  virtual void do_grab_text(std::function<void(const std::string&)>) {}
+
+  virtual void do_selection_ready(const std::string&, const std::optional<std::string>&,
+                                  const std::optional<std::string>&) {}
+  virtual ConfirmAnswer do_chat_confirm(const ConfirmRequest&) { return false; }
+  virtual void do_tasks_changed() {}
+  virtual void do_meeting_started(const std::string&, std::function<void()>) {}
+  virtual void do_meeting_heard(const std::string&, const std::string&, bool) {}
+  virtual void do_meeting_progress(const std::string&, int, int) {}
+  virtual void do_meeting_partial(const std::string&, const std::string&) {}
+  virtual void do_meeting_summary(const std::string&, const std::string&,
+                                  const std::optional<std::string>&) {}
+  virtual void do_dictated() {}
+  virtual void do_dictation_failed(std::optional<int>) {}
+
+  virtual void do_notify(const std::string&, const std::string&, const base::Json&,
+                         const std::string&) {}
+  virtual void do_offer(const std::string&, const std::string&, const std::string&,
+                        std::function<void()>, const std::string&) {}
+  virtual std::vector<MessageRow> do_notifications() { return {}; }
+  virtual void do_copy_code(const std::string&) {}
+  virtual Texts do_live_activities() { return {}; }
+  virtual ReadingHandle do_speak(const Combos&, const ReadingHandle&) { return {}; }
+  virtual bool do_speaking() { return false; }
+  virtual void do_stop_speaking() {}
+  virtual void do_chime(bool) {}
+
+  virtual std::vector<MessageRow> do_scrape_messages() { return {}; }
+  virtual void do_watch_replies(const base::Json&, const std::string&, const std::string&) {}
+  virtual std::vector<MessageRow> do_watch_screen() { return {}; }
+  virtual std::vector<MessageRow> do_recent_texts(int) { return {}; }
+  virtual std::vector<MessageRow> do_recent_events(int) { return {}; }
+  virtual std::vector<DocumentRow> do_recent_documents(int, int) { return {}; }
+  virtual bool do_user_active() { return true; }
+  virtual std::optional<int> do_battery() { return std::nullopt; }
+  virtual Texts do_downloaded_since(double) { return {}; }
+
+  virtual std::string do_read_screen() { return {}; }
+  virtual std::optional<std::string> do_look_at_screen() { return std::nullopt; }
+  virtual bool do_can_see_screen() { return true; }
+  virtual std::string do_read_feed(const std::string&, int, const std::string&) { return {}; }
+  virtual std::string do_top_posts(const std::string&, int, int, const std::string&) {
+    return {};
+  }
+  virtual Combos do_chrome_profiles() { return {}; }
+  virtual bool do_allow_chrome_js() { return false; }
+  virtual Texts do_open_tabs() { return {}; }
+  virtual Texts do_browser_history(const std::string&, int, int, const std::string&) {
+    return {};
+  }
+  virtual std::optional<Texts> do_recent_calls(int, int) { return std::nullopt; }
+  virtual std::vector<MailItem> do_inbox(int, bool) { return {}; }
+  virtual int do_manage_mail(const std::string&, const Texts&) { return 0; }
+  virtual void do_add_event(const std::string&, double, int, const std::string&) {}
+  virtual TabRef do_page_open(const std::string&, bool) { return {}; }
+  virtual std::optional<TabRef> do_page_tab() { return std::nullopt; }
+  virtual base::Json do_page_read(const TabRef&, int, const std::string&) {
+    return base::Json::object();
+  }
+  virtual base::Json do_page_act(const TabRef&, const std::string&, const base::Json&,
+                                 const std::string&, const base::Json&) {
+    return base::Json::object();
+  }
+  virtual void do_html_pdf(const std::string&, const std::string&) {}
+  virtual void do_export_document_pdf(const std::string&, const std::string&) {
+    throw std::runtime_error(std::string(NO_PDF_EXPORT));
+  }
+  virtual std::shared_ptr<AppControl> do_app_control(const std::string&) { return nullptr; }
+  virtual std::optional<base::Json> do_automation_state() { return std::nullopt; }
+  virtual std::string do_see_app(const std::string&) { return {}; }
+  virtual std::string do_use_app(const std::string&, int, const std::string&,
+                                 const std::string&) {
+    return {};
+  }
+  virtual std::string do_control_label(int) { return {}; }
+};
+
+// The load error of a platform that has no back end.
+struct BackendLoadError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The process's one back end. Start-up hands it over once, before any other thread starts;
+// without one, the first call fails with BackendLoadError.
+Backend& backend();
+void set_backend(std::shared_ptr<Backend> b);
+bool has_backend();
+
+}  // namespace core

@@ -1,0 +1,128 @@
+#include "core/backend.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "testing/fake_backend.h"
+
+namespace core {
+namespace {
+
+using testing::FakeBackend;
+using testing::FakeField;
+
+TEST(BackendTable, EveryOperationHasOneNameAndItsPlaceInTheTable) {
+  std::set<std::string_view> names;
+  for (std::size_t i = 0; i < operations().size(); ++i) {
+    const auto& info = operations()[i];
+    EXPECT_EQ(static_cast<std::size_t>(info.op), i) << info.name;
+    EXPECT_TRUE(names.insert(info.name).second) << info.name;
+    EXPECT_EQ(op_named(info.name), info.op);
+    EXPECT_EQ(info.kind == OpKind::with, !info.partners.empty()) << info.name;
+  }
+  EXPECT_EQ(op_named("no_such_operation"), std::nullopt);
+}
+
+TEST(BackendProbing, AMissingOperationGivesItsFallBackAndIsAskedAgainAtEachUse) {
+  FakeBackend b;
+  auto f = b.focus({.name = "box", .text = "hello", .caret = 3});
+  FieldRef ref = b.ref(f);
+  EXPECT_EQ(b.caret(ref), 3);
+  b.lack(Op::caret);
+  EXPECT_EQ(b.caret(ref), std::nullopt);
+  b.restore(Op::caret);
+  EXPECT_EQ(b.caret(ref), 3);
+}
+
+TEST(BackendProbing, FallBacksOfTheTable) {
+  FakeBackend b;
+  for (const auto& info : operations())
+    if (info.kind != OpKind::required) b.lack(info.op);
+  FieldRef none;
+  EXPECT_TRUE(b.single_instance());
+  EXPECT_TRUE(b.permissions().empty());
+  EXPECT_FALSE(b.full_disk_access());
+  EXPECT_EQ(b.tr("Keep"), "Keep");
+  EXPECT_TRUE(b.focused_editable(none));
+  EXPECT_FALSE(b.own_field(none));
+  EXPECT_EQ(b.field_chat(none), std::nullopt);
+  EXPECT_EQ(b.clipboard_text(), "");
+  EXPECT_EQ(b.ask_fields({"name"}), std::optional<TextMap>(TextMap{}));
+  EXPECT_EQ(b.held_modifiers(), std::nullopt);
+  EXPECT_EQ(b.holding(), nullptr);
+  EXPECT_FALSE(b.take_undo());
+  EXPECT_FALSE(b.hold_enter());
+  EXPECT_TRUE(b.guesses("teh", "en").empty());
+  EXPECT_EQ(std::get<bool>(b.chat_confirm({})), false);
+  EXPECT_TRUE(b.user_active());
+  EXPECT_TRUE(b.can_see_screen());
+  EXPECT_EQ(b.battery(), std::nullopt);
+  KeyEvent e{1, nullptr};
+  ASSERT_TRUE(b.intercept(e).has_value());
+  try {
+    b.export_document_pdf("/a.md", "/a.pdf");
+    FAIL() << "no export without the operation";
+  } catch (const std::runtime_error& err) {
+    EXPECT_EQ(std::string(err.what()), NO_PDF_EXPORT);
+  }
+  // Nothing missing was called on the back end.
+  for (const auto& op : b.ops_called()) ADD_FAILURE() << op;
+}
+
+TEST(BackendProbing, RequiredOperationsCannotBeTakenAway) {
+  FakeBackend b;
+  EXPECT_THROW(b.lack(Op::retype), std::logic_error);
+  EXPECT_TRUE(b.offers(Op::retype));
+  EXPECT_TRUE(b.offers("retype"));
+  EXPECT_FALSE(b.offers("nothing_of_the_kind"));
+}
+
+TEST(BackendProbing, InContextSpellingFallsBackToTheWordAlone) {
+  FakeBackend b;
+  b.script<Texts(const std::string&, const std::string&)>(
+      Op::guesses, [](const std::string& word, const std::string&) { return Texts{"[" + word + "]"}; });
+  b.lack(Op::guesses_in_context);
+  // Positions count code points: the Hebrew word and the emoji before it are not cut.
+  EXPECT_EQ(b.guesses_in_context("😀 שלום עולם", 2, 4, "he"), Texts{"[שלום]"});
+  b.lack(Op::guesses);
+  EXPECT_TRUE(b.guesses_in_context("😀 שלום עולם", 2, 4, "he").empty());
+}
+
+TEST(FakeBackendField, PlaceholderReadsEmptyAndAGoneFieldHasNoValue) {
+  FakeBackend b;
+  auto f = b.focus({.name = "to", .text = "Message", .shows_placeholder = true});
+  auto [ref, text] = b.focused_text();
+  EXPECT_TRUE(ref == b.ref(f));
+  EXPECT_EQ(text, "");
+  f->gone = true;
+  EXPECT_EQ(b.field_value(ref), std::nullopt);
+  b.unfocus();
+  auto [none, nothing] = b.focused_text();
+  EXPECT_FALSE(none);
+  EXPECT_EQ(nothing, std::nullopt);
+}
+
+TEST(FakeBackendField, RetypeErasesBeforeTheCaretAndRecordsTheCall) {
+  FakeBackend b;
+  auto f = b.focus({.name = "box", .text = "akuo"});
+  Backend& backend = b;
+  backend.retype(4, "שלום");
+  EXPECT_EQ(f->text, "שלום");
+  EXPECT_EQ(b.calls_of("retype").at(0), base::Json::array({4, "שלום", false}));
+}
+
+TEST(FakeBackendListeners, TheHandlerSeesTheKeyBeforeTheFilter) {
+  FakeBackend b;
+  std::vector<std::string> order;
+  b.script<std::optional<KeyEvent>(const KeyEvent&)>(Op::intercept, [&](const KeyEvent&) {
+    order.push_back("filter");
+    return std::optional<KeyEvent>();
+  });
+  b.listen_keys({[&](const Key&, bool) { order.push_back("handler"); }, nullptr, true});
+  EXPECT_FALSE(b.press(Key{"", "a", 0}).has_value());
+  EXPECT_EQ(order, (std::vector<std::string>{"handler", "filter"}));
+}
+
+}  // namespace
+}  // namespace core

@@ -1,0 +1,986 @@
+#include "testing/fake_backend.h"
+
+#include <algorithm>
+
+#include "base/text.h"
+
+namespace testing {
+
+using base::Json;
+using core::Op;
+
+namespace {
+
+template <class T>
+Json opt(const std::optional<T>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
+
+Json texts(const core::Texts& t) { return Json(t); }
+
+Json pairs(const core::Combos& c) {
+  Json out = Json::array();
+  for (const auto& [a, b] : c) out.push_back(Json::array({a, b}));
+  return out;
+}
+
+Json tab_json(const core::TabRef& t) { return Json::array({t.browser, t.window, t.tab}); }
+
+const char* const FUNCTION = "<function>";
+
+}  // namespace
+
+struct FakeBackend::HoldingScope : core::HoldScope {
+  explicit HoldingScope(FakeBackend& b) : backend(b) {}
+  ~HoldingScope() override {
+    {
+      std::lock_guard lock(backend.mu_);
+      --backend.holding_depth_;
+    }
+    backend.record(Op::holding, Json::array({"end"}));
+  }
+  FakeBackend& backend;
+};
+
+// ---- Offers and records
+
+bool FakeBackend::offers(Op op) const {
+  if (core::op_info(op).kind == core::OpKind::required) return true;
+  std::lock_guard lock(mu_);
+  return !lacking_.count(op);
+}
+
+void FakeBackend::lack(Op op) {
+  if (core::op_info(op).kind == core::OpKind::required)
+    throw std::logic_error("a back end offers every required operation");
+  std::lock_guard lock(mu_);
+  lacking_.insert(op);
+}
+
+void FakeBackend::restore(Op op) {
+  std::lock_guard lock(mu_);
+  lacking_.erase(op);
+}
+
+void FakeBackend::record(Op op, Json args) {
+  std::lock_guard lock(mu_);
+  calls_.push_back({std::string(core::op_info(op).name), std::move(args)});
+}
+
+std::vector<FakeBackend::Call> FakeBackend::calls() const {
+  std::lock_guard lock(mu_);
+  return calls_;
+}
+
+std::vector<Json> FakeBackend::calls_of(std::string_view op) const {
+  std::lock_guard lock(mu_);
+  std::vector<Json> out;
+  for (const auto& c : calls_)
+    if (c.op == op) out.push_back(c.args);
+  return out;
+}
+
+int FakeBackend::count(std::string_view op) const { return static_cast<int>(calls_of(op).size()); }
+
+std::vector<std::string> FakeBackend::ops_called() const {
+  std::lock_guard lock(mu_);
+  std::vector<std::string> out;
+  for (const auto& c : calls_) out.push_back(c.op);
+  return out;
+}
+
+void FakeBackend::forget_calls() {
+  std::lock_guard lock(mu_);
+  calls_.clear();
+}
+
+Json FakeBackend::name_of(const core::FieldRef& field) const {
+  auto f = field.as<FakeField>();
+  return f ? Json(f->name) : Json(nullptr);
+}
+
+// ---- The simulated desktop
+
+std::shared_ptr<FakeField> FakeBackend::focus(FakeField field) {
+  auto f = std::make_shared<FakeField>(std::move(field));
+  std::lock_guard lock(mu_);
+  focused_ = f;
+  return f;
+}
+
+void FakeBackend::unfocus() {
+  std::lock_guard lock(mu_);
+  focused_.reset();
+}
+
+std::shared_ptr<FakeField> FakeBackend::field() const {
+  std::lock_guard lock(mu_);
+  return focused_;
+}
+
+void FakeBackend::set_front_app(std::string name) {
+  std::lock_guard lock(mu_);
+  front_ = std::move(name);
+}
+
+std::string FakeBackend::layout() const {
+  std::lock_guard lock(mu_);
+  return layout_;
+}
+
+void FakeBackend::set_clipboard(std::string text) {
+  std::lock_guard lock(mu_);
+  clipboard_ = std::move(text);
+}
+
+int FakeBackend::holding_depth() const {
+  std::lock_guard lock(mu_);
+  return holding_depth_;
+}
+
+// ---- The listeners
+
+bool FakeBackend::keys_listened() const {
+  std::lock_guard lock(mu_);
+  return keys_.has_value();
+}
+
+bool FakeBackend::mouse_listened() const {
+  std::lock_guard lock(mu_);
+  return static_cast<bool>(mouse_);
+}
+
+std::optional<core::KeyEvent> FakeBackend::press(const core::Key& key, bool injected) {
+  std::optional<core::KeyHandlers> handlers;
+  {
+    std::lock_guard lock(mu_);
+    handlers = keys_;
+  }
+  core::KeyEvent event{1, std::make_shared<core::Key>(key)};
+  if (!handlers) return event;
+  if (handlers->on_press) handlers->on_press(key, injected);
+  return handlers->filter ? intercept(event) : std::optional<core::KeyEvent>(event);
+}
+
+std::optional<core::KeyEvent> FakeBackend::release(const core::Key& key, bool injected) {
+  std::optional<core::KeyHandlers> handlers;
+  {
+    std::lock_guard lock(mu_);
+    handlers = keys_;
+  }
+  core::KeyEvent event{2, std::make_shared<core::Key>(key)};
+  if (!handlers) return event;
+  if (handlers->on_release) handlers->on_release(key, injected);
+  return handlers->filter ? intercept(event) : std::optional<core::KeyEvent>(event);
+}
+
+void FakeBackend::click(double x, double y, core::MouseButton button, bool pressed) {
+  core::ClickHandler handler;
+  {
+    std::lock_guard lock(mu_);
+    handler = mouse_;
+  }
+  if (handler) handler(x, y, button, pressed);
+}
+
+std::vector<FakeBackend::Result> FakeBackend::results() const {
+  std::lock_guard lock(mu_);
+  std::vector<Result> out;
+  for (const auto& r : results_) out.push_back(*r);
+  return out;
+}
+
+// ---- Application
+
+bool FakeBackend::is_input_control_enabled() {
+  return reply<bool>(Op::is_input_control_enabled, Json::array(), [] { return true; });
+}
+
+void FakeBackend::request_permission() {
+  reply<void>(Op::request_permission, Json::array(), [] {});
+}
+
+void FakeBackend::offer_install() { reply<void>(Op::offer_install, Json::array(), [] {}); }
+
+void FakeBackend::run_tray(core::TextControl& control) {
+  record(Op::run_tray, Json::array());
+  std::function<void(core::TextControl&)> tray;
+  {
+    std::lock_guard lock(mu_);
+    tray_control_ = &control;
+    tray = tray_;
+  }
+  if (tray) tray(control);
+}
+
+void FakeBackend::on_tray(std::function<void(core::TextControl&)> run) {
+  std::lock_guard lock(mu_);
+  tray_ = std::move(run);
+}
+
+core::TextControl* FakeBackend::tray_control() const {
+  std::lock_guard lock(mu_);
+  return tray_control_;
+}
+
+std::string FakeBackend::load_api_key() {
+  return reply<std::string>(Op::load_api_key, Json::array(), [] { return std::string(); });
+}
+
+void FakeBackend::set_status(const std::optional<std::string>& text) {
+  reply<void>(Op::set_status, Json::array({opt(text)}), [] {}, text);
+}
+
+void FakeBackend::do_rename_old_bundle() {
+  reply<void>(Op::rename_old_bundle, Json::array(), [] {});
+}
+
+void FakeBackend::do_after_rename() { reply<void>(Op::after_rename, Json::array(), [] {}); }
+
+bool FakeBackend::do_single_instance() {
+  return reply<bool>(Op::single_instance, Json::array(), [] { return true; });
+}
+
+core::TextMap FakeBackend::do_permissions() {
+  return reply<core::TextMap>(Op::permissions, Json::array(), [] { return core::TextMap{}; });
+}
+
+std::string FakeBackend::do_enable_permission(const std::string& name, const std::string& said) {
+  return reply<std::string>(
+      Op::enable_permission, Json::array({name, said}), [] { return std::string("opened"); },
+      name, said);
+}
+
+bool FakeBackend::do_full_disk_access() {
+  return reply<bool>(Op::full_disk_access, Json::array(), [] { return false; });
+}
+
+void FakeBackend::do_apple_off() { reply<void>(Op::apple_off, Json::array(), [] {}); }
+
+std::string FakeBackend::do_tr(const std::string& text) {
+  return reply<std::string>(Op::tr, Json::array({text}), [&] { return text; }, text);
+}
+
+// ---- The focused field
+
+std::pair<core::FieldRef, std::optional<std::string>> FakeBackend::focused_text() {
+  using R = std::pair<core::FieldRef, std::optional<std::string>>;
+  return reply<R>(Op::focused_text, Json::array(), [this]() -> R {
+    auto f = field();
+    if (!f || f->gone) return {core::FieldRef{}, std::nullopt};
+    std::lock_guard lock(mu_);
+    return {core::FieldRef::of(f), f->shows_placeholder ? std::string() : f->text};
+  });
+}
+
+std::string FakeBackend::focused_label() {
+  return reply<std::string>(Op::focused_label, Json::array(), [this] {
+    auto f = field();
+    std::lock_guard lock(mu_);
+    return f ? f->label : std::string();
+  });
+}
+
+std::string FakeBackend::front_app() {
+  return reply<std::string>(Op::front_app, Json::array(), [this] {
+    std::lock_guard lock(mu_);
+    return front_;
+  });
+}
+
+bool FakeBackend::caret_at_end(const core::FieldRef& field, const std::string& text) {
+  return reply<bool>(
+      Op::caret_at_end, Json::array({name_of(field), text}),
+      [&] {
+        auto f = field.as<FakeField>();
+        if (!f) return false;
+        std::lock_guard lock(mu_);
+        return !f->caret || *f->caret == static_cast<long>(base::text::length(text));
+      },
+      field, text);
+}
+
+std::optional<long> FakeBackend::do_caret(const core::FieldRef& field) {
+  return reply<std::optional<long>>(
+      Op::caret, Json::array({name_of(field)}),
+      [&]() -> std::optional<long> {
+        auto f = field.as<FakeField>();
+        if (!f) return std::nullopt;
+        std::lock_guard lock(mu_);
+        return f->caret ? f->caret : std::optional<long>(base::text::length(f->text));
+      },
+      field);
+}
+
+std::optional<std::string> FakeBackend::field_value(const core::FieldRef& field) {
+  return reply<std::optional<std::string>>(
+      Op::field_value, Json::array({name_of(field)}),
+      [&]() -> std::optional<std::string> {
+        auto f = field.as<FakeField>();
+        std::lock_guard lock(mu_);
+        if (!f || f->gone) return std::nullopt;
+        return f->text;
+      },
+      field);
+}
+
+std::optional<std::string> FakeBackend::do_field_selection(const core::FieldRef& field) {
+  return reply<std::optional<std::string>>(
+      Op::field_selection, Json::array({name_of(field)}),
+      [&]() -> std::optional<std::string> {
+        auto f = field.as<FakeField>();
+        std::lock_guard lock(mu_);
+        return f ? f->selection : std::nullopt;
+      },
+      field);
+}
+
+// One flag of the simulated field each; a macro keeps six identical bodies in one place.
+#define FAKE_FIELD_FLAG(fn, op, member)                                          \
+  bool FakeBackend::fn(const core::FieldRef& field) {                           \
+    return reply<bool>(                                                          \
+        op, Json::array({name_of(field)}),                                       \
+        [&] {                                                                    \
+          auto f = field.as<FakeField>();                                        \
+          std::lock_guard lock(mu_);                                             \
+          return f ? f->member : false;                                          \
+        },                                                                       \
+        field);                                                                  \
+  }
+FAKE_FIELD_FLAG(do_focused_editable, Op::focused_editable, editable)
+FAKE_FIELD_FLAG(do_own_field, Op::own_field, own)
+FAKE_FIELD_FLAG(private_field, Op::private_field, is_private)
+FAKE_FIELD_FLAG(do_search_field, Op::search_field, search)
+FAKE_FIELD_FLAG(do_name_selection_field, Op::name_selection_field, name_selection)
+FAKE_FIELD_FLAG(do_message_box, Op::message_box, message_box)
+#undef FAKE_FIELD_FLAG
+
+core::MessageContext FakeBackend::do_message_context(const core::FieldRef& field) {
+  return reply<core::MessageContext>(
+      Op::message_context, Json::array({name_of(field)}),
+      [this] {
+        std::lock_guard lock(mu_);
+        return core::MessageContext{front_, "", Json::object()};
+      },
+      field);
+}
+
+std::optional<std::string> FakeBackend::do_field_chat(const core::FieldRef& field, int limit) {
+  return reply<std::optional<std::string>>(
+      Op::field_chat, Json::array({name_of(field), limit}),
+      [] { return std::optional<std::string>(); }, field, limit);
+}
+
+std::string FakeBackend::do_screen_chat(int limit) {
+  return reply<std::string>(Op::screen_chat, Json::array({limit}),
+                            [] { return std::string(); }, limit);
+}
+
+void FakeBackend::set_text(const core::FieldRef& field, const std::string& old_text,
+                           const std::string& new_text) {
+  reply<void>(
+      Op::set_text, Json::array({name_of(field), old_text, new_text}),
+      [&] {
+        auto f = field.as<FakeField>();
+        if (!f) return;
+        std::lock_guard lock(mu_);
+        if (f->caret) {
+          long delta = static_cast<long>(base::text::length(new_text)) -
+                       static_cast<long>(base::text::length(old_text));
+          f->caret = std::max(0L, *f->caret + delta);
+        }
+        f->text = new_text;
+        f->shows_placeholder = false;
+      },
+      field, old_text, new_text);
+}
+
+std::optional<std::string> FakeBackend::selected_text(bool whole, bool copy) {
+  return reply<std::optional<std::string>>(
+      Op::selected_text, Json::array({whole, copy}),
+      [&]() -> std::optional<std::string> {
+        auto f = field();
+        std::lock_guard lock(mu_);
+        if (!f) return std::nullopt;
+        if (f->selection && !base::text::strip(*f->selection).empty()) return f->selection;
+        if (whole && f->editable && !base::text::strip(f->text).empty()) return f->text;
+        return std::nullopt;
+      },
+      whole, copy);
+}
+
+std::string FakeBackend::do_window_text() {
+  return reply<std::string>(Op::window_text, Json::array(), [] { return std::string(); });
+}
+
+std::string FakeBackend::do_clipboard_text() {
+  return reply<std::string>(Op::clipboard_text, Json::array(), [this] {
+    std::lock_guard lock(mu_);
+    return clipboard_;
+  });
+}
+
+core::Texts FakeBackend::do_completions(const std::string& text) {
+  return reply<core::Texts>(Op::completions, Json::array({text}), [] { return core::Texts{}; },
+                            text);
+}
+
+core::TextMap FakeBackend::do_snippet_triggers() {
+  return reply<core::TextMap>(Op::snippet_triggers, Json::array(),
+                              [] { return core::TextMap{}; });
+}
+
+std::optional<core::TextMap> FakeBackend::do_ask_fields(const core::Texts& names) {
+  return reply<std::optional<core::TextMap>>(
+      Op::ask_fields, Json::array({texts(names)}),
+      [] { return std::optional<core::TextMap>(core::TextMap{}); }, names);
+}
+
+void FakeBackend::do_remember_typing(const core::FieldRef& field, const std::string& app,
+                                     const std::string& text) {
+  reply<void>(Op::remember_typing, Json::array({name_of(field), app, text}), [] {}, field, app,
+              text);
+}
+
+// ---- Keys
+
+std::optional<core::KeyEvent> FakeBackend::do_intercept(const core::KeyEvent& event) {
+  auto key = std::static_pointer_cast<core::Key>(event.native);
+  Json described = Json::array({event.type, key ? Json(key->name) : Json(nullptr),
+                                key ? opt(key->character) : Json(nullptr)});
+  return reply<std::optional<core::KeyEvent>>(
+      Op::intercept, described, [&] { return std::optional<core::KeyEvent>(event); }, event);
+}
+
+void FakeBackend::do_set_combo_handler(std::function<void(const std::string&)> handler,
+                                       std::function<core::Combos()> combos) {
+  keep_callback(Op::set_combo_handler, handler, 0);
+  keep_callback(Op::set_combo_handler, combos, 1);
+  reply<void>(Op::set_combo_handler, Json::array({FUNCTION, FUNCTION}), [] {});
+}
+
+core::Modifiers FakeBackend::do_held_modifiers() {
+  return reply<core::Modifiers>(Op::held_modifiers, Json::array(),
+                                [] { return core::Modifiers{}; });
+}
+
+void FakeBackend::retype(int count, const std::string& text, bool whole) {
+  reply<void>(
+      Op::retype, Json::array({count, text, whole}),
+      [&] {
+        auto f = field();
+        if (!f) return;
+        std::lock_guard lock(mu_);
+        if (whole) {
+          f->text = text;
+          f->caret.reset();
+          return;
+        }
+        long len = static_cast<long>(base::text::length(f->text));
+        long at = f->caret ? std::clamp(*f->caret, 0L, len) : len;
+        long from = std::max(0L, at - count);
+        f->text = base::text::slice(f->text, 0, from) + text + base::text::slice(f->text, at);
+        if (f->caret) f->caret = from + static_cast<long>(base::text::length(text));
+      },
+      count, text, whole);
+}
+
+void FakeBackend::caret_left(int count) {
+  reply<void>(
+      Op::caret_left, Json::array({count}),
+      [&] {
+        auto f = field();
+        if (!f) return;
+        std::lock_guard lock(mu_);
+        long at = f->caret ? *f->caret : static_cast<long>(base::text::length(f->text));
+        f->caret = std::max(0L, at - count);
+      },
+      count);
+}
+
+std::unique_ptr<core::HoldScope> FakeBackend::do_holding() {
+  record(Op::holding, Json::array({"begin"}));
+  std::lock_guard lock(mu_);
+  ++holding_depth_;
+  return std::make_unique<HoldingScope>(*this);
+}
+
+bool FakeBackend::do_take_undo() {
+  return reply<bool>(Op::take_undo, Json::array(), [] { return true; });
+}
+
+bool FakeBackend::do_hold_enter() {
+  return reply<bool>(Op::hold_enter, Json::array(), [] { return true; });
+}
+
+void FakeBackend::press_enter(const std::optional<std::string>& held) {
+  reply<void>(Op::press_enter, Json::array({opt(held)}), [] {}, held);
+}
+
+void FakeBackend::set_layout(const core::Layout& layout) {
+  reply<void>(
+      Op::set_layout, Json::array({layout}),
+      [&] {
+        std::lock_guard lock(mu_);
+        layout_ = layout;
+      },
+      layout);
+}
+
+// ---- Spelling
+
+core::Texts FakeBackend::do_guesses(const std::string& word, const std::string& language) {
+  return reply<core::Texts>(Op::guesses, Json::array({word, language}),
+                            [] { return core::Texts{}; }, word, language);
+}
+
+std::optional<std::string> FakeBackend::do_correction(const std::string& word,
+                                                      const std::string& language) {
+  return reply<std::optional<std::string>>(Op::correction, Json::array({word, language}),
+                                           [] { return std::optional<std::string>(); }, word,
+                                           language);
+}
+
+core::Texts FakeBackend::do_guesses_in_context(const std::string& text, long start, long length,
+                                               const std::string& language) {
+  return reply<core::Texts>(
+      Op::guesses_in_context, Json::array({text, start, length, language}),
+      [&] { return guesses(base::text::slice(text, start, start + length), language); }, text,
+      start, length, language);
+}
+
+std::optional<std::string> FakeBackend::do_correction_in_context(const std::string& text,
+                                                                 long start, long length,
+                                                                 const std::string& language) {
+  return reply<std::optional<std::string>>(
+      Op::correction_in_context, Json::array({text, start, length, language}),
+      [&] { return correction(base::text::slice(text, start, start + length), language); }, text,
+      start, length, language);
+}
+
+std::optional<std::string> FakeBackend::do_contextual_spelling_choice(
+    const std::string& text, long start, long length, const std::string& language,
+    const core::Texts& candidates, const std::string& above) {
+  return reply<std::optional<std::string>>(
+      Op::contextual_spelling_choice,
+      Json::array({text, start, length, language, texts(candidates), above}),
+      [] { return std::optional<std::string>(); }, text, start, length, language, candidates,
+      above);
+}
+
+std::optional<std::string> FakeBackend::do_sentence_spelling(const std::string& sentence,
+                                                             const std::string& above) {
+  return reply<std::optional<std::string>>(Op::sentence_spelling, Json::array({sentence, above}),
+                                           [] { return std::optional<std::string>(); }, sentence,
+                                           above);
+}
+
+std::optional<std::string> FakeBackend::do_pick_spelling(const core::FieldRef& field,
+                                                         const std::string& word,
+                                                         const core::Texts& fixes,
+                                                         std::optional<long> start) {
+  return reply<std::optional<std::string>>(
+      Op::pick_spelling, Json::array({name_of(field), word, texts(fixes), opt(start)}),
+      [] { return std::optional<std::string>(); }, field, word, fixes, start);
+}
+
+// ---- Overlays
+
+void FakeBackend::do_show_fixes(const core::FieldRef& field, const std::string& word,
+                                const core::Texts& fixes, std::optional<long> start,
+                                std::function<void(const std::string&)> pick) {
+  keep_callback(Op::show_fixes, pick);
+  reply<void>(Op::show_fixes, Json::array({name_of(field), word, texts(fixes), opt(start), FUNCTION}),
+              [] {});
+}
+
+void FakeBackend::do_hide_fixes() { reply<void>(Op::hide_fixes, Json::array(), [] {}); }
+
+bool FakeBackend::do_fixes_shown() {
+  return reply<bool>(Op::fixes_shown, Json::array(), [] { return false; });
+}
+
+bool FakeBackend::do_fixes_contains(double x, double y) {
+  return reply<bool>(Op::fixes_contains, Json::array({x, y}), [] { return false; }, x, y);
+}
+
+void FakeBackend::do_show_suggestion(const core::FieldRef& field, const core::Texts& choices,
+                                     std::function<void(const std::string&)> accept,
+                                     const std::optional<core::Texts>& labels, bool empty) {
+  keep_callback(Op::show_suggestion, accept);
+  reply<void>(Op::show_suggestion,
+              Json::array({name_of(field), texts(choices), FUNCTION,
+                           labels ? texts(*labels) : Json(nullptr), empty}),
+              [] {});
+}
+
+void FakeBackend::do_hide_suggestion() { reply<void>(Op::hide_suggestion, Json::array(), [] {}); }
+
+bool FakeBackend::do_suggestion_shown() {
+  return reply<bool>(Op::suggestion_shown, Json::array(), [] { return false; });
+}
+
+void FakeBackend::show_busy(const core::FieldRef& field) {
+  reply<void>(Op::show_busy, Json::array({name_of(field)}), [] {}, field);
+}
+
+void FakeBackend::do_selection_toolbar(double x, double y, const core::Combos& actions,
+                                       std::function<void(const std::string&)> run) {
+  keep_callback(Op::selection_toolbar, run);
+  reply<void>(Op::selection_toolbar, Json::array({x, y, pairs(actions), FUNCTION}), [] {});
+}
+
+bool FakeBackend::do_toolbar_contains(double x, double y) {
+  return reply<bool>(Op::toolbar_contains, Json::array({x, y}), [] { return false; }, x, y);
+}
+
+void FakeBackend::do_hide_toolbar() { reply<void>(Op::hide_toolbar, Json::array(), [] {}); }
+void FakeBackend::do_show_shortcuts() { reply<void>(Op::show_shortcuts, Json::array(), [] {}); }
+void FakeBackend::do_hide_shortcuts() { reply<void>(Op::hide_shortcuts, Json::array(), [] {}); }
+
+void FakeBackend::do_grab_text(std::function<void(const std::string&)> found) {
+  keep_callback(Op::grab_text, found);
+  reply<void>(Op::grab_text, Json::array({FUNCTION}), [] {});
+}
+
+// ---- Windows
+
+void FakeBackend::show_selection(const std::optional<std::string>& text, ActFunction act,
+                                 const core::Texts& commands,
+                                 const std::optional<std::string>& start) {
+  keep_callback(Op::show_selection, act);
+  reply<void>(Op::show_selection, Json::array({opt(text), FUNCTION, texts(commands), opt(start)}),
+              [] {});
+}
+
+void FakeBackend::do_selection_ready(const std::string& selected,
+                                     const std::optional<std::string>& start,
+                                     const std::optional<std::string>& heading) {
+  reply<void>(Op::selection_ready, Json::array({selected, opt(start), opt(heading)}), [] {},
+              selected, start, heading);
+}
+
+core::ResultFill FakeBackend::show_result(const std::string& title) {
+  return reply<core::ResultFill>(
+      Op::show_result, Json::array({title}),
+      [&] {
+        auto result = std::make_shared<Result>();
+        result->title = title;
+        {
+          std::lock_guard lock(mu_);
+          results_.push_back(result);
+        }
+        core::ResultFill fill;
+        fill.fill = [this, result](std::optional<std::string> answer) {
+          std::lock_guard lock(mu_);
+          result->final = std::move(answer);
+        };
+        fill.partial = [this, result](const std::string& text) {
+          std::lock_guard lock(mu_);
+          result->partials.push_back(text);
+        };
+        return fill;
+      },
+      title);
+}
+
+void FakeBackend::show_chat(const base::Json& history, std::function<void(const std::string&)> send,
+                            std::function<void()> new_chat) {
+  keep_callback(Op::show_chat, send, 0);
+  keep_callback(Op::show_chat, new_chat, 1);
+  reply<void>(Op::show_chat, Json::array({history, FUNCTION, FUNCTION}), [] {});
+}
+
+void FakeBackend::show_clipboard() { reply<void>(Op::show_clipboard, Json::array(), [] {}); }
+
+void FakeBackend::chat_partial(const std::string& text) {
+  reply<void>(Op::chat_partial, Json::array({text}), [] {}, text);
+}
+
+void FakeBackend::chat_reply(const std::string& answer, const core::Texts& used) {
+  reply<void>(Op::chat_reply, Json::array({answer, texts(used)}), [] {}, answer, used);
+}
+
+core::ConfirmAnswer FakeBackend::do_chat_confirm(const core::ConfirmRequest& request) {
+  Json described = Json::array({request.title, request.details, opt(request.button),
+                                texts(request.choices), request.always, request.kind,
+                                request.lang});
+  return reply<core::ConfirmAnswer>(Op::chat_confirm, described,
+                                    [] { return core::ConfirmAnswer(false); }, request);
+}
+
+void FakeBackend::do_tasks_changed() { reply<void>(Op::tasks_changed, Json::array(), [] {}); }
+
+void FakeBackend::do_meeting_started(const std::string& path, std::function<void()> stop) {
+  keep_callback(Op::meeting_started, stop);
+  reply<void>(Op::meeting_started, Json::array({path, FUNCTION}), [] {});
+}
+
+void FakeBackend::do_meeting_heard(const std::string& path, const std::string& text, bool final) {
+  reply<void>(Op::meeting_heard, Json::array({path, text, final}), [] {}, path, text, final);
+}
+
+void FakeBackend::do_meeting_progress(const std::string& path, int done, int total) {
+  reply<void>(Op::meeting_progress, Json::array({path, done, total}), [] {}, path, done, total);
+}
+
+void FakeBackend::do_meeting_partial(const std::string& path, const std::string& notes) {
+  reply<void>(Op::meeting_partial, Json::array({path, notes}), [] {}, path, notes);
+}
+
+void FakeBackend::do_meeting_summary(const std::string& path, const std::string& notes,
+                                     const std::optional<std::string>& error) {
+  reply<void>(Op::meeting_summary, Json::array({path, notes, opt(error)}), [] {}, path, notes,
+              error);
+}
+
+void FakeBackend::do_dictated() { reply<void>(Op::dictated, Json::array(), [] {}); }
+
+void FakeBackend::do_dictation_failed(std::optional<int> status) {
+  reply<void>(Op::dictation_failed, Json::array({opt(status)}), [] {}, status);
+}
+
+// ---- Notices and speech
+
+void FakeBackend::do_notify(const std::string& title, const std::string& text,
+                            const base::Json& chat, const std::string& meeting_url) {
+  reply<void>(Op::notify, Json::array({title, text, chat, meeting_url}), [] {}, title, text, chat,
+              meeting_url);
+}
+
+void FakeBackend::do_offer(const std::string& title, const std::string& text,
+                           const std::string& button, std::function<void()> act,
+                           const std::string& meeting_url) {
+  keep_callback(Op::offer, act);
+  reply<void>(Op::offer, Json::array({title, text, button, FUNCTION, meeting_url}), [] {});
+}
+
+std::vector<core::MessageRow> FakeBackend::do_notifications() {
+  return reply<std::vector<core::MessageRow>>(Op::notifications, Json::array(),
+                                              [] { return std::vector<core::MessageRow>{}; });
+}
+
+void FakeBackend::do_copy_code(const std::string& code) {
+  reply<void>(
+      Op::copy_code, Json::array({code}),
+      [&] {
+        std::lock_guard lock(mu_);
+        clipboard_ = code;
+      },
+      code);
+}
+
+core::Texts FakeBackend::do_live_activities() {
+  return reply<core::Texts>(Op::live_activities, Json::array(), [] { return core::Texts{}; });
+}
+
+core::ReadingHandle FakeBackend::do_speak(const core::Combos& runs,
+                                          const core::ReadingHandle& after) {
+  return reply<core::ReadingHandle>(
+      Op::speak, Json::array({pairs(runs), static_cast<bool>(after)}),
+      [&] { return after ? after : core::ReadingHandle::of(std::make_shared<int>(0)); }, runs,
+      after);
+}
+
+bool FakeBackend::do_speaking() {
+  return reply<bool>(Op::speaking, Json::array(), [] { return false; });
+}
+
+void FakeBackend::do_stop_speaking() { reply<void>(Op::stop_speaking, Json::array(), [] {}); }
+
+void FakeBackend::do_chime(bool start) {
+  reply<void>(Op::chime, Json::array({start}), [] {}, start);
+}
+
+// ---- Gathering for the memory
+
+std::vector<core::MessageRow> FakeBackend::do_scrape_messages() {
+  return reply<std::vector<core::MessageRow>>(Op::scrape_messages, Json::array(),
+                                              [] { return std::vector<core::MessageRow>{}; });
+}
+
+void FakeBackend::do_watch_replies(const base::Json& context, const std::string& channel,
+                                   const std::string& text) {
+  reply<void>(Op::watch_replies, Json::array({context, channel, text}), [] {}, context, channel,
+              text);
+}
+
+std::vector<core::MessageRow> FakeBackend::do_watch_screen() {
+  return reply<std::vector<core::MessageRow>>(Op::watch_screen, Json::array(),
+                                              [] { return std::vector<core::MessageRow>{}; });
+}
+
+std::vector<core::MessageRow> FakeBackend::do_recent_texts(int days) {
+  return reply<std::vector<core::MessageRow>>(
+      Op::recent_texts, Json::array({days}), [] { return std::vector<core::MessageRow>{}; },
+      days);
+}
+
+std::vector<core::MessageRow> FakeBackend::do_recent_events(int days) {
+  return reply<std::vector<core::MessageRow>>(
+      Op::recent_events, Json::array({days}), [] { return std::vector<core::MessageRow>{}; },
+      days);
+}
+
+std::vector<core::DocumentRow> FakeBackend::do_recent_documents(int days, int count) {
+  return reply<std::vector<core::DocumentRow>>(
+      Op::recent_documents, Json::array({days, count}),
+      [] { return std::vector<core::DocumentRow>{}; }, days, count);
+}
+
+bool FakeBackend::do_user_active() {
+  return reply<bool>(Op::user_active, Json::array(), [] { return true; });
+}
+
+std::optional<int> FakeBackend::do_battery() {
+  return reply<std::optional<int>>(Op::battery, Json::array(),
+                                   [] { return std::optional<int>(); });
+}
+
+core::Texts FakeBackend::do_downloaded_since(double epoch) {
+  return reply<core::Texts>(Op::downloaded_since, Json::array({epoch}),
+                            [] { return core::Texts{}; }, epoch);
+}
+
+// ---- The chat's data and actions
+
+std::string FakeBackend::do_read_screen() {
+  return reply<std::string>(Op::read_screen, Json::array(), [] { return std::string(); });
+}
+
+std::optional<std::string> FakeBackend::do_look_at_screen() {
+  return reply<std::optional<std::string>>(Op::look_at_screen, Json::array(),
+                                           [] { return std::optional<std::string>(); });
+}
+
+bool FakeBackend::do_can_see_screen() {
+  return reply<bool>(Op::can_see_screen, Json::array(), [] { return true; });
+}
+
+std::string FakeBackend::do_read_feed(const std::string& site, int count,
+                                      const std::string& profile) {
+  return reply<std::string>(Op::read_feed, Json::array({site, count, profile}),
+                            [] { return std::string(); }, site, count, profile);
+}
+
+std::string FakeBackend::do_top_posts(const std::string& site, int days, int count,
+                                      const std::string& profile) {
+  return reply<std::string>(Op::top_posts, Json::array({site, days, count, profile}),
+                            [] { return std::string(); }, site, days, count, profile);
+}
+
+core::Combos FakeBackend::do_chrome_profiles() {
+  return reply<core::Combos>(Op::chrome_profiles, Json::array(), [] { return core::Combos{}; });
+}
+
+bool FakeBackend::do_allow_chrome_js() {
+  return reply<bool>(Op::allow_chrome_js, Json::array(), [] { return false; });
+}
+
+core::Texts FakeBackend::do_open_tabs() {
+  return reply<core::Texts>(Op::open_tabs, Json::array(), [] { return core::Texts{}; });
+}
+
+core::Texts FakeBackend::do_browser_history(const std::string& search, int days, int count,
+                                            const std::string& kind) {
+  return reply<core::Texts>(Op::browser_history, Json::array({search, days, count, kind}),
+                            [] { return core::Texts{}; }, search, days, count, kind);
+}
+
+std::optional<core::Texts> FakeBackend::do_recent_calls(int days, int count) {
+  return reply<std::optional<core::Texts>>(Op::recent_calls, Json::array({days, count}),
+                                           [] { return std::optional<core::Texts>(); }, days,
+                                           count);
+}
+
+std::vector<core::MailItem> FakeBackend::do_inbox(int count, bool unread) {
+  return reply<std::vector<core::MailItem>>(Op::inbox, Json::array({count, unread}),
+                                            [] { return std::vector<core::MailItem>{}; }, count,
+                                            unread);
+}
+
+int FakeBackend::do_manage_mail(const std::string& action, const core::Texts& ids) {
+  return reply<int>(Op::manage_mail, Json::array({action, texts(ids)}),
+                    [&] { return static_cast<int>(ids.size()); }, action, ids);
+}
+
+void FakeBackend::do_add_event(const std::string& title, double start, int minutes,
+                               const std::string& location) {
+  reply<void>(Op::add_event, Json::array({title, start, minutes, location}), [] {}, title, start,
+              minutes, location);
+}
+
+core::TabRef FakeBackend::do_page_open(const std::string& url, bool show) {
+  return reply<core::TabRef>(Op::page_open, Json::array({url, show}),
+                             [] { return core::TabRef{"Google Chrome", 1, 1}; }, url, show);
+}
+
+std::optional<core::TabRef> FakeBackend::do_page_tab() {
+  return reply<std::optional<core::TabRef>>(Op::page_tab, Json::array(),
+                                            [] { return std::optional<core::TabRef>(); });
+}
+
+base::Json FakeBackend::do_page_read(const core::TabRef& tab, int offset, const std::string& find) {
+  return reply<Json>(Op::page_read, Json::array({tab_json(tab), offset, find}),
+                     [] { return Json::object(); }, tab, offset, find);
+}
+
+base::Json FakeBackend::do_page_act(const core::TabRef& tab, const std::string& action,
+                                    const base::Json& reference, const std::string& text,
+                                    const base::Json& expect) {
+  return reply<Json>(Op::page_act, Json::array({tab_json(tab), action, reference, text, expect}),
+                     [] { return Json::object(); }, tab, action, reference, text, expect);
+}
+
+void FakeBackend::do_html_pdf(const std::string& page, const std::string& path) {
+  reply<void>(Op::html_pdf, Json::array({page, path}), [] {}, page, path);
+}
+
+void FakeBackend::do_export_document_pdf(const std::string& source,
+                                         const std::string& destination) {
+  reply<void>(Op::export_document_pdf, Json::array({source, destination}), [] {}, source,
+              destination);
+}
+
+std::shared_ptr<core::AppControl> FakeBackend::do_app_control(const std::string& task_key) {
+  return reply<std::shared_ptr<core::AppControl>>(
+      Op::app_control, Json::array({task_key}),
+      [] { return std::shared_ptr<core::AppControl>(); }, task_key);
+}
+
+std::optional<base::Json> FakeBackend::do_automation_state() {
+  return reply<std::optional<Json>>(Op::automation_state, Json::array(),
+                                    [] { return std::optional<Json>(Json::object()); });
+}
+
+std::string FakeBackend::do_see_app(const std::string& name) {
+  return reply<std::string>(Op::see_app, Json::array({name}), [] { return std::string("[]"); },
+                            name);
+}
+
+std::string FakeBackend::do_use_app(const std::string& action, int number, const std::string& text,
+                                    const std::string& app) {
+  return reply<std::string>(Op::use_app, Json::array({action, number, text, app}),
+                            [] { return std::string("{}"); }, action, number, text, app);
+}
+
+std::string FakeBackend::do_control_label(int number) {
+  return reply<std::string>(Op::control_label, Json::array({number}),
+                            [] { return std::string(); }, number);
+}
+
+// ---- The listeners
+
+void FakeBackend::listen_keys(core::KeyHandlers handlers) {
+  record(Op::listen_keys, Json::array({handlers.filter}));
+  std::lock_guard lock(mu_);
+  keys_ = std::move(handlers);
+}
+
+void FakeBackend::listen_mouse(core::ClickHandler on_click) {
+  record(Op::listen_mouse, Json::array());
+  std::lock_guard lock(mu_);
+  mouse_ = std::move(on_click);
+}
+
+}  // namespace testing

@@ -1,0 +1,343 @@
+#pragma once
+// A back end for tests of the core and its neighbours. It offers every operation (a test can
+// take any optional one away), records every call with its arguments, and answers from a small
+// simulated desktop: one focused text field, the front application, a layout, a clipboard and
+// the listeners' handlers, into which a test injects key and mouse events. Any operation's
+// answer can be scripted per test, as a fixed value or as a function of the call's arguments.
+// Call operations through a core::Backend& (as the core does) to get the default arguments.
+#include <any>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "base/json.h"
+#include "core/backend.h"
+
+namespace testing {
+
+// The simulated focused text field. Positions count code points, as the core does.
+struct FakeField {
+  std::string name{};               // how calls on this field are recorded
+  std::string text{};
+  std::optional<long> caret{};      // none: at the end
+  std::optional<std::string> selection{};
+  std::string label{};
+  bool shows_placeholder = false;   // only a placeholder shows: the field reads as ""
+  bool gone = false;                // the element no longer exists
+  bool editable = true;
+  bool own = false;
+  bool is_private = false;
+  bool search = false;
+  bool name_selection = false;
+  bool message_box = false;
+};
+
+class FakeBackend : public core::Backend {
+ public:
+  struct Call {
+    std::string op;
+    base::Json args;  // an array, functions written as "<function>", fields by their name
+  };
+
+  FakeBackend() = default;
+
+  // ---- What is offered
+  bool offers(core::Op op) const override;
+  void lack(core::Op op);   // the back end no longer offers it (required ones cannot go)
+  void restore(core::Op op);
+  using core::Backend::offers;
+
+  // ---- What was called
+  std::vector<Call> calls() const;
+  std::vector<base::Json> calls_of(std::string_view op) const;  // each call's arguments
+  int count(std::string_view op) const;
+  std::vector<std::string> ops_called() const;  // operation names in call order
+  void forget_calls();
+
+  // ---- Scripting
+  // A fixed answer for an operation that returns a value.
+  template <class R>
+  void answer(core::Op op, R value) {
+    std::lock_guard lock(mu_);
+    script_[op] = std::any(std::move(value));
+  }
+  // A function of the call's arguments, each taken by const reference, for example
+  // script<bool(const core::FieldRef&, const std::string&)>(Op::caret_at_end, ...) or
+  // script<core::Texts(const std::string&, const std::string&)>(Op::guesses, ...). It runs on
+  // the calling thread, outside the fake's lock.
+  template <class Sig>
+  void script(core::Op op, std::function<Sig> f) {
+    std::lock_guard lock(mu_);
+    script_[op] = std::any(std::move(f));
+  }
+  // The last callback handed to an operation (pick, accept, act, run, found, send...).
+  template <class Sig>
+  std::function<Sig> callback(core::Op op, int index = 0) const {
+    std::lock_guard lock(mu_);
+    auto it = callbacks_.find({op, index});
+    if (it == callbacks_.end()) return {};
+    return std::any_cast<std::function<Sig>>(it->second);
+  }
+
+  // ---- The simulated desktop
+  std::shared_ptr<FakeField> focus(FakeField field);  // becomes the focused field
+  void unfocus();                                     // nothing has the focus
+  std::shared_ptr<FakeField> field() const;           // the focused one, or null
+  core::FieldRef ref(const std::shared_ptr<FakeField>& f) const { return core::FieldRef::of(f); }
+  void set_front_app(std::string name);
+  std::string layout() const;
+  void set_clipboard(std::string text);
+  int holding_depth() const;
+
+  // ---- The listeners
+  bool keys_listened() const;
+  bool mouse_listened() const;
+  // As the platform's keyboard listener does: the handler first, then the filter when the
+  // core asked for one. Returns what the filter let through (the event itself without one).
+  std::optional<core::KeyEvent> press(const core::Key& key, bool injected = false);
+  std::optional<core::KeyEvent> release(const core::Key& key, bool injected = false);
+  void click(double x, double y, core::MouseButton button, bool pressed);
+
+  // ---- The menu-bar application
+  // What run_tray does with the controller before it returns (nothing by default).
+  void on_tray(std::function<void(core::TextControl&)> run);
+  core::TextControl* tray_control() const;  // the controller run_tray was given
+
+  // ---- The text window's answers, as show_result received them
+  struct Result {
+    std::string title;
+    std::vector<std::string> partials;
+    std::optional<std::optional<std::string>> final;  // unset until filled
+  };
+  std::vector<Result> results() const;
+
+  // ---- Required operations
+  bool is_input_control_enabled() override;
+  void request_permission() override;
+  void offer_install() override;
+  void run_tray(core::TextControl& control) override;
+  std::string load_api_key() override;
+  void set_status(const std::optional<std::string>& text) override;
+  std::pair<core::FieldRef, std::optional<std::string>> focused_text() override;
+  std::string focused_label() override;
+  std::string front_app() override;
+  bool caret_at_end(const core::FieldRef& field, const std::string& text) override;
+  std::optional<std::string> field_value(const core::FieldRef& field) override;
+  bool private_field(const core::FieldRef& field) override;
+  void set_text(const core::FieldRef& field, const std::string& old_text,
+                const std::string& new_text) override;
+  std::optional<std::string> selected_text(bool whole, bool copy) override;
+  void retype(int count, const std::string& text, bool whole) override;
+  void caret_left(int count) override;
+  void press_enter(const std::optional<std::string>& held) override;
+  void set_layout(const core::Layout& layout) override;
+  void show_busy(const core::FieldRef& field) override;
+  void show_selection(const std::optional<std::string>& text, ActFunction act,
+                      const core::Texts& commands,
+                      const std::optional<std::string>& start) override;
+  core::ResultFill show_result(const std::string& title) override;
+  void show_chat(const base::Json& history, std::function<void(const std::string&)> send,
+                 std::function<void()> new_chat) override;
+  void show_clipboard() override;
+  void chat_partial(const std::string& text) override;
+  void chat_reply(const std::string& answer, const core::Texts& used) override;
+  void listen_keys(core::KeyHandlers handlers) override;
+  void listen_mouse(core::ClickHandler on_click) override;
+
+ protected:
+  void do_rename_old_bundle() override;
+  void do_after_rename() override;
+  bool do_single_instance() override;
+  core::TextMap do_permissions() override;
+  std::string do_enable_permission(const std::string& name, const std::string& said) override;
+  bool do_full_disk_access() override;
+  void do_apple_off() override;
+  std::string do_tr(const std::string& text) override;
+
+  std::optional<long> do_caret(const core::FieldRef& field) override;
+  std::optional<std::string> do_field_selection(const core::FieldRef& field) override;
+  bool do_focused_editable(const core::FieldRef& field) override;
+  bool do_own_field(const core::FieldRef& field) override;
+  bool do_search_field(const core::FieldRef& field) override;
+  bool do_name_selection_field(const core::FieldRef& field) override;
+  bool do_message_box(const core::FieldRef& field) override;
+  core::MessageContext do_message_context(const core::FieldRef& field) override;
+  std::optional<std::string> do_field_chat(const core::FieldRef& field, int limit) override;
+  std::string do_screen_chat(int limit) override;
+  std::string do_window_text() override;
+  std::string do_clipboard_text() override;
+  core::Texts do_completions(const std::string& text) override;
+  core::TextMap do_snippet_triggers() override;
+  std::optional<core::TextMap> do_ask_fields(const core::Texts& names) override;
+  void do_remember_typing(const core::FieldRef& field, const std::string& app,
+                          const std::string& text) override;
+
+  std::optional<core::KeyEvent> do_intercept(const core::KeyEvent& event) override;
+  void do_set_combo_handler(std::function<void(const std::string&)> handler,
+                            std::function<core::Combos()> combos) override;
+  core::Modifiers do_held_modifiers() override;
+  std::unique_ptr<core::HoldScope> do_holding() override;
+  bool do_take_undo() override;
+  bool do_hold_enter() override;
+
+  core::Texts do_guesses(const std::string& word, const std::string& language) override;
+  std::optional<std::string> do_correction(const std::string& word,
+                                           const std::string& language) override;
+  core::Texts do_guesses_in_context(const std::string& text, long start, long length,
+                                    const std::string& language) override;
+  std::optional<std::string> do_correction_in_context(const std::string& text, long start,
+                                                      long length,
+                                                      const std::string& language) override;
+  std::optional<std::string> do_contextual_spelling_choice(const std::string& text, long start,
+                                                           long length,
+                                                           const std::string& language,
+                                                           const core::Texts& candidates,
+                                                           const std::string& above) override;
+  std::optional<std::string> do_sentence_spelling(const std::string& sentence,
+                                                  const std::string& above) override;
+  std::optional<std::string> do_pick_spelling(const core::FieldRef& field,
+                                              const std::string& word, const core::Texts& fixes,
+                                              std::optional<long> start) override;
+
+  void do_show_fixes(const core::FieldRef& field, const std::string& word,
+                     const core::Texts& fixes, std::optional<long> start,
+                     std::function<void(const std::string&)> pick) override;
+  void do_hide_fixes() override;
+  bool do_fixes_shown() override;
+  bool do_fixes_contains(double x, double y) override;
+  void do_show_suggestion(const core::FieldRef& field, const core::Texts& choices,
+                          std::function<void(const std::string&)> accept,
+                          const std::optional<core::Texts>& labels, bool empty) override;
+  void do_hide_suggestion() override;
+  bool do_suggestion_shown() override;
+  void do_selection_toolbar(double x, double y, const core::Combos& actions,
+                            std::function<void(const std::string&)> run) override;
+  bool do_toolbar_contains(double x, double y) override;
+  void do_hide_toolbar() override;
+  void do_show_shortcuts() override;
+  void do_hide_shortcuts() override;
+  void do_grab_text(std::function<void(const std::string&)> found) override;
+
+  void do_selection_ready(const std::string& selected, const std::optional<std::string>& start,
+                          const std::optional<std::string>& heading) override;
+  core::ConfirmAnswer do_chat_confirm(const core::ConfirmRequest& request) override;
+  void do_tasks_changed() override;
+  void do_meeting_started(const std::string& path, std::function<void()> stop) override;
+  void do_meeting_heard(const std::string& path, const std::string& text, bool final) override;
+  void do_meeting_progress(const std::string& path, int done, int total) override;
+  void do_meeting_partial(const std::string& path, const std::string& notes) override;
+  void do_meeting_summary(const std::string& path, const std::string& notes,
+                          const std::optional<std::string>& error) override;
+  void do_dictated() override;
+  void do_dictation_failed(std::optional<int> status) override;
+
+  void do_notify(const std::string& title, const std::string& text, const base::Json& chat,
+                 const std::string& meeting_url) override;
+  void do_offer(const std::string& title, const std::string& text, const std::string& button,
+                std::function<void()> act, const std::string& meeting_url) override;
+  std::vector<core::MessageRow> do_notifications() override;
+  void do_copy_code(const std::string& code) override;
+  core::Texts do_live_activities() override;
+  core::ReadingHandle do_speak(const core::Combos& runs, const core::ReadingHandle& after) override;
+  bool do_speaking() override;
+  void do_stop_speaking() override;
+  void do_chime(bool start) override;
+
+  std::vector<core::MessageRow> do_scrape_messages() override;
+  void do_watch_replies(const base::Json& context, const std::string& channel,
+                        const std::string& text) override;
+  std::vector<core::MessageRow> do_watch_screen() override;
+  std::vector<core::MessageRow> do_recent_texts(int days) override;
+  std::vector<core::MessageRow> do_recent_events(int days) override;
+  std::vector<core::DocumentRow> do_recent_documents(int days, int count) override;
+  bool do_user_active() override;
+  std::optional<int> do_battery() override;
+  core::Texts do_downloaded_since(double epoch) override;
+
+  std::string do_read_screen() override;
+  std::optional<std::string> do_look_at_screen() override;
+  bool do_can_see_screen() override;
+  std::string do_read_feed(const std::string& site, int count, const std::string& profile) override;
+  std::string do_top_posts(const std::string& site, int days, int count,
+                           const std::string& profile) override;
+  core::Combos do_chrome_profiles() override;
+  bool do_allow_chrome_js() override;
+  core::Texts do_open_tabs() override;
+  core::Texts do_browser_history(const std::string& search, int days, int count,
+                                 const std::string& kind) override;
+  std::optional<core::Texts> do_recent_calls(int days, int count) override;
+  std::vector<core::MailItem> do_inbox(int count, bool unread) override;
+  int do_manage_mail(const std::string& action, const core::Texts& ids) override;
+  void do_add_event(const std::string& title, double start, int minutes,
+                    const std::string& location) override;
+  core::TabRef do_page_open(const std::string& url, bool show) override;
+  std::optional<core::TabRef> do_page_tab() override;
+  base::Json do_page_read(const core::TabRef& tab, int offset, const std::string& find) override;
+  base::Json do_page_act(const core::TabRef& tab, const std::string& action,
+                         const base::Json& reference, const std::string& text,
+                         const base::Json& expect) override;
+  void do_html_pdf(const std::string& page, const std::string& path) override;
+  void do_export_document_pdf(const std::string& source, const std::string& destination) override;
+  std::shared_ptr<core::AppControl> do_app_control(const std::string& task_key) override;
+  std::optional<base::Json> do_automation_state() override;
+  std::string do_see_app(const std::string& name) override;
+  std::string do_use_app(const std::string& action, int number, const std::string& text,
+                         const std::string& app) override;
+  std::string do_control_label(int number) override;
+
+ private:
+  struct HoldingScope;
+
+  void record(core::Op op, base::Json args);
+  base::Json name_of(const core::FieldRef& field) const;
+  template <class Sig>
+  void keep_callback(core::Op op, std::function<Sig> f, int index = 0) {
+    std::lock_guard lock(mu_);
+    callbacks_[{op, index}] = std::any(std::move(f));
+  }
+  // Records the call, then answers from the script when one is set, else from `otherwise`.
+  template <class R, class... A>
+  R reply(core::Op op, base::Json args, const std::function<R()>& otherwise, const A&... a) {
+    record(op, std::move(args));
+    std::any scripted;
+    {
+      std::lock_guard lock(mu_);
+      auto it = script_.find(op);
+      if (it != script_.end()) scripted = it->second;
+    }
+    if (scripted.has_value()) {
+      if (auto* f = std::any_cast<std::function<R(const A&...)>>(&scripted)) return (*f)(a...);
+      if constexpr (!std::is_void_v<R>) {
+        if (auto* v = std::any_cast<R>(&scripted)) return *v;
+      }
+      throw std::logic_error("the script of " + std::string(core::op_info(op).name) +
+                             " has the wrong type");
+    }
+    return otherwise();
+  }
+
+  mutable std::mutex mu_;
+  std::set<core::Op> lacking_;
+  std::vector<Call> calls_;
+  std::map<core::Op, std::any> script_;
+  std::map<std::pair<core::Op, int>, std::any> callbacks_;
+  std::shared_ptr<FakeField> focused_;
+  std::string front_ = "TextEdit";
+  std::string layout_ = "en";
+  std::string clipboard_;
+  int holding_depth_ = 0;
+  std::optional<core::KeyHandlers> keys_;
+  core::ClickHandler mouse_;
+  std::vector<std::shared_ptr<Result>> results_;
+  std::function<void(core::TextControl&)> tray_;
+  core::TextControl* tray_control_ = nullptr;
+};
+
+}  // namespace testing
