@@ -160,7 +160,7 @@ std::size_t named_group(const std::shared_ptr<const void>& code, std::string_vie
 
 // ---- Match ----
 
-std::size_t Match::groups() const { return ovector_.size() / 2 - 1; }
+std::size_t Match::groups() const { return ovector_.empty() ? 0 : ovector_.size() / 2 - 1; }
 
 bool Match::matched(std::size_t i) const { return 2 * i + 1 < ovector_.size() && ovector_[2 * i] != npos; }
 

@@ -2,6 +2,9 @@
 // Regular expressions on PCRE2 with UTF, UCP (Unicode \w \b \d) and JIT. A pattern is
 // compiled once, when the Regex is made; keep Regex objects static where a pattern is fixed.
 // Positions are byte offsets into the subject; the *_cp forms give code-point positions.
+// Ill-formed UTF-8 in a subject never matches anything and is passed through unchanged.
+// A match that backtracks past PCRE2's match limit (a runaway pattern on long text) throws
+// RegexError rather than running for minutes.
 #include <cstddef>
 #include <functional>
 #include <memory>

@@ -214,6 +214,9 @@ TEST(Regex, IllFormedSubjectsNeverMatchTheirBadBytesAndNeverFail) {
   EXPECT_EQ(words(Regex(R"(\w+)"), s), (V{"ab", "cd", "שלום"}));
   EXPECT_EQ(words(Regex("."), "a\xFF" "b"), (V{"a", "b"}));
   EXPECT_FALSE(Regex("b.c").contains("ab\xFF" "cd"));
+  EXPECT_FALSE(Regex("a.c").fullmatch("a\xFF" "c"));
+  EXPECT_FALSE(Regex("a.").match("a\xFF"));
+  EXPECT_TRUE(Regex("a").match("a\xFF"));
   EXPECT_EQ(Regex(R"(\w+)").sub(s, std::string_view("<$0>")), "<$0>\xFF<$0>\xE2\x82<$0>\xC0\x80");
   EXPECT_EQ(Regex("[^a]+").split("a\xFF" "a", 0), V{"a\xFF" "a"});
   EXPECT_EQ(Regex("b").split("a\xFF" "bc", 0), (V{"a\xFF", "c"}));
@@ -232,6 +235,13 @@ TEST(Regex, BadPatternsThrowRegexError) {
   } catch (const RegexError& e) {
     EXPECT_NE(std::string(e.what()).find("x("), std::string::npos) << e.what();
   }
+}
+
+TEST(Regex, RunawayBacktrackingThrowsInsteadOfHanging) {
+  const Regex re("(a+)+$");
+  const std::string subject = std::string(40, 'a') + "b";
+  EXPECT_THROW(re.search(subject), RegexError);
+  EXPECT_THROW(re.fullmatch(subject), RegexError);
 }
 
 TEST(Regex, EscapedTextMatchesItselfLiterally) {

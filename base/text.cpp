@@ -3,7 +3,6 @@
 #include <unicode/ubrk.h>
 #include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
-#include <unicode/utext.h>
 
 #include <algorithm>
 #include <memory>
@@ -148,20 +147,23 @@ void grapheme_boundaries(std::string_view valid, F&& on_boundary) {
     }
     return;
   }
+  // ICU iterates UTF-16 much faster than a UTF-8 UText, so the text is converted and each
+  // boundary mapped back to a byte offset while walking both forms in step.
+  const std::u16string units = to_u16(valid);
   UErrorCode status = U_ZERO_ERROR;
-  UText ut = UTEXT_INITIALIZER;
-  utext_openUTF8(&ut, valid.data(), static_cast<int64_t>(valid.size()), &status);
   UBreakIterator* bi = character_breaks();
-  ubrk_setUText(bi, &ut, &status);
-  if (U_FAILURE(status)) {
-    utext_close(&ut);
-    throw std::runtime_error(std::string("ICU break iterator: ") + u_errorName(status));
+  ubrk_setText(bi, units.data(), static_cast<int32_t>(units.size()), &status);
+  if (U_FAILURE(status)) throw std::runtime_error(std::string("ICU break iterator: ") + u_errorName(status));
+  std::size_t unit = 0, byte = 0, len;
+  for (int32_t b = ubrk_next(bi); b != UBRK_DONE; b = ubrk_next(bi)) {
+    while (unit < static_cast<std::size_t>(b)) {
+      unit += decode(valid, byte, len) >= 0x10000 ? 2 : 1;
+      byte += len;
+    }
+    if (!on_boundary(byte)) break;
   }
-  for (int32_t b = ubrk_next(bi); b != UBRK_DONE; b = ubrk_next(bi))
-    if (!on_boundary(static_cast<std::size_t>(b))) break;
-  // The iterator keeps a shallow clone of `ut`; every use sets new text first, so the stale
-  // reference is never read.
-  utext_close(&ut);
+  // The iterator keeps a pointer to `units`; every use sets new text first, so the stale
+  // pointer is never read.
 }
 
 // Byte offset of the n-th grapheme boundary of valid text (clamps to its size).
@@ -224,25 +226,22 @@ bool in_chars(char32_t c, const std::u32string& set) { return set.find(c) != std
 // Byte range left after dropping leading/trailing code points for which `drop` holds.
 template <typename Pred>
 std::string trim(std::string_view s, bool left, bool right, Pred drop) {
-  std::size_t b = 0, e = s.size(), len;
+  std::string v = valid_utf8(s);
+  std::size_t b = 0, e = v.size(), len;
   if (left) {
-    while (b < e) {
-      const char32_t c = decode(s, b, len);
-      if (!drop(c)) break;
-      b += len;
+    while (b < e && drop(decode(v, b, len))) b += len;
+  }
+  if (right) {
+    while (e > b) {
+      std::size_t lead = e - 1;
+      while (lead > b && (static_cast<unsigned char>(v[lead]) & 0xC0) == 0x80) --lead;
+      if (!drop(decode(v, lead, len))) break;
+      e = lead;
     }
   }
-  if (right && b < e) {
-    // Walk forward remembering where the last kept code point ends: UTF-8 cannot be decoded
-    // backwards reliably when it may be ill-formed.
-    std::size_t keep_end = b;
-    for (std::size_t i = b; i < e; i += len) {
-      const char32_t c = decode(s, i, len);
-      if (!drop(c)) keep_end = i + len;
-    }
-    e = keep_end;
-  }
-  return valid_utf8(s.substr(b, e - b));
+  v.resize(e);
+  v.erase(0, b);
+  return v;
 }
 
 }  // namespace
@@ -438,6 +437,9 @@ std::string casefold(std::string_view s) { return map_case(s, ucasemap_utf8FoldC
 
 bool is_space(char32_t c) {
   if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1C && c <= 0x1F);
+  // Every other white space lies in these ranges; skipping ICU for the rest (Hebrew letters
+  // among them) keeps per-word stripping cheap.
+  if (c != 0x85 && c != 0xA0 && (c < 0x1680 || c > 0x3000)) return false;
   // The dynamic language counts White_Space plus the separators U+001C..U+001F (above).
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
 }
