@@ -1,0 +1,360 @@
+#include "base/http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include <fmt/format.h>
+
+namespace base {
+namespace {
+
+// How often a transfer that waits for the peer wakes up to poll cancelled(): curl's own
+// easy loop sleeps up to a second, too slow for a user pressing Esc.
+constexpr int kWakeMs = 50;
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+void global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// One multi handle with one easy handle: the multi handle's connection cache keeps each
+// (scheme, host, port) connection open for the thread's next request to it.
+struct Session {
+  CURLM* multi = nullptr;
+  CURL* easy = nullptr;
+  bool busy = false;
+
+  Session() : multi(curl_multi_init()), easy(curl_easy_init()) {
+    if (!multi || !easy) throw HttpError(HttpError::Kind::Other, "cannot create a curl handle");
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 16L);
+  }
+  ~Session() {
+    curl_multi_cleanup(multi);
+    curl_easy_cleanup(easy);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+};
+
+// Sessions belong to their thread; a request made from inside another's callback on the same
+// thread takes a second one, since curl forbids reusing a handle that is mid-transfer.
+class SessionLease {
+ public:
+  SessionLease() {
+    thread_local std::vector<std::unique_ptr<Session>> sessions;
+    for (auto& s : sessions) {
+      if (!s->busy) {
+        session_ = s.get();
+        break;
+      }
+    }
+    if (!session_) session_ = sessions.emplace_back(std::make_unique<Session>()).get();
+    session_->busy = true;
+  }
+  ~SessionLease() { session_->busy = false; }
+  SessionLease(const SessionLease&) = delete;
+  SessionLease& operator=(const SessionLease&) = delete;
+  Session& operator*() const { return *session_; }
+
+ private:
+  Session* session_ = nullptr;
+};
+
+struct Transfer {
+  const HttpRequest& request;
+  HttpResponse response;
+  bool stopped_by_caller = false;
+  std::exception_ptr callback_error;
+};
+
+size_t on_write(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t bytes = size * count;
+  if (!t->request.on_body) {
+    t->response.body.append(data, bytes);
+    return bytes;
+  }
+  try {
+    if (t->request.on_body(std::string_view(data, bytes))) return bytes;
+    t->stopped_by_caller = true;
+  } catch (...) {
+    t->callback_error = std::current_exception();
+  }
+  return CURL_WRITEFUNC_ERROR;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t bytes = size * count;
+  std::string_view line(data, bytes);
+  if (line.rfind("HTTP/", 0) == 0) {
+    t->response.headers.clear();  // a redirect or an interim answer: keep only the last one
+    return bytes;
+  }
+  size_t colon = line.find(':');
+  if (colon != std::string_view::npos) {
+    t->response.headers.emplace(lower(trim(line.substr(0, colon))),
+                                std::string(trim(line.substr(colon + 1))));
+  }
+  return bytes;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  try {
+    if (!t->request.cancelled()) return 0;
+    t->stopped_by_caller = true;
+  } catch (...) {
+    t->callback_error = std::current_exception();
+  }
+  return 1;
+}
+
+HttpError::Kind kind_of(CURLcode rc) {
+  using Kind = HttpError::Kind;
+  switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+      return Kind::Connect;
+    case CURLE_OPERATION_TIMEDOUT:
+      return Kind::Timeout;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_USE_SSL_FAILED:
+      return Kind::Tls;
+    case CURLE_ABORTED_BY_CALLBACK:
+    case CURLE_WRITE_ERROR:
+      return Kind::Aborted;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return Kind::Scheme;
+    default:
+      return Kind::Other;
+  }
+}
+
+std::string scheme_list(const std::vector<std::string>& schemes) {
+  if (schemes.empty()) return "http,https";
+  std::string joined;
+  for (const auto& s : schemes) {
+    if (!joined.empty()) joined += ',';
+    joined += lower(s);
+  }
+  return joined;
+}
+
+class HeaderList {
+ public:
+  explicit HeaderList(const std::vector<std::pair<std::string, std::string>>& headers) {
+    bool has_expect = false;
+    for (const auto& [name, value] : headers) {
+      // "Name;" is how curl sends a header with an empty value ("Name:" would drop it).
+      add(value.empty() ? name + ";" : name + ": " + value);
+      has_expect = has_expect || lower(name) == "expect";
+    }
+    // Without this curl waits for "100 Continue" before sending a large body, which many
+    // servers never send.
+    if (!has_expect) add("Expect:");
+  }
+  ~HeaderList() { curl_slist_free_all(list_); }
+  HeaderList(const HeaderList&) = delete;
+  HeaderList& operator=(const HeaderList&) = delete;
+  curl_slist* get() const { return list_; }
+
+ private:
+  void add(const std::string& line) {
+    curl_slist* grown = curl_slist_append(list_, line.c_str());
+    if (!grown) throw HttpError(HttpError::Kind::Other, "out of memory for request headers");
+    list_ = grown;
+  }
+  curl_slist* list_ = nullptr;
+};
+
+void configure(CURL* easy, Transfer& t, const HeaderList& headers, char* error_buffer) {
+  const HttpRequest& r = t.request;
+  auto set = [&](CURLoption option, auto value) {
+    CURLcode rc = curl_easy_setopt(easy, option, value);
+    if (rc != CURLE_OK) {
+      throw HttpError(kind_of(rc), fmt::format("cannot set up the request to {}: {}", r.url,
+                                  curl_easy_strerror(rc)));
+    }
+  };
+  set(CURLOPT_URL, r.url.c_str());
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_ERRORBUFFER, error_buffer);
+  const std::string schemes = scheme_list(r.allowed_schemes);
+  set(CURLOPT_PROTOCOLS_STR, schemes.c_str());
+  set(CURLOPT_REDIR_PROTOCOLS_STR, schemes.c_str());
+  set(CURLOPT_FOLLOWLOCATION, r.follow_redirects ? 1L : 0L);
+  set(CURLOPT_MAXREDIRS, static_cast<long>(r.max_redirects));
+
+  if (r.method == "HEAD") {
+    set(CURLOPT_NOBODY, 1L);
+  } else if (r.method == "POST" || !r.body.empty()) {
+    set(CURLOPT_POST, 1L);
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+    set(CURLOPT_POSTFIELDS, r.body.data());
+  }
+  if (r.method != "POST" && r.method != "HEAD" && (r.method != "GET" || !r.body.empty())) {
+    set(CURLOPT_CUSTOMREQUEST, r.method.c_str());
+  }
+  set(CURLOPT_HTTPHEADER, headers.get());
+
+  if (r.timeout > 0) set(CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeout * 1000));
+  if (r.connect_timeout > 0) {
+    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connect_timeout * 1000));
+  }
+  if (r.low_speed_time > 0) {
+    set(CURLOPT_LOW_SPEED_LIMIT, std::max(1L, r.low_speed_bytes));
+    set(CURLOPT_LOW_SPEED_TIME, r.low_speed_time);
+  }
+
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  // CAINFO replaces only the bundle file; the system certificate folder stays trusted.
+  if (!r.ca_file.empty()) set(CURLOPT_CAINFO, r.ca_file.c_str());
+
+  set(CURLOPT_WRITEFUNCTION, on_write);
+  set(CURLOPT_WRITEDATA, &t);
+  set(CURLOPT_HEADERFUNCTION, on_header);
+  set(CURLOPT_HEADERDATA, &t);
+  if (r.cancelled) {
+    set(CURLOPT_XFERINFOFUNCTION, on_progress);
+    set(CURLOPT_XFERINFODATA, &t);
+    set(CURLOPT_NOPROGRESS, 0L);
+  }
+}
+
+// Drives one transfer on the session's multi handle, waking at least every kWakeMs so the
+// progress callback (and with it cancelled()) runs even while the peer is silent.
+CURLcode perform(Session& s) {
+  CURLMcode added = curl_multi_add_handle(s.multi, s.easy);
+  if (added != CURLM_OK) {
+    throw HttpError(HttpError::Kind::Other,
+                    fmt::format("cannot start the request: {}", curl_multi_strerror(added)));
+  }
+  struct Remove {
+    Session& s;
+    ~Remove() { curl_multi_remove_handle(s.multi, s.easy); }
+  } remove{s};
+
+  int running = 1;
+  while (running) {
+    CURLMcode mc = curl_multi_perform(s.multi, &running);
+    if (mc == CURLM_OK && running) mc = curl_multi_poll(s.multi, nullptr, 0, kWakeMs, nullptr);
+    if (mc != CURLM_OK) {
+      throw HttpError(HttpError::Kind::Other,
+                      fmt::format("request failed: {}", curl_multi_strerror(mc)));
+    }
+  }
+  CURLcode result = CURLE_OK;
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(s.multi, &left)) {
+    if (msg->msg == CURLMSG_DONE && msg->easy_handle == s.easy) result = msg->data.result;
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string HttpResponse::header(std::string_view name) const {
+  auto it = headers.find(lower(name));
+  return it == headers.end() ? std::string() : it->second;
+}
+
+HttpResponse http_request(const HttpRequest& request) {
+  global_init();
+  SessionLease lease;
+  Session& session = *lease;
+  curl_easy_reset(session.easy);  // keeps the connection cache, forgets the last request
+
+  Transfer transfer{request, {}, false, nullptr};
+  HeaderList headers(request.headers);
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  configure(session.easy, transfer, headers, error_buffer);
+
+  CURLcode rc = perform(session);
+  if (transfer.callback_error) std::rethrow_exception(transfer.callback_error);
+  if (rc != CURLE_OK) {
+    HttpError::Kind kind = kind_of(rc);
+    if (transfer.stopped_by_caller) kind = HttpError::Kind::Aborted;
+    std::string detail = error_buffer[0] ? error_buffer : curl_easy_strerror(rc);
+    throw HttpError(kind, fmt::format("{} {} failed: {}", request.method, request.url, detail));
+  }
+
+  HttpResponse& response = transfer.response;
+  curl_easy_getinfo(session.easy, CURLINFO_RESPONSE_CODE, &response.status);
+  char* effective = nullptr;
+  curl_easy_getinfo(session.easy, CURLINFO_EFFECTIVE_URL, &effective);
+  response.effective_url = effective ? effective : request.url;
+  return std::move(response);
+}
+
+std::string url_encode(std::string_view s) {
+  global_init();
+  // Since curl 7.82 the handle argument is unused; the unreserved set is RFC 3986's.
+  char* encoded = curl_easy_escape(nullptr, s.data(), static_cast<int>(s.size()));
+  if (!encoded) throw std::bad_alloc();
+  std::string out(encoded);
+  curl_free(encoded);
+  return out;
+}
+
+// Written by hand because curl's unescape keeps '+', which form bodies and queries use for
+// a space.
+std::string url_decode(std::string_view s) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') {
+      out += ' ';
+    } else if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+      out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace base

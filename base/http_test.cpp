@@ -1,0 +1,463 @@
+#include "base/http.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <fmt/format.h>
+
+namespace base {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = HttpError::Kind;
+
+// A server on 127.0.0.1 and a port the system picks, listening on its own thread.
+class LocalServer {
+ public:
+  LocalServer() : server_(std::make_unique<httplib::Server>()) {}
+  // HTTPS: the server and the CA file that makes its certificate trusted.
+  LocalServer(std::unique_ptr<httplib::Server> server, std::string ca)
+      : ca_file(std::move(ca)), server_(std::move(server)), scheme_("https") {}
+  ~LocalServer() {
+    if (!thread_.joinable()) return;
+    // stop() is a no-op until the accept loop runs; connections made meanwhile sit in the
+    // backlog, so a test may finish before it starts.
+    for (int i = 0; i < 500 && !server_->is_running(); ++i) std::this_thread::sleep_for(1ms);
+    // The server's workers wait out the keep-alive time on idle connections before stop()
+    // returns: have this thread's kept connection closed first.
+    HttpRequest closing;
+    closing.url = url("/", scheme_);
+    closing.headers = {{"Connection", "close"}};
+    closing.ca_file = ca_file;
+    try {
+      http_request(closing);
+    } catch (const HttpError&) {
+    }
+    server_->stop();
+    thread_.join();
+  }
+  httplib::Server* operator->() { return server_.get(); }
+  void start() {
+    server_->set_keep_alive_timeout(1);  // bounds teardown when another thread kept one
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port_, 0);
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+  }
+  std::string url(std::string_view path, std::string_view scheme) const {
+    return fmt::format("{}://127.0.0.1:{}{}", scheme, port_, path);
+  }
+  std::string url(std::string_view path) const { return url(path, scheme_); }
+
+  const std::string ca_file;
+
+ private:
+  std::unique_ptr<httplib::Server> server_;
+  std::string scheme_ = "http";
+  std::thread thread_;
+  int port_ = 0;
+};
+
+Kind error_kind(const HttpRequest& request) {
+  try {
+    http_request(request);
+  } catch (const HttpError& e) {
+    return e.kind;
+  }
+  ADD_FAILURE() << "no HttpError for " << request.url;
+  return Kind::Other;
+}
+
+HttpRequest get(std::string url) {
+  HttpRequest r;
+  r.url = std::move(url);
+  return r;
+}
+
+class HttpTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    server_->Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("hello", "text/plain");
+    });
+    auto echo = [](const httplib::Request& req, httplib::Response& res) {
+      res.set_header("X-Reply", "Yes");
+      res.set_content(req.method + "|" + req.get_header_value("X-Test") + "|" + req.body,
+                      "text/plain");
+    };
+    server_->Get("/echo", echo);
+    server_->Post("/echo", echo);
+    server_->Put("/echo", echo);
+    server_->Delete("/echo", echo);
+    server_->Get("/peer", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(std::to_string(req.remote_port), "text/plain");
+    });
+    server_->Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("/hello");
+    });
+    server_->Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("file:///etc/passwd");
+    });
+    server_->Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(400ms);
+      res.set_content("late", "text/plain");
+    });
+    server_->Get("/stream", [](const httplib::Request&, httplib::Response& res) {
+      auto sent = std::make_shared<int>(0);
+      res.set_chunked_content_provider("text/event-stream", [sent](size_t, httplib::DataSink& sink) {
+        if (*sent == 4) {
+          sink.done();
+          return true;
+        }
+        std::string event = fmt::format("data: ev{}\n\n", (*sent)++);
+        if (!sink.write(event.data(), event.size())) return false;
+        std::this_thread::sleep_for(30ms);
+        return true;
+      });
+    });
+    server_->Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/event-stream", [this](size_t, httplib::DataSink& sink) {
+        if (released_) return false;
+        std::string event = "data: tick\n\n";
+        if (!sink.write(event.data(), event.size())) return false;
+        std::this_thread::sleep_for(20ms);
+        return true;
+      });
+    });
+    server_->Get("/silent", [this](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock lock(mutex_);
+      cv_.wait_for(lock, 5s, [this] { return released_.load(); });
+      res.set_content("finally", "text/plain");
+    });
+    server_.start();
+  }
+
+  void TearDown() override {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    cv_.notify_all();
+  }
+
+  LocalServer server_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::atomic<bool> released_{false};
+};
+
+TEST_F(HttpTest, GetReturnsBodyStatusAndLowerCasedHeaders) {
+  HttpRequest r = get(server_.url("/echo"));
+  r.headers = {{"X-Test", "value 1"}};
+  HttpResponse res = http_request(r);
+  EXPECT_EQ(res.status, 200);
+  EXPECT_EQ(res.body, "GET|value 1|");
+  EXPECT_EQ(res.headers.count("x-reply"), 1u);
+  EXPECT_EQ(res.header("x-reply"), "Yes");
+  EXPECT_EQ(res.header("X-Reply"), "Yes");
+  EXPECT_EQ(res.header("content-type"), "text/plain");
+  EXPECT_EQ(res.header("x-absent"), "");
+  EXPECT_EQ(res.effective_url, server_.url("/echo"));
+}
+
+TEST_F(HttpTest, MethodsSendTheirBody) {
+  for (std::string method : {"POST", "PUT", "DELETE"}) {
+    HttpRequest r = get(server_.url("/echo"));
+    r.method = method;
+    r.headers = {{"X-Test", "h"}, {"Content-Type", "application/json"}};
+    r.body = std::string(5000, 'b');  // large enough for curl to consider "Expect: 100-continue"
+    HttpResponse res = http_request(r);
+    EXPECT_EQ(res.status, 200) << method;
+    EXPECT_EQ(res.body, method + "|h|" + r.body) << method;
+  }
+}
+
+TEST_F(HttpTest, ErrorStatusIsAResponse) {
+  HttpResponse res = http_request(get(server_.url("/missing")));
+  EXPECT_EQ(res.status, 404);
+}
+
+TEST_F(HttpTest, RedirectsFollowedOnlyWhenAsked) {
+  HttpResponse kept = http_request(get(server_.url("/redirect")));
+  EXPECT_EQ(kept.status, 302);
+  EXPECT_EQ(kept.header("location"), "/hello");
+
+  HttpRequest follow = get(server_.url("/redirect"));
+  follow.follow_redirects = true;
+  HttpResponse res = http_request(follow);
+  EXPECT_EQ(res.status, 200);
+  EXPECT_EQ(res.body, "hello");
+  EXPECT_EQ(res.effective_url, server_.url("/hello"));
+  EXPECT_EQ(res.header("location"), "");  // headers are the final answer's only
+}
+
+struct SchemeCase {
+  std::string name;
+  std::string path;  // on the local server; empty: url is used as is
+  std::string url;
+  std::vector<std::string> allowed;
+};
+
+class HttpSchemes : public HttpTest, public testing::WithParamInterface<SchemeCase> {};
+
+TEST_P(HttpSchemes, RefusedWithKindScheme) {
+  const SchemeCase& c = GetParam();
+  HttpRequest r = get(c.path.empty() ? c.url : server_.url(c.path));
+  r.follow_redirects = true;
+  r.allowed_schemes = c.allowed;
+  EXPECT_EQ(error_kind(r), Kind::Scheme);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HttpSchemes,
+    testing::Values(SchemeCase{"FileStartUrl", "", "file:///etc/passwd", {}},
+                    SchemeCase{"FtpStartUrl", "", "ftp://127.0.0.1/x", {}},
+                    SchemeCase{"RedirectToFile", "/to-file", "", {}},
+                    SchemeCase{"RedirectToFileEvenIfStartAllowsIt", "/to-file", "", {"http"}},
+                    SchemeCase{"HttpWhenOnlyHttpsAllowed", "/hello", "", {"https"}}),
+    [](const testing::TestParamInfo<SchemeCase>& info) { return info.param.name; });
+
+TEST_F(HttpTest, TimeOut) {
+  HttpRequest r = get(server_.url("/slow"));
+  r.timeout = 0.1;
+  EXPECT_EQ(error_kind(r), Kind::Timeout);
+}
+
+TEST_F(HttpTest, ClosedPortIsAConnectError) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);  // bound, never listening, now closed: nothing answers there
+  EXPECT_EQ(error_kind(get(fmt::format("http://127.0.0.1:{}/", ntohs(addr.sin_port)))),
+            Kind::Connect);
+}
+
+TEST_F(HttpTest, StreamedBodyArrivesInPieces) {
+  std::vector<std::string> pieces;
+  HttpRequest r = get(server_.url("/stream"));
+  r.timeout = 0;
+  r.low_speed_bytes = 1;
+  r.low_speed_time = 5;
+  r.on_body = [&](std::string_view chunk) {
+    pieces.emplace_back(chunk);
+    return true;
+  };
+  HttpResponse res = http_request(r);
+  EXPECT_EQ(res.status, 200);
+  EXPECT_EQ(res.body, "");
+  EXPECT_EQ(res.header("content-type"), "text/event-stream");
+  std::string joined;
+  for (const auto& p : pieces) joined += p;
+  EXPECT_EQ(joined, "data: ev0\n\ndata: ev1\n\ndata: ev2\n\ndata: ev3\n\n");
+  EXPECT_GE(pieces.size(), 2u);  // delivered as the server sent them, not at the end
+}
+
+TEST_F(HttpTest, StreamStoppedByTheBodyCallback) {
+  int seen = 0;
+  HttpRequest r = get(server_.url("/endless"));
+  r.timeout = 0;
+  r.on_body = [&](std::string_view) { return ++seen < 3; };
+  EXPECT_EQ(error_kind(r), Kind::Aborted);
+  EXPECT_EQ(seen, 3);
+}
+
+TEST_F(HttpTest, StreamCancelledMidway) {
+  int seen = 0;
+  HttpRequest r = get(server_.url("/endless"));
+  r.timeout = 0;
+  r.on_body = [&](std::string_view) {
+    ++seen;
+    return true;
+  };
+  r.cancelled = [&] { return seen >= 2; };
+  EXPECT_EQ(error_kind(r), Kind::Aborted);
+  EXPECT_GE(seen, 2);
+}
+
+TEST_F(HttpTest, CancelledWhileThePeerIsSilent) {
+  std::atomic<bool> cancel{false};
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(100ms);
+    cancel = true;
+  });
+  HttpRequest r = get(server_.url("/silent"));
+  r.timeout = 0;
+  r.cancelled = [&] { return cancel.load(); };
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(error_kind(r), Kind::Aborted);
+  canceller.join();
+  // The handler holds its answer for 5 s: ending well before shows the poll, not the peer.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+}
+
+TEST_F(HttpTest, CallbackExceptionReachesTheCaller) {
+  HttpRequest r = get(server_.url("/stream"));
+  r.on_body = [](std::string_view) -> bool { throw std::runtime_error("consumer broke"); };
+  EXPECT_THROW(http_request(r), std::runtime_error);
+}
+
+TEST_F(HttpTest, KeptConnectionIsReused) {
+  std::set<std::string> client_ports;
+  for (int i = 0; i < 3; ++i) client_ports.insert(http_request(get(server_.url("/peer"))).body);
+  EXPECT_EQ(client_ports.size(), 1u);
+}
+
+TEST_F(HttpTest, EachThreadKeepsItsOwnConnection) {
+  std::vector<std::string> bodies(4);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    threads.emplace_back([&, i] {
+      for (int n = 0; n < 3; ++n) bodies[i] = http_request(get(server_.url("/hello"))).body;
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& b : bodies) EXPECT_EQ(b, "hello");
+}
+
+TEST_F(HttpTest, RequestFromInsideACallbackOnTheSameThread) {
+  std::string inner;
+  HttpRequest outer = get(server_.url("/stream"));
+  outer.on_body = [&](std::string_view) {
+    if (!inner.empty()) return true;
+    HttpRequest nested = get(server_.url("/hello"));
+    nested.headers = {{"Connection", "close"}};  // nothing left for teardown to wait out
+    inner = http_request(nested).body;
+    return true;
+  };
+  EXPECT_EQ(http_request(outer).status, 200);
+  EXPECT_EQ(inner, "hello");
+}
+
+// A throw-away CA and a server certificate for 127.0.0.1 it signed, made with OpenSSL.
+class TestCertificates {
+ public:
+  TestCertificates() {
+    ca_key_ = EVP_EC_gen("P-256");
+    server_key_ = EVP_EC_gen("P-256");
+    ca_ = make_cert(ca_key_, "Orvessa Test CA", nullptr, ca_key_);
+    server_cert_ = make_cert(server_key_, "127.0.0.1", ca_, ca_key_);
+    dir_ = std::filesystem::temp_directory_path() /
+           fmt::format("orvessa-http-test-{}-{}", ::getpid(), counter_++);
+    std::filesystem::create_directories(dir_);
+    FILE* f = std::fopen(ca_file().c_str(), "w");
+    PEM_write_X509(f, ca_);
+    std::fclose(f);
+  }
+  ~TestCertificates() {
+    X509_free(ca_);
+    X509_free(server_cert_);
+    EVP_PKEY_free(ca_key_);
+    EVP_PKEY_free(server_key_);
+    std::filesystem::remove_all(dir_);
+  }
+  std::string ca_file() const { return (dir_ / "ca.pem").string(); }
+  X509* server_cert() const { return server_cert_; }
+  EVP_PKEY* server_key() const { return server_key_; }
+
+ private:
+  static X509* make_cert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* signer) {
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), ++serial_);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn),
+                               -1, -1, 0);
+    X509_set_issuer_name(cert, issuer ? X509_get_subject_name(issuer) : name);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, issuer ? issuer : cert, cert, nullptr, nullptr, 0);
+    auto add = [&](int nid, const char* value) {
+      X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+      X509_add_ext(cert, ext, -1);
+      X509_EXTENSION_free(ext);
+    };
+    if (issuer) {
+      add(NID_basic_constraints, "critical,CA:FALSE");
+      add(NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+    } else {
+      add(NID_basic_constraints, "critical,CA:TRUE");
+      add(NID_key_usage, "critical,keyCertSign,cRLSign");
+    }
+    X509_sign(cert, signer, EVP_sha256());
+    return cert;
+  }
+
+  static inline int serial_ = 0;
+  static inline int counter_ = 0;
+  EVP_PKEY* ca_key_;
+  EVP_PKEY* server_key_;
+  X509* ca_;
+  X509* server_cert_;
+  std::filesystem::path dir_;
+};
+
+TEST(HttpsTest, TrustedThroughCaFileAndRefusedWithoutIt) {
+  TestCertificates certs;
+  LocalServer server(std::make_unique<httplib::SSLServer>(certs.server_cert(), certs.server_key()),
+                     certs.ca_file());
+  server->Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("secure hello", "text/plain");
+  });
+  server.start();
+
+  HttpRequest trusted = get(server.url("/hello"));
+  trusted.ca_file = certs.ca_file();
+  HttpResponse res = http_request(trusted);
+  EXPECT_EQ(res.status, 200);
+  EXPECT_EQ(res.body, "secure hello");
+
+  EXPECT_EQ(error_kind(get(server.url("/hello"))), Kind::Tls);
+}
+
+struct EncodeCase {
+  std::string name;
+  std::string plain;
+  std::string encoded;
+};
+
+class UrlEncoding : public testing::TestWithParam<EncodeCase> {};
+
+TEST_P(UrlEncoding, EncodesAndDecodesBack) {
+  EXPECT_EQ(url_encode(GetParam().plain), GetParam().encoded);
+  EXPECT_EQ(url_decode(GetParam().encoded), GetParam().plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UrlEncoding,
+    testing::Values(EncodeCase{"Empty", "", ""},
+                    EncodeCase{"Unreserved", "AZaz09-._~", "AZaz09-._~"},
+                    EncodeCase{"Reserved", "a b&c=d/e?f#g+h", "a%20b%26c%3Dd%2Fe%3Ff%23g%2Bh"},
+                    EncodeCase{"Hebrew", "שלום", "%D7%A9%D7%9C%D7%95%D7%9D"},
+                    EncodeCase{"Nul", std::string("a\0b", 3), "a%00b"}),
+    [](const testing::TestParamInfo<EncodeCase>& info) { return info.param.name; });
+
+TEST(UrlDecode, FormSpacesAndBrokenEscapes) {
+  EXPECT_EQ(url_decode("a+b%2bc"), "a b+c");
+  EXPECT_EQ(url_decode("%zz%4"), "%zz%4");
+  EXPECT_EQ(url_decode("100%"), "100%");
+  EXPECT_EQ(url_decode("%e2%82%ac"), "€");
+}
+
+}  // namespace
+}  // namespace base
