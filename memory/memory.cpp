@@ -1,0 +1,349 @@
+#include "memory/memory.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <mutex>
+#include <system_error>
+#include <unordered_set>
+
+#include "base/clock.h"
+#include "base/digest.h"
+#include "base/files.h"
+#include "base/text.h"
+#include "memory/half_vectors.h"
+#include "memory/store.h"
+
+namespace memory {
+
+const std::vector<std::string> CHAT_APPS = {"WhatsApp", "Slack",           "Messages", "Telegram",
+                                            "Signal",   "Microsoft Teams", "Discord",  "Messenger"};
+const std::vector<std::string> AI_APPS = {"Claude", "ChatGPT", "Code", "Cursor", "Orvessa"};
+
+const base::Regex& WORD() {
+  static const base::Regex pattern(R"re(\w+(?:["'\x{05F3}\x{05F4}]\w+)*)re");
+  return pattern;
+}
+
+std::filesystem::path MEMORY_DIR() { return base::files::expand("~/.kelbrin_memory"); }
+
+std::filesystem::path DB_PATH() { return MEMORY_DIR() / "messages.db"; }
+
+namespace {
+
+constexpr int SEEN_BATCH = 500;  // identities per lookup statement
+
+const char* const SCHEMA = R"sql(
+CREATE TABLE IF NOT EXISTS messages (
+  id INTEGER PRIMARY KEY, app TEXT, channel TEXT, sender TEXT, direction TEXT, text TEXT,
+  ts REAL, hash TEXT UNIQUE, lang TEXT, vec BLOB, context TEXT);
+CREATE TABLE IF NOT EXISTS documents (path TEXT PRIMARY KEY, version TEXT);
+CREATE TABLE IF NOT EXISTS seen_lines (hash TEXT PRIMARY KEY, ts REAL);
+CREATE VIRTUAL TABLE IF NOT EXISTS messages_fts USING fts5(
+  text, channel, sender, content='messages', content_rowid='id', tokenize='trigram');
+CREATE TRIGGER IF NOT EXISTS messages_ai AFTER INSERT ON messages BEGIN
+  INSERT INTO messages_fts(rowid, text, channel, sender)
+  VALUES (new.id, new.text, new.channel, new.sender);
+END;
+CREATE TRIGGER IF NOT EXISTS messages_ad AFTER DELETE ON messages BEGIN
+  INSERT INTO messages_fts(messages_fts, rowid, text, channel, sender)
+  VALUES ('delete', old.id, old.text, old.channel, old.sender);
+END;
+)sql";
+
+std::mutex& hook_mutex() {
+  static std::mutex mu;
+  return mu;
+}
+
+NewRowsHook& hook() {
+  static NewRowsHook h;
+  return h;
+}
+
+void make_private_file(const std::filesystem::path& path) {
+  if (base::files::exists(path)) return;
+  base::files::make_private_dir(path.parent_path());
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (errno == EEXIST) return;  // another caller made it first
+    throw std::system_error(errno, std::generic_category(), "creating " + path.string());
+  }
+  ::close(fd);
+}
+
+int user_version(Database& db) {
+  Statement st = db.prepare("PRAGMA user_version");
+  st.step();
+  return static_cast<int>(st.int64(0));
+}
+
+// Keeps the first row of each identity (oldest first) and gives every remaining row its
+// identity as hash, for databases made before the identity rule.
+void deduplicate(Database& db) {
+  Transaction tx(db);
+  if (user_version(db) >= 1) return;  // another connection did it while this one waited
+  std::vector<std::int64_t> doomed;
+  std::vector<std::pair<std::int64_t, std::string>> kept;
+  {
+    std::unordered_set<std::string> identities;
+    Statement st = db.prepare(
+        "SELECT id, app, direction, text, ts, context FROM messages ORDER BY ts, id");
+    while (st.step()) {
+      base::Json context = nullptr;
+      if (auto raw = st.text_or_null(5)) {
+        if (auto parsed = base::try_parse_json(*raw)) context = std::move(*parsed);
+      }
+      std::string identity =
+          detail::row_identity(st.text(1), st.text(2), st.text(3), st.real(4), context);
+      if (identities.insert(identity).second) {
+        kept.emplace_back(st.int64(0), std::move(identity));
+      } else {
+        doomed.push_back(st.int64(0));
+      }
+    }
+  }
+  Statement drop = db.prepare("DELETE FROM messages WHERE id = ?1");
+  for (auto id : doomed) {
+    drop.bind(1, id).run();
+    drop.reset();
+  }
+  // Old hashes may equal another row's new identity: clear them all before setting any.
+  db.exec("UPDATE messages SET hash = NULL");
+  Statement set = db.prepare("UPDATE messages SET hash = ?1 WHERE id = ?2");
+  for (const auto& [id, identity] : kept) {
+    set.bind(1, identity).bind(2, id).run();
+    set.reset();
+  }
+  db.exec("PRAGMA user_version = 1");
+  tx.commit();
+}
+
+bool truthy(const base::Json& value) {
+  if (value.is_null()) return false;
+  if (value.is_boolean()) return value.get<bool>();
+  if (value.is_string()) return !value.get_ref<const std::string&>().empty();
+  if (value.is_number()) return value.get<double>() != 0;
+  return !value.empty();
+}
+
+// The time as the identity spells it: the shortest text that reads back as the same double,
+// in plain notation, always with a digit after the point.
+std::string time_text(double ts) {
+  char buf[400];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, ts, std::chars_format::fixed);
+  std::string text(buf, ec == std::errc() ? end : buf);
+  if (text.find('.') == std::string::npos && text.find_first_of("ni") == std::string::npos) {
+    text += ".0";
+  }
+  return text;
+}
+
+std::optional<std::string> context_text(const base::Json& context) {
+  if (context.is_null() || (context.is_object() && context.empty())) return std::nullopt;
+  base::DumpOptions options;
+  options.ensure_ascii = false;
+  return base::dump(context, options);
+}
+
+}  // namespace
+
+namespace detail {
+
+Connection::Connection() : Database((make_private_file(DB_PATH()), DB_PATH()), BUSY_MS) {
+  exec(SCHEMA);
+  try {
+    exec("ALTER TABLE messages ADD COLUMN context TEXT");
+  } catch (const DatabaseError& e) {
+    if (std::string_view(e.what()).find("duplicate column name") == std::string_view::npos) throw;
+  }
+  if (user_version(*this) < 1) deduplicate(*this);
+}
+
+std::string collapse_space(std::string_view text) {
+  return base::text::join(base::text::split_ws(text), " ");
+}
+
+std::string row_identity(std::string_view app, std::string_view direction, std::string_view text,
+                         double ts, const base::Json& context) {
+  bool names_chat = context.is_object() && context.contains("chat") && truthy(context["chat"]);
+  std::string joined;
+  joined.append(app).push_back('\0');
+  joined.append(direction).push_back('\0');
+  joined.append(text).push_back('\0');
+  if (direction == "sent" && !names_chat) joined += time_text(ts);
+  return base::digest::sha1_hex(joined);
+}
+
+}  // namespace detail
+
+void set_on_new(NewRowsHook h) {
+  std::lock_guard lock(hook_mutex());
+  hook() = std::move(h);
+}
+
+std::vector<MessageRow> add(const std::vector<MessageRow>& rows) {
+  std::vector<MessageRow> fresh;
+  {
+    detail::Connection db;
+    Transaction tx(db);
+    Statement insert = db.prepare(
+        "INSERT OR IGNORE INTO messages (app, channel, sender, direction, text, ts, hash, context)"
+        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    for (const auto& row : rows) {
+      std::string text = detail::collapse_space(row.text);
+      if (text.empty()) continue;
+      insert.bind(1, row.app).bind(2, row.channel).bind(3, row.sender).bind(4, row.direction);
+      insert.bind(5, text).bind(6, row.ts);
+      insert.bind(7, detail::row_identity(row.app, row.direction, text, row.ts, row.context));
+      if (auto context = context_text(row.context)) {
+        insert.bind(8, *context);
+      } else {
+        insert.bind_null(8);
+      }
+      insert.run();
+      if (db.changes() > 0) {
+        fresh.push_back({row.app, row.channel, row.sender, row.direction, text, row.ts, nullptr});
+      }
+      insert.reset();
+    }
+    tx.commit();
+  }
+  if (fresh.empty()) return fresh;
+  if (base::files::exists(MEMORY_DIR() / "messages.html")) export_html();
+  NewRowsHook call;
+  {
+    std::lock_guard lock(hook_mutex());
+    call = hook();
+  }
+  if (call) call(fresh);
+  return fresh;
+}
+
+std::vector<std::string> unseen(const std::string& app, const std::vector<std::string>& lines) {
+  std::vector<std::pair<std::string, std::string>> candidates;  // identity, line
+  {
+    std::unordered_set<std::string> listed;
+    for (const auto& line : lines) {
+      std::string identity = base::digest::sha1_hex(app + '\0' + line);
+      if (listed.insert(identity).second) candidates.emplace_back(std::move(identity), line);
+    }
+  }
+  double now = base::clock().time();
+  detail::Connection db;
+  Transaction tx(db);
+  db.prepare("DELETE FROM seen_lines WHERE ts < ?1").bind(1, now - SEEN_DAYS * 86400.0).run();
+  std::unordered_set<std::string> known;
+  for (std::size_t start = 0; start < candidates.size(); start += SEEN_BATCH) {
+    std::size_t n = std::min<std::size_t>(SEEN_BATCH, candidates.size() - start);
+    std::string sql = "SELECT hash FROM seen_lines WHERE hash IN (";
+    for (std::size_t i = 0; i < n; ++i) sql += i ? ",?" : "?";
+    sql += ")";
+    Statement st = db.prepare(sql);
+    for (std::size_t i = 0; i < n; ++i) st.bind(static_cast<int>(i + 1), candidates[start + i].first);
+    while (st.step()) known.insert(st.text(0));
+  }
+  std::vector<std::string> fresh;
+  Statement insert = db.prepare("INSERT INTO seen_lines (hash, ts) VALUES (?1, ?2)");
+  for (auto& [identity, line] : candidates) {
+    if (known.count(identity)) continue;
+    insert.bind(1, identity).bind(2, now).run();
+    insert.reset();
+    fresh.push_back(std::move(line));
+  }
+  tx.commit();
+  return fresh;
+}
+
+std::optional<std::string> indexed(const std::string& path) {
+  detail::Connection db;
+  Statement st = db.prepare("SELECT version FROM documents WHERE path = ?1");
+  st.bind(1, path);
+  if (!st.step()) return std::nullopt;
+  return st.text(0);
+}
+
+void set_document(const std::string& path, const std::string& version,
+                  const std::vector<MessageRow>& pieces) {
+  {
+    detail::Connection db;
+    Transaction tx(db);
+    db.prepare(
+          "DELETE FROM messages"
+          " WHERE (CASE WHEN json_valid(context) THEN json_extract(context, '$.path') END) = ?1")
+        .bind(1, path)
+        .run();
+    db.prepare("INSERT OR REPLACE INTO documents (path, version) VALUES (?1, ?2)")
+        .bind(1, path)
+        .bind(2, version)
+        .run();
+    tx.commit();
+  }
+  add(pieces);
+}
+
+std::vector<std::pair<std::int64_t, std::string>> unembedded(int limit) {
+  detail::Connection db;
+  Statement st = db.prepare("SELECT id, text FROM messages WHERE vec IS NULL LIMIT ?1");
+  st.bind(1, static_cast<std::int64_t>(limit));
+  std::vector<std::pair<std::int64_t, std::string>> out;
+  while (st.step()) out.emplace_back(st.int64(0), st.text(1));
+  return out;
+}
+
+void set_vectors(const std::vector<std::pair<std::int64_t, std::optional<Vector>>>& vectors) {
+  detail::Connection db;
+  Transaction tx(db);
+  Statement update = db.prepare("UPDATE messages SET lang = ?1, vec = ?2 WHERE id = ?3");
+  for (const auto& [id, vector] : vectors) {
+    std::vector<unsigned char> blob;
+    if (vector) blob = detail::to_half_blob(vector->numbers);
+    update.bind(1, vector ? std::string_view(vector->model) : std::string_view());
+    update.bind_blob(2, blob).bind(3, id).run();
+    update.reset();
+  }
+  tx.commit();
+}
+
+void forget_vectors(const std::string& model) {
+  detail::Connection db;
+  Transaction tx(db);
+  db.prepare("UPDATE messages SET lang = NULL, vec = NULL WHERE coalesce(lang, '') != ?1")
+      .bind(1, model)
+      .run();
+  tx.commit();
+}
+
+int prune(const std::vector<std::string>& apps, double before) {
+  base::Json app_list = base::Json::array();
+  for (const auto& app : apps) app_list.push_back(app);
+  detail::Connection db;
+  Transaction tx(db);
+  db.prepare("DELETE FROM messages WHERE app IN (SELECT value FROM json_each(?1)) AND ts < ?2")
+      .bind(1, base::dump(app_list))
+      .bind(2, before)
+      .run();
+  int gone = db.changes();
+  // Rows without a context, or whose context names no path, name no source.
+  db.exec(
+      "DELETE FROM documents WHERE version != 'secret' AND path NOT IN ("
+      " SELECT p FROM (SELECT CASE WHEN json_valid(context) THEN json_extract(context, '$.path')"
+      " END AS p FROM messages) WHERE p IS NOT NULL)");
+  tx.commit();
+  return gone;
+}
+
+void forget_all() {
+  const auto dir = MEMORY_DIR();
+  // SQLite's journal and WAL files would otherwise pair with the next, fresh database.
+  for (const char* name : {"messages.db", "messages.db-journal", "messages.db-wal",
+                           "messages.db-shm", "messages.html", "messages.js"}) {
+    std::error_code ec;
+    std::filesystem::remove(dir / name, ec);  // a missing file is no error
+    if (ec) throw std::filesystem::filesystem_error("forgetting the memory", dir / name, ec);
+  }
+}
+
+}  // namespace memory

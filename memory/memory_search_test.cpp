@@ -1,0 +1,158 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "memory/half_vectors.h"
+#include "memory/memory.h"
+#include "memory/memory_test_home.h"
+#include "memory/store.h"
+
+namespace memory {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::vector<std::int64_t> ids(const std::vector<MessageHit>& hits) {
+  std::vector<std::int64_t> out;
+  for (const auto& h : hits) out.push_back(h.id);
+  return out;
+}
+
+class MemorySearch : public testing_home::MemoryHome {
+ protected:
+  // Keeps a row and gives it a vector of `model`; returns its id.
+  std::int64_t keep(const std::string& text, std::optional<std::vector<double>> vec,
+                    const std::string& model = "m") {
+    add({{"Slack", "general", "Dana", "received", text, 100, nullptr}});
+    auto pending = unembedded(1);
+    EXPECT_EQ(pending.size(), 1u);
+    std::optional<Vector> v;
+    if (vec) v = Vector{model, *vec};
+    set_vectors({{pending[0].first, v}});
+    return pending[0].first;
+  }
+};
+
+TEST_F(MemorySearch, MergesWordAndMeaningHitsByRank) {
+  // Unit vectors on two axes; the query is the first axis.
+  auto both = keep("quarterly budget plan", std::vector<double>{1, 0});
+  auto meaning = keep("holiday pictures", std::vector<double>{0.6, 0.8});
+  auto too_far = keep("weekend plans", std::vector<double>{0.1, std::sqrt(0.99)});
+  auto other_model = keep("garden chairs", std::vector<double>{1, 0}, "old-model");
+  auto words_only = keep("orchard budget", std::nullopt);
+  Vector query{"m", {1, 0}};
+
+  // First in both lists (2/60) beats first in one; the vector list is cut at the floor.
+  auto hits = search("budget", query);
+  ASSERT_GE(hits.size(), 3u);
+  EXPECT_EQ(hits[0].id, both);
+  EXPECT_EQ(hits[0].text, "quarterly budget plan");
+  EXPECT_EQ(hits[0].channel, "general");
+  EXPECT_EQ(hits[0].sender, "Dana");
+  EXPECT_EQ(hits[0].direction, "received");
+  EXPECT_EQ(hits[0].ts, 100);
+  EXPECT_THAT(ids(hits), ElementsAre(both, words_only, meaning));
+  EXPECT_THAT(ids(search("budget", query, 1)), ElementsAre(both));
+  EXPECT_THAT(ids(search("chairs", std::nullopt)), ElementsAre(other_model));
+  EXPECT_THAT(ids(search("", query)), ElementsAre(both, meaning));
+  (void)too_far;
+
+  // Equal scores keep the order first met: the word list's before the vector list's.
+  Vector second_axis{"m", {0, 1}};
+  EXPECT_THAT(ids(search("orchard", second_axis)), ElementsAre(words_only, too_far, meaning));
+}
+
+TEST_F(MemorySearch, NothingToLookForFindsNothing) {
+  keep("hi to me", std::vector<double>{1, 0});
+  EXPECT_THAT(search("hi to me"), IsEmpty());  // every word is under three characters
+  EXPECT_THAT(search("nowhere"), IsEmpty());
+  EXPECT_THAT(search("", Vector{"m", {0, 1}}), IsEmpty());  // scores 0, under the floor
+  EXPECT_THAT(search("", Vector{"unknown", {1, 0}}), IsEmpty());
+}
+
+TEST_F(MemorySearch, HebrewIsFoundInsideWordsAndWithoutPrefixLetters) {
+  auto house = keep("נפגשים בבית של סבתא", std::nullopt);
+  auto idf = keep("הוא משרת בצה\"ל", std::nullopt);
+  EXPECT_THAT(ids(search("הבית")), ElementsAre(house));  // found through "בית"
+  EXPECT_THAT(ids(search("צה״ל")), ElementsAre(idf));    // gershayim matches the ASCII quote
+}
+
+TEST_F(MemorySearch, LargeTablesAreScannedInParallelRanges) {
+  std::int64_t best = 0, second = 0;
+  {
+    detail::Connection db;
+    Transaction tx(db);
+    Statement insert = db.prepare(
+        "INSERT INTO messages (app, channel, sender, direction, text, ts, hash, lang, vec)"
+        " VALUES ('Slack', '', '', 'received', ?1, 1, ?1, 'm', ?2)");
+    for (int i = 0; i < 40000; ++i) {
+      std::vector<double> v{0.1, std::sqrt(0.99)};
+      if (i == 39990) v = {1, 0};
+      if (i == 5) v = {0.9, std::sqrt(0.19)};
+      if (i == 20000) v = {0.5, std::sqrt(0.75)};
+      insert.bind(1, "row " + std::to_string(i)).bind_blob(2, detail::to_half_blob(v)).run();
+      if (i == 39990) best = db.last_insert_rowid();
+      if (i == 5) second = db.last_insert_rowid();
+      insert.reset();
+    }
+    tx.commit();
+  }
+  auto hits = search("", Vector{"m", {1, 0}});
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(hits[0].id, best);
+  EXPECT_EQ(hits[1].id, second);
+  EXPECT_EQ(hits[2].text, "row 20000");
+}
+
+TEST(HalfVectors, RoundTripAndDotProduct) {
+  std::vector<double> numbers;
+  for (int i = 0; i < 37; ++i) numbers.push_back(std::sin(i * 0.37));  // a width off the block size
+  auto blob = detail::to_half_blob(numbers);
+  ASSERT_EQ(blob.size(), 74u);
+  auto back = detail::from_half_blob(blob);
+  std::vector<float> query(numbers.size());
+  double expected = 0;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    EXPECT_NEAR(back[i], numbers[i], 1e-3);
+    query[i] = static_cast<float>(std::cos(i * 0.11));
+    expected += back[i] * query[i];
+  }
+  EXPECT_NEAR(detail::dot_half(blob.data(), query.data(), numbers.size()), expected, 1e-4);
+  // Round to nearest, ties to even: 2049 lies between the halves 2048 and 2050.
+  EXPECT_EQ(detail::to_half_blob({2049.0}), (std::vector<unsigned char>{0x00, 0x68}));
+  EXPECT_EQ(detail::to_half_blob({2051.0}), (std::vector<unsigned char>{0x02, 0x68}));
+}
+
+struct TermsCase {
+  const char* name;
+  const char* question;
+  const char* terms;
+};
+
+class QueryTerms : public ::testing::TestWithParam<TermsCase> {};
+
+TEST_P(QueryTerms, BuildsTheQuotedQuery) {
+  EXPECT_EQ(detail::_terms(GetParam().question), GetParam().terms);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Memory, QueryTerms,
+    ::testing::Values(
+        TermsCase{"EnglishWords", "Budget for the TRIP", R"("budget" OR "for" OR "the" OR "trip")"},
+        TermsCase{"ShortWordsSkipped", "is it ok? מה ש", ""},
+        TermsCase{"RepeatsOnce", "plan, Plan plan", R"("plan")"},
+        TermsCase{"PrefixLetterDropped", "הבית", R"("הבית" OR "בית")"},
+        TermsCase{"PrefixLikeFirstLetter", "שלום", R"("שלום" OR "לום")"},
+        TermsCase{"ThreeLettersGetVav", "דבר", R"("דבר" OR "דובר")"},
+        TermsCase{"ThreeLettersWithPrefix", "בית", R"("בית" OR "בוית")"},
+        TermsCase{"GershayimBothWays", "צה״ל", R"("צה""ל" OR "צה״ל")"},
+        TermsCase{"AsciiQuoteBothWays", "צה\"ל", R"("צה""ל" OR "צה״ל")"},
+        TermsCase{"GereshBothWays", "ת׳ובה don't", R"("ת'ובה" OR "ת׳ובה" OR "don't" OR "don׳t")"},
+        TermsCase{"PrefixWithGershayim", "בצה״ל", R"("בצה""ל" OR "בצה״ל" OR "צה""ל")"},
+        TermsCase{"MixedScripts", "ping ולמחר", R"("ping" OR "ולמחר" OR "למחר")"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace memory

@@ -1,0 +1,330 @@
+#include "memory/memory.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <thread>
+
+#include "base/digest.h"
+#include "base/files.h"
+#include "memory/memory_test_home.h"
+
+namespace memory {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+MessageRow row(std::string app, std::string direction, std::string text, double ts,
+               base::Json context = nullptr, std::string channel = "Chat", std::string sender = "") {
+  return {std::move(app), std::move(channel), std::move(sender), std::move(direction),
+          std::move(text), ts, std::move(context)};
+}
+
+mode_t mode_of(const std::filesystem::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 0777;
+}
+
+std::int64_t count(const char* where = "1") {
+  Database db(DB_PATH(), 5000);
+  Statement st = db.prepare(std::string("SELECT count(*) FROM messages WHERE ") + where);
+  st.step();
+  return st.int64(0);
+}
+
+class MemoryStore : public testing_home::MemoryHome {};
+
+// The identity rule: which repeated rows are one row.
+struct IdentityCase {
+  const char* name;
+  MessageRow first;
+  MessageRow second;
+  int rows;
+};
+
+class RowIdentity : public testing_home::MemoryHome,
+                    public ::testing::WithParamInterface<IdentityCase> {};
+
+TEST_P(RowIdentity, KeepsOneRowPerIdentity) {
+  const auto& c = GetParam();
+  EXPECT_EQ(add({c.first}).size(), 1u);
+  EXPECT_EQ(add({c.second}).size(), static_cast<std::size_t>(c.rows - 1));
+  EXPECT_EQ(count(), c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Memory, RowIdentity,
+    ::testing::Values(
+        IdentityCase{"ReceivedInTwoChatsOfOneApp",
+                     row("WhatsApp", "received", "see you at 8", 100, nullptr, "Dana", "Dana"),
+                     row("WhatsApp", "received", "see you at 8", 200, nullptr, "Family", "Avi"), 1},
+        IdentityCase{"ReceivedInTwoApps", row("WhatsApp", "received", "ok", 100),
+                     row("Slack", "received", "ok", 100), 2},
+        IdentityCase{"TypedSentTwiceAtTwoMoments", row("Slack", "sent", "on my way", 100.5),
+                     row("Slack", "sent", "on my way", 160.25), 2},
+        IdentityCase{"TypedSentTwiceAtOneMoment", row("Slack", "sent", "on my way", 100.5),
+                     row("Slack", "sent", "on my way", 100.5), 1},
+        IdentityCase{"ReaderSentNamingItsChat",
+                     row("Messages", "sent", "thanks", 100, {{"chat", "Mom"}}),
+                     row("Messages", "sent", "thanks", 900, {{"chat", "Mom"}}), 1},
+        IdentityCase{"SentWithEmptyChatCountsAsTyped",
+                     row("Messages", "sent", "thanks", 100, {{"chat", ""}}),
+                     row("Messages", "sent", "thanks", 900, {{"chat", ""}}), 2},
+        IdentityCase{"SameTextOtherKind", row("Notes", "kept", "budget", 1),
+                     row("Notes", "committed", "budget", 1), 2},
+        IdentityCase{"WhiteSpaceDoesNotMakeANewRow", row("Slack", "received", "a  b\nc", 1),
+                     row("Slack", "received", " a b c ", 2), 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RowIdentityText, TimeFieldIsTheShortestPlainDecimal) {
+  struct Case {
+    double ts;
+    const char* text;
+  };
+  for (auto [ts, text] : {Case{1700000000.0, "1700000000.0"}, Case{1700000000.25, "1700000000.25"},
+                          Case{0.1, "0.1"}, Case{1e-7, "0.0000001"},
+                          Case{1e16, "10000000000000000.0"}, Case{1718000000.123456, "1718000000.123456"}}) {
+    std::string expected = base::digest::sha1_hex(std::string("Slack\0sent\0hi\0", 14) + text);
+    EXPECT_EQ(detail::row_identity("Slack", "sent", "hi", ts, nullptr), expected) << text;
+  }
+  // Only a typed sent row carries its time; channel and sender never count.
+  EXPECT_EQ(detail::row_identity("Slack", "received", "hi", 5, nullptr),
+            base::digest::sha1_hex(std::string("Slack\0received\0hi\0", 18)));
+  EXPECT_EQ(detail::row_identity("Slack", "sent", "hi", 5, {{"chat", "x"}}),
+            base::digest::sha1_hex(std::string("Slack\0sent\0hi\0", 14)));
+}
+
+TEST_F(MemoryStore, AddStoresCollapsedTextAndItsIdentity) {
+  auto kept = add({row("Slack", "sent", "  hello \n  there ", 1700000000, {{"app", "Slack"}}),
+                   row("Slack", "received", " \n\t ", 2)});
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].text, "hello there");
+  EXPECT_TRUE(kept[0].context.is_null());
+  Database db(DB_PATH(), 5000);
+  Statement st = db.prepare("SELECT text, hash, context, lang, vec FROM messages");
+  ASSERT_TRUE(st.step());
+  EXPECT_EQ(st.text(0), "hello there");
+  EXPECT_EQ(st.text(1),
+            base::digest::sha1_hex(std::string("Slack\0sent\0hello there\0", 23) + "1700000000.0"));
+  EXPECT_EQ(st.text(2), R"({"app": "Slack"})");
+  EXPECT_TRUE(st.is_null(3));
+  EXPECT_TRUE(st.is_null(4));
+}
+
+TEST_F(MemoryStore, FilesArePrivateAndSchemaIsComplete) {
+  add({row("Slack", "received", "hi there", 1)});
+  EXPECT_EQ(mode_of(MEMORY_DIR()), 0700u);
+  EXPECT_EQ(mode_of(DB_PATH()), 0600u);
+  Database db(DB_PATH(), 5000);
+  Statement names = db.prepare(
+      "SELECT name FROM sqlite_master WHERE name IN"
+      " ('messages','documents','seen_lines','messages_fts','messages_ai','messages_ad')"
+      " ORDER BY name");
+  std::vector<std::string> found;
+  while (names.step()) found.push_back(names.text(0));
+  EXPECT_THAT(found, ElementsAre("documents", "messages", "messages_ad", "messages_ai",
+                                 "messages_fts", "seen_lines"));
+  Statement version = db.prepare("PRAGMA user_version");
+  version.step();
+  EXPECT_EQ(version.int64(0), 1);
+}
+
+TEST_F(MemoryStore, OnNewGetsOnlyNewRowsAfterTheCommit) {
+  std::vector<std::vector<MessageRow>> calls;
+  set_on_new([&](const std::vector<MessageRow>& rows) {
+    EXPECT_EQ(count(), 1);  // committed and visible to another connection
+    calls.push_back(rows);
+  });
+  add({row("Slack", "received", "first", 1, {{"chat", "x"}})});
+  add({row("Slack", "received", "first", 2)});
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0][0].text, "first");
+  EXPECT_TRUE(calls[0][0].context.is_null());
+}
+
+TEST_F(MemoryStore, OldDatabaseIsCleanedUpOnce) {
+  base::files::make_private_dir(MEMORY_DIR());
+  {
+    std::filesystem::path path = DB_PATH();
+    base::files::write_atomic(path, "", 0600);
+    Database db(path, 5000);
+    db.exec(
+        "CREATE TABLE messages (id INTEGER PRIMARY KEY, app TEXT, channel TEXT, sender TEXT,"
+        " direction TEXT, text TEXT, ts REAL, hash TEXT UNIQUE, lang TEXT, vec BLOB);"
+        "CREATE VIRTUAL TABLE messages_fts USING fts5(text, channel, sender, content='messages',"
+        " content_rowid='id', tokenize='trigram');"
+        "CREATE TRIGGER messages_ai AFTER INSERT ON messages BEGIN INSERT INTO messages_fts(rowid,"
+        " text, channel, sender) VALUES (new.id, new.text, new.channel, new.sender); END;"
+        "CREATE TRIGGER messages_ad AFTER DELETE ON messages BEGIN INSERT INTO messages_fts("
+        "messages_fts, rowid, text, channel, sender) VALUES ('delete', old.id, old.text,"
+        " old.channel, old.sender); END;"
+        "INSERT INTO messages VALUES (1, 'Slack', 'a', 'x', 'received', 'dup', 20, 'h1', NULL, NULL);"
+        "INSERT INTO messages VALUES (2, 'Slack', 'b', 'y', 'received', 'dup', 10, 'h2', NULL, NULL);"
+        "INSERT INTO messages VALUES (3, 'Slack', 'b', '', 'sent', 'mine', 30, 'h3', NULL, NULL);"
+        "INSERT INTO messages VALUES (4, 'Slack', 'b', '', 'sent', 'mine', 40, 'h4', NULL, NULL);");
+  }
+  EXPECT_THAT(unembedded(10), ElementsAre(std::pair<std::int64_t, std::string>{2, "dup"},
+                                          std::pair<std::int64_t, std::string>{3, "mine"},
+                                          std::pair<std::int64_t, std::string>{4, "mine"}));
+  {
+    Database db(DB_PATH(), 5000);
+    Statement st = db.prepare("SELECT id, hash, context FROM messages ORDER BY id");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.text(1), detail::row_identity("Slack", "received", "dup", 10, nullptr));
+    EXPECT_TRUE(st.is_null(2));  // the column was added
+  }
+  // The same received text is now one row: adding it again keeps nothing.
+  EXPECT_THAT(add({row("Slack", "received", "dup", 50)}), IsEmpty());
+}
+
+TEST_F(MemoryStore, UnseenMarksLinesForThirtyDays) {
+  EXPECT_THAT(unseen("Mail", {"one", "two", "one"}), ElementsAre("one", "two"));
+  EXPECT_THAT(unseen("Mail", {"two", "three"}), ElementsAre("three"));
+  EXPECT_THAT(unseen("Notes", {"two"}), ElementsAre("two"));  // per application
+  clock_->advance(29 * 86400.0);
+  // Seeing a line again does not renew its mark.
+  EXPECT_THAT(unseen("Mail", {"one", "four"}), ElementsAre("four"));
+  clock_->advance(1 * 86400.0 + 1);
+  EXPECT_THAT(unseen("Mail", {"one", "four"}), ElementsAre("one"));
+}
+
+TEST_F(MemoryStore, UnseenLooksUpLongListsInBatches) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 1234; ++i) lines.push_back("line " + std::to_string(i));
+  EXPECT_EQ(unseen("Terminal", lines).size(), lines.size());
+  lines.push_back("new line");
+  EXPECT_THAT(unseen("Terminal", lines), ElementsAre("new line"));
+}
+
+TEST_F(MemoryStore, SetDocumentReplacesItsPiecesAndPruneKeepsSecrets) {
+  auto piece = [](const std::string& path, const std::string& text) {
+    return row("Notes", "kept", text, 100, {{"path", path}}, "Groceries");
+  };
+  EXPECT_EQ(indexed("note:1"), std::nullopt);
+  set_document("note:1", "10", {piece("note:1", "milk and eggs"), piece("note:1", "bread")});
+  set_document("note:2", "5", {piece("note:2", "other note")});
+  set_document("note:1", "11", {piece("note:1", "only cheese now")});
+  EXPECT_EQ(indexed("note:1"), "11");
+  EXPECT_EQ(count("app = 'Notes'"), 2);
+  EXPECT_THAT(search("milk"), IsEmpty());  // the delete trigger emptied the index too
+  ASSERT_EQ(search("cheese").size(), 1u);
+
+  set_document("/secret.txt", "secret", {});
+  add({row("Slack", "received", "old chat", 50)});
+  EXPECT_EQ(prune({"Notes", "File"}, 200), 2);
+  EXPECT_EQ(indexed("note:1"), std::nullopt);
+  EXPECT_EQ(indexed("note:2"), std::nullopt);
+  EXPECT_EQ(indexed("/secret.txt"), "secret");
+  EXPECT_EQ(count(), 1);
+}
+
+TEST_F(MemoryStore, VectorsAreHalfFloatsAndWordsOnlyRowsCanBeRetried) {
+  auto kept = add({row("Slack", "received", "with vector", 1), row("Slack", "received", "words only", 2),
+                   row("Slack", "received", "pending", 3)});
+  ASSERT_EQ(kept.size(), 3u);
+  auto pending = unembedded(10);
+  ASSERT_EQ(pending.size(), 3u);
+  set_vectors({{pending[0].first, Vector{"model-a", {1.0, 0.1, -2.0}}}, {pending[1].first, std::nullopt}});
+  EXPECT_THAT(unembedded(10), ElementsAre(std::pair<std::int64_t, std::string>{pending[2].first, "pending"}));
+  {
+    Database db(DB_PATH(), 5000);
+    Statement st = db.prepare("SELECT lang, vec FROM messages ORDER BY id");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.text(0), "model-a");
+    auto blob = st.blob(1);
+    EXPECT_EQ(std::vector<unsigned char>(blob.begin(), blob.end()),
+              (std::vector<unsigned char>{0x00, 0x3c, 0x66, 0x2e, 0x00, 0xc0}));
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.text(0), "");
+    EXPECT_FALSE(st.is_null(1));
+    EXPECT_TRUE(st.blob(1).empty());
+  }
+  export_html();
+  auto js = base::files::read(MEMORY_DIR() / "messages.js").value();
+  EXPECT_NE(js.find(R"("words + meaning model-a")"), std::string::npos);
+  EXPECT_NE(js.find(R"("words")"), std::string::npos);
+  EXPECT_NE(js.find(R"("pending")"), std::string::npos);
+
+  forget_vectors("model-a");  // the words-only row is tried again; model-a's vector stays
+  EXPECT_EQ(unembedded(10).size(), 2u);
+  forget_vectors("model-b");
+  EXPECT_EQ(unembedded(10).size(), 3u);
+}
+
+TEST_F(MemoryStore, ViewerShowsRowsAsTextAndFollowsNewRows) {
+  add({row("WhatsApp", "received", "<img src=x onerror=alert(1)>", 1'700'000'000,
+           {{"chat", "Dana"}, {"read", "notification"}}, "Dana", "Dana")});
+  auto page = export_html();
+  EXPECT_EQ(page, MEMORY_DIR() / "messages.html");
+  EXPECT_EQ(mode_of(page), 0600u);
+  EXPECT_EQ(mode_of(MEMORY_DIR() / "messages.js"), 0600u);
+  auto html = base::files::read(page).value();
+  EXPECT_NE(html.find("<title>Orvessa: remembered messages</title>"), std::string::npos);
+  EXPECT_NE(html.find("Filter all columns…"), std::string::npos);
+  EXPECT_EQ(html.find("innerHTML"), std::string::npos);  // texts go in as text nodes only
+  auto js = base::files::read(MEMORY_DIR() / "messages.js").value();
+  ASSERT_TRUE(js.starts_with("loaded([[") && js.ends_with("]])")) << js;
+  auto data = base::parse_json(std::string_view(js).substr(7, js.size() - 8));
+  EXPECT_EQ(data[0][0], base::format_local(1'700'000'000, "%Y-%m-%d %H:%M:%S"));
+  EXPECT_EQ(data[0][5], "<img src=x onerror=alert(1)>");
+  EXPECT_EQ(data[0][6], base::Json({{"chat", "Dana"}, {"read", "notification"}}));
+  EXPECT_EQ(data[0][7], "pending");
+
+  // Once the page exists, every add that keeps something rewrites the data, newest first.
+  add({row("Slack", "received", "newer", 1'800'000'000)});
+  js = base::files::read(MEMORY_DIR() / "messages.js").value();
+  data = base::parse_json(std::string_view(js).substr(7, js.size() - 8));
+  ASSERT_EQ(data.size(), 2u);
+  EXPECT_EQ(data[0][5], "newer");
+  EXPECT_EQ(data[1][6], base::Json({{"chat", "Dana"}, {"read", "notification"}}));
+}
+
+TEST_F(MemoryStore, ForgetAllLeavesFactsAndStartsAfresh) {
+  add({row("Slack", "received", "hello", 1)});
+  remember("my wife is Maya");
+  decline("my shoe size is 44");
+  export_html();
+  for (const char* leftover : {"messages.db-journal", "messages.db-wal", "messages.db-shm"}) {
+    base::files::write_atomic(MEMORY_DIR() / leftover, "stale");
+  }
+  forget_all();
+  for (const char* gone : {"messages.db", "messages.db-journal", "messages.db-wal",
+                           "messages.db-shm", "messages.html", "messages.js"}) {
+    EXPECT_FALSE(base::files::exists(MEMORY_DIR() / gone)) << gone;
+  }
+  EXPECT_THAT(facts(), ElementsAre("my wife is Maya"));
+  EXPECT_THAT(declined(), ElementsAre("my shoe size is 44"));
+  forget_all();  // nothing left to delete is no error
+  EXPECT_THAT(search("hello"), IsEmpty());
+  EXPECT_EQ(add({row("Slack", "received", "hello", 1)}).size(), 1u);
+}
+
+TEST_F(MemoryStore, CorruptDatabaseIsReportedNotReplaced) {
+  base::files::make_private_dir(MEMORY_DIR());
+  std::string garbage(8192, 'x');
+  garbage.replace(0, 20, "not a database file!");
+  base::files::write_atomic(DB_PATH(), garbage, 0600);
+  EXPECT_THROW(add({row("Slack", "received", "hello", 1)}), DatabaseError);
+  EXPECT_THROW(search("hello"), DatabaseError);
+  EXPECT_EQ(base::files::read(DB_PATH()), garbage);
+}
+
+TEST_F(MemoryStore, CallsFromManyThreadsWaitForEachOther) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < 15; ++i) {
+        add({row("Slack", "received", "thread " + std::to_string(t) + " row " + std::to_string(i), i)});
+        unseen("Slack", {"line " + std::to_string(i)});
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(count(), 60);
+}
+
+}  // namespace
+}  // namespace memory
