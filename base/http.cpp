@@ -233,10 +233,11 @@ void configure(CURL* easy, Transfer& t, const HeaderList& headers, char* error_b
   }
   set(CURLOPT_HTTPHEADER, headers.get());
 
-  if (r.timeout > 0) set(CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeout * 1000));
-  if (r.connect_timeout > 0) {
-    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connect_timeout * 1000));
-  }
+  // At least 1 ms: curl reads 0 as "no limit".
+  auto millis = [](double seconds) { return std::max(1L, static_cast<long>(seconds * 1000)); };
+  if (r.timeout > 0) set(CURLOPT_TIMEOUT_MS, millis(r.timeout));
+  if (r.connect_timeout > 0) set(CURLOPT_CONNECTTIMEOUT_MS, millis(r.connect_timeout));
+  // A time without a byte count means: abort when the stream stalls altogether.
   if (r.low_speed_time > 0) {
     set(CURLOPT_LOW_SPEED_LIMIT, std::max(1L, r.low_speed_bytes));
     set(CURLOPT_LOW_SPEED_TIME, r.low_speed_time);
