@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace base::text {
@@ -241,6 +242,25 @@ TEST(Text, ReplaceAll) {
   // An empty pattern puts the replacement around every code point, never inside one.
   EXPECT_EQ(replace_all("a😀", "", "-"), "-a-😀-");
   EXPECT_EQ(replace_all("", "", "-"), "-");
+}
+
+TEST(Text, IcuBackedCallsRunOnManyThreadsAtOnce) {
+  const std::string s = "שָׁלוֹם 👨‍👩‍👧 Straße ";
+  std::vector<std::thread> threads;
+  std::vector<std::size_t> counts(8);
+  std::vector<std::string> folded(8);
+  for (std::size_t t = 0; t < counts.size(); ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 200; ++round) {
+        counts[t] = grapheme_count(s);
+        folded[t] = casefold(grapheme_prefix(s, 8));
+      }
+    });
+  for (auto& th : threads) th.join();
+  for (std::size_t t = 0; t < counts.size(); ++t) {
+    EXPECT_EQ(counts[t], 14u);
+    EXPECT_EQ(folded[t], "שָׁלוֹם 👨‍👩‍👧 s");
+  }
 }
 
 }  // namespace
