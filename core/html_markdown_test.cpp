@@ -56,6 +56,9 @@ const Case kCases[] = {
     {"CommentDropped", "<p>a<!-- <b>hidden</b> -->b</p>", "ab"},
     {"LoneLessThanIsText", "<p>a < b</p>", "a < b"},
     {"UnclosedTagAtEnd", "<p>text</p><a href=", "text"},
+    {"UpperCaseTagsAndScript", "<P>a<SCRIPT>x</b></SCRIPT><B>b</B></P>", "a**b**"},
+    {"Garbage", "<<>> </ <!-- unclosed", "<<>>"},
+    {"InvalidUtf8Replaced", "<p>a\xFF" "b</p>", "a\xEF\xBF\xBD" "b"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HtmlMarkdownTest, testing::ValuesIn(kCases),

@@ -84,9 +84,12 @@ std::string ascii_lower(std::string_view s) {
   return out;
 }
 
+// needle is in lower case.
 std::size_t find_ascii_nocase(std::string_view hay, std::string_view needle, std::size_t from) {
   for (std::size_t i = from; i + needle.size() <= hay.size(); ++i) {
-    if (ascii_lower(hay.substr(i, needle.size())) == needle) return i;
+    std::size_t k = 0;
+    while (k < needle.size() && (hay[i + k] | (is_ascii_letter(hay[i + k]) ? 0x20 : 0)) == needle[k]) ++k;
+    if (k == needle.size()) return i;
   }
   return std::string_view::npos;
 }
