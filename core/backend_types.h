@@ -57,6 +57,7 @@ struct Key {
   std::optional<std::string> character;  // character keys only
   int key_code = -1;                     // character keys only
   bool is_named(std::string_view n) const { return !name.empty() && name == n; }
+  bool operator==(const Key&) const = default;
 };
 
 enum class MouseButton { left, right, middle };

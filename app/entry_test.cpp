@@ -1,0 +1,61 @@
+// Runs the Orvessa program itself in each of its modes.
+#include <gtest/gtest.h>
+
+#include "base/files.h"
+#include "base/process.h"
+#include "testing/temp_home.h"
+
+namespace app {
+namespace {
+
+const std::string ORVESSA = ORVESSA_BINARY_DIR "/app/Orvessa";
+
+class ProgramTest : public testing::TempHomeTest {
+ protected:
+  base::ProcessResult run(std::vector<std::string> argv, const std::string& program = ORVESSA) {
+    base::ProcessOptions o;
+    o.argv = {program};
+    o.argv.insert(o.argv.end(), argv.begin(), argv.end());
+    o.env_set["HOME"] = home.path().string();
+    return base::run_process(o, "", 60);
+  }
+};
+
+TEST_F(ProgramTest, PythonRunsTheScriptWithItsArgumentsAsTheMainProgram) {
+  auto script = home / "main.py";
+  base::files::write_atomic(script,
+                            "import sys\n"
+                            "print(__name__, sys.argv)\n"
+                            "sys.exit(3)\n");
+  // --embed after --python belongs to the script: the script runner wins.
+  auto r = run({"--embed", "--python", script.string(), "one", "two words", "--embed"});
+  EXPECT_EQ(r.exit_code, 3) << r.err;
+  EXPECT_EQ(r.out, "__main__ ['" + script.string() + "', 'one', 'two words', '--embed']\n");
+}
+
+TEST_F(ProgramTest, AScriptThatFailsEndsWithItsTraceback) {
+  auto script = home / "bad.py";
+  base::files::write_atomic(script, "raise ValueError('no such thing')\n");
+  auto r = run({"--python", script.string()});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("ValueError: no such thing"), std::string::npos) << r.err;
+}
+
+TEST_F(ProgramTest, RunFromTheBundleTheProgramWritesToItsCappedLog) {
+  auto bundle = home / "Orvessa.app" / "Contents" / "MacOS";
+  std::filesystem::create_directories(bundle);
+  std::filesystem::copy_file(ORVESSA, bundle / "Orvessa");
+  std::filesystem::permissions(bundle / "Orvessa", std::filesystem::perms::owner_all);
+  auto r = run({}, (bundle / "Orvessa").string());
+  // No macOS back end on this machine: the application stops at its load error, in the log.
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  auto log = base::files::read(home / "Library" / "Logs" / "Kelbrin.log");
+  ASSERT_TRUE(log.has_value());
+  EXPECT_EQ(log->rfind("\n=== ", 0), 0u) << *log;
+  EXPECT_NE(log->find(" Orvessa 1.1.32 on "), std::string::npos) << *log;
+  EXPECT_NE(log->find("No back end for this platform"), std::string::npos) << *log;
+}
+
+}  // namespace
+}  // namespace app

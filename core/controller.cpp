@@ -1,0 +1,184 @@
+#include "core/controller.h"
+
+#include <chrono>
+#include <exception>
+
+#include "base/clock.h"
+#include "core/backend.h"
+#include "core/console.h"
+#include "core/daemon.h"
+#include "core/settings.h"
+
+namespace core {
+namespace {
+
+std::shared_ptr<Steer> class_steer() {
+  static const auto steer = std::make_shared<Steer>();
+  return steer;
+}
+
+bool setting_on(std::string_view key) {
+  auto s = settings();
+  auto it = s->find(key);
+  return it != s->end() && it->is_boolean() && it->get<bool>();
+}
+
+}  // namespace
+
+std::string new_chat_id() {
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::duration<double>(base::clock().time()));
+  return std::to_string(ns.count());
+}
+
+TextControl::TextControl(Services services, Features features)
+    : steering(class_steer()), services_(std::move(services)), features_(std::move(features)) {
+  chat.with([](ChatState& c) { c.chat_id = new_chat_id(); });
+}
+
+std::shared_ptr<TextControl> TextControl::create(Services services, Features features) {
+  return std::shared_ptr<TextControl>(new TextControl(std::move(services), std::move(features)));
+}
+
+std::shared_ptr<TextControl> TextControl::shallow_copy(bool own_worker) const {
+  auto copy = create(services_, features_);
+  copy->paused = paused.load();
+  copy->typing = typing;
+  copy->chat = chat;
+  copy->dictation = dictation;
+  copy->meeting = meeting;
+  copy->dates_since = dates_since;
+  if (!own_worker) {
+    copy->task_queue = task_queue;
+    copy->cancel = cancel;
+    copy->steering = steering;
+  } else {
+    copy->steering = std::make_shared<Steer>();
+  }
+  return copy;
+}
+
+bool TextControl::is_input_control_enabled() { return backend().is_input_control_enabled(); }
+
+void TextControl::start() {
+  auto self = shared_from_this();
+  Backend& b = backend();
+  auto begin = [&](const std::string& name, std::function<void()> body) {
+    {
+      std::lock_guard lock(threads_mu_);
+      threads_started_.push_back(name);
+    }
+    start_daemon(name, std::move(body));
+  };
+
+  b.set_combo_handler([self](const std::string& name) { self->features_.run_combo(*self, name); },
+                      [self] { return self->features_.combos(*self); });
+  begin("kelbrin_worker", [self] { self->process_queue(); });
+  begin("kelbrin_memory", [self] { self->services_.remember_loop(*self); });
+  begin("kelbrin_tasks", [self] { self->services_.task_loop(*self); });
+  if (b.offers(Op::notify)) begin("kelbrin_nudges", [self] { self->services_.nudge_loop(*self); });
+  begin("kelbrin_notifications", [self] { self->services_.notification_loop(*self); });
+
+  KeyHandlers keys;
+  keys.on_press = [self](const Key& key, bool injected) {
+    self->features_.on_press(*self, key, injected);
+  };
+  keys.on_release = [self](const Key& key, bool injected) {
+    self->features_.on_release(*self, key, injected);
+  };
+  keys.filter = b.offers(Op::intercept);
+  b.listen_keys(std::move(keys));
+  b.listen_mouse([self](double x, double y, MouseButton button, bool pressed) {
+    self->features_.on_click(*self, x, y, button, pressed);
+  });
+}
+
+std::vector<std::string> TextControl::threads_started() const {
+  std::lock_guard lock(threads_mu_);
+  return threads_started_;
+}
+
+void TextControl::process_queue() {
+  for (;;) {
+    std::optional<Job> job = task_queue->take(1.0);
+    if (!job) continue;
+    try {
+      (*job)();
+    } catch (const std::exception& e) {
+      say(std::string("Error processing task: ") + e.what());
+    } catch (...) {
+      say("Error processing task: unknown error");
+    }
+  }
+}
+
+void TextControl::put(Job job) { task_queue->put(std::move(job)); }
+
+void TextControl::queue_check(const std::optional<std::string>& typed) {
+  if (paused || !(setting_on("auto_convert") || setting_on("auto_spell"))) return;
+  auto self = shared_from_this();
+  put([self, typed] { self->features_.check_active_text(*self, typed); });
+}
+
+void TextControl::queue_layout(const std::string& typed_char) {
+  if (paused || !setting_on("auto_convert")) return;
+  auto self = shared_from_this();
+  put([self, typed_char] { self->features_.enforce_layout(*self, typed_char); });
+}
+
+void TextControl::queue_revise(const Prompt& prompt, const std::optional<std::string>& start) {
+  if (paused) return;
+  auto self = shared_from_this();
+  put([self, prompt, start] { self->features_.revise_active_text(*self, prompt, start); });
+}
+
+void TextControl::queue_read(const std::optional<std::string>& given,
+                             const std::optional<std::string>& start) {
+  if (paused) return;
+  auto self = shared_from_this();
+  put([self, given, start] { self->features_.read_selection(*self, given, start); });
+}
+
+void TextControl::queue_flip() {
+  if (paused) return;
+  auto self = shared_from_this();
+  put([self] { self->features_.flip_active_text(*self); });
+}
+
+void TextControl::run_command(long index) {
+  auto s = settings();
+  auto it = s->find("commands");
+  if (it == s->end() || !it->is_array() || index < 0 ||
+      index >= static_cast<long>(it->size()))
+    return;
+  std::string instruction = (*it)[index].value("prompt", "");
+  auto build = features_.command_prompt;
+  queue_revise(
+      std::function<std::string(const std::string&)>(
+          [build, instruction](const std::string& text) { return build(instruction, text); }),
+      "command:" + std::to_string(index));
+}
+
+void TextControl::open_by_selection() {
+  std::optional<std::string> selected = backend().selected_text(false, false);
+  if (selected && !selected->empty()) {
+    // The user asked for this window by hand: it opens even while paused.
+    auto self = shared_from_this();
+    std::string text = *selected;
+    put([self, text] { self->features_.read_selection(*self, text, std::nullopt); });
+    return;
+  }
+  services_.open_chat(*this);
+}
+
+void TextControl::cancel_cheat() {
+  std::shared_ptr<Timer> timer = cheat.with([](std::shared_ptr<Timer>& t) {
+    auto was = t;
+    t.reset();
+    return was;
+  });
+  if (timer) timer->cancel();
+  backend().hide_shortcuts();
+}
+
+}  // namespace core

@@ -1,0 +1,132 @@
+#include "core/entry.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "base/files.h"
+#include "base/regex.h"
+#include "core/controller.h"
+#include "core/settings.h"
+#include "testing/fake_backend.h"
+#include "testing/temp_home.h"
+
+namespace core {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeBackend;
+
+class StartUpTest : public testing::TempHomeTest {
+ protected:
+  void SetUp() override {
+    drop_caches();
+    fake = std::make_shared<FakeBackend>();
+    startup.backend = fake;
+    startup.executable = "/work/build/app/Orvessa";  // a development run
+  }
+  void TearDown() override {
+    set_backend(nullptr);
+    drop_caches();
+  }
+  // Runs start-up and gives what it wrote on standard output.
+  std::string run() {
+    ::testing::internal::CaptureStdout();
+    status = main(startup);
+    return ::testing::internal::GetCapturedStdout();
+  }
+  std::vector<std::string> calls_among(const std::set<std::string>& wanted) {
+    std::vector<std::string> out;
+    for (const auto& op : fake->ops_called())
+      if (wanted.count(op)) out.push_back(op);
+    return out;
+  }
+
+  std::shared_ptr<FakeBackend> fake;
+  Startup startup;
+  int status = -1;
+};
+
+TEST_F(StartUpTest, ADevelopmentRunWritesTheBannerStartsTheControllerAndHandsOverToTheTray) {
+  startup.services.product_version = [] { return std::optional<std::string>("27.0"); };
+  std::string out = run();
+  EXPECT_EQ(status, 0);
+  static const base::Regex shape(
+      R"re(^\n=== \d{4}-\d\d-\d\d \d\d:\d\d:\d\d Orvessa 1\.1\.32 on 27\.0 \S+ ===\nOrvessa running\.\n$)re");
+  EXPECT_TRUE(shape.contains(out)) << out;
+  EXPECT_EQ(calls_among({"rename_old_bundle", "after_rename", "offer_install", "single_instance",
+                         "is_input_control_enabled", "listen_keys", "listen_mouse", "run_tray"}),
+            (std::vector<std::string>{"rename_old_bundle", "after_rename", "offer_install",
+                                      "single_instance", "is_input_control_enabled",
+                                      "listen_keys", "listen_mouse", "run_tray"}));
+  ASSERT_NE(fake->tray_control(), nullptr);
+  EXPECT_EQ(fake->tray_control()->threads_started().front(), "kelbrin_worker");
+  EXPECT_EQ(fake->count("request_permission"), 0);
+}
+
+TEST_F(StartUpTest, ASecondCopySaysSoAndStartsNothing) {
+  fake->answer(Op::single_instance, false);
+  std::string out = run();
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find(" ===\nAnother Orvessa is running: this one quits.\n"), std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Orvessa running."), std::string::npos);
+  EXPECT_EQ(fake->count("listen_keys"), 0);
+  EXPECT_EQ(fake->count("run_tray"), 0);
+  EXPECT_EQ(fake->count("is_input_control_enabled"), 0);
+}
+
+TEST_F(StartUpTest, ABackEndWithoutTheOptionalStepsAlwaysGoesOn) {
+  fake->lack(Op::single_instance);
+  fake->lack(Op::rename_old_bundle);
+  fake->lack(Op::after_rename);
+  std::string out = run();
+  EXPECT_NE(out.find("Orvessa running.\n"), std::string::npos);
+  EXPECT_EQ(fake->count("single_instance"), 0);
+  EXPECT_EQ(fake->count("rename_old_bundle"), 0);
+  EXPECT_EQ(fake->count("offer_install"), 1);
+}
+
+TEST_F(StartUpTest, WithoutAccessibilityThePermissionIsAskedFor) {
+  fake->answer(Op::is_input_control_enabled, false);
+  run();
+  EXPECT_EQ(fake->count("request_permission"), 1);
+}
+
+TEST_F(StartUpTest, TheOnDeviceModelIsCheckedOnlyWhenTheFileNamesItsVendor) {
+  auto checked = std::make_shared<std::promise<void>>();
+  startup.services.apple_available = [checked] { checked->set_value(); };
+  base::files::write_atomic(home / ".kelbrin.json", R"({"vendor": "anthropic"})");
+  run();
+  EXPECT_EQ(checked->get_future().wait_for(50ms), std::future_status::timeout);
+
+  auto checked_again = std::make_shared<std::promise<void>>();
+  startup.services.apple_available = [checked_again] { checked_again->set_value(); };
+  base::files::write_atomic(home / ".kelbrin.json", R"({"vendor": "apple"})");
+  run();
+  EXPECT_EQ(checked_again->get_future().wait_for(5s), std::future_status::ready);
+}
+
+TEST(Entry, EmbedServesEmbeddingsAndLoadingTheCoreHooksTheMemory) {
+  int hooked = 0, served = 0;
+  Startup s;
+  s.services.hook_new_rows = [&] { ++hooked; };
+  s.services.serve_embeddings = [&] { ++served; };
+  EXPECT_EQ(entry({"Orvessa", "--renamed", "--embed"}, s), 0);
+  EXPECT_EQ(hooked, 1);
+  EXPECT_EQ(served, 1);
+}
+
+TEST(Entry, WithoutABackEndTheApplicationFailsWithALoadError) {
+  testing::TempHome home;
+  set_backend(nullptr);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  int status = entry({"Orvessa"}, Startup{});
+  std::string err = ::testing::internal::GetCapturedStderr();
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 1);
+}
+
+}  // namespace
+}  // namespace core

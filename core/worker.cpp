@@ -1,0 +1,71 @@
+#include "core/worker.h"
+
+#include "base/clock.h"
+#include "core/daemon.h"
+
+namespace core {
+
+void JobQueue::put(Job job) {
+  {
+    std::lock_guard lock(mu_);
+    jobs_.push_back(std::move(job));
+  }
+  cv_.notify_one();
+}
+
+std::optional<Job> JobQueue::take(double timeout) {
+  std::unique_lock lock(mu_);
+  double deadline = base::clock().monotonic() + timeout;
+  if (!base::clock().wait_until(lock, cv_, deadline, [&] { return !jobs_.empty(); }))
+    return std::nullopt;
+  Job job = std::move(jobs_.front());
+  jobs_.pop_front();
+  return job;
+}
+
+std::size_t JobQueue::size() const {
+  std::lock_guard lock(mu_);
+  return jobs_.size();
+}
+
+void EventFlag::set() {
+  {
+    std::lock_guard lock(mu_);
+    set_ = true;
+  }
+  cv_.notify_all();
+}
+
+void EventFlag::clear() {
+  std::lock_guard lock(mu_);
+  set_ = false;
+}
+
+bool EventFlag::is_set() const {
+  std::lock_guard lock(mu_);
+  return set_;
+}
+
+bool EventFlag::wait(const std::function<bool()>& done, double poll) {
+  std::unique_lock lock(mu_);
+  for (;;) {
+    if (set_) return false;
+    if (done()) return true;
+    base::clock().wait_until(lock, cv_, base::clock().monotonic() + poll,
+                             [&] { return set_ || done(); });
+  }
+}
+
+void EventFlag::finish(const std::function<void()>& mark) {
+  {
+    std::lock_guard lock(mu_);
+    mark();
+  }
+  cv_.notify_all();
+}
+
+// Every blocking call gets a thread of its own: an abandoned call may never end, and it must
+// not hold a place that the next call waits for.
+void start_blocking_call(std::function<void()> fn) { start_daemon("kelbrin_wait", std::move(fn)); }
+
+}  // namespace core
