@@ -82,19 +82,29 @@ class SessionLease {
 
 struct Transfer {
   const HttpRequest& request;
+  CURL* easy = nullptr;
   HttpResponse response;
   bool stopped_by_caller = false;
+  bool head_seen = false;
+  bool body_to_response = false;  // on_head asked for this answer's body whole
   std::exception_ptr callback_error;
 };
 
 size_t on_write(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t bytes = size * count;
-  if (!t->request.on_body) {
-    t->response.body.append(data, bytes);
-    return bytes;
-  }
   try {
+    if (!t->head_seen) {
+      t->head_seen = true;
+      if (t->request.on_head) {
+        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &t->response.status);
+        t->body_to_response = !t->request.on_head(t->response);
+      }
+    }
+    if (!t->request.on_body || t->body_to_response) {
+      t->response.body.append(data, bytes);
+      return bytes;
+    }
     if (t->request.on_body(std::string_view(data, bytes))) return bytes;
     t->stopped_by_caller = true;
   } catch (...) {
@@ -302,7 +312,7 @@ HttpResponse http_request(const HttpRequest& request) {
   Session& session = *lease;
   curl_easy_reset(session.easy);  // keeps the connection cache, forgets the last request
 
-  Transfer transfer{request, {}, false, nullptr};
+  Transfer transfer{request, session.easy};
   HeaderList headers(request.headers);
   char error_buffer[CURL_ERROR_SIZE] = {};
   configure(session.easy, transfer, headers, error_buffer);
@@ -313,7 +323,15 @@ HttpResponse http_request(const HttpRequest& request) {
     HttpError::Kind kind = kind_of(rc);
     if (transfer.stopped_by_caller) kind = HttpError::Kind::Aborted;
     std::string detail = error_buffer[0] ? error_buffer : curl_easy_strerror(rc);
-    throw HttpError(kind, fmt::format("{} {} failed: {}", request.method, request.url, detail));
+    HttpError error(kind, fmt::format("{} {} failed: {}", request.method, request.url, detail));
+    long os_error = 0;
+    curl_easy_getinfo(session.easy, CURLINFO_OS_ERRNO, &os_error);
+    error.os_error = static_cast<int>(os_error);
+    // The pre-transfer moment is stamped on new and reused connections alike, once connected.
+    curl_off_t pretransfer = 0;
+    curl_easy_getinfo(session.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    error.before_request = pretransfer == 0;
+    throw error;
   }
 
   HttpResponse& response = transfer.response;

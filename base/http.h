@@ -11,6 +11,8 @@
 
 namespace base {
 
+struct HttpResponse;
+
 struct HttpRequest {
   std::string method = "GET";
   std::string url;
@@ -29,6 +31,10 @@ struct HttpRequest {
   // Streamed body: called for each chunk as it arrives; return false to stop the transfer
   // (HttpError kind Aborted). When set, the response's body stays empty.
   std::function<bool(std::string_view)> on_body;
+  // Called once with the status and headers, just before the first byte of the body (not
+  // called for an answer without one). Returning false keeps this answer's body out of
+  // on_body and in the response (an error answer the caller reads whole).
+  std::function<bool(const HttpResponse& head)> on_head;
   // Polled while waiting; return true to abandon the request (HttpError kind Aborted).
   std::function<bool()> cancelled;
 };
@@ -45,6 +51,8 @@ struct HttpError : std::runtime_error {
   enum class Kind { Connect, Timeout, Tls, Aborted, Scheme, Other };
   HttpError(Kind k, const std::string& what) : std::runtime_error(what), kind(k) {}
   Kind kind;
+  int os_error = 0;             // the system's error number of a failed connect, 0 when none
+  bool before_request = false;  // failed before the request went out (connect, TLS handshake)
 };
 
 // Throws HttpError for transport failures; any HTTP status is a response.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -248,6 +249,56 @@ TEST_F(HttpTest, ClosedPortIsAConnectError) {
   ::close(fd);  // bound, never listening, now closed: nothing answers there
   EXPECT_EQ(error_kind(get(fmt::format("http://127.0.0.1:{}/", ntohs(addr.sin_port)))),
             Kind::Connect);
+}
+
+TEST_F(HttpTest, FailedConnectCarriesTheSystemErrorAndHappensBeforeTheRequest) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  try {
+    http_request(get(fmt::format("http://127.0.0.1:{}/", ntohs(addr.sin_port))));
+    FAIL() << "connected";
+  } catch (const HttpError& e) {
+    EXPECT_EQ(e.os_error, ECONNREFUSED);
+    EXPECT_TRUE(e.before_request);
+  }
+  try {
+    HttpRequest r = get(server_.url("/slow"));
+    r.timeout = 0.1;
+    http_request(r);
+    FAIL() << "answered";
+  } catch (const HttpError& e) {
+    EXPECT_EQ(e.kind, Kind::Timeout);
+    EXPECT_FALSE(e.before_request);  // connected and sent: the answer was slow
+  }
+}
+
+TEST_F(HttpTest, HeadDecidesWhereTheBodyGoes) {
+  for (bool stream : {true, false}) {
+    std::string streamed;
+    long seen_status = 0;
+    HttpRequest r = get(server_.url("/stream"));
+    r.timeout = 0;
+    r.on_head = [&](const HttpResponse& head) {
+      seen_status = head.status;
+      EXPECT_EQ(head.header("content-type"), "text/event-stream");
+      return stream;
+    };
+    r.on_body = [&](std::string_view chunk) {
+      streamed += chunk;
+      return true;
+    };
+    HttpResponse res = http_request(r);
+    EXPECT_EQ(seen_status, 200);
+    const std::string all = "data: ev0\n\ndata: ev1\n\ndata: ev2\n\ndata: ev3\n\n";
+    EXPECT_EQ(streamed, stream ? all : "");
+    EXPECT_EQ(res.body, stream ? "" : all);
+  }
 }
 
 TEST_F(HttpTest, StreamedBodyArrivesInPieces) {
