@@ -122,6 +122,10 @@ std::shared_ptr<const base::Json> settings();
 // when `changes` is not an object.
 void save_config(const base::Json& changes);
 
+// save_config for callers on the listener and background threads, where a failed write must
+// not fail the feature: the failure becomes one log line and the result false.
+bool save_config_or_log(const base::Json& changes);
+
 // Drops the cached settings and Always-English list; the next read of either reads the file.
 void drop_caches();
 
