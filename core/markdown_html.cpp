@@ -389,13 +389,16 @@ class BlockWriter {
 
 }  // namespace
 
-std::string markdown_html(std::string_view text) { return BlockWriter().convert(text); }
+std::string markdown_html(std::string_view text) { return BlockWriter().convert(base::text::valid_utf8(text)); }
 
 bool looks_markdown(std::string_view text) {
+  // The table alternative says "a line holding '|', then a rule line", written with
+  // possessive runs: the plain form backtracks quadratically on a long line of pipes or
+  // blanks, and this test runs on every copied text, however large.
   static const Regex kMarkdown(
-      R"re(^\s*\|?.*\|.*\n\s*\|?\s*:?-{3,}:?\s*\||^#{1,6}\s+\S|\*\*\S.*?\S\*\*|__\S.*?\S__|\[[^\]]+\]\([^)\s]+\)|`[^`\n]+`|^```|^\s*([-*+]|\d+\.)\s+\S.*\n\s*([-*+]|\d+\.)\s+\S)re",
+      R"re(^[^\n|]*+\|[^\n]*+\n\s*+\|?\s*+:?-{3,}:?\s*+\||^#{1,6}\s+\S|\*\*\S.*?\S\*\*|__\S.*?\S__|\[[^\]]+\]\([^)\s]+\)|`[^`\n]+`|^```|^\s*([-*+]|\d+\.)\s+\S.*\n\s*([-*+]|\d+\.)\s+\S)re",
       base::re::MULTILINE);
-  return kMarkdown.contains(text);
+  return kMarkdown.contains(base::text::valid_utf8(text));
 }
 
 }  // namespace core

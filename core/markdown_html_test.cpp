@@ -153,6 +153,12 @@ INSTANTIATE_TEST_SUITE_P(
                     LooksCase{"InlineCode", "run `ls`", true},
                     LooksCase{"Fence", "```\ncode\n```", true},
                     LooksCase{"Table", "a | b\n--- | ---\n1 | 2", true},
+                    LooksCase{"TableWithOuterPipes", "| a | b |\n|:---|---:|", true},
+                    LooksCase{"PipeOnlyAtLineStart", "|a\n---|", true},
+                    LooksCase{"BlankLineBeforeRule", "a|b\n\n  ---|", true},
+                    LooksCase{"RuleWithoutPipe", "a | b\n---", false},
+                    LooksCase{"ShortRule", "a | b\n--|--", false},
+                    LooksCase{"LongLinesOfPipesAndBlanks", "x" "||||||||||||||||||||||||||||||||\n          \n", false},
                     LooksCase{"HebrewList", "- חלב\n- לחם", true},
                     LooksCase{"HebrewProse", "שלום, מה שלומך?", false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -39,7 +39,7 @@ std::vector<StyledLine> markdown_lines(std::string_view text) {
   static const base::Regex kBoldHeading(R"re(\*\*[^*]+\*\*:?)re");
   std::vector<StyledLine> lines;
   bool code = false;
-  for (const std::string& raw : split_lines(text)) {
+  for (const std::string& raw : split_lines(base::text::valid_utf8(text))) {
     if (base::text::lstrip(raw).rfind("```", 0) == 0) {
       code = !code;
       continue;
