@@ -14,6 +14,7 @@
 #include "base/log.h"
 #include "base/regex.h"
 #include "base/text.h"
+#include "core/backend.h"
 #include "core/hotkeys.h"
 
 namespace core {
@@ -512,6 +513,11 @@ bool is_off_app(std::string_view name) {
     if (base::text::lower(app.get_ref<const std::string&>()) == lowered) return true;
   }
   return false;
+}
+
+bool slack_search(const FieldRef& field) {
+  Backend& b = backend();
+  return b.front_app() == "Slack" && b.search_field(field);
 }
 
 }  // namespace core

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/json.h"
+#include "core/backend_types.h"
 
 namespace core {
 
@@ -133,5 +134,7 @@ void drop_caches();
 bool is_english_app(std::string_view name, std::string_view label);
 // The program does nothing in this application.
 bool is_off_app(std::string_view name);
+// Slack's quick switcher or search box, whose short queries are never spelled or completed.
+bool slack_search(const FieldRef& field);
 
 }  // namespace core

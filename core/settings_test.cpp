@@ -1,8 +1,6 @@
 #include "core/settings.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +13,8 @@
 #include "base/json.h"
 #include "base/log.h"
 #include "core/hotkeys.h"
+#include "testing/fake_backend.h"
+#include "testing/temp_home.h"
 
 namespace core {
 namespace {
@@ -25,20 +25,8 @@ using base::Json;
 // Each test runs in a fresh temporary home, with no settings cached from another test.
 class Settings : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "orvessa-settings-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    home_ = pattern;
-    if (const char* old = getenv("HOME")) old_home_ = old;
-    setenv("HOME", home_.c_str(), 1);
-    drop_caches();
-  }
-
-  void TearDown() override {
-    drop_caches();
-    setenv("HOME", old_home_.c_str(), 1);
-    fs::remove_all(home_);
-  }
+  void SetUp() override { drop_caches(); }
+  void TearDown() override { drop_caches(); }
 
   fs::path file() const { return home_ / ".kelbrin.json"; }
 
@@ -56,8 +44,7 @@ class Settings : public ::testing::Test {
 
   Json saved() const { return base::parse_json(file_text()); }
 
-  fs::path home_;
-  std::string old_home_;
+  ::testing::TempHome home_;
 };
 
 // What a save with no file and no changes writes: every key's default, in order.
@@ -579,6 +566,28 @@ TEST_F(Settings, OffAppsByNameWithoutRegardToCase) {
 TEST_F(Settings, ClipboardComboDefaultUsesControlAndOption) {
   EXPECT_TRUE(load_config().at("clipboard_combo").get<std::string>().starts_with(
       "combo:" + std::to_string(COMBO_CONTROL + COMBO_OPTION) + ":9:"));
+}
+
+TEST(SlackSearch, OnlySlacksOwnSearchBoxes) {
+  auto fake = std::make_shared<::testing::FakeBackend>();
+  set_backend(fake);
+  auto box = fake->focus({.name = "box", .search = true});
+  const FieldRef field = fake->ref(box);
+
+  fake->set_front_app("Slack");
+  EXPECT_TRUE(slack_search(field));
+  fake->set_front_app("slack");
+  EXPECT_FALSE(slack_search(field));
+  fake->set_front_app("Safari");
+  EXPECT_FALSE(slack_search(field));
+
+  fake->set_front_app("Slack");
+  box->search = false;
+  EXPECT_FALSE(slack_search(field));
+  box->search = true;
+  fake->lack(Op::search_field);
+  EXPECT_FALSE(slack_search(field));
+  set_backend(nullptr);
 }
 
 }  // namespace
