@@ -231,8 +231,14 @@ std::string _table(std::string_view head, std::string_view rule, const std::vect
 
 // ---- Blocks ----
 
+// Quotes nest by recursion; past this depth a ">" line is plain text, so that a line of
+// thousands of ">" cannot exhaust the stack.
+constexpr int kMaxQuoteDepth = 32;
+
 class BlockWriter {
  public:
+  explicit BlockWriter(int quote_depth) : quote_depth_(quote_depth) {}
+
   std::string convert(std::string_view text) {
     static const Regex _TABLE_RULE(R"re(\s*\|?\s*:?-+:?\s*(\|\s*:?-+:?\s*)*\|?\s*)re");
     static const Regex kListItem(R"re((\s*)([-*+]|\d+[.)])\s+(.*))re");
@@ -298,7 +304,7 @@ class BlockWriter {
         out_.push_back("<h" + level + ">" + _inline(title) + "</h" + level + ">");
         continue;
       }
-      if (stripped[0] == '>') {
+      if (stripped[0] == '>' && quote_depth_ < kMaxQuoteDepth) {
         close();
         std::vector<std::string> quoted;
         while (i < lines.size() && base::text::lstrip(lines[i]).rfind(">", 0) == 0) {
@@ -308,7 +314,7 @@ class BlockWriter {
           ++i;
         }
         --i;
-        std::string inner = markdown_html(base::text::join(quoted, "\n"));
+        std::string inner = BlockWriter(quote_depth_ + 1).convert(base::text::join(quoted, "\n"));
         if (inner.rfind("<p>", 0) == 0 && inner.size() >= 7 &&
             inner.compare(inner.size() - 4, 4, "</p>") == 0 && inner.find("<p>", 3) == std::string::npos) {
           inner = inner.substr(3, inner.size() - 7);
@@ -379,6 +385,7 @@ class BlockWriter {
     }
   }
 
+  int quote_depth_;
   std::vector<std::string> out_;
   std::vector<List> lists_;
   std::vector<std::string> paragraph_;
@@ -389,7 +396,9 @@ class BlockWriter {
 
 }  // namespace
 
-std::string markdown_html(std::string_view text) { return BlockWriter().convert(base::text::valid_utf8(text)); }
+std::string markdown_html(std::string_view text) {
+  return BlockWriter(0).convert(base::text::valid_utf8(text));
+}
 
 bool looks_markdown(std::string_view text) {
   // The table alternative says "a line holding '|', then a rule line", written with

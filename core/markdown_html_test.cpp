@@ -129,6 +129,17 @@ TEST(MarkdownSafetyTest, QuotesInAttributesAreEscaped) {
             R"h(<p><img alt="say &quot;hi&quot;" src="https://a.com/p.png"></p>)h");
 }
 
+TEST(MarkdownSafetyTest, DeeplyNestedQuotesStopNestingAndStayText) {
+  std::string html = markdown_html(std::string(100000, '>') + " deep");
+  std::size_t opened = 0;
+  for (std::size_t at = html.find("<blockquote>"); at != std::string::npos; at = html.find("<blockquote>", at + 1)) {
+    ++opened;
+  }
+  EXPECT_EQ(opened, 32u);
+  EXPECT_NE(html.find("&gt;&gt;&gt; deep"), std::string::npos);
+  EXPECT_EQ(markdown_html("> > a"), "<blockquote><blockquote>a</blockquote></blockquote>");
+}
+
 struct LooksCase {
   const char* name;
   const char* text;
