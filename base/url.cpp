@@ -1,0 +1,89 @@
+#include "base/url.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+#include "base/http.h"
+
+namespace base::url {
+namespace {
+
+struct UrlHandle {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> h{curl_url(), &curl_url_cleanup};
+};
+
+// Parses without guessing a scheme and without touching the text's own encoding.
+bool load(CURLU* h, std::string_view url) {
+  std::string text(url);
+  return curl_url_set(h, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+}
+
+std::string part(CURLU* h, CURLUPart which) {
+  char* value = nullptr;
+  if (curl_url_get(h, which, &value, 0) != CURLUE_OK || value == nullptr) return "";
+  std::string out(value);
+  curl_free(value);
+  return out;
+}
+
+}  // namespace
+
+std::optional<Parts> parse(std::string_view url) {
+  UrlHandle u;
+  if (!u.h || !load(u.h.get(), url)) return std::nullopt;
+  Parts p;
+  p.scheme = part(u.h.get(), CURLUPART_SCHEME);
+  p.host = part(u.h.get(), CURLUPART_HOST);
+  p.path = part(u.h.get(), CURLUPART_PATH);
+  p.query = part(u.h.get(), CURLUPART_QUERY);
+  return p;
+}
+
+std::optional<std::string> with_query(
+    std::string_view url, const std::vector<std::pair<std::string, std::string>>& pairs) {
+  UrlHandle u;
+  if (!u.h || !load(u.h.get(), url)) return std::nullopt;
+  std::string query;
+  for (const auto& [name, value] : pairs) {
+    if (!query.empty()) query += '&';
+    query += url_encode(name);
+    query += '=';
+    query += url_encode(value);
+  }
+  if (curl_url_set(u.h.get(), CURLUPART_QUERY, query.empty() ? nullptr : query.c_str(), 0) !=
+      CURLUE_OK) {
+    return std::nullopt;
+  }
+  std::string out = part(u.h.get(), CURLUPART_URL);
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+std::string path_extension(std::string_view path) {
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  std::size_t slash = path.rfind('/');
+  std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  std::size_t dot = last.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return "";
+  return std::string(last.substr(dot + 1));
+}
+
+std::string file_url(std::string_view absolute_path) {
+  static constexpr std::string_view kept = "-._~!$&'()*+,;=:@/";
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (unsigned char c : absolute_path) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+        kept.find(static_cast<char>(c)) != std::string_view::npos) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 0x0F];
+    }
+  }
+  return out;
+}
+
+}  // namespace base::url

@@ -1,0 +1,16 @@
+#pragma once
+// Process spawning with the responsibility for privacy permissions disclaimed: the new
+// process answers for its own permissions instead of its parent's.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Starts program with argv (argv[0] included) and this process's environment, sharing this
+// process's standard input, output and error. Returns the child's pid; throws
+// std::system_error when it cannot be started.
+pid_t spawn_disclaimed(const std::string& program, const std::vector<std::string>& argv);
+
+}  // namespace platform
