@@ -1,0 +1,41 @@
+#include "vimbry/debug_log.h"
+
+#include <gtest/gtest.h>
+
+#include "base/clock.h"
+#include "base/files.h"
+#include "vimbry/test_home.h"
+
+namespace vimbry {
+namespace {
+
+using DebugLog = TestHome;
+
+TEST_F(DebugLog, AppendsEntriesInUtcToAnExistingFile) {
+  auto log = root / "debug.log";
+  base::files::write_atomic(log, "earlier\n\n");
+  setenv("KELBRIN_DEBUG", log.c_str(), 1);
+  setenv("TZ", "Asia/Jerusalem", 1);
+  base::set_clock(std::make_shared<base::TestClock>(1797367267.6));  // 2026-12-15 20:41:07 UTC
+  debugLog("tools offered: [\"getEvents\"]");
+  debugLog("שלום");
+  base::set_clock(nullptr);
+  unsetenv("TZ");
+  EXPECT_EQ(base::files::read(log),
+            "earlier\n\n"
+            "2026-12-15 20:41:07 +0000 vimbry tools offered: [\"getEvents\"]\n\n"
+            "2026-12-15 20:41:07 +0000 vimbry שלום\n\n");
+}
+
+TEST_F(DebugLog, NeverCreatesTheFile) {
+  auto log = root / "debug.log";
+  setenv("KELBRIN_DEBUG", log.c_str(), 1);
+  debugLog("dropped");
+  EXPECT_FALSE(std::filesystem::exists(log));
+  unsetenv("KELBRIN_DEBUG");
+  debugLog("nowhere to go");
+  EXPECT_FALSE(std::filesystem::exists(log));
+}
+
+}  // namespace
+}  // namespace vimbry

@@ -1,0 +1,12 @@
+#include <csignal>
+
+#include "vimbry/dispatch.h"
+#include "vimbry/state.h"
+
+int main(int argc, char** argv) {
+  // A caller that stops reading must not kill the program in the middle of a line: the write
+  // fails and the run goes on to its end.
+  std::signal(SIGPIPE, SIG_IGN);
+  vimbry::begin(vimbry::CommandLine(argc, argv));
+  vimbry::dispatch(vimbry::Modes{});
+}

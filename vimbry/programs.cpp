@@ -1,0 +1,43 @@
+#include "vimbry/programs.h"
+
+#include "base/process.h"
+#include "base/text.h"
+#include "platform/system_programs.h"
+
+namespace vimbry {
+
+Ran run(const std::string& path, const std::vector<std::string>& arguments) {
+  base::ProcessOptions options;
+  options.argv.reserve(arguments.size() + 1);
+  options.argv.push_back(path);
+  options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+  options.new_process_group = false;
+  base::ProcessResult result;
+  try {
+    result = base::run_process(options);
+  } catch (const std::exception& e) {
+    return {false, e.what()};
+  }
+  if (result.exit_code == 0) return {true, base::text::strip(base::text::valid_utf8(result.out))};
+  return {false, base::text::strip(base::text::valid_utf8(result.err))};
+}
+
+Ran osascript(std::string_view script, const std::vector<std::string>& arguments) {
+  std::vector<std::string> args = {"-e", std::string(script)};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  Ran ran = run(platform::program_path("/usr/bin/osascript"), args);
+  if (ran.said.find("-1743") == std::string::npos) return ran;
+  std::string application = script.find("\"Messages\"") != std::string_view::npos ? "Messages"
+                            : script.find("\"Notes\"") != std::string_view::npos  ? "Notes"
+                                                                                   : "Mail";
+  return {false, "Orvessa may not control " + application +
+                     ": System Settings, Privacy & Security, Automation"};
+}
+
+std::optional<std::string> open(const std::vector<std::string>& arguments) {
+  Ran ran = run(platform::program_path("/usr/bin/open"), arguments);
+  if (ran.ok) return std::nullopt;
+  return ran.said;
+}
+
+}  // namespace vimbry

@@ -1,0 +1,26 @@
+#pragma once
+// System programs the tools run: any program to its end, AppleScript, and open.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vimbry {
+
+struct Ran {
+  bool ok = false;
+  std::string said;  // trimmed standard output on success, else trimmed standard error
+};
+
+// Runs the program with vimbry's environment and folder until it ends (no time-out). A program
+// that cannot start gives (false, the launch error).
+Ran run(const std::string& path, const std::vector<std::string>& arguments);
+
+// Runs the script through osascript; the arguments reach its run handler. A refusal by the
+// user's Automation settings (-1743) names the application the script addresses.
+Ran osascript(std::string_view script, const std::vector<std::string>& arguments = {});
+
+// Runs open; nothing on success, else its error text.
+std::optional<std::string> open(const std::vector<std::string>& arguments);
+
+}  // namespace vimbry

@@ -1,0 +1,43 @@
+#pragma once
+// A temporary HOME for a test, with the simulated Mac's folder and the temporary folder inside
+// it, removed with everything in it when the test ends.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/files.h"
+#include "vimbry/state.h"
+
+namespace vimbry {
+
+class TestHome : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Taken once, before the first test points TMPDIR into its own home.
+    static const std::filesystem::path systemTemp = std::filesystem::temp_directory_path();
+    root = base::files::create_private_temp_dir(systemTemp, "vimbry-test-");
+    std::filesystem::create_directories(root / "sim");
+    std::filesystem::create_directories(root / "tmp");
+    setenv("HOME", root.c_str(), 1);
+    setenv("KELBRIN_SIM_DIR", (root / "sim").c_str(), 1);
+    setenv("TMPDIR", (root / "tmp").c_str(), 1);
+    unsetenv("KELBRIN_DEBUG");
+    begin(CommandLine({"vimbry"}));
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+
+  // Starts the process state over as if the program had been given these flags.
+  static void arguments(std::vector<std::string> flags) {
+    flags.insert(flags.begin(), "vimbry");
+    begin(CommandLine(std::move(flags)));
+  }
+
+  std::filesystem::path root;
+};
+
+}  // namespace vimbry
