@@ -1,0 +1,381 @@
+#include "core/lexicon.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <exception>
+
+#include "base/files.h"
+#include "base/log.h"
+#include "base/regex.h"
+#include "base/text.h"
+#include "core/backend.h"
+#include "core/settings.h"
+
+namespace core {
+
+namespace fs = std::filesystem;
+namespace text = base::text;
+
+namespace {
+
+struct Suffix {
+  std::string_view ending;
+  std::string_view base;
+};
+// Endings through which an inflected word is found by its base, in the order they are tried.
+constexpr std::array<Suffix, 16> _SUFFIXES{{
+    {"s", ""},   {"es", ""},   {"ies", "y"}, {"d", ""},   {"ed", ""},  {"ied", "y"},
+    {"ing", ""}, {"ing", "e"}, {"'s", ""},   {"'re", ""}, {"'ve", ""}, {"'ll", ""},
+    {"'d", ""},  {"'m", ""},   {"n't", ""},  {"'t", ""},
+}};
+
+constexpr std::u32string_view HEBREW_PREFIXES = U"\u05D5\u05D1\u05DC\u05DE\u05E9\u05D4\u05DB";  // ובלמשהכ
+
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The file's lines, or nothing when it cannot be opened. Bytes that do not decode are dropped
+// when drop_bad is set; otherwise a file that does not decode cannot be read.
+std::optional<std::vector<std::string>> read_lines(const fs::path& path, bool drop_bad) {
+  std::optional<std::string> data;
+  try {
+    data = base::files::read(path);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (!data) return std::nullopt;
+  if (!text::is_valid_utf8(*data)) {
+    if (!drop_bad) return std::nullopt;
+    // A word list holds no U+FFFD of its own, so every one is a replaced bad byte.
+    *data = text::replace_all(text::valid_utf8(*data), "\uFFFD", "");
+  }
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  const std::string& s = *data;
+  for (std::size_t i = 0; i <= s.size(); ++i) {
+    if (i == s.size() || s[i] == '\n' || s[i] == '\r') {
+      if (i > start || i < s.size()) lines.push_back(text::strip(std::string_view(s).substr(start, i - start)));
+      if (i + 1 < s.size() && s[i] == '\r' && s[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+  }
+  return lines;
+}
+
+std::size_t bytes_of(const std::vector<std::string>& lines) {
+  std::size_t n = 0;
+  for (const auto& l : lines) n += l.size();
+  return n;
+}
+
+std::vector<std::string> dictionary_entries() {
+  std::vector<std::string> out;
+  try {
+    const auto config = settings();
+    const auto it = config->find("dictionary");
+    if (it == config->end() || !it->is_array()) return out;
+    for (const auto& entry : *it)
+      if (entry.is_string()) out.push_back(entry.get<std::string>());
+  } catch (const std::exception& e) {
+    base::log::failed("Reading the dictionary", e);
+  }
+  return out;
+}
+
+bool in_dictionary(std::string_view lowered) {
+  for (const std::string& entry : dictionary_entries())
+    if (text::lower(entry) == lowered) return true;
+  return false;
+}
+
+// The spell checker's word on a word that no list holds.
+bool spell_checker_accepts(const std::string& word, const std::string& language) {
+  try {
+    if (!has_backend() || !backend().offers(Op::guesses)) return false;
+    return backend().guesses(word, language).empty() && !backend().correction(word, language);
+  } catch (const std::exception& e) {
+    base::log::failed("Asking the spell checker", e);
+    return false;
+  }
+}
+
+std::mutex& lexicon_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<std::shared_ptr<const Lexicon>>& kept_lexicons() {
+  static std::vector<std::shared_ptr<const Lexicon>> kept;
+  return kept;
+}
+std::atomic<const Lexicon*> current_lexicon{nullptr};
+
+}  // namespace
+
+// ---- Where the lists are
+
+fs::path resources_dir() {
+  if (const char* env = std::getenv("KELBRIN_RESOURCES"); env && *env) return fs::path(env);
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path beside = exe.parent_path() / "resources";
+    if (fs::is_directory(beside, ec)) return beside;
+  }
+  return fs::path(ORVESSA_SOURCE_DIR) / "resources";
+}
+
+std::optional<std::string> account_full_name() {
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+    return std::nullopt;
+  std::string gecos = found->pw_gecos ? found->pw_gecos : "";
+  return gecos.substr(0, gecos.find(','));  // the other fields are room and telephones
+}
+
+// ---- The lists
+
+Lexicon::Lexicon(Sources sources) : sources_(std::move(sources)) {}
+
+Lexicon::Sources Lexicon::delivered(const fs::path& dir) {
+  return Sources{dir, {dir / ENGLISH_WORDS, fs::path(SYSTEM_WORDS)}, account_full_name};
+}
+
+const WordIndex& Lexicon::english() const {
+  std::call_once(english_once_, [this] {
+    for (const fs::path& path : sources_.english) {
+      const auto lines = read_lines(path, true);
+      if (!lines) continue;
+      english_.reserve(lines->size(), bytes_of(*lines));
+      for (const std::string& line : *lines)
+        if (!line.empty()) english_.insert(text::lower(line));
+      break;
+    }
+  });
+  return english_;
+}
+
+const WordIndex& Lexicon::hebrew() const {
+  std::call_once(hebrew_once_, [this] {
+    const auto lines = read_lines(sources_.dir / HEBREW_WORDS, false);
+    if (!lines) return;
+    hebrew_.reserve(lines->size(), bytes_of(*lines));
+    for (const std::string& line : *lines)
+      if (!line.empty()) hebrew_.insert(line);
+  });
+  return hebrew_;
+}
+
+const WordIndex& Lexicon::ranks() const {
+  std::call_once(ranks_once_, [this] {
+    for (std::string_view name : {ENGLISH_FREQ, HEBREW_FREQ}) {
+      const auto lines = read_lines(sources_.dir / name, false);
+      if (!lines) continue;
+      ranks_.reserve(ranks_.size() + lines->size(), bytes_of(*lines));
+      for (std::size_t i = 0; i < lines->size(); ++i)
+        if (!(*lines)[i].empty()) ranks_.insert((*lines)[i], static_cast<std::uint32_t>(i));
+    }
+  });
+  return ranks_;
+}
+
+const std::unordered_map<std::string, std::string>& Lexicon::names() const {
+  std::call_once(names_once_, [this] {
+    if (const auto lines = read_lines(sources_.dir / NAMES_FILE, false)) {
+      for (const std::string& line : *lines)
+        if (!line.empty() && line[0] != '#') names_[text::lower(line)] = line;
+    }
+    std::optional<std::string> full;
+    try {
+      if (sources_.account_name) full = sources_.account_name();
+    } catch (const std::exception&) {
+      full.reset();  // an account that cannot be looked up adds nothing
+    }
+    if (!full) return;
+    const std::string& s = *full;
+    for (std::size_t i = 0; i < s.size();) {
+      std::size_t j = i;
+      while (j < s.size() && std::isalpha(static_cast<unsigned char>(s[j])) &&
+             static_cast<unsigned char>(s[j]) < 0x80)
+        ++j;
+      if (j - i >= 3) names_[text::lower(s.substr(i, j - i))] = s.substr(i, j - i);
+      i = j == i ? i + 1 : j;
+    }
+  });
+  return names_;
+}
+
+const std::unordered_set<std::string>& Lexicon::name_parts() const {
+  std::call_once(parts_once_, [this] {
+    for (const auto& [lowered, written] : names()) {
+      if (lowered.find(' ') == std::string::npos) continue;
+      const std::vector<std::string> words = text::split_ws(lowered);
+      for (std::size_t i = 0; i + 1 < words.size(); ++i)
+        if (!detail::_spelled_right(words[i])) name_parts_.insert(words[i]);
+    }
+  });
+  return name_parts_;
+}
+
+const Lexicon& lexicon() {
+  if (const Lexicon* lex = current_lexicon.load(std::memory_order_acquire)) return *lex;
+  std::lock_guard lock(lexicon_mutex());
+  if (const Lexicon* lex = current_lexicon.load(std::memory_order_acquire)) return *lex;
+  auto made = std::make_shared<const Lexicon>(Lexicon::delivered());
+  kept_lexicons().push_back(made);
+  current_lexicon.store(made.get(), std::memory_order_release);
+  return *made;
+}
+
+void use_lexicon(std::shared_ptr<const Lexicon> lex) {
+  std::lock_guard lock(lexicon_mutex());
+  kept_lexicons().push_back(lex);
+  current_lexicon.store(lex.get(), std::memory_order_release);
+}
+
+// ---- The tests
+
+namespace detail {
+
+std::string _strip_punct(std::string_view word) {
+  const std::size_t first = word.find_first_not_of(PUNCT);
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = word.find_last_not_of(PUNCT);
+  return std::string(word.substr(first, last - first + 1));
+}
+
+int _word_rank(std::string_view word) {
+  const auto rank = lexicon().ranks().find(text::lower(word));
+  return rank ? static_cast<int>(*rank) : UNRANKED;
+}
+
+const WordIndex& _english_words() { return lexicon().english(); }
+const WordIndex& _hebrew_words() { return lexicon().hebrew(); }
+const std::unordered_map<std::string, std::string>& _built_in_names() { return lexicon().names(); }
+const std::unordered_set<std::string>& _name_parts() { return lexicon().name_parts(); }
+
+bool _is_english(std::string_view word) {
+  const WordIndex& words = _english_words();
+  if (words.empty()) return false;
+  const std::string w = text::lower(word);
+  if (words.contains(w)) return true;
+  const std::size_t length = is_ascii(w) ? w.size() : text::length(w);
+  for (const Suffix& s : _SUFFIXES) {
+    if (!std::string_view(w).ends_with(s.ending)) continue;
+    const std::size_t need = s.ending.find('\'') != std::string_view::npos ? 1 : 2;
+    if (length < s.ending.size() + need) continue;
+    std::string base = w.substr(0, w.size() - s.ending.size());
+    base += s.base;
+    if (words.contains(base)) return true;
+  }
+  return false;
+}
+
+bool _is_hebrew(char32_t c) { return text::is_hebrew_letter(c); }
+
+namespace {
+bool plausible(std::u32string_view w) {
+  bool any_letter = false;
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    const char32_t c = w[i];
+    if (_is_hebrew(c)) {
+      any_letter = true;
+      if (FINALS.find(c) != std::u32string_view::npos && i + 1 != w.size()) return false;
+    } else if (c != GERESH && c != GERSHAYIM) {
+      return false;
+    }
+  }
+  return any_letter && FINAL_BASES.find(w.back()) == std::u32string_view::npos;
+}
+}  // namespace
+
+bool _hebrew_plausible(std::string_view word) { return plausible(text::to_u32(word)); }
+
+bool _is_hebrew_word(std::string_view word) {
+  const std::u32string w = text::to_u32(word);
+  for (std::size_t i = 2; i < w.size(); ++i)
+    if (w[i] == w[i - 1] && w[i] == w[i - 2]) return false;
+  if (!plausible(w)) return false;
+  const WordIndex& words = _hebrew_words();
+  if (words.empty()) return true;
+  for (std::size_t i = 0; i <= 2 && i + 1 < w.size(); ++i) {
+    if (i > 0 && HEBREW_PREFIXES.find(w[i - 1]) == std::u32string_view::npos) break;
+    if (words.contains(text::from_u32(std::u32string_view(w).substr(i)))) return true;
+  }
+  return false;
+}
+
+bool _camel_words(std::string_view word) {
+  static const base::Regex piece_re(R"re([A-Z]+(?![a-z])|[A-Z]?[a-z]+)re");
+  const std::vector<base::Match> pieces = piece_re.find_all(word);
+  if (pieces.size() < 2) return false;
+  std::string joined;
+  for (const base::Match& m : pieces) joined += m.group();
+  if (joined != word) return false;
+  for (const base::Match& m : pieces) {
+    const std::string piece = m.group();
+    const bool capitals = std::all_of(piece.begin(), piece.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    if (!capitals && !_spelled_right(text::lower(piece))) return false;
+  }
+  return true;
+}
+
+bool _personal(std::string_view word) {
+  const std::string lowered = text::lower(word);
+  if (_built_in_names().contains(lowered)) return true;
+  if (in_dictionary(lowered)) return true;
+  if (_camel_words(word)) return true;
+  return _name_parts().contains(lowered);
+}
+
+bool _spelled_right(std::string_view s) {
+  for (const std::string& piece : text::split_ws(s)) {
+    if (is_ascii(piece)) {
+      if (!_is_english(piece) && !spell_checker_accepts(piece, "en")) return false;
+      continue;
+    }
+    const std::u32string cps = text::to_u32(piece);
+    if (!std::all_of(cps.begin(), cps.end(), _is_hebrew)) return false;
+    if (!_is_hebrew_word(piece) && !spell_checker_accepts(piece, "he")) return false;
+  }
+  return true;
+}
+
+}  // namespace detail
+
+// ---- The user's words
+
+void learn(std::string_view word) {
+  const std::string w = detail::_strip_punct(word);
+  const std::u32string cps = text::to_u32(w);
+  if (std::none_of(cps.begin(), cps.end(), text::is_alpha)) return;
+  const std::string lowered = text::lower(w);
+  if (detail::_spelled_right(w) && !detail::_built_in_names().contains(lowered)) return;
+  const std::vector<std::string> entries = dictionary_entries();
+  if (std::find(entries.begin(), entries.end(), w) != entries.end()) return;
+  base::Json kept = base::Json::array();
+  for (const std::string& entry : entries)
+    if (text::lower(entry) != lowered) kept.push_back(entry);
+  kept.push_back(w);
+  try {
+    save_config(base::Json{{"dictionary", kept}});
+  } catch (const std::exception& e) {
+    base::log::failed("Saving the dictionary", e);
+  }
+}
+
+std::vector<std::string> vocabulary() {
+  const std::vector<std::string> entries = dictionary_entries();
+  if (entries.empty()) return {};
+  return {"--words", text::join(entries, "\n")};
+}
+
+}  // namespace core
