@@ -1,0 +1,56 @@
+// vimbry is started for many single jobs: from process start to its first line of output must
+// stay well under 10 ms. Measured on the built program beside this benchmark.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "base/process.h"
+
+namespace {
+
+std::string vimbryBinary() {
+  std::array<char, 4096> self{};
+  ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
+  if (n <= 0) return "";
+  // <build>/bench/orvessa_bench -> <build>/vimbry/vimbry
+  auto path = std::filesystem::path(std::string(self.data(), static_cast<std::size_t>(n)))
+                  .parent_path()
+                  .parent_path() /
+              "vimbry" / "vimbry";
+  return std::filesystem::exists(path) ? path.string() : "";
+}
+
+void firstLine(benchmark::State& state, std::vector<std::string> flags) {
+  std::string binary = vimbryBinary();
+  if (binary.empty()) {
+    state.SkipWithError("build the vimbry target first");
+    return;
+  }
+  base::ProcessOptions options;
+  options.argv = {binary};
+  options.argv.insert(options.argv.end(), flags.begin(), flags.end());
+  options.merge_stderr = true;
+  for (auto _ : state) {
+    base::Child child(options);
+    auto line = child.read_line(5);
+    state.PauseTiming();
+    if (!line || line->empty()) state.SkipWithError("no output line");
+    child.wait(5);
+    state.ResumeTiming();
+  }
+}
+
+// A run that answers at once (a bad request).
+void BM_VimbryStartToFirstLine(benchmark::State& state) { firstLine(state, {"--translate"}); }
+BENCHMARK(BM_VimbryStartToFirstLine)->Unit(benchmark::kMillisecond);
+
+// --chat outside the application bundle: the start, the relaunched copy's start, its line.
+void BM_VimbryRelaunchedStartToFirstLine(benchmark::State& state) {
+  firstLine(state, {"--chat"});
+}
+BENCHMARK(BM_VimbryRelaunchedStartToFirstLine)->Unit(benchmark::kMillisecond);
+
+}  // namespace
