@@ -57,5 +57,18 @@ TEST_F(ProgramTest, RunFromTheBundleTheProgramWritesToItsCappedLog) {
   EXPECT_NE(log->find("No back end for this platform"), std::string::npos) << *log;
 }
 
+TEST_F(ProgramTest, ALogThatCannotBeOpenedLeavesTheProgramOnItsStreams) {
+  auto bundle = home / "Orvessa.app" / "Contents" / "MacOS";
+  std::filesystem::create_directories(bundle);
+  std::filesystem::copy_file(ORVESSA, bundle / "Orvessa");
+  std::filesystem::create_directories(home / "Library");
+  base::files::write_atomic(home / "Library" / "Logs", "a file where the folder should be");
+  auto r = run({}, (bundle / "Orvessa").string());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("Opening the log "), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find(" Orvessa 1.1.32 on "), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("No back end for this platform"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <mutex>
 
 #include "base/clock.h"
@@ -26,23 +27,32 @@ bool has_arg(const std::vector<std::string>& args, std::string_view flag) {
   return std::find(args.begin() + (args.empty() ? 0 : 1), args.end(), flag) != args.end();
 }
 
-// The log lives as long as the process, whatever writes to it.
-void log_to_capped_file() {
+// The log lives as long as the process, whatever writes to it. A log that cannot be opened
+// leaves the streams where they were: the program runs on without it.
+bool log_to_capped_file() {
   static std::once_flag once;
+  static std::unique_ptr<CappedLog> log;
   std::call_once(once, [] {
     std::filesystem::path path = LOG();
-    base::files::make_dirs(path.parent_path(), 0700);
-    static CappedLog log(path);
-    send_standard_streams_to(log);
+    try {
+      base::files::make_dirs(path.parent_path(), 0700);
+      log = std::make_unique<CappedLog>(path);
+    } catch (const std::exception& e) {
+      base::log::failed("Opening the log " + path.string() + " failed", e);
+      return;
+    }
+    send_standard_streams_to(*log);
   });
+  return log != nullptr;
 }
 
-// The frameworks write to the error descriptor for the whole process: filtered once.
-void install_noise_filter(bool development_run) {
+// The frameworks write to the error descriptor for the whole process: filtered once. Unless
+// the capped log took it over, the program's own error stream bypasses the filter.
+void install_noise_filter(bool own_stream_direct) {
   static std::once_flag once;
-  std::call_once(once, [development_run] {
+  std::call_once(once, [own_stream_direct] {
     int saved = filter_noise(STDERR_FILENO);
-    if (!development_run) return;
+    if (!own_stream_direct) return;
     // The program's own error stream goes straight to the saved destination, line-buffered,
     // so a report written while the process ends is not lost in the pipe.
     if (std::FILE* direct = fdopen(saved, "w")) {
@@ -84,9 +94,8 @@ int entry(const std::vector<std::string>& args, Startup startup) {
 
 int main(Startup& startup) {
   if (startup.backend) set_backend(startup.backend);
-  bool bundled = in_bundle(startup.executable);
-  if (bundled) log_to_capped_file();
-  install_noise_filter(!bundled);
+  bool logged = in_bundle(startup.executable) && log_to_capped_file();
+  install_noise_filter(!logged);
   write_out("\n" + banner(base::clock().time(), startup.services.product_version()) + "\n");
 
   Backend& b = backend();
