@@ -40,38 +40,99 @@ bool is_ascii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// The file's lines, or nothing when it cannot be opened. Bytes that do not decode are dropped
-// when drop_bad is set; otherwise a file that does not decode cannot be read.
-std::optional<std::vector<std::string>> read_lines(const fs::path& path, bool drop_bad) {
+// The line without the white space around it. Only a line that starts or ends with a character
+// whose first byte can begin a non-ASCII space goes through the general Unicode strip.
+std::string_view strip_line(std::string_view line, std::string& scratch) {
+  const auto ascii_space = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1C && c <= 0x1F); };
+  while (!line.empty() && ascii_space(static_cast<unsigned char>(line.front()))) line.remove_prefix(1);
+  while (!line.empty() && ascii_space(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
+  if (line.empty()) return line;
+  std::size_t last = line.size() - 1;
+  while (last > 0 && (static_cast<unsigned char>(line[last]) & 0xC0) == 0x80) --last;
+  const auto may_be_space = [](unsigned char lead) { return lead == 0xC2 || (lead >= 0xE1 && lead <= 0xE3); };
+  if (!may_be_space(static_cast<unsigned char>(line.front())) &&
+      !may_be_space(static_cast<unsigned char>(line[last])))
+    return line;
+  scratch = text::strip(line);
+  return scratch;
+}
+
+// The list's whole text, or nothing when it cannot be opened. Bytes that do not decode are
+// dropped when drop_bad is set; otherwise a file that does not decode cannot be read.
+std::optional<std::string> read_list(const fs::path& path, bool drop_bad) {
   std::optional<std::string> data;
   try {
     data = base::files::read(path);
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  if (!data) return std::nullopt;
-  if (!text::is_valid_utf8(*data)) {
-    if (!drop_bad) return std::nullopt;
-    // A word list holds no U+FFFD of its own, so every one is a replaced bad byte.
-    *data = text::replace_all(text::valid_utf8(*data), "\uFFFD", "");
-  }
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  const std::string& s = *data;
-  for (std::size_t i = 0; i <= s.size(); ++i) {
-    if (i == s.size() || s[i] == '\n' || s[i] == '\r') {
-      if (i > start || i < s.size()) lines.push_back(text::strip(std::string_view(s).substr(start, i - start)));
-      if (i + 1 < s.size() && s[i] == '\r' && s[i + 1] == '\n') ++i;
-      start = i + 1;
-    }
-  }
-  return lines;
+  if (!data || text::is_valid_utf8(*data)) return data;
+  if (!drop_bad) return std::nullopt;
+  // A word list holds no U+FFFD of its own, so every one is a replaced bad byte.
+  return text::replace_all(text::valid_utf8(*data), "\uFFFD", "");
 }
 
-std::size_t bytes_of(const std::vector<std::string>& lines) {
-  std::size_t n = 0;
-  for (const auto& l : lines) n += l.size();
-  return n;
+// Sizes the index once for every line of the list.
+void reserve_for(WordIndex& index, std::string_view list) {
+  const auto lines = static_cast<std::size_t>(std::count(list.begin(), list.end(), '\n')) + 1;
+  index.reserve(index.size() + lines, list.size());
+}
+
+// Calls on_line with every stripped line, blank ones included, in order.
+template <class F>
+void each_line(std::string_view s, F&& on_line) {
+  std::string scratch;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\n' && s[i] != '\r') continue;
+    on_line(strip_line(s.substr(start, i - start), scratch));
+    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < s.size()) on_line(strip_line(s.substr(start), scratch));
+}
+
+// Adds words to an index in order, each a few words after its memory was asked for.
+class Feeder {
+ public:
+  explicit Feeder(WordIndex& index) : index_(index) {}
+  ~Feeder() {
+    for (; done_ < queued_; ++done_) insert_next();
+  }
+  void add(std::string_view word, std::uint32_t value = 0) {
+    if (queued_ - done_ == AHEAD) insert_next(), ++done_;
+    Pending& p = ring_[queued_++ % AHEAD];
+    p.word.assign(word);
+    p.value = value;
+    index_.prefetch(word);
+  }
+
+ private:
+  static constexpr std::size_t AHEAD = 16;
+  struct Pending {
+    std::string word;
+    std::uint32_t value = 0;
+  };
+  void insert_next() {
+    const Pending& p = ring_[done_ % AHEAD];
+    index_.insert(p.word, p.value);
+  }
+  WordIndex& index_;
+  std::array<Pending, AHEAD> ring_;
+  std::size_t queued_ = 0, done_ = 0;
+};
+
+// Lower case, without the Unicode case tables for the ASCII words that make up the lists.
+std::string_view lowered(std::string_view word, std::string& scratch) {
+  if (!is_ascii(word)) {
+    scratch = text::lower(word);
+    return scratch;
+  }
+  if (std::none_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) return word;
+  scratch.assign(word);
+  for (char& c : scratch)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return scratch;
 }
 
 std::vector<std::string> dictionary_entries() {
@@ -152,11 +213,14 @@ Lexicon::Sources Lexicon::delivered(const fs::path& dir) {
 const WordIndex& Lexicon::english() const {
   std::call_once(english_once_, [this] {
     for (const fs::path& path : sources_.english) {
-      const auto lines = read_lines(path, true);
-      if (!lines) continue;
-      english_.reserve(lines->size(), bytes_of(*lines));
-      for (const std::string& line : *lines)
-        if (!line.empty()) english_.insert(text::lower(line));
+      const auto list = read_list(path, true);
+      if (!list) continue;
+      reserve_for(english_, *list);
+      std::string scratch;
+      Feeder feed(english_);
+      each_line(*list, [&](std::string_view line) {
+        if (!line.empty()) feed.add(lowered(line, scratch));
+      });
       break;
     }
   });
@@ -165,11 +229,13 @@ const WordIndex& Lexicon::english() const {
 
 const WordIndex& Lexicon::hebrew() const {
   std::call_once(hebrew_once_, [this] {
-    const auto lines = read_lines(sources_.dir / HEBREW_WORDS, false);
-    if (!lines) return;
-    hebrew_.reserve(lines->size(), bytes_of(*lines));
-    for (const std::string& line : *lines)
-      if (!line.empty()) hebrew_.insert(line);
+    const auto list = read_list(sources_.dir / HEBREW_WORDS, false);
+    if (!list) return;
+    reserve_for(hebrew_, *list);
+    Feeder feed(hebrew_);
+    each_line(*list, [&](std::string_view line) {
+      if (!line.empty()) feed.add(line);
+    });
   });
   return hebrew_;
 }
@@ -177,11 +243,15 @@ const WordIndex& Lexicon::hebrew() const {
 const WordIndex& Lexicon::ranks() const {
   std::call_once(ranks_once_, [this] {
     for (std::string_view name : {ENGLISH_FREQ, HEBREW_FREQ}) {
-      const auto lines = read_lines(sources_.dir / name, false);
-      if (!lines) continue;
-      ranks_.reserve(ranks_.size() + lines->size(), bytes_of(*lines));
-      for (std::size_t i = 0; i < lines->size(); ++i)
-        if (!(*lines)[i].empty()) ranks_.insert((*lines)[i], static_cast<std::uint32_t>(i));
+      const auto list = read_list(sources_.dir / name, false);
+      if (!list) continue;
+      reserve_for(ranks_, *list);
+      std::uint32_t rank = 0;
+      Feeder feed(ranks_);
+      each_line(*list, [&](std::string_view line) {
+        if (!line.empty()) feed.add(line, rank);  // a word already ranked keeps its rank
+        ++rank;
+      });
     }
   });
   return ranks_;
@@ -189,9 +259,10 @@ const WordIndex& Lexicon::ranks() const {
 
 const std::unordered_map<std::string, std::string>& Lexicon::names() const {
   std::call_once(names_once_, [this] {
-    if (const auto lines = read_lines(sources_.dir / NAMES_FILE, false)) {
-      for (const std::string& line : *lines)
-        if (!line.empty() && line[0] != '#') names_[text::lower(line)] = line;
+    if (const auto list = read_list(sources_.dir / NAMES_FILE, false)) {
+      each_line(*list, [&](std::string_view line) {
+        if (!line.empty() && line[0] != '#') names_[text::lower(line)] = std::string(line);
+      });
     }
     std::optional<std::string> full;
     try {

@@ -18,6 +18,9 @@ class WordIndex {
   // Adds the word with its number; a word already present keeps its first number. Returns
   // whether it was added.
   bool insert(std::string_view word, std::uint32_t value = 0);
+  // Starts fetching the memory that inserting or finding this word will read. Loading a list
+  // waits on memory far more than it computes, so a loader asks for a few words ahead.
+  void prefetch(std::string_view word) const;
   std::optional<std::uint32_t> find(std::string_view word) const;
   bool contains(std::string_view word) const { return find(word).has_value(); }
   std::size_t size() const { return entries_.size(); }
@@ -36,7 +39,9 @@ class WordIndex {
 
   std::string arena_;
   std::vector<Entry> entries_;
-  std::vector<std::uint32_t> table_;  // entry index + 1; 0 is an empty slot
+  // Per slot: the word's hash in the high half, so most probes never touch the words, and its
+  // entry index + 1 in the low half; 0 is an empty slot.
+  std::vector<std::uint64_t> table_;
 };
 
 }  // namespace core
