@@ -149,10 +149,29 @@ std::vector<std::string> dictionary_entries() {
   return out;
 }
 
-bool in_dictionary(std::string_view lowered) {
-  for (const std::string& entry : dictionary_entries())
-    if (text::lower(entry) == lowered) return true;
-  return false;
+// The lower-case forms of the dictionary's entries, made again only when the settings change,
+// since every word typed asks it.
+bool in_dictionary(const std::string& word_lowered) {
+  static std::mutex mu;
+  static std::shared_ptr<const base::Json> source;
+  static std::unordered_set<std::string> entries;
+  std::shared_ptr<const base::Json> config;
+  try {
+    config = settings();
+  } catch (const std::exception& e) {
+    base::log::failed("Reading the dictionary", e);
+    return false;
+  }
+  std::lock_guard lock(mu);
+  if (config != source) {
+    entries.clear();
+    const auto it = config->find("dictionary");
+    if (it != config->end() && it->is_array())
+      for (const auto& entry : *it)
+        if (entry.is_string()) entries.insert(text::lower(entry.get<std::string>()));
+    source = config;
+  }
+  return entries.contains(word_lowered);
 }
 
 // The spell checker's word on a word that no list holds.
