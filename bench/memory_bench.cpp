@@ -1,0 +1,239 @@
+// The message memory at the size years of use give it: 100,000 messages of realistic length,
+// each with a 768-wide half-float vector (154 MB of vectors).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "memory/memory.h"
+
+namespace {
+
+constexpr int MESSAGES = 100'000;
+constexpr int WIDTH = 768;
+constexpr const char* MODEL = "bench-model";
+
+// Words of one language ranked by frequency: the most common real words first, then a long
+// tail of made-up words, drawn by Zipf's law as words of real messages are.
+struct Language {
+  std::vector<std::string> words;
+  std::discrete_distribution<std::size_t> pick;
+
+  Language(std::vector<std::string> common, const std::vector<std::string>& letters, std::mt19937& rng,
+           int tail) {
+    words = std::move(common);
+    std::uniform_int_distribution<int> length(3, 9);
+    std::uniform_int_distribution<std::size_t> letter(0, letters.size() - 1);
+    for (int i = 0; i < tail; ++i) {
+      std::string w;
+      for (int n = length(rng); n > 0; --n) w += letters[letter(rng)];
+      words.push_back(w);
+    }
+    std::vector<double> weights;
+    for (std::size_t r = 0; r < words.size(); ++r) weights.push_back(1.0 / static_cast<double>(r + 1));
+    pick = std::discrete_distribution<std::size_t>(weights.begin(), weights.end());
+  }
+};
+
+std::vector<std::string> split_words(const std::string& text) {
+  std::vector<std::string> out;
+  std::string w;
+  for (char c : text + " ") {
+    if (c == ' ') {
+      if (!w.empty()) out.push_back(w);
+      w.clear();
+    } else {
+      w += c;
+    }
+  }
+  return out;
+}
+
+Language& english(std::mt19937& rng) {
+  static Language l(
+      split_words("the to and you i a it is that of in for me on my we be have this your do so "
+                  "are not with at was just can will but get what all if know about up out there "
+                  "they be one like he she time good no yes ok thanks please tomorrow today "
+                  "meeting call send back when see let think need going now here how did"),
+      {"a", "e", "i", "o", "u", "b", "c", "d", "f", "g", "h", "k", "l", "m", "n", "p", "r", "s",
+       "t", "v", "w", "y", "th", "sh", "ch", "st", "er", "in", "an", "on"},
+      rng, 20000);
+  return l;
+}
+
+Language& hebrew(std::mt19937& rng) {
+  static Language l(
+      split_words("את של על זה לא אני מה יש עם אבל כן גם הוא היא אם רק כל אז מחר היום תודה "
+                  "בסדר עכשיו פגישה שלום אולי טוב צריך אפשר בבית לעבודה הילדים ערב"),
+      {"א", "ב", "ג", "ד", "ה", "ו", "ז", "ח", "ט", "י", "כ", "ל", "מ", "נ", "ס", "ע", "פ", "צ",
+       "ק", "ר", "ש", "ת", "ם", "ן", "ך"},
+      rng, 12000);
+  return l;
+}
+
+// A chat message: mostly a few words, now and then a long one; English or Hebrew.
+std::string sentence(std::mt19937& rng) {
+  Language& language = std::bernoulli_distribution(0.7)(rng) ? english(rng) : hebrew(rng);
+  std::geometric_distribution<int> extra(0.08);
+  int n = std::min(2 + extra(rng), 150);
+  std::string text;
+  for (int i = 0; i < n; ++i) {
+    if (!text.empty()) text += ' ';
+    text += language.words[language.pick(rng)];
+  }
+  return text;
+}
+
+std::vector<double> unit_vector(std::mt19937& rng) {
+  std::normal_distribution<double> normal;
+  std::vector<double> v(WIDTH);
+  double norm = 0;
+  for (auto& x : v) {
+    x = normal(rng);
+    norm += x * x;
+  }
+  for (auto& x : v) x /= std::sqrt(norm);
+  return v;
+}
+
+// One database for the whole run, in a temporary home removed at exit.
+struct BenchMemory {
+  std::filesystem::path home;
+  std::mt19937 rng{7};
+  int serial = 0;
+
+  BenchMemory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "memory-bench-XXXXXX").string();
+    home = ::mkdtemp(pattern.data());
+    ::setenv("HOME", home.c_str(), 1);
+    for (int done = 0; done < MESSAGES; done += 1000) memory::add(new_rows(1000));
+    for (auto pending = memory::unembedded(2000); !pending.empty(); pending = memory::unembedded(2000)) {
+      std::vector<std::pair<std::int64_t, std::optional<memory::Vector>>> vectors;
+      for (const auto& [id, text] : pending) vectors.emplace_back(id, memory::Vector{MODEL, unit_vector(rng)});
+      memory::set_vectors(vectors);
+    }
+  }
+  ~BenchMemory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+  }
+
+  std::vector<memory::MessageRow> new_rows(int n) {
+    std::vector<memory::MessageRow> rows;
+    for (int i = 0; i < n; ++i, ++serial) {
+      rows.push_back({"WhatsApp", "chat " + std::to_string(serial % 300), "Dana", "received",
+                      sentence(rng) + " #" + std::to_string(serial), 1.7e9 + serial, nullptr});
+    }
+    return rows;
+  }
+};
+
+BenchMemory& bench_memory() {
+  static BenchMemory m;
+  return m;
+}
+
+void BM_MemoryAddBatchOf100(benchmark::State& state) {
+  auto& m = bench_memory();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto rows = m.new_rows(100);
+    state.ResumeTiming();
+    memory::add(rows);
+  }
+}
+BENCHMARK(BM_MemoryAddBatchOf100)->Unit(benchmark::kMillisecond);
+
+// What recall asks: two or three of a question's less common words.
+void BM_MemoryWordSearch(benchmark::State& state) {
+  auto& m = bench_memory();
+  std::vector<std::string> questions;
+  std::uniform_int_distribution<std::size_t> rank(500, 5000);
+  for (int i = 0; i < 20; ++i) {
+    Language& language = i % 3 ? english(m.rng) : hebrew(m.rng);
+    questions.push_back(language.words[rank(m.rng)] + " " + language.words[rank(m.rng)] +
+                        (i % 2 ? " " + language.words[rank(m.rng)] : ""));
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto hits = memory::search(questions[i++ % questions.size()]);
+    benchmark::DoNotOptimize(hits);
+  }
+}
+BENCHMARK(BM_MemoryWordSearch)->Unit(benchmark::kMillisecond);
+
+// A question typed as it is, common words and all: the trigram lists are at their longest.
+void BM_MemoryWordSearchCommonWords(benchmark::State& state) {
+  bench_memory();
+  const std::vector<std::string> questions = {"what did they say about the meeting tomorrow",
+                                              "מה אמרו על הפגישה מחר בבית"};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto hits = memory::search(questions[i++ % questions.size()]);
+    benchmark::DoNotOptimize(hits);
+  }
+}
+BENCHMARK(BM_MemoryWordSearchCommonWords)->Unit(benchmark::kMillisecond);
+
+double process_cpu_seconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// A plain sequential read of as many bytes as the vectors take: the machine's bandwidth limit.
+double sequential_read_seconds(const std::vector<std::uint64_t>& buffer) {
+  double best = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    auto start = std::chrono::steady_clock::now();
+    std::uint64_t sum = 0;
+    for (auto word : buffer) sum += word;
+    benchmark::DoNotOptimize(sum);
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+void BM_MemoryMeaningSearch(benchmark::State& state) {
+  auto& m = bench_memory();
+  const std::size_t bytes = static_cast<std::size_t>(MESSAGES) * WIDTH * 2;
+  std::vector<std::uint64_t> buffer(bytes / 8, 1);
+  double read_seconds = sequential_read_seconds(buffer);
+  memory::Vector query{MODEL, unit_vector(m.rng)};
+  double total = 0;
+  double cpu_start = process_cpu_seconds();
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    auto hits = memory::search("", query);
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(hits);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["read_ms"] = read_seconds * 1000;
+  state.counters["x_read"] = total / static_cast<double>(state.iterations()) / read_seconds;
+  // The scan's work summed over its threads: what it costs when the cores are not shared.
+  state.counters["cpu_ms_all_threads"] =
+      (process_cpu_seconds() - cpu_start) * 1000 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_MemoryMeaningSearch)->Unit(benchmark::kMillisecond);
+
+void BM_MemorySequentialRead(benchmark::State& state) {
+  std::vector<std::uint64_t> buffer(static_cast<std::size_t>(MESSAGES) * WIDTH * 2 / 8, 1);
+  for (auto _ : state) {
+    std::uint64_t sum = 0;
+    for (auto word : buffer) sum += word;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buffer.size() * 8));
+}
+BENCHMARK(BM_MemorySequentialRead)->Unit(benchmark::kMillisecond);
+
+}  // namespace
