@@ -1,0 +1,56 @@
+#pragma once
+// JSON POSTs to model vendors: retried while the vendor reports passing trouble, given up at
+// once on everything else. Connections are kept per host by the HTTP client in base.
+#include <array>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/http.h"
+#include "base/json.h"
+
+namespace agent {
+
+inline constexpr int POST_TRIES = 4;
+inline constexpr std::array<long, 7> RETRIED{408, 429, 500, 502, 503, 504, 529};
+inline constexpr double CONNECT_TIMEOUT = 5;
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// A connection not made within its limit: "no connection in 2s".
+struct SlowConnect : base::HttpError {
+  explicit SlowConnect(double limit);
+};
+
+// An answer with a status of 400 or more that was not, or no longer, retried.
+struct HttpStatusError : std::runtime_error {
+  HttpStatusError(long status, std::multimap<std::string, std::string> headers, std::string body);
+  long status;
+  std::multimap<std::string, std::string> headers;  // names lower-cased
+  std::string body;
+  std::string header(std::string_view name) const;
+};
+
+namespace detail {
+
+// POSTs `body` as JSON with `headers` (names sent in title case, "Content-Type" added).
+// `timeout` bounds each wait on the network, the connect at most CONNECT_TIMEOUT of it. With
+// `on_body`, a successful answer's body streams to it and the response's body stays empty.
+// Throws HttpStatusError, SlowConnect or base::HttpError once the request failed for good.
+base::HttpResponse _post(const std::string& url, const base::Json& body, const Headers& headers,
+                         double timeout,
+                         const std::function<bool(std::string_view)>& on_body = {});
+
+// "x-api-key" -> "X-Api-Key".
+std::string title_case(std::string_view name);
+
+// The wait before the next attempt after a retried status: a plain-number retry-after (at
+// most 30 s), else 2 to the power of the attempt.
+double retry_wait(const std::string& retry_after, int attempt);
+
+}  // namespace detail
+}  // namespace agent

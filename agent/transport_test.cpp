@@ -1,0 +1,228 @@
+#include "agent/transport.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "base/clock.h"
+#include "testing/fake_vendor.h"
+#include "testing/temp_home.h"
+
+namespace agent {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeVendor;
+using testing::VendorReply;
+
+// A clock whose sleeps return at once, moving its time on by what they asked for.
+class SkippingClock final : public base::Clock {
+ public:
+  double time() const override { return 1'750'000'000.0 + now_; }
+  double monotonic() const override { return now_; }
+  bool wait_until(std::unique_lock<std::mutex>&, std::condition_variable&, double deadline,
+                  const std::function<bool()>& pred) override {
+    if (pred()) return true;
+    if (deadline > now_) now_ = deadline;
+    return pred();
+  }
+
+ private:
+  std::atomic<double> now_{1000};
+};
+
+class Transport : public testing::TempHomeTest {
+ protected:
+  void SetUp() override { base::set_clock(clock_); }
+  void TearDown() override { base::set_clock(nullptr); }
+
+  // The waits between the attempts the vendor saw, and how the POST ended.
+  std::vector<double> waits() const {
+    std::vector<double> out;
+    auto seen = vendor.requests();
+    for (std::size_t i = 1; i < seen.size(); ++i) out.push_back(seen[i].at - seen[i - 1].at);
+    return out;
+  }
+
+  std::string post(const std::string& url) {
+    try {
+      auto response = detail::_post(url, {{"q", 1}}, {{"x-api-key", "sk-secret"}}, 30);
+      return fmt::format("{} {}", response.status, response.body);
+    } catch (const HttpStatusError& e) {
+      return fmt::format("HTTP {}", e.status);
+    } catch (const SlowConnect& e) {
+      return std::string("slow: ") + e.what();
+    } catch (const base::HttpError& e) {
+      return e.os_error == ECONNREFUSED ? "refused" : std::string("error: ") + e.what();
+    }
+  }
+
+  std::shared_ptr<SkippingClock> clock_ = std::make_shared<SkippingClock>();
+  FakeVendor vendor;
+};
+
+VendorReply status(int code, std::string retry_after = "") {
+  VendorReply reply = VendorReply::error(code);
+  if (!retry_after.empty()) reply.headers.emplace_back("retry-after", retry_after);
+  return reply;
+}
+
+struct RetryCase {
+  std::string name;
+  std::vector<VendorReply> replies;
+  std::string outcome;
+  std::vector<double> waits;
+};
+
+class RetryTable : public Transport, public ::testing::WithParamInterface<RetryCase> {};
+
+TEST_P(RetryTable, WaitsAndOutcome) {
+  const RetryCase& c = GetParam();
+  for (const auto& r : c.replies) vendor.reply(r);
+  EXPECT_EQ(post(vendor.url("/v1/messages")), c.outcome);
+  EXPECT_EQ(waits(), c.waits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RetryTable,
+    ::testing::Values(
+        RetryCase{"RetryAfterOverThirtyWaitsThirty",
+                  {status(503, "120"), VendorReply::json({{"ok", true}})},
+                  "200 {\"ok\": true}",
+                  {30}},
+        RetryCase{"RetryAfterWithAFraction",
+                  {status(503, "1.5"), VendorReply::json({{"ok", true}})},
+                  "200 {\"ok\": true}",
+                  {1.5}},
+        RetryCase{"RetryAfterAsADateWaitsByTheAttempt",
+                  {status(529, "Wed, 21 Oct 2026 07:28:00 GMT"),
+                   status(529, "Wed, 21 Oct 2026 07:28:00 GMT"),
+                   status(529, "Wed, 21 Oct 2026 07:28:00 GMT"),
+                   VendorReply::json({{"ok", true}})},
+                  "200 {\"ok\": true}",
+                  {2, 4, 8}},
+        RetryCase{"BadRequestOnce", {status(400)}, "HTTP 400", {}},
+        RetryCase{"UnauthorisedOnce", {status(401)}, "HTTP 401", {}},
+        RetryCase{"FourTooManyRequestsGiveUp",
+                  {status(429), status(429), status(429), status(429), status(200)},
+                  "HTTP 429",
+                  {2, 4, 8}}),
+    [](const ::testing::TestParamInfo<RetryCase>& info) { return info.param.name; });
+
+int closed_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+TEST_F(Transport, RefusedConnectIsTriedOnceMoreAfterHalfASecond) {
+  double start = clock_->monotonic();
+  EXPECT_EQ(post(fmt::format("http://127.0.0.1:{}/v1/messages", closed_port())), "refused");
+  EXPECT_EQ(clock_->monotonic() - start, 0.5);  // one wait: the second attempt raises
+}
+
+TEST_F(Transport, BusyAnswerThenRefusedConnectRaisesTheConnectError) {
+  VendorReply busy = status(503);
+  busy.stop_after = true;
+  vendor.reply(busy);
+  EXPECT_EQ(post(vendor.url("/v1/messages")), "refused");
+  EXPECT_EQ(vendor.requests().size(), 1u);
+}
+
+TEST_F(Transport, HeadersGoInTitleCaseWithTheJsonType) {
+  vendor.reply(VendorReply::json({{"ok", true}}));
+  EXPECT_EQ(post(vendor.url("/v1/messages")), "200 {\"ok\": true}");
+  auto seen = vendor.last();
+  EXPECT_EQ(seen.header("X-Api-Key"), "sk-secret");
+  EXPECT_EQ(seen.header("Content-Type"), "application/json");
+  EXPECT_EQ(seen.body, "{\"q\": 1}");
+}
+
+TEST_F(Transport, TheKeyNeverReachesTheDebugLog) {
+  vendor.reply({status(503), VendorReply::json({{"ok", true}})});
+  post(vendor.url("/v1/messages"));
+  std::ifstream log(home / ".kelbrin_debug.log");
+  std::stringstream text;
+  text << log.rdbuf();
+  EXPECT_NE(text.str().find("POST failed"), std::string::npos);
+  EXPECT_NE(text.str().find("POST answered"), std::string::npos);
+  EXPECT_EQ(text.str().find("sk-secret"), std::string::npos);
+}
+
+TEST_F(Transport, ConnectionsAreKeptForTheNextRequest) {
+  vendor.answer_rest([](const testing::VendorRequest&) { return VendorReply::json({{"ok", 1}}); });
+  for (int i = 0; i < 3; ++i) post(vendor.url("/v1/messages"));
+  EXPECT_EQ(vendor.connections(), 1);
+}
+
+// A listener whose backlog is full: the system drops further connects, which then hang.
+class Blackhole {
+ public:
+  Blackhole() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(fd_, 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    for (int i = 0; i < 4; ++i) {
+      int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+      fillers_.push_back(c);
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  ~Blackhole() {
+    for (int c : fillers_) ::close(c);
+    ::close(fd_);
+  }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::vector<int> fillers_;
+};
+
+TEST_F(Transport, ConnectSlowerThanTheLimitIsSlowConnectNamingTheLimit) {
+  base::set_clock(nullptr);  // the connect limit is the network's own, in real time
+  Blackhole hole;
+  try {
+    detail::_post(fmt::format("http://127.0.0.1:{}/v1/messages", hole.port()), {{"q", 1}}, {},
+                  0.2);
+    FAIL() << "connected";
+  } catch (const SlowConnect& e) {
+    EXPECT_STREQ(e.what(), "no connection in 0.2s");
+  }
+}
+
+TEST(TransportText, RetryWaits) {
+  EXPECT_EQ(detail::retry_wait("120", 1), 30);
+  EXPECT_EQ(detail::retry_wait("1.5", 1), 1.5);
+  EXPECT_EQ(detail::retry_wait("1.5.1", 2), 4);
+  EXPECT_EQ(detail::retry_wait("", 3), 8);
+  EXPECT_EQ(detail::retry_wait("-1", 1), 2);
+  EXPECT_EQ(detail::title_case("anthropic-version"), "Anthropic-Version");
+  EXPECT_EQ(detail::title_case("X-API-KEY"), "X-Api-Key");
+}
+
+}  // namespace
+}  // namespace agent
