@@ -185,6 +185,22 @@ bool spell_checker_accepts(const std::string& word, const std::string& language)
   }
 }
 
+// Hebrew letters, geresh and gershayim only, finals only last, never a letter ending in the
+// form that has a final one.
+bool plausible(std::u32string_view w) {
+  bool any_letter = false;
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    const char32_t c = w[i];
+    if (text::is_hebrew_letter(c)) {
+      any_letter = true;
+      if (FINALS.find(c) != std::u32string_view::npos && i + 1 != w.size()) return false;
+    } else if (c != GERESH && c != GERSHAYIM) {
+      return false;
+    }
+  }
+  return any_letter && FINAL_BASES.find(w.back()) == std::u32string_view::npos;
+}
+
 std::mutex& lexicon_mutex() {
   static std::mutex m;
   return m;
@@ -309,10 +325,54 @@ const std::unordered_set<std::string>& Lexicon::name_parts() const {
       if (lowered.find(' ') == std::string::npos) continue;
       const std::vector<std::string> words = text::split_ws(lowered);
       for (std::size_t i = 0; i + 1 < words.size(); ++i)
-        if (!detail::_spelled_right(words[i])) name_parts_.insert(words[i]);
+        if (!spelled_right(words[i])) name_parts_.insert(words[i]);
     }
   });
   return name_parts_;
+}
+
+bool Lexicon::is_english(std::string_view word) const {
+  const WordIndex& words = english();
+  if (words.empty()) return false;
+  const std::string w = text::lower(word);
+  if (words.contains(w)) return true;
+  const std::size_t length = is_ascii(w) ? w.size() : text::length(w);
+  for (const Suffix& s : _SUFFIXES) {
+    if (!std::string_view(w).ends_with(s.ending)) continue;
+    const std::size_t need = s.ending.find('\'') != std::string_view::npos ? 1 : 2;
+    if (length < s.ending.size() + need) continue;
+    std::string base = w.substr(0, w.size() - s.ending.size());
+    base += s.base;
+    if (words.contains(base)) return true;
+  }
+  return false;
+}
+
+bool Lexicon::is_hebrew_word(std::string_view word) const {
+  const std::u32string w = text::to_u32(word);
+  for (std::size_t i = 2; i < w.size(); ++i)
+    if (w[i] == w[i - 1] && w[i] == w[i - 2]) return false;
+  if (!plausible(w)) return false;
+  const WordIndex& words = hebrew();
+  if (words.empty()) return true;
+  for (std::size_t i = 0; i <= 2 && i + 1 < w.size(); ++i) {
+    if (i > 0 && HEBREW_PREFIXES.find(w[i - 1]) == std::u32string_view::npos) break;
+    if (words.contains(text::from_u32(std::u32string_view(w).substr(i)))) return true;
+  }
+  return false;
+}
+
+bool Lexicon::spelled_right(std::string_view s) const {
+  for (const std::string& piece : text::split_ws(s)) {
+    if (is_ascii(piece)) {
+      if (!is_english(piece) && !spell_checker_accepts(piece, "en")) return false;
+      continue;
+    }
+    const std::u32string cps = text::to_u32(piece);
+    if (!std::all_of(cps.begin(), cps.end(), text::is_hebrew_letter)) return false;
+    if (!is_hebrew_word(piece) && !spell_checker_accepts(piece, "he")) return false;
+  }
+  return true;
 }
 
 const Lexicon& lexicon() {
@@ -352,56 +412,12 @@ const WordIndex& _hebrew_words() { return lexicon().hebrew(); }
 const std::unordered_map<std::string, std::string>& _built_in_names() { return lexicon().names(); }
 const std::unordered_set<std::string>& _name_parts() { return lexicon().name_parts(); }
 
-bool _is_english(std::string_view word) {
-  const WordIndex& words = _english_words();
-  if (words.empty()) return false;
-  const std::string w = text::lower(word);
-  if (words.contains(w)) return true;
-  const std::size_t length = is_ascii(w) ? w.size() : text::length(w);
-  for (const Suffix& s : _SUFFIXES) {
-    if (!std::string_view(w).ends_with(s.ending)) continue;
-    const std::size_t need = s.ending.find('\'') != std::string_view::npos ? 1 : 2;
-    if (length < s.ending.size() + need) continue;
-    std::string base = w.substr(0, w.size() - s.ending.size());
-    base += s.base;
-    if (words.contains(base)) return true;
-  }
-  return false;
-}
-
+bool _is_english(std::string_view word) { return lexicon().is_english(word); }
+bool _is_hebrew_word(std::string_view word) { return lexicon().is_hebrew_word(word); }
+bool _spelled_right(std::string_view text) { return lexicon().spelled_right(text); }
 bool _is_hebrew(char32_t c) { return text::is_hebrew_letter(c); }
 
-namespace {
-bool plausible(std::u32string_view w) {
-  bool any_letter = false;
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    const char32_t c = w[i];
-    if (_is_hebrew(c)) {
-      any_letter = true;
-      if (FINALS.find(c) != std::u32string_view::npos && i + 1 != w.size()) return false;
-    } else if (c != GERESH && c != GERSHAYIM) {
-      return false;
-    }
-  }
-  return any_letter && FINAL_BASES.find(w.back()) == std::u32string_view::npos;
-}
-}  // namespace
-
 bool _hebrew_plausible(std::string_view word) { return plausible(text::to_u32(word)); }
-
-bool _is_hebrew_word(std::string_view word) {
-  const std::u32string w = text::to_u32(word);
-  for (std::size_t i = 2; i < w.size(); ++i)
-    if (w[i] == w[i - 1] && w[i] == w[i - 2]) return false;
-  if (!plausible(w)) return false;
-  const WordIndex& words = _hebrew_words();
-  if (words.empty()) return true;
-  for (std::size_t i = 0; i <= 2 && i + 1 < w.size(); ++i) {
-    if (i > 0 && HEBREW_PREFIXES.find(w[i - 1]) == std::u32string_view::npos) break;
-    if (words.contains(text::from_u32(std::u32string_view(w).substr(i)))) return true;
-  }
-  return false;
-}
 
 bool _camel_words(std::string_view word) {
   static const base::Regex piece_re(R"re([A-Z]+(?![a-z])|[A-Z]?[a-z]+)re");
@@ -424,19 +440,6 @@ bool _personal(std::string_view word) {
   if (in_dictionary(lowered)) return true;
   if (_camel_words(word)) return true;
   return _name_parts().contains(lowered);
-}
-
-bool _spelled_right(std::string_view s) {
-  for (const std::string& piece : text::split_ws(s)) {
-    if (is_ascii(piece)) {
-      if (!_is_english(piece) && !spell_checker_accepts(piece, "en")) return false;
-      continue;
-    }
-    const std::u32string cps = text::to_u32(piece);
-    if (!std::all_of(cps.begin(), cps.end(), _is_hebrew)) return false;
-    if (!_is_hebrew_word(piece) && !spell_checker_accepts(piece, "he")) return false;
-  }
-  return true;
 }
 
 }  // namespace detail

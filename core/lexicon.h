@@ -64,6 +64,11 @@ class Lexicon {
   const std::unordered_map<std::string, std::string>& names() const;
   const std::unordered_set<std::string>& name_parts() const;
 
+  // The tests over these lists; the free functions below ask the process's lexicon.
+  bool is_english(std::string_view word) const;
+  bool is_hebrew_word(std::string_view word) const;
+  bool spelled_right(std::string_view text) const;
+
  private:
   Sources sources_;
   mutable std::once_flag english_once_, hebrew_once_, ranks_once_, names_once_, parts_once_;
