@@ -18,7 +18,7 @@ const char32_t _PREFIXES[] = {U'ו', U'ה', U'ב', U'ל', U'מ', U'ש', U'כ'};
 
 constexpr double RANK_OFFSET = 60;  // a list's first place adds 1/60
 // Rows per scanning thread below which one thread is quicker than starting more.
-constexpr std::int64_t ROWS_PER_THREAD = 16384;
+constexpr std::int64_t ROWS_PER_THREAD = 4096;
 constexpr unsigned MAX_THREADS = 8;
 // Scanning connections map the file so that vectors are read in place, not copied.
 constexpr const char* SCAN_MMAP = "PRAGMA mmap_size = 17179869184";
