@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <stdexcept>
 
 #include "base/log.h"
 #include "base/regex.h"
@@ -30,20 +31,36 @@ const KeyMap EN_TO_HE{
 
 const KeyMap HE_TO_EN{EN_TO_HE, {{U'\'', U'w'}, {U'״', U'w'}}};
 
+std::optional<std::size_t> KeyMap::slot(char32_t c) {
+  if (c < 0x80) return c;
+  if (c >= HEBREW_BLOCK && c < HEBREW_BLOCK + 0x80) return 0x80 + (c - HEBREW_BLOCK);
+  return std::nullopt;
+}
+
+void KeyMap::set(char32_t from, char32_t to) {
+  const auto at = slot(from);
+  if (!at) throw std::invalid_argument("a key outside ASCII and the Hebrew block");
+  if (to_[*at] == 0) ++size_;
+  to_[*at] = to;
+}
+
 KeyMap::KeyMap(std::initializer_list<std::pair<char32_t, char32_t>> pairs) {
-  for (const auto& [from, to] : pairs) map_.emplace(from, to);
+  for (const auto& [from, to] : pairs) set(from, to);
 }
 
 KeyMap::KeyMap(const KeyMap& inverse_of,
                std::initializer_list<std::pair<char32_t, char32_t>> extra) {
-  for (const auto& [from, to] : inverse_of.map_) map_.emplace(to, from);
-  for (const auto& [from, to] : extra) map_[from] = to;
+  for (char32_t c = 0; c < 0x80; ++c)
+    if (const auto to = inverse_of.get(c)) set(*to, c);
+  for (char32_t c = HEBREW_BLOCK; c < HEBREW_BLOCK + 0x80; ++c)
+    if (const auto to = inverse_of.get(c)) set(*to, c);
+  for (const auto& [from, to] : extra) set(from, to);
 }
 
 std::optional<char32_t> KeyMap::get(char32_t c) const {
-  const auto it = map_.find(c);
-  if (it == map_.end()) return std::nullopt;
-  return it->second;
+  const auto at = slot(c);
+  if (!at || to_[*at] == 0) return std::nullopt;
+  return to_[*at];
 }
 
 namespace {

@@ -2,11 +2,11 @@
 // Keyboard-layout correction between the US English and the standard Hebrew layouts ("en" and
 // "he"): whether a text was typed on the wrong layout and what it should read, and how a
 // corrected text is put back into a field by keystrokes.
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,16 +15,21 @@
 namespace core {
 
 // One layout's keys read on the other: each character to the one the same key types there.
+// The keys of both layouts are ASCII or in the Hebrew block, which a flat table covers.
 class KeyMap {
  public:
   explicit KeyMap(std::initializer_list<std::pair<char32_t, char32_t>> pairs);
   KeyMap(const KeyMap& inverse_of, std::initializer_list<std::pair<char32_t, char32_t>> extra);
   std::optional<char32_t> get(char32_t c) const;
-  bool contains(char32_t c) const { return map_.contains(c); }
-  std::size_t size() const { return map_.size(); }
+  bool contains(char32_t c) const { return get(c).has_value(); }
+  std::size_t size() const { return size_; }
 
  private:
-  std::unordered_map<char32_t, char32_t> map_;
+  static constexpr char32_t HEBREW_BLOCK = 0x0590;
+  static std::optional<std::size_t> slot(char32_t c);
+  void set(char32_t from, char32_t to);
+  std::array<char32_t, 0x80 + 0x80> to_{};  // ASCII, then U+0590..U+060F; 0 where there is no key
+  std::size_t size_ = 0;
 };
 
 // The Hebrew character each US key types (35 keys).
