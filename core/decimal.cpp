@@ -163,12 +163,6 @@ std::optional<std::string> Decimal::fixed(int places, bool commas) const {
   return out;
 }
 
-std::string Decimal::text() const {
-  char buffer[DECNUMDIGITS + 14];
-  decNumberToString(num(*this), buffer);
-  return buffer;
-}
-
 std::optional<Decimal> add(const Decimal& a, const Decimal& b) { return binary(a, b, decNumberAdd); }
 std::optional<Decimal> subtract(const Decimal& a, const Decimal& b) {
   return binary(a, b, decNumberSubtract);

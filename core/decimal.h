@@ -35,9 +35,6 @@ class Decimal {
   // value is not finite or cannot be written with those decimals in 28 significant digits.
   std::optional<std::string> fixed(int places, bool commas = false) const;
 
-  // The value as the General Decimal Arithmetic's to-scientific-string writes it.
-  std::string text() const;
-
  private:
   friend struct DecimalOps;
   alignas(8) std::array<std::uint8_t, 64> storage_{};
