@@ -1,0 +1,46 @@
+#pragma once
+// Small Accessibility readers every reader of other applications uses: one attribute, a point
+// or size unpacked, a bounded breadth-first search, and texts with their direction marks
+// taken out.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/accessibility.h"
+
+namespace mac {
+
+// The left-to-right and right-to-left marks, removed from application names and labels
+// before they are compared.
+inline constexpr std::string_view MARKS[] = {"\u200E", "\u200F"};
+std::string without_marks(std::string_view text);
+
+namespace detail {
+
+using platform::ax::Element;
+using platform::ax::Value;
+
+// One attribute; any error gives nothing.
+std::optional<Value> _ax(const Element& element, std::string_view attribute);
+// A text attribute (a URL as its absolute string); nothing when missing or of another kind.
+std::optional<std::string> _ax_text(const Element& element, std::string_view attribute);
+// A text attribute trimmed and without direction marks; "" when missing.
+std::string _ax_label(const Element& element, std::string_view attribute);
+
+enum class PairKind { point, size };
+// A point or size attribute unpacked; nothing when missing or of another kind.
+std::optional<std::pair<double, double>> _ax_pair(const Element& element,
+                                                  std::string_view attribute, PairKind kind);
+
+// Breadth first below root (root included): the first element the test accepts. Children are
+// appended while the list holds fewer than `limit` elements.
+std::optional<Element> _find(const Element& root, const std::function<bool(const Element&)>& test,
+                             std::size_t limit = 3000);
+
+// AXChildren as elements (empty when missing).
+std::vector<Element> _children(const Element& element);
+
+}  // namespace detail
+}  // namespace mac

@@ -1,0 +1,82 @@
+#pragma once
+// `kelbrin_mac`, the macOS back end: the one object through which the core reaches the Mac.
+// Each group of operations lives in the module of its own service; this class hands the core's
+// calls to them.
+#include <memory>
+#include <set>
+
+#include "core/backend.h"
+
+namespace mac {
+
+class MacBackend : public core::Backend {
+ public:
+  bool offers(core::Op op) const override;
+
+  // ---- Application
+  bool is_input_control_enabled() override;
+  void request_permission() override;
+  void offer_install() override;
+  void run_tray(core::TextControl& control) override;
+  std::string load_api_key() override;
+  void set_status(const std::optional<std::string>& text) override;
+
+  // ---- The focused field
+  std::pair<core::FieldRef, std::optional<std::string>> focused_text() override;
+  std::string focused_label() override;
+  std::string front_app() override;
+  bool caret_at_end(const core::FieldRef& field, const std::string& text) override;
+  std::optional<std::string> field_value(const core::FieldRef& field) override;
+  bool private_field(const core::FieldRef& field) override;
+  void set_text(const core::FieldRef& field, const std::string& old_text,
+                const std::string& new_text) override;
+  std::optional<std::string> selected_text(bool whole = true, bool copy = true) override;
+
+  // ---- Keys
+  void retype(int count, const std::string& text, bool whole = false) override;
+  void caret_left(int count) override;
+  void press_enter(const std::optional<std::string>& held = std::nullopt) override;
+  void set_layout(const core::Layout& layout) override;
+
+  // ---- Overlays and windows
+  void show_busy(const core::FieldRef& field) override;
+  void show_selection(const std::optional<std::string>& text, ActFunction act,
+                      const core::Texts& commands = {},
+                      const std::optional<std::string>& start = std::nullopt) override;
+  core::ResultFill show_result(const std::string& title) override;
+  void show_chat(const base::Json& history, std::function<void(const std::string&)> send,
+                 std::function<void()> new_chat) override;
+  void show_clipboard() override;
+  void chat_partial(const std::string& text) override;
+  void chat_reply(const std::string& answer, const core::Texts& used = {}) override;
+
+  // ---- The global listeners
+  void listen_keys(core::KeyHandlers handlers) override;
+  void listen_mouse(core::ClickHandler on_click) override;
+
+ protected:
+  std::optional<long> do_caret(const core::FieldRef& field) override;
+  std::optional<std::string> do_field_selection(const core::FieldRef& field) override;
+  bool do_focused_editable(const core::FieldRef& field) override;
+  bool do_own_field(const core::FieldRef& field) override;
+  bool do_search_field(const core::FieldRef& field) override;
+  bool do_name_selection_field(const core::FieldRef& field) override;
+  bool do_message_box(const core::FieldRef& field) override;
+
+ private:
+  friend std::shared_ptr<MacBackend> load_backend();
+  MacBackend() = default;
+};
+
+// Loading the module: the process's one back end, made at the first call (no thread, timer or
+// window starts, nothing is shown or written) and the same object after. Start-up hands it to
+// the core, whose backend() then gives it.
+std::shared_ptr<MacBackend> load_backend();
+
+// The error of a required operation whose service this back end does not carry yet; start-up
+// stops at it with the error in the log, as at any other failure to load the back end.
+struct NotAvailable : core::BackendLoadError {
+  explicit NotAvailable(std::string_view operation);
+};
+
+}  // namespace mac

@@ -1,0 +1,86 @@
+#pragma once
+// A fresh simulated desktop for each test of the back end: applications with windows and a
+// focused field, the main run loop on a thread the test owns, and a test clock.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "base/clock.h"
+#include "platform/accessibility_sim.h"
+#include "platform/run_loop.h"
+#include "platform/sim_desktop.h"
+#include "platform/workspace.h"
+#include "testing/temp_home.h"
+
+namespace mac::testing {
+
+namespace ax = platform::ax;
+
+class DesktopTest : public ::testing::TempHomeTest {
+ protected:
+  void SetUp() override { platform::sim::reset_desktop(); }
+  void TearDown() override {
+    stop_main_thread();
+    base::set_clock(nullptr);
+  }
+
+  // An application in front, with a window holding one text field that has the focus.
+  std::shared_ptr<ax::sim::TextField> front_field(const std::string& text,
+                                                  const std::string& app = "TextEdit",
+                                                  const std::string& role = "AXTextField") {
+    pid = platform::sim::launch({0, app, "com.example." + app, "/Applications/" + app + ".app"});
+    platform::workspace::activate(pid);
+    window = ax::sim::Node::make("AXWindow");
+    window->frame(100, 100, 600, 400);
+    auto field = ax::sim::TextField::make(text, role);
+    field->frame(120, 140, 400, 40);
+    {
+      std::lock_guard lock(ax::sim::tree_lock());
+      window->add(field);
+    }
+    ax::sim::attach(pid, window);
+    ax::sim::focus(pid, field);
+    return field;
+  }
+
+  // The main run loop, run by a thread of the test's own until the test ends.
+  void start_main_thread() {
+    main_thread = std::thread([] { platform::main_run_loop().run(); });
+    while (!platform::main_run_loop().running()) std::this_thread::yield();
+  }
+  void stop_main_thread() {
+    if (!main_thread.joinable()) return;
+    platform::main_run_loop().stop();
+    main_thread.join();
+  }
+
+  std::shared_ptr<base::TestClock> use_test_clock() {
+    auto clock = std::make_shared<base::TestClock>();
+    base::set_clock(clock);
+    return clock;
+  }
+
+  pid_t pid = 0;
+  std::shared_ptr<ax::sim::Node> window;
+  std::thread main_thread;
+};
+
+// Runs fn on a thread of its own, advancing the test clock whenever it waits, until it ends.
+template <class F>
+auto with_clock_running(base::TestClock& clock, F fn) {
+  using R = decltype(fn());
+  std::optional<R> result;
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    result = fn();
+    done = true;
+  });
+  while (!done) {
+    if (clock.waiters() > 0) clock.advance(0.02);
+    std::this_thread::yield();
+  }
+  t.join();
+  return *result;
+}
+
+}  // namespace mac::testing

@@ -1,0 +1,36 @@
+#include "mac/ui_hooks.h"
+
+#include <mutex>
+
+#include "core/settings.h"
+
+namespace mac {
+namespace {
+
+std::mutex mu;
+UiHooks installed;
+
+UiHooks with_defaults(UiHooks h) {
+  if (!h.rtl)
+    h.rtl = [] {
+      auto s = core::settings();
+      return s->contains("language") && (*s)["language"] == "he";
+    };
+  if (!h.copy_selection) h.copy_selection = [] { return std::optional<std::string>(); };
+  if (!h.is_clipboard_panel) h.is_clipboard_panel = [](const platform::Window&) { return false; };
+  return h;
+}
+
+}  // namespace
+
+UiHooks ui_hooks() {
+  std::lock_guard lock(mu);
+  return with_defaults(installed);
+}
+
+void set_ui_hooks(UiHooks hooks) {
+  std::lock_guard lock(mu);
+  installed = std::move(hooks);
+}
+
+}  // namespace mac

@@ -1,0 +1,28 @@
+#pragma once
+// What the services of the back end ask of its user interface (the windows and pop-ups built on
+// them). The interface installs its own answers when it loads; until then each hook gives the
+// answer of an interface that shows nothing of its own.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/text_view.h"
+
+namespace mac {
+
+struct UiHooks {
+  // `rtl`: the interface is laid out right to left. By default, when the interface language
+  // of the settings is Hebrew.
+  std::function<bool()> rtl;
+  // `_copy_selection`: the selection as a synthetic Command-C gives it, the clipboard put back
+  // afterwards; nothing by default.
+  std::function<std::optional<std::string>()> copy_selection;
+  // Whether a window of the program's own is the clipboard window's panel; none by default.
+  std::function<bool(const platform::Window&)> is_clipboard_panel;
+};
+
+// The hooks in force; unset members give their defaults.
+UiHooks ui_hooks();
+void set_ui_hooks(UiHooks hooks);
+
+}  // namespace mac

@@ -1,0 +1,80 @@
+#include "platform/alert.h"
+
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+
+#include "platform/run_loop.h"
+
+namespace platform {
+namespace {
+
+struct Alerts {
+  std::mutex mu;
+  std::deque<int> answers;
+  std::vector<Alert> shown;
+  int up = 0;
+};
+
+Alerts& alerts() {
+  static auto* a = new Alerts;
+  return *a;
+}
+
+}  // namespace
+
+int run_modal_alert(const Alert& alert) {
+  RunLoop& loop = main_run_loop();
+  if (!loop.is_main_thread()) throw std::logic_error("an alert runs on the main thread only");
+  auto& a = alerts();
+  {
+    std::lock_guard lock(a.mu);
+    a.shown.push_back(alert);
+    ++a.up;
+  }
+  int answer = 0;
+  loop.run_in_mode_until(ModalPanelRunLoopMode, [&] {
+    std::lock_guard lock(a.mu);
+    if (a.answers.empty()) return false;
+    answer = a.answers.front();
+    a.answers.pop_front();
+    return true;
+  });
+  std::lock_guard lock(a.mu);
+  --a.up;
+  return answer;
+}
+
+namespace sim {
+
+void reset_alerts() {
+  auto& a = alerts();
+  std::lock_guard lock(a.mu);
+  a.answers.clear();
+  a.shown.clear();
+}
+
+void answer_alert(int button) {
+  {
+    auto& a = alerts();
+    std::lock_guard lock(a.mu);
+    a.answers.push_back(button);
+  }
+  main_run_loop().wake();
+}
+
+bool alert_up() {
+  auto& a = alerts();
+  std::lock_guard lock(a.mu);
+  return a.up > 0;
+}
+
+std::vector<Alert> shown_alerts() {
+  auto& a = alerts();
+  std::lock_guard lock(a.mu);
+  return a.shown;
+}
+
+}  // namespace sim
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+#include "platform/sim_desktop.h"
+
+#include "platform/accessibility_sim.h"
+#include "platform/alert.h"
+#include "platform/run_loop.h"
+#include "platform/screen.h"
+#include "platform/text_view.h"
+#include "platform/workspace.h"
+
+namespace platform::sim {
+
+void reset_desktop() {
+  reset_main_run_loop();
+  reset_workspace();
+  ax::sim::reset();
+  reset_windows();
+  reset_alerts();
+  set_screens({{0, 0, 1440, 900}});
+}
+
+}  // namespace platform::sim

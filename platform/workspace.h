@@ -1,0 +1,52 @@
+#pragma once
+// The workspace (NSWorkspace and NSRunningApplication): the running applications, the front
+// one and activation.
+//
+// The simulated Mac keeps a registry of applications that tests launch, bring to the front and
+// quit; this process is one of them (pid getpid(), the program's own name) and starts in front.
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct RunningApplication {
+  pid_t pid = 0;
+  std::string localized_name;
+  std::string bundle_identifier;
+  std::string bundle_path;  // the application's bundle or executable
+  bool operator==(const RunningApplication&) const = default;
+};
+
+namespace workspace {
+
+std::optional<RunningApplication> frontmost_application();
+std::vector<RunningApplication> running_applications();  // in launch order
+std::optional<RunningApplication> application_with_pid(pid_t pid);
+// This process's own application.
+RunningApplication current_application();
+// activateWithOptions: brings the application in front; false when it is not running.
+// ignoring_others: also when the user is working in another application.
+bool activate(pid_t pid, bool ignoring_others = false);
+
+}  // namespace workspace
+
+// The simulated Mac's side, for tests and the stand-in's own parts.
+namespace sim {
+
+// Forgets every application but this process, which comes back in front.
+void reset_workspace();
+// Adds a running application and returns its pid (a new one when app.pid is 0); it does not
+// come in front.
+pid_t launch(RunningApplication app);
+void quit(pid_t pid);
+// Every activation asked for, in order: (pid, ignoring_others).
+std::vector<std::pair<pid_t, bool>> activations();
+// This process's own name in the registry (default "Orvessa").
+void set_current_application_name(const std::string& name);
+
+}  // namespace sim
+
+}  // namespace platform
