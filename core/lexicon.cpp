@@ -421,6 +421,12 @@ bool _hebrew_plausible(std::string_view word) { return plausible(text::to_u32(wo
 
 bool _camel_words(std::string_view word) {
   static const base::Regex piece_re(R"re([A-Z]+(?![a-z])|[A-Z]?[a-z]+)re");
+  // The pieces give back the word only when it is ASCII letters, and a word with no capital
+  // after its first letter is one piece: most words end here without the pattern.
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (word.size() < 2 || !std::all_of(word.begin(), word.end(), letter) ||
+      std::none_of(word.begin() + 1, word.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+    return false;
   const std::vector<base::Match> pieces = piece_re.find_all(word);
   if (pieces.size() < 2) return false;
   std::string joined;
