@@ -65,6 +65,18 @@ TEST_F(LexiconTest, RanksPutEnglishFirstAndUnlistedWordsLast) {
   EXPECT_EQ(_word_rank("zebra"), UNRANKED);
 }
 
+TEST_F(LexiconTest, AWordListedTwiceKeepsItsFirstRank) {
+  std::string list;
+  for (int i = 0; i < 40; ++i) list += "w" + std::to_string(i) + "\n";
+  list += "w3\nw39\n\nlast\n";
+  test::write_file(dir / "words_en_freq.txt", list);
+  use_fixture();
+  EXPECT_EQ(_word_rank("w3"), 3);
+  EXPECT_EQ(_word_rank("w39"), 39);
+  EXPECT_EQ(_word_rank("last"), 43);  // blank lines keep their place
+  EXPECT_EQ(_word_rank("של"), 0);
+}
+
 TEST_F(LexiconTest, NamesTakeTheLastSpellingAndTheAccountsName) {
   const auto& names = _built_in_names();
   EXPECT_EQ(names.at("rosh pina"), "Rosh Pina");
