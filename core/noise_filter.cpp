@@ -1,6 +1,8 @@
 #include "core/noise_filter.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +26,12 @@ void write_all(int fd, const std::string& bytes) {
 }
 
 void pass_lines(int from, int to) {
+  // A destination that went away must not end the process: its writes fail with EPIPE and
+  // the pipe goes on being drained, so the frameworks never block on a full one.
+  sigset_t pipe_only;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_only, nullptr);
   std::string pending;
   char buffer[4096];
   for (;;) {

@@ -37,8 +37,21 @@ TEST(NoiseFilter, LinesWithTheQuietTextAreDroppedAndOthersPassByteForByte) {
   ASSERT_EQ(::write(stream, all.data(), all.size()), static_cast<ssize_t>(all.size()));
   ::close(stream);  // the filter passes what is left once its input ends
   EXPECT_EQ(read_exactly(destination[0], kept.size() + last.size()), kept + last);
-  ::close(saved);
+  (void)saved;  // the filter keeps writing to its saved destination for the process's life
+}
+
+TEST(NoiseFilter, ADestinationThatWentAwayDoesNotEndTheProcess) {
+  int destination[2];
+  ASSERT_EQ(::pipe(destination), 0);
+  int stream = ::dup(destination[1]);
+  ::close(destination[1]);
+  filter_noise(stream);
   ::close(destination[0]);
+  std::string line = "nobody reads this\n";
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(::write(stream, line.data(), line.size()), 18);
+  ::close(stream);
+  usleep(20'000);  // the filter has had time to meet the closed destination
+  SUCCEED();
 }
 
 }  // namespace
