@@ -168,7 +168,7 @@ void TextControl::open_by_selection() {
     put([self, text] { self->features_.read_selection(*self, text, std::nullopt); });
     return;
   }
-  services_.open_chat(*this);
+  open_chat();
 }
 
 void TextControl::cancel_cheat() {

@@ -154,6 +154,11 @@ class TextControl : public std::enable_shared_from_this<TextControl> {
 
   // A double click on the menu-bar icon: the selection in the text window, else the chat.
   void open_by_selection();
+
+  // Methods the chat and the dictation give the controller, through its services.
+  void open_chat() { services_.open_chat(*this); }
+  void toggle_dictation(bool hands_free = false) { services_.toggle_dictation(*this, hands_free); }
+  void stop_dictation() { services_.stop_dictation(*this); }
   // Stops the shortcuts-panel timer and hides the panel.
   void cancel_cheat();
 

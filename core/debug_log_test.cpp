@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "base/files.h"
+#include "base/log.h"
 #include "core/day_counts.h"
 #include "testing/temp_home.h"
 
@@ -148,6 +149,19 @@ TEST_F(DebugLogTest, ATraceFilePastItsRoomStartsAfresh) {
   std::filesystem::resize_file(TRACE_PATH(), TRACE_ROOM + 1);
   trace({{"model", "m"}, {"ms", 1}});
   EXPECT_EQ(base::files::read(TRACE_PATH()), "{\"ts\": 1750000000.042, \"model\": \"m\", \"ms\": 1}\n");
+}
+
+TEST_F(DebugLogTest, FailuresToWriteAreLoggedAndTheCallerGoesOn) {
+  std::vector<std::string> logged;
+  base::log::set_sink([&](std::string_view line) { logged.emplace_back(line); });
+  std::filesystem::create_directory(DEBUG_PATH());
+  std::filesystem::create_directory(TRACE_PATH());
+  debug("request");
+  trace({{"model", "m"}});
+  base::log::set_sink(nullptr);
+  ASSERT_EQ(logged.size(), 3u);  // the trace's own debug entry fails too
+  EXPECT_EQ(logged[0].rfind("Debug log failed: ", 0), 0u) << logged[0];
+  EXPECT_EQ(logged[2].rfind("Tracing failed: ", 0), 0u) << logged[2];
 }
 
 }  // namespace
