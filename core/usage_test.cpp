@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "base/clock.h"
 #include "base/files.h"
 #include "base/log.h"
@@ -108,6 +110,22 @@ TEST_F(CountsTest, TallyAndTimeInCountTodayInCompactEscapedJson) {
   EXPECT_EQ(base::files::read(TIME_PATH()),
             "{\"" + today + "\":{\"\\u05e4\\u05d9\\u05d9\\u05e8\\u05e4\\u05d5\\u05e7\\u05e1\":10,"
                             "\"Mail\":12.5}}");
+}
+
+TEST_F(CountsTest, CountsFromSeveralThreadsAllLand) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([] {
+      for (int i = 0; i < 25; ++i) {
+        tally("completion");
+        time_in("Notes", 10);
+        spent("m", {{"input_tokens", 1}, {"output_tokens", 2}});
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(stats()[today]["completion"], 100);
+  EXPECT_EQ(detail::_by_day(TIME_PATH())[today]["Notes"], 1000);
+  EXPECT_EQ(usage()[today]["m"], base::Json::array({100, 200}));
 }
 
 TEST_F(CountsTest, AFailedWriteIsLoggedAndTheCallerGoesOn) {
