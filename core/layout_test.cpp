@@ -63,6 +63,14 @@ const FixCase FIX_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Typed, FixText, ::testing::ValuesIn(FIX_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(LayoutTest, AWordTheUserKeptIsNeverFlipped) {
+  save_config(base::Json{{"dictionary", {"Akuo"}}});
+  EXPECT_EQ(fix_text("akuo "), std::nullopt);
+  EXPECT_EQ(fix_text("hello\nakuo "), std::nullopt);
+  learn("יקךךם");
+  EXPECT_EQ(fix_text("יקךךם "), std::nullopt);
+}
+
 TEST_F(LayoutTest, WithoutAnEnglishListOnlyAddressesAreFixed) {
   std::filesystem::remove(dir / "words.txt");
   use_lexicon(std::make_shared<Lexicon>(Lexicon::Sources{dir, {dir / "words.txt"}, nullptr}));
