@@ -254,9 +254,13 @@ std::optional<LayoutFix> _fix_layout(std::string_view line) {
   if (_english_words().empty()) return std::nullopt;
   const std::vector<std::string> tokens = _tokens(line);
   std::vector<std::string> languages;
-  for (const std::string& token : tokens) {
-    if (is_blank(token)) continue;
-    if (_fix_word(token, languages).second == Verdict::fine) return std::nullopt;
+  // A token's own correction is its flip into that language, so it is kept for the flip.
+  std::vector<std::optional<LayoutFix>> corrected(tokens.size());
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (is_blank(tokens[i])) continue;
+    auto [fixed, verdict] = _fix_word(tokens[i], languages);
+    if (verdict == Verdict::fine) return std::nullopt;
+    if (verdict == Verdict::corrected) corrected[i] = LayoutFix{std::move(fixed), languages.back()};
   }
   if (languages.empty()) return std::nullopt;
   // The most frequent language; on a tie, the one that came first.
@@ -270,8 +274,16 @@ std::optional<LayoutFix> _fix_layout(std::string_view line) {
       if (words[i].starts_with('-')) return std::nullopt;
   }
   std::string out;
-  for (const std::string& token : tokens)
-    out += is_blank(token) || _is_url(token) ? token : _flip(token, language);
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const std::string& token = tokens[i];
+    if (is_blank(token) || _is_url(token)) {
+      out += token;
+    } else if (corrected[i] && corrected[i]->language == language) {
+      out += corrected[i]->text;
+    } else {
+      out += _flip(token, language);
+    }
+  }
   if (out == line) return std::nullopt;
   return LayoutFix{out, language};
 }
