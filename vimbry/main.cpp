@@ -1,6 +1,6 @@
 #include <csignal>
 
-#include "vimbry/dispatch.h"
+#include "vimbry/modes.h"
 #include "vimbry/state.h"
 
 int main(int argc, char** argv) {
@@ -8,5 +8,5 @@ int main(int argc, char** argv) {
   // fails and the run goes on to its end.
   std::signal(SIGPIPE, SIG_IGN);
   vimbry::begin(vimbry::CommandLine(argc, argv));
-  vimbry::dispatch(vimbry::Modes{});
+  vimbry::dispatch(vimbry::programModes());
 }
