@@ -41,6 +41,16 @@ TEST_F(ProgramTest, AScriptThatFailsEndsWithItsTraceback) {
   EXPECT_NE(r.err.find("ValueError: no such thing"), std::string::npos) << r.err;
 }
 
+TEST_F(ProgramTest, ADevelopmentRunKeepsItsTerminal) {
+  auto r = run({"--renamed"});
+  // No macOS back end on this machine: after the banner the application stops at its load
+  // error, which reaches the error stream past the noise filter.
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out.rfind("\n=== ", 0), 0u) << r.out;
+  EXPECT_NE(r.err.find("No back end for this platform"), std::string::npos) << r.err;
+  EXPECT_FALSE(base::files::exists(home / "Library" / "Logs" / "Kelbrin.log"));
+}
+
 TEST_F(ProgramTest, RunFromTheBundleTheProgramWritesToItsCappedLog) {
   auto bundle = home / "Orvessa.app" / "Contents" / "MacOS";
   std::filesystem::create_directories(bundle);

@@ -94,8 +94,10 @@ int entry(const std::vector<std::string>& args, Startup startup) {
 
 int main(Startup& startup) {
   if (startup.backend) set_backend(startup.backend);
-  bool logged = in_bundle(startup.executable) && log_to_capped_file();
-  install_noise_filter(!logged);
+  if (startup.take_streams) {
+    bool logged = in_bundle(startup.executable) && log_to_capped_file();
+    install_noise_filter(!logged);
+  }
   write_out("\n" + banner(base::clock().time(), startup.services.product_version()) + "\n");
 
   Backend& b = backend();

@@ -23,6 +23,9 @@ struct Startup {
   // The running executable; a development run keeps its terminal, a run from the bundle
   // writes to the capped log.
   std::filesystem::path executable;
+  // Whether start-up takes the process's standard streams over (the capped log, the noise
+  // filter); a host that runs start-up inside itself, such as a test program, keeps them.
+  bool take_streams = true;
 };
 
 // What loading the core does in every mode, before the command line is read.

@@ -24,6 +24,7 @@ class StartUpTest : public testing::TempHomeTest {
     fake = std::make_shared<FakeBackend>();
     startup.backend = fake;
     startup.executable = "/work/build/app/Orvessa";  // a development run
+    startup.take_streams = false;  // the test program keeps its own (the program's are tested whole)
   }
   void TearDown() override {
     set_backend(nullptr);
@@ -110,6 +111,7 @@ TEST_F(StartUpTest, TheOnDeviceModelIsCheckedOnlyWhenTheFileNamesItsVendor) {
 TEST(Entry, EmbedServesEmbeddingsAndLoadingTheCoreHooksTheMemory) {
   int hooked = 0, served = 0;
   Startup s;
+  s.take_streams = false;
   s.services.hook_new_rows = [&] { ++hooked; };
   s.services.serve_embeddings = [&] { ++served; };
   EXPECT_EQ(entry({"Orvessa", "--renamed", "--embed"}, s), 0);
@@ -122,8 +124,11 @@ TEST(Entry, WithoutABackEndTheApplicationFailsWithALoadError) {
   set_backend(nullptr);
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  int status = entry({"Orvessa"}, Startup{});
+  Startup s;
+  s.take_streams = false;
+  int status = entry({"Orvessa"}, s);
   std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("No back end for this platform"), std::string::npos) << err;
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(status, 1);
 }
