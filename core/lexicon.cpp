@@ -334,14 +334,16 @@ const std::unordered_set<std::string>& Lexicon::name_parts() const {
 bool Lexicon::is_english(std::string_view word) const {
   const WordIndex& words = english();
   if (words.empty()) return false;
-  const std::string w = text::lower(word);
+  std::string scratch;
+  const std::string_view w = lowered(word, scratch);
   if (words.contains(w)) return true;
   const std::size_t length = is_ascii(w) ? w.size() : text::length(w);
+  std::string base;
   for (const Suffix& s : _SUFFIXES) {
-    if (!std::string_view(w).ends_with(s.ending)) continue;
+    if (!w.ends_with(s.ending)) continue;
     const std::size_t need = s.ending.find('\'') != std::string_view::npos ? 1 : 2;
     if (length < s.ending.size() + need) continue;
-    std::string base = w.substr(0, w.size() - s.ending.size());
+    base.assign(w.substr(0, w.size() - s.ending.size()));
     base += s.base;
     if (words.contains(base)) return true;
   }
@@ -355,9 +357,10 @@ bool Lexicon::is_hebrew_word(std::string_view word) const {
   if (!plausible(w)) return false;
   const WordIndex& words = hebrew();
   if (words.empty()) return true;
+  // Every character of a plausible word is in the Hebrew block, two bytes in UTF-8.
   for (std::size_t i = 0; i <= 2 && i + 1 < w.size(); ++i) {
     if (i > 0 && HEBREW_PREFIXES.find(w[i - 1]) == std::u32string_view::npos) break;
-    if (words.contains(text::from_u32(std::u32string_view(w).substr(i)))) return true;
+    if (words.contains(word.substr(2 * i))) return true;
   }
   return false;
 }
@@ -403,7 +406,8 @@ std::string _strip_punct(std::string_view word) {
 }
 
 int _word_rank(std::string_view word) {
-  const auto rank = lexicon().ranks().find(text::lower(word));
+  std::string scratch;
+  const auto rank = lexicon().ranks().find(lowered(word, scratch));
   return rank ? static_cast<int>(*rank) : UNRANKED;
 }
 
