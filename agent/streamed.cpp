@@ -15,6 +15,7 @@
 #include "core/debug_log.h"
 #include "core/text_helpers.h"
 #include "core/usage.h"
+#include "agent/delta_scan.h"
 #include "agent/time_text.h"
 
 namespace agent {
@@ -37,11 +38,13 @@ bool blank(std::string_view s) { return text::strip(s).empty(); }
 // Whether strip() would change the text: spares a copy of a growing reply on each delta.
 bool needs_strip(const std::string& s) {
   if (s.empty()) return false;
-  auto first = text::to_u32(text::slice(s, 0, 1));
+  auto first = static_cast<unsigned char>(s.front());
+  auto last = static_cast<unsigned char>(s.back());
+  if (first < 0x80 && last < 0x80) return text::is_space(first) || text::is_space(last);
   std::size_t back = s.size() - 1;
   while (back > 0 && (static_cast<unsigned char>(s[back]) & 0xC0) == 0x80) --back;
-  auto last = text::to_u32(std::string_view(s).substr(back));
-  return text::is_space(first[0]) || text::is_space(last[0]);
+  return text::is_space(text::to_u32(text::slice(s, 0, 1))[0]) ||
+         text::is_space(text::to_u32(std::string_view(s).substr(back))[0]);
 }
 
 std::string model_of(const base::Json& body) {
@@ -65,10 +68,10 @@ base::Json parse_arguments(const std::string& json) {
   return base::parse_json(json);
 }
 
-// One streamed POST: each event of the answer goes to on_event as it arrives.
+// One streamed POST: the data of each event of the answer goes to on_data as it arrives.
 void stream(const base::Json& body, const Headers& headers, const std::string& url,
-            double timeout, const std::function<void(const base::Json&)>& on_event) {
-  detail::SseReader reader(on_event);
+            double timeout, const std::function<void(std::string_view)>& on_data) {
+  detail::SseReader reader(on_data);
   detail::_post(url, body, headers, timeout, [&](std::string_view chunk) {
     reader.feed(chunk);
     return true;
@@ -166,10 +169,22 @@ void SseReader::line(std::string_view raw) {
   raw.remove_prefix(5);
   while (!raw.empty() && is_blank(raw.front())) raw.remove_prefix(1);
   if (raw.empty() || raw == "[DONE]") return;
-  base::Json event = base::parse_json(raw);
-  if (core::debug_on()) core::debug("Event", {core::detail::_logged(event)});
-  on_event_(event);
+  on_data_(raw);
 }
+
+base::Json _event(std::string_view data) {
+  base::Json event = base::parse_json(data);
+  if (core::debug_on()) core::debug("Event", {core::detail::_logged(event)});
+  return event;
+}
+
+namespace {
+// The text of a plain text delta without a full parse; none while the debug log, which
+// shows every event whole, is on.
+bool quick_text(std::string_view data, std::string_view api, TextDelta& delta) {
+  return !core::debug_on() && text_delta(data, api, delta);
+}
+}  // namespace
 
 // ---- Anthropic Messages
 
@@ -184,7 +199,10 @@ Round _anthropic_round(base::Json& body, const Headers& headers, const std::stri
     std::string stop_reason;
     std::string joined;     // the texts of all text blocks, in index order
     long last_text = -1;    // index of the last text block: deltas to it extend `joined`
+    // The text of block `last_text` while no other change to the blocks can have moved it.
+    std::string* last_text_value = nullptr;
     auto rejoin = [&] {
+      last_text_value = nullptr;
       joined.clear();
       last_text = -1;
       for (auto& [index, block] : blocks) {
@@ -195,10 +213,32 @@ Round _anthropic_round(base::Json& body, const Headers& headers, const std::stri
       }
     };
     auto shown = [&](const std::string& text) {
-      show(before_pause.empty() ? text : before_pause + "\n\n" + text);
+      if (before_pause.empty()) {
+        show(text);  // no copy of the growing text
+      } else {
+        show(before_pause + "\n\n" + text);
+      }
     };
-    stream(body, headers, url, timeout, [&](const base::Json& event) {
+    TextDelta quick;
+    auto add_text = [&](long index, const std::string& piece) {
+      if (index == last_text && last_text_value) {
+        *last_text_value += piece;
+        joined += piece;
+        return shown(joined);
+      }
+      base::Json& block = blocks[index];
+      if (!block.contains("text") || !block["text"].is_string()) block["text"] = "";
+      block["text"].get_ref<std::string&>() += piece;
+      if (!block.contains("type")) block["type"] = "text";
+      rejoin();
+      last_text_value = last_text == index ? &block["text"].get_ref<std::string&>() : nullptr;
+      shown(joined);
+    };
+    stream(body, headers, url, timeout, [&](std::string_view data) {
+      if (quick_text(data, "anthropic", quick)) return add_text(quick.index, quick.text);
+      const base::Json event = _event(data);
       const std::string type = string_at(event, "type");
+      last_text_value = nullptr;
       if (type == "content_block_start") {
         long index = event["index"].get<long>();
         blocks[index] = event["content_block"];
@@ -209,16 +249,7 @@ Round _anthropic_round(base::Json& body, const Headers& headers, const std::stri
         const base::Json& delta = event["delta"];
         const std::string kind = string_at(delta, "type");
         if (kind == "text_delta") {
-          const auto& piece = delta["text"].get_ref<const std::string&>();
-          if (!block.contains("text") || !block["text"].is_string()) block["text"] = "";
-          block["text"].get_ref<std::string&>() += piece;
-          if (!block.contains("type")) block["type"] = "text";
-          if (index == last_text) {
-            joined += piece;
-          } else {
-            rejoin();
-          }
-          shown(joined);
+          add_text(index, string_at(delta, "text"));
         } else if (kind == "input_json_delta") {
           gathered[index] += string_at(delta, "partial_json");
         } else if (kind == "thinking_delta") {
@@ -294,7 +325,16 @@ Round _chat_round(base::Json& body, const Headers& headers, const std::string& u
   Round round;
   std::map<long, ToolCall> calls;
   std::map<long, std::string> arguments;
-  stream(body, headers, url, timeout, [&](const base::Json& event) {
+  TextDelta quick;
+  stream(body, headers, url, timeout, [&](std::string_view data) {
+    if (quick_text(data, "chat", quick)) {
+      if (!quick.text.empty()) {
+        round.text += quick.text;
+        show(round.text);
+      }
+      return;
+    }
+    const base::Json event = _event(data);
     if (const base::Json* usage = find(event, "usage")) core::spent(model, *usage);
     const base::Json* choices = find(event, "choices");
     if (!choices || !choices->is_array() || choices->empty()) return;
@@ -347,7 +387,13 @@ Round _responses_round(base::Json& body, const Headers& headers, const std::stri
   const std::string model = model_of(body);
   Round round;
   base::Json output = base::Json::array();
-  stream(body, headers, url, timeout, [&](const base::Json& event) {
+  TextDelta quick;
+  stream(body, headers, url, timeout, [&](std::string_view data) {
+    if (quick_text(data, "responses", quick)) {
+      round.text += quick.text;
+      return show(round.text);
+    }
+    const base::Json event = _event(data);
     const std::string type = string_at(event, "type");
     if (type == "response.output_text.delta") {
       round.text += string_at(event, "delta");

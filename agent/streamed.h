@@ -52,19 +52,22 @@ std::string _streamed(base::Json body, const Headers& headers, const base::Json&
                       double timeout, const OnText& on_text, const std::shared_ptr<ToolList>& tools,
                       const RunTool& run_tool, const Steered& steered);
 
-// Splits a server-sent event stream into the JSON values of its "data:" lines, skipping
+// Splits a server-sent event stream into the JSON texts of its "data:" lines, skipping
 // other lines, empty data and "[DONE]". Feed it the body's chunks as they arrive.
 class SseReader {
  public:
-  explicit SseReader(std::function<void(const base::Json&)> on_event)
-      : on_event_(std::move(on_event)) {}
+  explicit SseReader(std::function<void(std::string_view data)> on_data)
+      : on_data_(std::move(on_data)) {}
   void feed(std::string_view chunk);
 
  private:
   void line(std::string_view text);
-  std::function<void(const base::Json&)> on_event_;
+  std::function<void(std::string_view)> on_data_;
   std::string partial_;
 };
+
+// An event's JSON value, written to the debug log (tool lists by name).
+base::Json _event(std::string_view data);
 
 // The rounds: one streamed request each; `show` gets the round's text so far. Each adds the
 // model's turn to `body`; the result is the round's text and the calls it ended on.

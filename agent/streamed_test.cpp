@@ -12,6 +12,7 @@
 #include "agent/gateway.h"
 #include "agent/time_text.h"
 #include "base/text.h"
+#include "core/debug_log.h"
 #include "testing/fake_vendor.h"
 #include "testing/temp_home.h"
 
@@ -113,6 +114,17 @@ TEST_P(PlainReply, GrowsInPartialsAndEndsWhole) {
     EXPECT_FALSE(body.contains("context_management"));
     EXPECT_FALSE(vendor.last().has_header("anthropic-beta"));
   }
+}
+
+TEST_P(PlainReply, SameWithTheDebugLogOff) {
+  // Without the log, plain text deltas take the quick reading.
+  core::set_debug(false);
+  vendor.reply(GetParam().reply);
+  tools = nullptr;
+  std::string reply = run(GetParam().api);
+  core::set_debug(true);
+  EXPECT_EQ(reply, "Hello, world!");
+  EXPECT_EQ(partials_copy().front(), "Hello");
 }
 
 INSTANTIATE_TEST_SUITE_P(

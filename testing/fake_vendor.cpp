@@ -138,11 +138,16 @@ void FakeVendor::serve(const VendorRequest&, VendorReply answer, void* response)
   bool hang = answer.hang;
   res.set_chunked_content_provider(
       "text/event-stream", [this, events, hang](size_t, httplib::DataSink& sink) {
-        for (const auto& event : *events) {
-          if (!sink.write(event.data(), event.size())) {
+        // Sent in packets of many events, as a busy server's output reaches the network.
+        std::string packet;
+        for (std::size_t i = 0; i < events->size(); ++i) {
+          packet += (*events)[i];
+          if (packet.size() < 16384 && i + 1 < events->size()) continue;
+          if (!sink.write(packet.data(), packet.size())) {
             ++cut_;
             return false;
           }
+          packet.clear();
         }
         while (hang && !stopping_) {
           // A comment line keeps probing the connection; readers skip it.
