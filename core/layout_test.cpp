@@ -71,6 +71,17 @@ TEST_F(LayoutTest, AWordTheUserKeptIsNeverFlipped) {
   EXPECT_EQ(fix_text("יקךךם "), std::nullopt);
 }
 
+TEST_F(LayoutTest, DeliveredListsCorrectEveryDayTyping) {
+  use_lexicon(std::make_shared<Lexicon>(
+      Lexicon::delivered(std::filesystem::path(ORVESSA_SOURCE_DIR) / "resources")));
+  EXPECT_EQ(fix_text("akuo "), (LayoutFix{"שלום ", "he"}));
+  EXPECT_EQ(fix_text("יקךךם "), (LayoutFix{"hello ", "en"}));
+  EXPECT_EQ(fix_text("nv eurv "), (LayoutFix{"מה קורה ", "he"}));
+  EXPECT_EQ(fix_text("I think we should meet "), std::nullopt);
+  EXPECT_EQ(fix_text("אני חושב שנלך הביתה "), std::nullopt);
+  EXPECT_EQ(fix_text("Rosh Pinna "), std::nullopt);
+}
+
 TEST_F(LayoutTest, WithoutAnEnglishListOnlyAddressesAreFixed) {
   std::filesystem::remove(dir / "words.txt");
   use_lexicon(std::make_shared<Lexicon>(Lexicon::Sources{dir, {dir / "words.txt"}, nullptr}));
