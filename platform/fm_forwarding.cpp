@@ -11,11 +11,11 @@
 namespace platform::fm {
 namespace {
 
-std::string completionsUrl(std::string url) {
-  while (!url.empty() && url.back() == '/') url.pop_back();
-  if (url.ends_with("/chat/completions")) return url;
-  if (url.ends_with("/v1")) return url + "/chat/completions";
-  return url + "/v1/chat/completions";
+std::string completionsUrl(std::string_view url) {
+  while (!url.empty() && url.back() == '/') url.remove_suffix(1);
+  std::string out(url);
+  if (url.ends_with("/chat/completions")) return out;
+  return out + (url.ends_with("/v1") ? "/chat/completions" : "/v1/chat/completions");
 }
 
 std::string envOr(const char* name, std::string fallback) {
@@ -92,8 +92,13 @@ std::optional<GenerationCase> caseForAnswer(long status, std::string_view body) 
 // Tool calls arrive in pieces, each delta naming the call by its index.
 void addToolCallDelta(std::vector<ToolCall>& calls, std::vector<std::string>& arguments,
                       const base::Json& delta) {
-  std::size_t index = delta.value("index", calls.size());
-  if (index >= calls.size()) {
+  // Indices count up from 0; one out of that order starts a call of its own at the end.
+  std::size_t index = calls.size();
+  if (delta.contains("index") && delta["index"].is_number_unsigned() &&
+      delta["index"].get<std::size_t>() <= calls.size()) {
+    index = delta["index"].get<std::size_t>();
+  }
+  if (index == calls.size()) {
     calls.resize(index + 1);
     arguments.resize(index + 1);
   }
@@ -133,7 +138,7 @@ ModelTurn finish(std::vector<ToolCall> calls, const std::vector<std::string>& ar
 }  // namespace
 
 ForwardingBackend::ForwardingBackend(std::string url, std::string model, int contextSize)
-    : url_(completionsUrl(std::move(url))), model_(std::move(model)), contextSize_(contextSize) {}
+    : url_(completionsUrl(url)), model_(std::move(model)), contextSize_(contextSize) {}
 
 ForwardingBackend ForwardingBackend::fromEnvironment(const std::string& url) {
   int context = 4096;

@@ -705,6 +705,9 @@ std::vector<std::string> LanguageModelSession::runTools(const std::vector<ToolCa
       outputs[i] = tool->call(call.arguments);
     } catch (const std::exception& e) {
       errors[i] = std::make_exception_ptr(ToolCallError(call.toolName, e.what()));
+    } catch (...) {
+      // Anything else thrown on a tool's own thread would end the process.
+      errors[i] = std::make_exception_ptr(ToolCallError(call.toolName, "unknown error"));
     }
   };
   if (calls.size() == 1) {
