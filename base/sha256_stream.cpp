@@ -1,0 +1,42 @@
+#include "base/sha256_stream.h"
+
+#include <openssl/evp.h>
+
+#include <stdexcept>
+
+namespace base::digest {
+
+struct Sha256Stream::Impl {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  ~Impl() { EVP_MD_CTX_free(ctx); }
+};
+
+Sha256Stream::Sha256Stream() : impl_(std::make_unique<Impl>()) {
+  if (!impl_->ctx || EVP_DigestInit_ex(impl_->ctx, EVP_sha256(), nullptr) != 1) {
+    throw std::runtime_error("SHA-256 is not available");
+  }
+}
+
+Sha256Stream::~Sha256Stream() = default;
+
+void Sha256Stream::update(std::string_view data) {
+  if (EVP_DigestUpdate(impl_->ctx, data.data(), data.size()) != 1) {
+    throw std::runtime_error("SHA-256 update failed");
+  }
+}
+
+std::string Sha256Stream::hex() {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  if (EVP_DigestFinal_ex(impl_->ctx, out, &n) != 1) throw std::runtime_error("SHA-256 failed");
+  static const char* const digits = "0123456789abcdef";
+  std::string text;
+  text.reserve(n * 2);
+  for (unsigned int i = 0; i < n; ++i) {
+    text += digits[out[i] >> 4];
+    text += digits[out[i] & 0xf];
+  }
+  return text;
+}
+
+}  // namespace base::digest
