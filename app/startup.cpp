@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "core/app_info.h"
+#include "memory/embedder.h"
 
 namespace app {
 
@@ -10,6 +11,7 @@ namespace app {
 core::Startup make_startup() {
   core::Startup startup;
   startup.executable = core::own_executable();
+  startup.services.serve_embeddings = memory::serve_embeddings;
   return startup;
 }
 
