@@ -1,7 +1,11 @@
 #include "vimbry/modes.h"
 
+#include "vimbry/dictation.h"
+#include "vimbry/dictation_modules.h"
 #include "vimbry/model_mode.h"
+#include "vimbry/permissions.h"
 #include "vimbry/tools.h"
+#include "vimbry/translate.h"
 
 namespace vimbry {
 
@@ -9,6 +13,11 @@ Modes programModes() {
   Modes modes;
   modes.toolList = writeToolList;
   modes.toolRun = runOneTool;
+  modes.installDictation = installDictationMode;
+  modes.dictate = dictate;
+  modes.permissions = writePermissions;
+  modes.ask = [](const std::string& name) { writeAsk(name, liveWhereabouts); };
+  modes.translate = translate;
   modes.model = [] { onModel(ChatSteps{}); };
   return modes;
 }

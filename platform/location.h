@@ -1,0 +1,29 @@
+#pragma once
+// Core Location: the program's authorization (the privacy database, privacy.h) and the live
+// location updates. The simulated Mac's position is sim_dir()/location.json,
+// {"latitude": <degrees>, "longitude": <degrees>}; without it Location Services find nothing.
+#include <optional>
+
+#include "platform/privacy.h"
+
+namespace platform::location {
+
+struct Location {
+  double latitude = 0;
+  double longitude = 0;
+};
+
+// One live update: a location, or none with whether the authorization was denied.
+struct LiveUpdate {
+  std::optional<Location> location;
+  bool authorizationDenied = false;
+};
+
+privacy::Authorization authorization_status();
+
+// The next live update with the default configuration. Starting the updates asks the user when
+// the authorization is not determined yet. Nothing when no update comes within the seconds
+// (waited on the process clock).
+std::optional<LiveUpdate> next_live_update(double seconds);
+
+}  // namespace platform::location
