@@ -172,10 +172,11 @@ void RunLoop::run() {
     }
   } unbind{*s};
   for (;;) {
+    // Read before running, so that a call queued meanwhile is never slept through.
+    unsigned long seen = generation();
     run_pending();
     std::unique_lock lock(s->mu);
     if (s->stopping) return;
-    unsigned long seen = s->generation;
     double deadline = s->deadline_locked();
     base::clock().wait_until(lock, s->cv, deadline,
                              [&] { return s->stopping || s->generation != seen; });
@@ -197,13 +198,18 @@ void RunLoop::run_in_mode_until(RunLoopMode mode, const std::function<bool()>& d
     ~Leave() { loop.end_mode(); }
   } leave{*this};
   for (;;) {
+    unsigned long seen = generation();
     run_pending();
     if (done()) return;
     std::unique_lock lock(s->mu);
-    unsigned long seen = s->generation;
     double deadline = s->deadline_locked();
     base::clock().wait_until(lock, s->cv, deadline, [&] { return s->generation != seen; });
   }
+}
+
+unsigned long RunLoop::generation() const {
+  std::lock_guard lock(state_->mu);
+  return state_->generation;
 }
 
 void RunLoop::wake() {

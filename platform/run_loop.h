@@ -65,6 +65,7 @@ class RunLoop {
   bool running() const;
 
  private:
+  unsigned long generation() const;
   struct State;
   std::shared_ptr<State> state_;
 };
