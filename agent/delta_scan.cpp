@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "base/text.h"
@@ -17,6 +18,17 @@ constexpr auto kPlain = [] {
   for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
   return plain;
 }();
+
+// Whether none of eight bytes is '"', '\\', a control character or a non-ASCII byte.
+inline bool plain8(const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  auto has_zero = [&](std::uint64_t v) { return (v - ones) & ~v & highs; };
+  std::uint64_t flagged = (x & highs) | has_zero(x ^ (ones * '"')) | has_zero(x ^ (ones * '\\')) |
+                          ((x - ones * 0x20) & ~x & highs);
+  return flagged == 0;
+}
 
 // A cursor over JSON text; every reader returns false on anything not valid JSON.
 class Scanner {
@@ -48,7 +60,8 @@ class Scanner {
     bool high = false;
     escaped = false;
     while (p_ < end_) {
-      // Plain ASCII text runs on without a look at each case.
+      // Plain ASCII text runs on eight bytes at a time, then byte by byte.
+      while (end_ - p_ >= 8 && plain8(p_)) p_ += 8;
       while (p_ < end_ && kPlain[static_cast<unsigned char>(*p_)]) ++p_;
       if (p_ == end_) break;
       unsigned char c = static_cast<unsigned char>(*p_);

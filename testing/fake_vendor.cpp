@@ -55,6 +55,7 @@ FakeVendor::FakeVendor() : server_(std::make_unique<httplib::Server>()) {
   // A client that leaves mid-stream must not kill the test process on the next write.
   std::signal(SIGPIPE, SIG_IGN);
   server_->set_keep_alive_timeout(1);  // bounds teardown while a connection idles
+  server_->set_tcp_nodelay(true);       // each event leaves at once, as a streaming server sends it
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
     VendorRequest request;
     request.method = req.method;
