@@ -378,6 +378,58 @@ std::size_t sequence_length(unsigned char lead) {
   return 1;
 }
 
+// Open addressing over 64-bit keys with two 32-bit values. The merge table holds half a
+// million pairs and is probed several times per character; a node-based map's pointer chasing
+// was most of the tokenising time.
+class FlatTable {
+ public:
+  struct Slot {
+    std::uint64_t key = EMPTY;
+    std::int32_t first = 0, second = 0;
+  };
+
+  void reserve(std::size_t entries) {
+    std::size_t capacity = 16;
+    while (capacity < entries * 2) capacity *= 2;
+    slots_.assign(capacity, Slot{});
+    mask_ = capacity - 1;
+  }
+  // Keeps the first value given for a key.
+  void insert(std::uint64_t key, std::int32_t first, std::int32_t second) {
+    if (size_ * 2 >= slots_.size()) grow();
+    Slot& slot = slots_[slot_of(key)];
+    if (slot.key == EMPTY) {
+      slot = {key, first, second};
+      ++size_;
+    }
+  }
+  const Slot* find(std::uint64_t key) const {
+    if (slots_.empty()) return nullptr;
+    const Slot& slot = slots_[slot_of(key)];
+    return slot.key == EMPTY ? nullptr : &slot;
+  }
+
+ private:
+  static constexpr std::uint64_t EMPTY = ~std::uint64_t{0};
+  // The key's slot, or the empty one where it would go.
+  std::size_t slot_of(std::uint64_t key) const {
+    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20) & mask_;
+    while (slots_[i].key != EMPTY && slots_[i].key != key) i = (i + 1) & mask_;
+    return i;
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    reserve(std::max<std::size_t>(size_ * 2, 8));
+    size_ = 0;
+    for (const Slot& slot : old) {
+      if (slot.key != EMPTY) insert(slot.key, slot.first, slot.second);
+    }
+  }
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::size_t size_ = 0;
+};
+
 class Model {
  public:
   virtual ~Model() = default;
@@ -418,9 +470,15 @@ class Bpe final : public Model {
         throw TokenizerError(fmt::format("tokenizer.json: the merge {} {} is not in the vocabulary",
                                          left, right));
       }
-      merges_.try_emplace(key(*a, *b), Merge{rank++, *joined});
+      merges_.insert(key(*a, *b), rank++, *joined);
     }
     for (int b = 0; b < 256; ++b) bytes_[b] = lookup(vocab_, fmt::format("<0x{:02X}>", b));
+    // Tokens of one character, by code point: the first lookup of every character.
+    for (const auto& [token, id] : vocab_) {
+      if (!token.empty() && sequence_length(static_cast<unsigned char>(token[0])) == token.size()) {
+        chars_.insert(char_key(token), id, 0);
+      }
+    }
   }
 
   void tokenize(std::string_view word, std::vector<std::int64_t>& out) const override {
@@ -438,10 +496,12 @@ class Bpe final : public Model {
   }
 
  private:
-  struct Merge {
-    std::int32_t rank;
-    std::int32_t id;
-  };
+  // The bytes of one UTF-8 sequence as a number (not the code point: only identity matters).
+  static std::uint64_t char_key(std::string_view ch) {
+    std::uint64_t v = 0;
+    for (char c : ch) v = (v << 8) | static_cast<unsigned char>(c);
+    return v;
+  }
   static std::uint64_t key(std::int32_t a, std::int32_t b) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
            static_cast<std::uint32_t>(b);
@@ -456,8 +516,8 @@ class Bpe final : public Model {
       std::size_t n = std::min(sequence_length(static_cast<unsigned char>(word[i])), word.size() - i);
       std::string_view ch = word.substr(i, n);
       i += n;
-      if (auto id = lookup(vocab_, ch)) {
-        symbols.push_back(*id);
+      if (const FlatTable::Slot* known = chars_.find(char_key(ch))) {
+        symbols.push_back(known->first);
         last_unk = false;
         continue;
       }
@@ -489,6 +549,7 @@ class Bpe final : public Model {
       std::int32_t rank;
       std::int64_t pos;
       std::int32_t left, right;  // the pair as it was when queued
+      std::int32_t joined;
       bool operator>(const Candidate& o) const {
         return rank != o.rank ? rank > o.rank : pos > o.pos;
       }
@@ -496,8 +557,9 @@ class Bpe final : public Model {
     std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> heap;
     auto offer = [&](std::int64_t pos) {
       if (pos < 0 || next[pos] < 0) return;
-      auto it = merges_.find(key(symbols[pos], symbols[next[pos]]));
-      if (it != merges_.end()) heap.push({it->second.rank, pos, symbols[pos], symbols[next[pos]]});
+      if (const FlatTable::Slot* merge = merges_.find(key(symbols[pos], symbols[next[pos]]))) {
+        heap.push({merge->first, pos, symbols[pos], symbols[next[pos]], merge->second});
+      }
     };
     for (std::size_t i = 0; i + 1 < n; ++i) offer(static_cast<std::int64_t>(i));
     while (!heap.empty()) {
@@ -505,7 +567,7 @@ class Bpe final : public Model {
       heap.pop();
       std::int64_t right = next[c.pos];
       if (symbols[c.pos] != c.left || right < 0 || symbols[right] != c.right) continue;
-      symbols[c.pos] = merges_.at(key(c.left, c.right)).id;
+      symbols[c.pos] = c.joined;
       symbols[right] = -1;
       next[c.pos] = next[right];
       if (next[right] >= 0) prev[next[right]] = c.pos;
@@ -515,7 +577,8 @@ class Bpe final : public Model {
   }
 
   Vocab vocab_;
-  std::unordered_map<std::uint64_t, Merge> merges_;
+  FlatTable merges_;  // pair of ids -> (rank, joined id)
+  FlatTable chars_;   // one character's bytes -> id
   std::array<std::optional<std::int32_t>, 256> bytes_{};
   std::optional<std::int32_t> unk_;
   bool byte_fallback_ = false;
