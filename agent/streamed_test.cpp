@@ -11,6 +11,7 @@
 
 #include "agent/gateway.h"
 #include "agent/time_text.h"
+#include "agent/transport.h"
 #include "base/text.h"
 #include "core/debug_log.h"
 #include "testing/fake_vendor.h"
@@ -42,6 +43,10 @@ base::Json spec(const std::string& name) {
 // One chat turn through the real revise, with everything it was given and gave recorded.
 class Streamed : public testing::TempHomeTest {
  protected:
+  // Over TLS, as to a real vendor, so that connections are kept as they are there.
+  void SetUp() override { detail::set_extra_ca_file(vendor.ca_file()); }
+  void TearDown() override { detail::set_extra_ca_file(""); }
+
   base::Json config(const std::string& api) const {
     return {{"vendor", api == "anthropic" ? "anthropic" : "openai"},
             {"url", vendor.url(api_path(api))},
@@ -77,7 +82,7 @@ class Streamed : public testing::TempHomeTest {
     return partials;
   }
 
-  FakeVendor vendor;
+  FakeVendor vendor{FakeVendor::Scheme::Https};
   std::mutex mu;
   std::vector<std::string> partials;
   std::vector<std::pair<std::string, base::Json>> ran;
@@ -466,6 +471,10 @@ TEST_F(Streamed, CancelledMidStreamLetsGoOfTheConnection) {
   vendor.reply(anthropic::Stream().text({"Again"}).stop("end_turn").reply());
   EXPECT_EQ(run("anthropic"), "Again");
   EXPECT_EQ(vendor.connections(), 2);  // the abandoned one was not kept
+
+  vendor.reply(anthropic::Stream().text({"Kept"}).stop("end_turn").reply());
+  EXPECT_EQ(run("anthropic"), "Kept");
+  EXPECT_EQ(vendor.connections(), 2);  // a whole answer leaves its connection for the next
 }
 
 // ---- The room keeper

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <mutex>
 #include <string>
 
 #include <fmt/format.h>
@@ -20,6 +21,14 @@ std::string lower(std::string_view s) {
   std::transform(out.begin(), out.end(), out.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
+}
+
+std::mutex extra_ca_mu;
+std::string extra_ca;
+
+std::string extra_ca_file() {
+  std::lock_guard lock(extra_ca_mu);
+  return extra_ca;
 }
 
 bool retried(long status) {
@@ -53,6 +62,11 @@ std::string HttpStatusError::header(std::string_view name) const {
 
 namespace detail {
 
+void set_extra_ca_file(std::string path) {
+  std::lock_guard lock(extra_ca_mu);
+  extra_ca = std::move(path);
+}
+
 std::string title_case(std::string_view name) {
   std::string out(name);
   bool start = true;
@@ -82,6 +96,8 @@ base::HttpResponse _post(const std::string& url, const base::Json& body, const H
   request.body = base::dump(body);  // non-ASCII escaped
   for (const auto& [name, value] : headers) request.headers.emplace_back(title_case(name), value);
   request.headers.emplace_back("Content-Type", "application/json");
+  if (url.rfind("http://", 0) == 0) request.headers.emplace_back("Connection", "close");
+  request.ca_file = extra_ca_file();
   // Each wait on the network is bounded, not the exchange: a stream that keeps sending runs on.
   request.timeout = 0;
   const double connect_limit = std::min(timeout, CONNECT_TIMEOUT);

@@ -38,12 +38,18 @@ struct HttpStatusError : std::runtime_error {
 namespace detail {
 
 // POSTs `body` as JSON with `headers` (names sent in title case, "Content-Type" added).
+// HTTPS connections are kept for the next request to the host; a plain HTTP request (the
+// local server) has a connection of its own.
 // `timeout` bounds each wait on the network, the connect at most CONNECT_TIMEOUT of it. With
 // `on_body`, a successful answer's body streams to it and the response's body stays empty.
 // Throws HttpStatusError, SlowConnect or base::HttpError once the request failed for good.
 base::HttpResponse _post(const std::string& url, const base::Json& body, const Headers& headers,
                          double timeout,
                          const std::function<bool(std::string_view)>& on_body = {});
+
+// A certificate file trusted besides the system's store (a test's own authority); empty
+// trusts the system's store alone. Verification itself is never relaxed.
+void set_extra_ca_file(std::string path);
 
 // "x-api-key" -> "X-Api-Key".
 std::string title_case(std::string_view name);

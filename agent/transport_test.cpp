@@ -42,8 +42,14 @@ class SkippingClock final : public base::Clock {
 
 class Transport : public testing::TempHomeTest {
  protected:
-  void SetUp() override { base::set_clock(clock_); }
-  void TearDown() override { base::set_clock(nullptr); }
+  void SetUp() override {
+    base::set_clock(clock_);
+    detail::set_extra_ca_file(vendor.ca_file());
+  }
+  void TearDown() override {
+    base::set_clock(nullptr);
+    detail::set_extra_ca_file("");
+  }
 
   // The waits between the attempts the vendor saw, and how the POST ended.
   std::vector<double> waits() const {
@@ -67,7 +73,7 @@ class Transport : public testing::TempHomeTest {
   }
 
   std::shared_ptr<SkippingClock> clock_ = std::make_shared<SkippingClock>();
-  FakeVendor vendor;
+  FakeVendor vendor{FakeVendor::Scheme::Https};
 };
 
 VendorReply status(int code, std::string retry_after = "") {
@@ -132,7 +138,7 @@ int closed_port() {
 
 TEST_F(Transport, RefusedConnectIsTriedOnceMoreAfterHalfASecond) {
   double start = clock_->monotonic();
-  EXPECT_EQ(post(fmt::format("http://127.0.0.1:{}/v1/messages", closed_port())), "refused");
+  EXPECT_EQ(post(fmt::format("https://127.0.0.1:{}/v1/messages", closed_port())), "refused");
   EXPECT_EQ(clock_->monotonic() - start, 0.5);  // one wait: the second attempt raises
 }
 
@@ -170,63 +176,21 @@ TEST_F(Transport, ConnectionsAreKeptForTheNextRequest) {
   EXPECT_EQ(vendor.connections(), 1);
 }
 
-// A server that answers one request per connection and then closes it without saying so,
-// as a server does with a connection left idle too long.
-class ClosingServer {
- public:
-  ClosingServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(fd_, 8);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] {
-      for (int i = 0; i < 2; ++i) {
-        int c = ::accept(fd_, nullptr, nullptr);
-        if (c < 0) return;
-        ++accepted;
-        std::string got;
-        char buffer[4096];
-        // The request ends with its 7-byte body {"q": 1}.
-        while (got.find("\r\n\r\n") == std::string::npos ||
-               got.size() < got.find("\r\n\r\n") + 4 + 8) {
-          ssize_t n = ::recv(c, buffer, sizeof buffer, 0);
-          if (n <= 0) break;
-          got.append(buffer, static_cast<std::size_t>(n));
-        }
-        const std::string answer =
-            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
-        ::send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
-        std::this_thread::sleep_for(20ms);
-        ::close(c);
-      }
-    });
-  }
-  ~ClosingServer() {
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
-    thread_.join();
-  }
-  int port() const { return port_; }
-  std::atomic<int> accepted{0};
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  std::thread thread_;
-};
-
 TEST_F(Transport, KeptConnectionClosedByTheServerCostsNothingButANewOne) {
-  ClosingServer server;
-  const std::string url = fmt::format("http://127.0.0.1:{}/v1/messages", server.port());
-  EXPECT_EQ(post(url), "200 {}");
-  std::this_thread::sleep_for(50ms);  // the server has closed the kept connection by now
-  EXPECT_EQ(post(url), "200 {}");
-  EXPECT_EQ(server.accepted, 2);
+  FakeVendor closing(FakeVendor::Scheme::Https, /*keep_idle=*/false);
+  closing.answer_rest([](const testing::VendorRequest&) { return VendorReply::json({{"ok", 1}}); });
+  EXPECT_EQ(post(closing.url("/v1/messages")), "200 {\"ok\": 1}");
+  std::this_thread::sleep_for(20ms);  // the server has dropped the kept connection by now
+  EXPECT_EQ(post(closing.url("/v1/messages")), "200 {\"ok\": 1}");
+  EXPECT_EQ(closing.connections(), 2);
+}
+
+TEST_F(Transport, PlainHttpHasAConnectionPerRequest) {
+  FakeVendor local;
+  local.answer_rest([](const testing::VendorRequest&) { return VendorReply::json({{"ok", 1}}); });
+  for (int i = 0; i < 3; ++i) post(local.url("/v1/chat/completions"));
+  EXPECT_EQ(local.connections(), 3);
+  EXPECT_EQ(local.last().header("connection"), "close");
 }
 
 // A listener whose backlog is full: the system drops further connects, which then hang.

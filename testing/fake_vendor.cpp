@@ -6,11 +6,14 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 
 #include <fmt/format.h>
 
 #include "base/clock.h"
 #include "base/http.h"
+#include "base/process.h"
 
 namespace testing {
 namespace {
@@ -51,10 +54,48 @@ VendorReply VendorReply::error(int status, std::string_view message) {
               status);
 }
 
-FakeVendor::FakeVendor() : server_(std::make_unique<httplib::Server>()) {
+namespace {
+
+// A self-signed certificate for 127.0.0.1 and its key, made once for the test program in a
+// private folder that goes when the program ends.
+const std::string& certificate_dir() {
+  struct Folder {
+    std::string path;
+    Folder() {
+      path = (std::filesystem::temp_directory_path() / "fake-vendor-XXXXXX").string();
+      if (!mkdtemp(path.data())) throw std::runtime_error("the fake vendor cannot make its folder");
+      base::ProcessResult made = base::run_process(
+          {.argv = {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                    "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                    "-keyout", path + "/key.pem", "-out", path + "/cert.pem"}});
+      if (!made.ok()) throw std::runtime_error("openssl made no certificate: " + made.err);
+    }
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Folder folder;
+  return folder.path;
+}
+
+std::unique_ptr<httplib::Server> make_server(bool tls) {
+  if (!tls) return std::make_unique<httplib::Server>();
+  const std::string& dir = certificate_dir();
+  return std::make_unique<httplib::SSLServer>((dir + "/cert.pem").c_str(),
+                                              (dir + "/key.pem").c_str());
+}
+
+}  // namespace
+
+FakeVendor::FakeVendor(Scheme scheme, bool keep_idle)
+    : scheme_(scheme == Scheme::Https ? "https" : "http"),
+      ca_file_(scheme == Scheme::Https ? certificate_dir() + "/cert.pem" : std::string()),
+      server_(make_server(scheme == Scheme::Https)) {
   // A client that leaves mid-stream must not kill the test process on the next write.
   std::signal(SIGPIPE, SIG_IGN);
-  server_->set_keep_alive_timeout(1);  // bounds teardown while a connection idles
+  // One second bounds teardown while a connection idles; none drops it at once.
+  server_->set_keep_alive_timeout(keep_idle ? 1 : 0);
   server_->set_tcp_nodelay(true);       // each event leaves at once, as a streaming server sends it
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
     VendorRequest request;
@@ -106,6 +147,7 @@ FakeVendor::~FakeVendor() {
     closing.url = url("/close");
     closing.headers = {{"Connection", "close"}};
     closing.timeout = 2;
+    closing.ca_file = ca_file_;
     {
       std::lock_guard lock(mu_);
       queue_.clear();
@@ -165,7 +207,7 @@ void FakeVendor::serve(const VendorRequest&, VendorReply answer, void* response)
 }
 
 std::string FakeVendor::url(std::string_view path) const {
-  return fmt::format("http://127.0.0.1:{}{}", port_, path);
+  return fmt::format("{}://127.0.0.1:{}{}", scheme_, port_, path);
 }
 
 void FakeVendor::reply(VendorReply answer) {

@@ -51,13 +51,18 @@ struct VendorReply {
 
 class FakeVendor {
  public:
-  FakeVendor();
+  enum class Scheme { Http, Https };
+  // Https serves a certificate for 127.0.0.1 made for this test program, trusted through
+  // ca_file(). Without keep_idle a connection is closed, unannounced, once its answer is out,
+  // as servers do with connections left idle.
+  explicit FakeVendor(Scheme scheme = Scheme::Http, bool keep_idle = true);
   ~FakeVendor();
   FakeVendor(const FakeVendor&) = delete;
   FakeVendor& operator=(const FakeVendor&) = delete;
 
-  std::string url(std::string_view path) const;  // "http://127.0.0.1:<port><path>"
+  std::string url(std::string_view path) const;  // "http(s)://127.0.0.1:<port><path>"
   int port() const { return port_; }
+  const std::string& ca_file() const { return ca_file_; }  // empty for plain HTTP
 
   // Answers are given in the order queued; with none queued the answer is a 500 error.
   void reply(VendorReply answer);
@@ -76,6 +81,8 @@ class FakeVendor {
  private:
   void serve(const VendorRequest& request, VendorReply answer, void* response);
 
+  std::string scheme_ = "http";
+  std::string ca_file_;
   std::unique_ptr<httplib::Server> server_;
   std::unique_ptr<std::thread> thread_;
   int port_ = 0;
