@@ -29,18 +29,26 @@ const std::string GENERATOR = ORVESSA_SOURCE_DIR "/memory/testdata/make_tiny_emb
 constexpr int WIDTH = 16;
 
 // The tiny model and the small tokenizer, made once per test run: name in the repository to
-// the file's bytes. Empty when Debian's python3-onnx is missing.
-const std::map<std::string, std::string>& model_files() {
-  static const std::map<std::string, std::string> files = [] {
-    std::map<std::string, std::string> out;
+// the file's bytes. Without Debian's python3-onnx the model files are stand-in bytes, enough
+// for the download's tests.
+struct ModelFiles {
+  std::map<std::string, std::string> bytes;
+  bool real = false;
+};
+
+const ModelFiles& model_files() {
+  static const ModelFiles files = [] {
+    ModelFiles out;
+    out.bytes["tokenizer.json"] = bpe_fixture().json;
     fs::path dir = fs::temp_directory_path() / ("tiny-embedder-" + std::to_string(::getpid()));
     base::ProcessOptions options;
     options.argv = {"/usr/bin/python3", GENERATOR, dir.string(),
                     std::to_string(bpe_fixture().vocab_size()), std::to_string(WIDTH)};
-    if (!base::run_process(options, "", 120).ok()) return out;
-    out["onnx/model_q4.onnx"] = *base::files::read(dir / "model_q4.onnx");
-    out["onnx/model_q4.onnx_data"] = *base::files::read(dir / "model_q4.onnx_data");
-    out["tokenizer.json"] = bpe_fixture().json;
+    out.real = base::run_process(options, "", 120).ok();
+    out.bytes["onnx/model_q4.onnx"] =
+        out.real ? *base::files::read(dir / "model_q4.onnx") : std::string("not a model");
+    out.bytes["onnx/model_q4.onnx_data"] =
+        out.real ? *base::files::read(dir / "model_q4.onnx_data") : std::string(4096, 'w');
     fs::remove_all(dir);
     return out;
   }();
@@ -107,12 +115,11 @@ class Embedder : public testing_home::MemoryHome {
  protected:
   void SetUp() override {
     MemoryHome::SetUp();
-    if (model_files().empty()) GTEST_SKIP() << "Debian's python3-onnx is needed to make the test model";
     detail::reset_embedder();
     EmbedSource source;
     source.hub = hub_.url();
     source.files.clear();
-    for (const auto& [name, bytes] : model_files()) {
+    for (const auto& [name, bytes] : model_files().bytes) {
       hub_.serve(name, bytes);
       source.files.push_back({name, bytes.size(), base::digest::sha256_hex(bytes)});
     }
@@ -133,6 +140,8 @@ class Embedder : public testing_home::MemoryHome {
   }
 
   static bool runtime() { return load_onnx_runtime().empty(); }
+  // What running the child needs: the runtime and a real model.
+  static bool can_embed() { return runtime() && model_files().real; }
 
   void wait_for_download() {
     for (int i = 0; i < 2000 && detail::embedder_loading(); ++i) {
@@ -146,7 +155,7 @@ class Embedder : public testing_home::MemoryHome {
   fs::path in_dir(const std::string& name) { return EMBED_DIR() / fs::path(name).filename(); }
   void place_all() {
     base::files::make_private_dir(EMBED_DIR());
-    for (const auto& [name, bytes] : model_files()) base::files::write_atomic(in_dir(name), bytes);
+    for (const auto& [name, bytes] : model_files().bytes) base::files::write_atomic(in_dir(name), bytes);
   }
   void use_command(std::vector<std::string> command, double wait) {
     EmbedSource source = embed_source();
@@ -176,21 +185,21 @@ TEST_F(Embedder, NoTextsStartsNothing) {
 
 TEST_F(Embedder, DownloadFetchesOnlyTheMissingAndWrongSizedFiles) {
   base::files::make_private_dir(EMBED_DIR());
-  base::files::write_atomic(in_dir("onnx/model_q4.onnx"), model_files().at("onnx/model_q4.onnx"));
+  base::files::write_atomic(in_dir("onnx/model_q4.onnx"), model_files().bytes.at("onnx/model_q4.onnx"));
   base::files::write_atomic(in_dir("tokenizer.json"), "{}");
   detail::_download_embedder();
 
   EXPECT_EQ(hub_.requests("onnx/model_q4.onnx"), 0);
   EXPECT_EQ(hub_.requests("onnx/model_q4.onnx_data"), 1);
   EXPECT_EQ(hub_.requests("tokenizer.json"), 1);
-  for (const auto& [name, bytes] : model_files()) EXPECT_EQ(base::files::read(in_dir(name)), bytes);
+  for (const auto& [name, bytes] : model_files().bytes) EXPECT_EQ(base::files::read(in_dir(name)), bytes);
   EXPECT_TRUE(embedder_ready());
   EXPECT_EQ(fs::status(EMBED_DIR()).permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_FALSE(fs::exists(in_dir("tokenizer.json.part")));
 }
 
 TEST_F(Embedder, AFileThatDoesNotMatchLeavesNeitherTheFileNorItsPart) {
-  const std::string good = model_files().at("tokenizer.json");
+  const std::string good = model_files().bytes.at("tokenizer.json");
   std::string altered = good;
   altered[altered.size() / 2] ^= 1;
   for (const std::string& served : {altered, good.substr(1), good + "x"}) {
@@ -224,7 +233,7 @@ TEST_F(Embedder, AFailedDownloadIsNotTriedAgainWithinTheHour) {
   EXPECT_FALSE(detail::embedder_loading());
   EXPECT_EQ(hub_.total_requests(), 1);
 
-  hub_.serve("onnx/model_q4.onnx", model_files().at("onnx/model_q4.onnx"));
+  hub_.serve("onnx/model_q4.onnx", model_files().bytes.at("onnx/model_q4.onnx"));
   clock_->advance(2);
   EXPECT_FALSE(embedder_ready());
   wait_for_download();
@@ -232,7 +241,7 @@ TEST_F(Embedder, AFailedDownloadIsNotTriedAgainWithinTheHour) {
 }
 
 TEST_F(Embedder, TheChildGivesUnitVectorsThatDependOnTheirPrefix) {
-  if (!runtime()) GTEST_SKIP() << "no ONNX runtime library";
+  if (!can_embed()) GTEST_SKIP() << "needs the ONNX runtime library and Debian's python3-onnx";
   auto before = embed({"hello world"});  // nothing yet: this starts the download
   ASSERT_EQ(before.size(), 1u);
   EXPECT_FALSE(before[0]);
@@ -256,7 +265,7 @@ TEST_F(Embedder, TheChildGivesUnitVectorsThatDependOnTheirPrefix) {
 }
 
 TEST_F(Embedder, TheFirstStartForgetsOtherVectorsAndAnIdleChildEndsAfterFiveMinutes) {
-  if (!runtime()) GTEST_SKIP() << "no ONNX runtime library";
+  if (!can_embed()) GTEST_SKIP() << "needs the ONNX runtime library and Debian's python3-onnx";
   place_all();
   add({{"Slack", "general", "Dana", "received", "lunch at noon", 1'700'000'000.0, nullptr}});
   const std::int64_t row = unembedded(10).at(0).first;
@@ -317,7 +326,7 @@ class EmbedChild : public Embedder {
   void SetUp() override {
     Embedder::SetUp();
     if (IsSkipped()) return;
-    if (!runtime()) GTEST_SKIP() << "no ONNX runtime library";
+    if (!can_embed()) GTEST_SKIP() << "needs the ONNX runtime library and Debian's python3-onnx";
     place_all();
   }
   base::ProcessResult run(const std::vector<std::string>& argv, const std::string& input) {
