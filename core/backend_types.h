@@ -56,6 +56,10 @@ struct Key {
   std::string name;                      // "" for a character key
   std::optional<std::string> character;  // character keys only
   int key_code = -1;                     // character keys only
+  static Key named(std::string key_name) { return Key{std::move(key_name), std::nullopt, -1}; }
+  static Key typing(std::string character, int key_code) {
+    return Key{"", std::move(character), key_code};
+  }
   bool is_named(std::string_view n) const { return !name.empty() && name == n; }
   bool operator==(const Key&) const = default;
 };

@@ -155,11 +155,22 @@ std::optional<core::KeyEvent> FakeBackend::press(const core::Key& key, bool inje
   {
     std::lock_guard lock(mu_);
     handlers = keys_;
+    claiming_ = true;
+    claimed_ = false;
   }
   core::KeyEvent event{1, std::make_shared<core::Key>(key)};
-  if (!handlers) return event;
-  if (handlers->on_press) handlers->on_press(key, injected);
-  return handlers->filter ? intercept(event) : std::optional<core::KeyEvent>(event);
+  if (handlers && handlers->on_press) handlers->on_press(key, injected);
+  bool claimed;
+  {
+    std::lock_guard lock(mu_);
+    claiming_ = false;
+    claimed = claimed_;
+    if (claimed) claimed_key_ = key;
+  }
+  if (!handlers || !handlers->filter) return event;
+  // A key the handler claimed is swallowed, as the platform's filter does.
+  if (claimed) return std::nullopt;
+  return intercept(event);
 }
 
 std::optional<core::KeyEvent> FakeBackend::release(const core::Key& key, bool injected) {
@@ -169,9 +180,16 @@ std::optional<core::KeyEvent> FakeBackend::release(const core::Key& key, bool in
     handlers = keys_;
   }
   core::KeyEvent event{2, std::make_shared<core::Key>(key)};
-  if (!handlers) return event;
-  if (handlers->on_release) handlers->on_release(key, injected);
-  return handlers->filter ? intercept(event) : std::optional<core::KeyEvent>(event);
+  if (handlers && handlers->on_release) handlers->on_release(key, injected);
+  if (!handlers || !handlers->filter) return event;
+  {
+    std::lock_guard lock(mu_);
+    if (claimed_key_ == key) {
+      claimed_key_.reset();
+      return std::nullopt;
+    }
+  }
+  return intercept(event);
 }
 
 void FakeBackend::click(double x, double y, core::MouseButton button, bool pressed) {
@@ -505,12 +523,19 @@ std::unique_ptr<core::HoldScope> FakeBackend::do_holding() {
   return std::make_unique<HoldingScope>(*this);
 }
 
+bool FakeBackend::claim() {
+  std::lock_guard lock(mu_);
+  if (!claiming_) return false;
+  claimed_ = true;
+  return true;
+}
+
 bool FakeBackend::do_take_undo() {
-  return reply<bool>(Op::take_undo, Json::array(), [] { return true; });
+  return reply<bool>(Op::take_undo, Json::array(), [this] { return claim(); });
 }
 
 bool FakeBackend::do_hold_enter() {
-  return reply<bool>(Op::hold_enter, Json::array(), [] { return true; });
+  return reply<bool>(Op::hold_enter, Json::array(), [this] { return claim(); });
 }
 
 void FakeBackend::press_enter(const std::optional<std::string>& held) {

@@ -62,7 +62,8 @@ class FakeBackend : public core::Backend {
   void forget_calls();
 
   // ---- Scripting
-  // A fixed answer for an operation that returns a value.
+  // A fixed answer for an operation that returns a value, of exactly its result type (for
+  // example core::TextMap for permissions, std::optional<long> for caret).
   template <class R>
   void answer(core::Op op, R value) {
     std::lock_guard lock(mu_);
@@ -101,6 +102,8 @@ class FakeBackend : public core::Backend {
   bool mouse_listened() const;
   // As the platform's keyboard listener does: the handler first, then the filter when the
   // core asked for one. Returns what the filter let through (the event itself without one).
+  // A key the handler claims (take_undo, hold_enter) is swallowed, and so is its release;
+  // claims succeed only while a key is being handled.
   std::optional<core::KeyEvent> press(const core::Key& key, bool injected = false);
   std::optional<core::KeyEvent> release(const core::Key& key, bool injected = false);
   void click(double x, double y, core::MouseButton button, bool pressed);
@@ -295,6 +298,7 @@ class FakeBackend : public core::Backend {
  private:
   struct HoldingScope;
 
+  bool claim();  // take_undo and hold_enter: claims the key now being handled
   void record(core::Op op, base::Json args);
   base::Json name_of(const core::FieldRef& field) const;
   template <class Sig>
@@ -334,6 +338,9 @@ class FakeBackend : public core::Backend {
   std::string clipboard_;
   int holding_depth_ = 0;
   std::optional<core::KeyHandlers> keys_;
+  bool claiming_ = false;  // a key is being handled
+  bool claimed_ = false;
+  std::optional<core::Key> claimed_key_;
   core::ClickHandler mouse_;
   std::vector<std::shared_ptr<Result>> results_;
   std::function<void(core::TextControl&)> tray_;
