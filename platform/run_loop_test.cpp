@@ -1,0 +1,81 @@
+// The simulated main run loop: modes, timers on the test clock, and the thread that runs it.
+#include "platform/run_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "base/clock.h"
+
+namespace platform {
+namespace {
+
+class RunLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override { base::set_clock(clock); }
+  void TearDown() override { base::set_clock(nullptr); }
+  std::shared_ptr<base::TestClock> clock = std::make_shared<base::TestClock>();
+  RunLoop loop;
+};
+
+TEST_F(RunLoopTest, ACallWaitsForAModeItMayRunIn) {
+  std::vector<std::string> ran;
+  loop.begin_mode(EventTrackingRunLoopMode);
+  loop.perform([&] { ran.push_back("default"); }, DefaultRunLoopMode);
+  loop.perform([&] { ran.push_back("common"); });
+  loop.run_pending();
+  EXPECT_EQ(ran, std::vector<std::string>{"common"});
+  loop.end_mode();
+  loop.run_pending();
+  EXPECT_EQ(ran, (std::vector<std::string>{"common", "default"}));
+}
+
+TEST_F(RunLoopTest, TimersFireOnTheClockInTheirModes) {
+  int once = 0, repeating = 0;
+  loop.schedule_timer(10, false, [&] { ++once; });
+  auto every = loop.schedule_timer(0.5, true, [&] { ++repeating; });
+  loop.run_pending();
+  EXPECT_EQ(once + repeating, 0);
+  clock->advance(0.5);
+  loop.run_pending();
+  EXPECT_EQ(repeating, 1);
+  // A modal panel holds the default-mode timers back; missed intervals fire once.
+  loop.begin_mode(ModalPanelRunLoopMode);
+  clock->advance(2.0);
+  loop.run_pending();
+  EXPECT_EQ(repeating, 1);
+  loop.end_mode();
+  loop.run_pending();
+  EXPECT_EQ(repeating, 2);
+  every->invalidate();
+  clock->advance(10);
+  loop.run_pending();
+  EXPECT_EQ(repeating, 2);
+  EXPECT_EQ(once, 1);
+}
+
+TEST_F(RunLoopTest, TheThreadThatRunsTheLoopIsTheMainThread) {
+  EXPECT_FALSE(loop.is_main_thread());
+  std::atomic<bool> on_main{false};
+  std::thread main([&] { loop.run(); });
+  loop.perform([&] { on_main = loop.is_main_thread(); });
+  // A timer wakes the waiting loop when the clock passes it.
+  std::atomic<bool> fired{false}, scheduled{false};
+  loop.perform([&] {
+    loop.schedule_timer(3, false, [&] { fired = true; });
+    scheduled = true;
+  });
+  while (!scheduled) std::this_thread::yield();
+  clock->advance(3);
+  while (!fired) std::this_thread::yield();
+  loop.stop();
+  main.join();
+  EXPECT_TRUE(on_main);
+  EXPECT_FALSE(loop.is_main_thread());
+  EXPECT_FALSE(loop.running());
+}
+
+}  // namespace
+}  // namespace platform
