@@ -64,7 +64,9 @@ std::vector<std::int64_t> meaning_hits(Database& db, const Vector& vector) {
   std::vector<float> query(vector.numbers.begin(), vector.numbers.end());
   std::int64_t lo = 0, hi = -1;
   {
-    Statement st = db.prepare("SELECT min(id), max(id) FROM messages");
+    // Each bound in a query of its own: SQLite looks a lone min() or max() up in the b-tree
+    // but scans the whole table for the two together.
+    Statement st = db.prepare("SELECT (SELECT min(id) FROM messages), (SELECT max(id) FROM messages)");
     if (st.step() && !st.is_null(0)) {
       lo = st.int64(0);
       hi = st.int64(1);
