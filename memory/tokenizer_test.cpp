@@ -55,6 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
              "he<b> hello",
              {"<bos>", "he", "<b>", "▁", "hello"}},
         Case{"added_newline_token", "hello\nworld", {"<bos>", "hello", "\n", "w", "or", "l", "d"}},
+        // The reference library takes no account of single-word tokens, so they are checked here.
+        Case{"single_word_token_only_between_non_word_characters",
+             "wow wowwow wow!",
+             {"<bos>", "wow", "▁w", "o", "w", "w", "o", "w", "▁", "wow", "<0x21>"}},
         Case{"empty_text_is_only_the_template", "", {"<bos>"}}),
     [](const auto& info) { return info.param.name; });
 
@@ -156,6 +160,9 @@ const std::vector<std::string>& differential_texts() {
       "hello world he<b> hello h🦓",
       "Hello, WORLD! שלום עולם! meeting xyz",
       "מה שלומך? I'm fine 👍🏽 — ok",
+      "say   <mask> now<mask>",
+      "the <tail>   end <tail>x",
+      "say hey you and hey  you",
   };
   return texts;
 }

@@ -32,17 +32,35 @@ inline base::Json vocab_of(const std::vector<std::string>& tokens,
   return vocab;
 }
 
+struct AddedFlags {
+  bool special = false;
+  bool lstrip = false;
+  bool rstrip = false;
+  bool single_word = false;
+  bool normalized = false;
+};
+
+inline base::Json added(const std::map<std::string, std::int64_t>& ids, const std::string& token,
+                        AddedFlags flags) {
+  return {{"id", ids.at(token)},        {"content", token},
+          {"single_word", flags.single_word}, {"lstrip", flags.lstrip},
+          {"rstrip", flags.rstrip},     {"normalized", flags.normalized},
+          {"special", flags.special}};
+}
+
 inline base::Json added(const std::map<std::string, std::int64_t>& ids, const std::string& token,
                         bool special) {
-  return {{"id", ids.at(token)}, {"content", token},  {"single_word", false}, {"lstrip", false},
-          {"rstrip", false},     {"normalized", false}, {"special", special}};
+  AddedFlags flags;
+  flags.special = special;
+  return added(ids, token, flags);
 }
 
 }  // namespace fixture_detail
 
 inline TokenizerFixture bpe_fixture() {
   TokenizerFixture f;
-  std::vector<std::string> tokens{"<pad>", "<eos>", "<bos>", "<unk>", "<b>", "\n"};
+  std::vector<std::string> tokens{"<pad>", "<eos>", "<bos>", "<unk>", "<b>", "\n",
+                                  "<mask>", "<tail>", "wow", "hey you"};
   for (int b = 0; b < 256; ++b) tokens.push_back(fmt::format("<0x{:02X}>", b));
   for (const char* t : {"▁", "h", "e", "l", "o", "w", "r", "d", "ש", "ל", "ו", "ם", ",", "ll",
                         "he", "hell", "hello", "▁w", "or", "▁wor", "של", "ום", "שלום"}) {
@@ -62,7 +80,11 @@ inline TokenizerFixture bpe_fixture() {
       {"added_tokens",
        {fixture_detail::added(f.ids, "<pad>", true), fixture_detail::added(f.ids, "<eos>", true),
         fixture_detail::added(f.ids, "<bos>", true), fixture_detail::added(f.ids, "<unk>", true),
-        fixture_detail::added(f.ids, "<b>", false), fixture_detail::added(f.ids, "\n", false)}},
+        fixture_detail::added(f.ids, "<b>", false), fixture_detail::added(f.ids, "\n", false),
+        fixture_detail::added(f.ids, "<mask>", {.lstrip = true}),
+        fixture_detail::added(f.ids, "<tail>", {.rstrip = true}),
+        fixture_detail::added(f.ids, "wow", {.single_word = true}),
+        fixture_detail::added(f.ids, "hey you", {.normalized = true})}},
       {"normalizer", {{"type", "Replace"}, {"pattern", {{"String", " "}}}, {"content", "▁"}}},
       {"pre_tokenizer",
        {{"type", "Split"},
