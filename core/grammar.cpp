@@ -176,6 +176,19 @@ std::optional<std::string> fix_no_need(std::string_view input) {
   return s.substr(0, m.start(1)) + no + s.substr(m.end(1));
 }
 
+std::vector<Edit> no_need_edits(std::string_view input) {
+  const std::string s = text::valid_utf8(input);
+  std::vector<Edit> edits;
+  for (const base::Match& m : _NO_NEED().find_all(s)) {
+    const std::string typed = m.group(1), gap = m.group(2);
+    const std::string phrase = s.substr(m.start(1), m.end() - m.start(1));
+    if (_personal(typed + gap + "need")) continue;
+    const std::string no = all_capitals(typed) ? "NO" : starts_capital(typed) ? "No" : "no";
+    edits.push_back({m.start_cp(1), phrase, {no + s.substr(m.end(1), m.end() - m.end(1))}});
+  }
+  return edits;
+}
+
 std::vector<Edit> preposition_edits(std::string_view input, bool complete) {
   static const base::Regex following(R"re(^[ \t]*([\w'’]+))re");
   static const base::Regex digits(R"re(\d+)re");

@@ -21,6 +21,9 @@ struct Edit {
 
 std::optional<std::string> fix_repeat(std::string_view text);
 std::optional<std::string> fix_no_need(std::string_view text);
+// Every "not need" that fix_no_need would mend, in order, as "not need" -> "no need" in its
+// case; the user's own phrase is left out.
+std::vector<Edit> no_need_edits(std::string_view text);
 // Every time preposition to change, in order of position. `complete`: nothing more will be
 // typed after the text (a Return follows).
 std::vector<Edit> preposition_edits(std::string_view text, bool complete = false);
