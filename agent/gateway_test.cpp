@@ -229,3 +229,31 @@ TEST_F(Gateway, RefusedKeyReachesTheCallerWithItsStatus) {
 
 }  // namespace
 }  // namespace agent
+
+namespace agent {
+namespace {
+
+// The stand-in vendor a developer runs the program against answers every dialect, one-off
+// and streamed, through the real gateway.
+TEST(EchoVendor, AnswersEveryDialectOneOffAndStreamed) {
+  testing::TempHome home;
+  FakeVendor vendor;
+  vendor.answer_rest(testing::echo_reply);
+  for (const std::string path : {"/v1/messages", "/v1/chat/completions", "/v1/responses"}) {
+    base::Json settings = config(path == "/v1/messages" ? "anthropic" : "openai", vendor.url(path));
+    EXPECT_EQ(revise("Where is my — umbrella?", settings, "k", {.prompt = ""}),
+              "You said: Where is my, umbrella?")
+        << path;
+    std::string last;
+    ReviseOptions streamed{.prompt = "Be brief.", .turns = std::vector<Turn>{}};
+    streamed.on_text = [&](const std::string& so_far) { last = so_far; };
+    EXPECT_EQ(revise("שלום לך", settings, "k", streamed), "You said: שלום לך") << path;
+    EXPECT_EQ(last, "You said: שלום לך") << path;
+  }
+  base::HttpRequest health;
+  health.url = vendor.url("/health");
+  EXPECT_EQ(base::http_request(health).body, "ok");
+}
+
+}  // namespace
+}  // namespace agent

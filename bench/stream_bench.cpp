@@ -16,33 +16,12 @@ void stream_deltas(benchmark::State& state, const std::string& api) {
   core::set_debug(false);
   testing::FakeVendor vendor;
   constexpr int kDeltas = 10'000;
-  testing::VendorReply answer;
-  if (api == "anthropic") {
-    std::vector<std::string> events = testing::anthropic::Stream().events();
-    // One text block of many deltas, as a long answer streams.
-    events.push_back(testing::sse("content_block_start",
-                                  {{"type", "content_block_start"},
-                                   {"index", 0},
-                                   {"content_block", {{"type", "text"}, {"text", ""}}}}));
-    for (int i = 0; i < kDeltas; ++i) {
-      events.push_back(testing::sse(
-          "content_block_delta", {{"type", "content_block_delta"},
-                                  {"index", 0},
-                                  {"delta", {{"type", "text_delta"}, {"text", i ? " word" : "Word"}}}}));
-    }
-    events.push_back(testing::sse("content_block_stop", {{"type", "content_block_stop"}, {"index", 0}}));
-    auto end = testing::anthropic::Stream().stop("end_turn").events();
-    events.insert(events.end(), end.begin() + 1, end.end());  // without a second message_start
-    answer.events = std::move(events);
-  } else if (api == "chat") {
-    testing::chat::Stream s;
-    for (int i = 0; i < kDeltas; ++i) s.text({i ? " word" : "Word"});
-    answer = s.finish("stop").done().reply();
-  } else {
-    testing::responses::Stream s;
-    for (int i = 0; i < kDeltas; ++i) s.text({i ? " word" : "Word"});
-    answer = s.completed().reply();
-  }
+  std::vector<std::string> words(kDeltas, " word");
+  words[0] = "Word";
+  testing::VendorReply answer =
+      api == "anthropic" ? testing::anthropic::Stream().text(words).stop("end_turn").reply()
+      : api == "chat"    ? testing::chat::Stream().text(words).finish("stop").done().reply()
+                         : testing::responses::Stream().text(words).completed().reply();
   vendor.answer_rest([&](const testing::VendorRequest&) { return answer; });
   base::Json config = {{"vendor", api == "anthropic" ? "anthropic" : "openai"},
                        {"url", vendor.url(api == "responses" ? "/v1/responses" : "/v1/messages")},

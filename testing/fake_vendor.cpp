@@ -88,7 +88,7 @@ std::unique_ptr<httplib::Server> make_server(bool tls) {
 
 }  // namespace
 
-FakeVendor::FakeVendor(Scheme scheme, bool keep_idle)
+FakeVendor::FakeVendor(Scheme scheme, bool keep_idle, int port)
     : scheme_(scheme == Scheme::Https ? "https" : "http"),
       ca_file_(scheme == Scheme::Https ? certificate_dir() + "/cert.pem" : std::string()),
       server_(make_server(scheme == Scheme::Https)) {
@@ -132,7 +132,11 @@ FakeVendor::FakeVendor(Scheme scheme, bool keep_idle)
   };
   server_->Post(R"(/.*)", handle);
   server_->Get(R"(/.*)", handle);
-  port_ = server_->bind_to_any_port("127.0.0.1");
+  if (port == 0) {
+    port_ = server_->bind_to_any_port("127.0.0.1");
+  } else {
+    port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
+  }
   if (port_ <= 0) throw std::runtime_error("the fake vendor cannot listen");
   thread_ = std::make_unique<std::thread>([this] { server_->listen_after_bind(); });
   for (int i = 0; i < 500 && !server_->is_running(); ++i) std::this_thread::sleep_for(1ms);
@@ -249,6 +253,73 @@ bool FakeVendor::wait_cut(int n) const {
   return cut_ >= n;
 }
 
+namespace {
+
+// The text of the last user message of a request body, in any of the three dialects.
+std::string last_user_text(const base::Json& body) {
+  const char* list = body.contains("input") ? "input" : "messages";
+  if (!body.contains(list) || !body[list].is_array()) return "";
+  for (auto it = body[list].rbegin(); it != body[list].rend(); ++it) {
+    if (!it->is_object() || it->value("role", "") != "user") continue;
+    const base::Json& content = (*it)["content"];
+    if (content.is_string()) return content.get<std::string>();
+    std::string text;
+    for (const auto& block : content) {
+      if (block.is_object() && block.contains("text") && block["text"].is_string()) {
+        text += block["text"].get<std::string>();
+      }
+    }
+    return text;
+  }
+  return "";
+}
+
+// The reply in pieces of a word each, as a model streams it.
+std::vector<std::string> pieces(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t space = text.find(' ', start + 1);
+    if (space == std::string::npos) space = text.size();
+    out.push_back(text.substr(start, space - start));
+    start = space;
+  }
+  return out;
+}
+
+}  // namespace
+
+VendorReply echo_reply(const VendorRequest& request) {
+  if (request.method == "GET") {
+    VendorReply ok;
+    ok.body = request.path == "/health" ? "ok" : "";
+    ok.status = request.path == "/health" ? 200 : 404;
+    ok.content_type = "text/plain";
+    return ok;
+  }
+  auto body = base::try_parse_json(request.body);
+  if (!body || !body->is_object()) return VendorReply::error(400, "the body is not a JSON object");
+  const std::string reply = "You said: " + last_user_text(*body);
+  const bool streamed = body->value("stream", false);
+  std::string trimmed = request.path;
+  while (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
+  const bool is_anthropic = trimmed.ends_with("/messages");
+  const bool is_responses = trimmed.ends_with("/responses");
+  if (is_anthropic) {
+    if (!streamed) return VendorReply::json(anthropic::message(reply));
+    return anthropic::Stream().text(pieces(reply)).stop("end_turn").reply();
+  }
+  if (is_responses) {
+    if (!streamed) return VendorReply::json(responses::response(reply));
+    return responses::Stream().text(pieces(reply)).completed().reply();
+  }
+  if (!streamed) return VendorReply::json(chat::completion(reply));
+  chat::Stream stream;
+  stream.text(pieces(reply)).finish("stop");
+  if (body->contains("stream_options")) stream.usage(12, 7);
+  return stream.done().reply();
+}
+
 std::string sse(std::string_view name, const base::Json& data) {
   std::string out;
   if (!name.empty()) out = fmt::format("event: {}\n", name);
@@ -289,10 +360,14 @@ Stream::Stream(int input_tokens) {
 }
 
 Stream& Stream::text(std::initializer_list<std::string_view> pieces) {
+  return text(std::vector<std::string>(pieces.begin(), pieces.end()));
+}
+
+Stream& Stream::text(const std::vector<std::string>& pieces) {
   events_.push_back(event({{"type", "content_block_start"},
                            {"index", index_},
                            {"content_block", {{"type", "text"}, {"text", ""}}}}));
-  for (auto piece : pieces) {
+  for (const auto& piece : pieces) {
     events_.push_back(event({{"type", "content_block_delta"},
                              {"index", index_},
                              {"delta", {{"type", "text_delta"}, {"text", piece}}}}));
@@ -432,7 +507,11 @@ Stream& Stream::chunk(const base::Json& delta, const base::Json& finish_reason) 
 }
 
 Stream& Stream::text(std::initializer_list<std::string_view> pieces) {
-  for (auto piece : pieces) chunk({{"content", piece}});
+  return text(std::vector<std::string>(pieces.begin(), pieces.end()));
+}
+
+Stream& Stream::text(const std::vector<std::string>& pieces) {
+  for (const auto& piece : pieces) chunk({{"content", piece}});
   return *this;
 }
 
@@ -512,6 +591,10 @@ Stream::Stream() {
 }
 
 Stream& Stream::text(std::initializer_list<std::string_view> pieces) {
+  return text(std::vector<std::string>(pieces.begin(), pieces.end()));
+}
+
+Stream& Stream::text(const std::vector<std::string>& pieces) {
   if (output_.empty() || output_.back()["type"] != "message") {
     output_.push_back({{"type", "message"},
                        {"id", fmt::format("msg_{}", output_.size() + 1)},
@@ -525,8 +608,8 @@ Stream& Stream::text(std::initializer_list<std::string_view> pieces) {
                              {"item", output_.back()}}));
   }
   auto& item = output_.back();
-  for (auto piece : pieces) {
-    item["content"][0]["text"] = item["content"][0]["text"].get<std::string>() + std::string(piece);
+  for (const auto& piece : pieces) {
+    item["content"][0]["text"] = item["content"][0]["text"].get<std::string>() + piece;
     events_.push_back(event({{"type", "response.output_text.delta"},
                              {"item_id", item["id"]},
                              {"output_index", output_.size() - 1},

@@ -55,7 +55,8 @@ class FakeVendor {
   // Https serves a certificate for 127.0.0.1 made for this test program, trusted through
   // ca_file(). Without keep_idle a connection is closed, unannounced, once its answer is out,
   // as servers do with connections left idle.
-  explicit FakeVendor(Scheme scheme = Scheme::Http, bool keep_idle = true);
+  // port 0 takes any free port.
+  explicit FakeVendor(Scheme scheme = Scheme::Http, bool keep_idle = true, int port = 0);
   ~FakeVendor();
   FakeVendor(const FakeVendor&) = delete;
   FakeVendor& operator=(const FakeVendor&) = delete;
@@ -95,6 +96,11 @@ class FakeVendor {
   std::atomic<bool> stopping_{false};
 };
 
+// An answer for running the program without a real vendor: in the dialect the request's path
+// names, one-off or streamed as the body asks, it says "You said: " and the last user
+// message's text. A GET of /health answers "ok", as the local model server does.
+VendorReply echo_reply(const VendorRequest& request);
+
 // One server-sent event block: "event: <name>\n" (when named) and "data: <json>\n\n".
 std::string sse(std::string_view name, const base::Json& data);
 
@@ -107,7 +113,8 @@ base::Json message(std::string_view text, std::string_view stop_reason = "end_tu
 class Stream {
  public:
   explicit Stream(int input_tokens = 10);
-  Stream& text(std::initializer_list<std::string_view> pieces);
+  Stream& text(std::initializer_list<std::string_view> pieces);  // one block, a delta a piece
+  Stream& text(const std::vector<std::string>& pieces);
   Stream& thinking(std::string_view thought, std::string_view signature);
   // The input JSON arrives in the given pieces (they join to the whole JSON text).
   Stream& tool_use(std::string_view id, std::string_view name,
@@ -136,6 +143,7 @@ class Stream {
  public:
   Stream();
   Stream& text(std::initializer_list<std::string_view> pieces);
+  Stream& text(const std::vector<std::string>& pieces);
   // A call split over events: the id and name come in the first only, the arguments in pieces.
   Stream& tool_call(int index, std::string_view id, std::string_view name,
                     std::initializer_list<std::string_view> argument_pieces);
@@ -160,6 +168,7 @@ class Stream {
  public:
   Stream();
   Stream& text(std::initializer_list<std::string_view> pieces);
+  Stream& text(const std::vector<std::string>& pieces);
   Stream& reasoning(std::string_view id);
   Stream& function_call(std::string_view call_id, std::string_view name,
                         std::initializer_list<std::string_view> argument_pieces);
