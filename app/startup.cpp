@@ -5,9 +5,9 @@
 
 namespace app {
 
-// The model access, memory and macOS subsystems join here as each one lands; until the macOS
-// back end does, the application half of the program stops at its load error, while the
-// script runner works in full.
+// The model access, memory and macOS subsystems fill the services and the back end here as
+// each one lands, and the core's typing modules the features; until the macOS back end does,
+// the application stops at its load error, while the script runner works in full.
 core::Startup make_startup() {
   core::Startup startup;
   startup.executable = core::own_executable();
