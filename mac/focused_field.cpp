@@ -226,7 +226,8 @@ std::pair<core::FieldRef, std::optional<std::string>> focused_text() {
   auto front = platform::workspace::frontmost_application();
   if (!front) return {};
   // Accessibility aimed at this process would run AppKit off the main thread.
-  if (front->pid == ::getpid()) return detail::_own_text();
+  static const pid_t own = ::getpid();
+  if (front->pid == own) return detail::_own_text();
   Element app = ax::create_application(front->pid);
   if (!app) return {};
   auto focused = [&]() -> std::optional<Element> {

@@ -246,10 +246,14 @@ std::shared_ptr<TextField> TextField::make(const std::string& text, const std::s
 
 void TextField::set_text(const std::string& text) {
   value_ = u16(text);
+  changed();
   selection_ = {positions(), 0};
 }
 
-std::string TextField::text() const { return base::text::from_u16(value_); }
+std::string TextField::text() const {
+  if (!utf8_) utf8_ = base::text::from_u16(value_);
+  return *utf8_;
+}
 
 long TextField::positions() const {
   long n = static_cast<long>(value_.size());
@@ -319,6 +323,7 @@ Error TextField::set(const std::string& name, const Value& value) {
     if (refuse_selected_text) return Failure;
     auto inserted = u16(*s);
     value_.replace(selection_.location, selection_.length, inserted);
+    changed();
     selection_ = {selection_.location + static_cast<long>(inserted.size()), 0};
     writes.emplace_back(name, value);
     return Success;
@@ -451,7 +456,8 @@ Error call(const Element& element, F&& f) {
   auto& d = desktop();
   std::lock_guard lock(d.mu);
   if (!d.trusted) return APIDisabled;
-  if (node->pid == ::getpid() && node != d.system_wide) ++d.own_calls;
+  static const pid_t own = ::getpid();
+  if (node->pid == own && node != d.system_wide) ++d.own_calls;
   if (node->stale) return InvalidUIElement;
   if (node != d.system_wide) {
     auto app = d.apps.find(node->pid);

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -109,7 +110,9 @@ class TextField : public Node {
  private:
   long positions() const;  // the last position a selection may reach
   std::optional<Rect> bounds(long location, long length) const;
+  void changed() { utf8_.reset(); }
   std::u16string value_;
+  mutable std::optional<std::string> utf8_;  // the value as the bridge hands it out, kept
   Range selection_;
 };
 
