@@ -403,6 +403,10 @@ class FlatTable {
       ++size_;
     }
   }
+  // Starts loading the key's first slot, so that many lookups wait for memory together.
+  void prefetch(std::uint64_t key) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[home(key)]);
+  }
   const Slot* find(std::uint64_t key) const {
     if (slots_.empty()) return nullptr;
     const Slot& slot = slots_[slot_of(key)];
@@ -412,8 +416,11 @@ class FlatTable {
  private:
   static constexpr std::uint64_t EMPTY = ~std::uint64_t{0};
   // The key's slot, or the empty one where it would go.
+  std::size_t home(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20) & mask_;
+  }
   std::size_t slot_of(std::uint64_t key) const {
-    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20) & mask_;
+    std::size_t i = home(key);
     while (slots_[i].key != EMPTY && slots_[i].key != key) i = (i + 1) & mask_;
     return i;
   }
@@ -561,6 +568,7 @@ class Bpe final : public Model {
         heap.push({merge->first, pos, symbols[pos], symbols[next[pos]], merge->second});
       }
     };
+    for (std::size_t i = 0; i + 1 < n; ++i) merges_.prefetch(key(symbols[i], symbols[i + 1]));
     for (std::size_t i = 0; i + 1 < n; ++i) offer(static_cast<std::int64_t>(i));
     while (!heap.empty()) {
       Candidate c = heap.top();
