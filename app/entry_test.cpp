@@ -43,11 +43,11 @@ TEST_F(ProgramTest, AScriptThatFailsEndsWithItsTraceback) {
 
 TEST_F(ProgramTest, ADevelopmentRunKeepsItsTerminal) {
   auto r = run({"--renamed"});
-  // No macOS back end on this machine: after the banner the application stops at its load
-  // error, which reaches the error stream past the noise filter.
+  // The macOS back end carries no installation check yet: after the banner the application
+  // stops at it, and the error reaches the error stream past the noise filter.
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out.rfind("\n=== ", 0), 0u) << r.out;
-  EXPECT_NE(r.err.find("No back end for this platform"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("The macOS back end has no offer_install on this Mac yet"), std::string::npos) << r.err;
   EXPECT_FALSE(base::files::exists(home / "Library" / "Logs" / "Kelbrin.log"));
 }
 
@@ -57,14 +57,15 @@ TEST_F(ProgramTest, RunFromTheBundleTheProgramWritesToItsCappedLog) {
   std::filesystem::copy_file(ORVESSA, bundle / "Orvessa");
   std::filesystem::permissions(bundle / "Orvessa", std::filesystem::perms::owner_all);
   auto r = run({}, (bundle / "Orvessa").string());
-  // No macOS back end on this machine: the application stops at its load error, in the log.
+  // The macOS back end carries no installation check yet: the application stops there, in
+  // the log.
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
   auto log = base::files::read(home / "Library" / "Logs" / "Kelbrin.log");
   ASSERT_TRUE(log.has_value());
   EXPECT_EQ(log->rfind("\n=== ", 0), 0u) << *log;
   EXPECT_NE(log->find(" Orvessa 1.1.32 on "), std::string::npos) << *log;
-  EXPECT_NE(log->find("No back end for this platform"), std::string::npos) << *log;
+  EXPECT_NE(log->find("The macOS back end has no offer_install on this Mac yet"), std::string::npos) << *log;
 }
 
 TEST_F(ProgramTest, ALogThatCannotBeOpenedLeavesTheProgramOnItsStreams) {
@@ -77,7 +78,7 @@ TEST_F(ProgramTest, ALogThatCannotBeOpenedLeavesTheProgramOnItsStreams) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("Opening the log "), std::string::npos) << r.err;
   EXPECT_NE(r.out.find(" Orvessa 1.1.32 on "), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("No back end for this platform"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("The macOS back end has no offer_install on this Mac yet"), std::string::npos) << r.err;
 }
 
 }  // namespace
