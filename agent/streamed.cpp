@@ -206,8 +206,9 @@ Round _anthropic_round(base::Json& body, const Headers& headers, const std::stri
       joined.clear();
       last_text = -1;
       for (auto& [index, block] : blocks) {
-        if (block["type"] == "text" && block["text"].is_string()) {
-          joined += block["text"].get_ref<const std::string&>();
+        const base::Json* text = find(block, "text");
+        if (string_at(block, "type") == "text" && text && text->is_string()) {
+          joined += text->get_ref<const std::string&>();
           last_text = index;
         }
       }
@@ -239,14 +240,20 @@ Round _anthropic_round(base::Json& body, const Headers& headers, const std::stri
       const base::Json event = _event(data);
       const std::string type = string_at(event, "type");
       last_text_value = nullptr;
+      // A malformed event ends the reply with a JSON error, never reads past what came.
+      static const base::Json none;
+      const base::Json* field = nullptr;
+      auto index_of = [&] { return event.at("index").get<long>(); };
       if (type == "content_block_start") {
-        long index = event["index"].get<long>();
-        blocks[index] = event["content_block"];
-        if (blocks[index]["type"] == "text") rejoin();
+        long index = index_of();
+        field = find(event, "content_block");
+        blocks[index] = field ? *field : base::Json::object();
+        if (string_at(blocks[index], "type") == "text") rejoin();
       } else if (type == "content_block_delta") {
-        long index = event["index"].get<long>();
+        long index = index_of();
         base::Json& block = blocks[index];
-        const base::Json& delta = event["delta"];
+        field = find(event, "delta");
+        const base::Json& delta = field ? *field : none;
         const std::string kind = string_at(delta, "type");
         if (kind == "text_delta") {
           add_text(index, string_at(delta, "text"));
@@ -255,15 +262,16 @@ Round _anthropic_round(base::Json& body, const Headers& headers, const std::stri
         } else if (kind == "thinking_delta") {
           block["thinking"] = string_at(block, "thinking") + string_at(delta, "thinking");
         } else if (kind == "signature_delta") {
-          block["signature"] = delta["signature"];
+          block["signature"] = string_at(delta, "signature");
         } else if (kind == "citations_delta") {
           if (!block.contains("citations") || !block["citations"].is_array()) {
             block["citations"] = base::Json::array();
           }
-          block["citations"].push_back(delta["citation"]);
+          const base::Json* citation = find(delta, "citation");
+          block["citations"].push_back(citation ? *citation : base::Json());
         }
       } else if (type == "content_block_stop") {
-        long index = event["index"].get<long>();
+        long index = index_of();
         auto it = gathered.find(index);
         if (it != gathered.end()) {
           blocks[index]["input"] = parse_arguments(it->second);
@@ -306,7 +314,7 @@ Round _anthropic_round(base::Json& body, const Headers& headers, const std::stri
     }
     if (stop_reason == "tool_use") {
       for (const auto& block : content) {
-        if (block["type"] != "tool_use") continue;
+        if (string_at(block, "type") != "tool_use") continue;
         ToolCall call{string_at(block, "id"), string_at(block, "name"), base::Json::object()};
         if (const base::Json* input = find(block, "input")) call.arguments = *input;
         round.calls.push_back(std::move(call));
@@ -417,7 +425,7 @@ Round _responses_round(base::Json& body, const Headers& headers, const std::stri
   });
   for (const auto& item : output) {
     body["input"].push_back(item);
-    if (item.value("type", "") != "function_call") continue;
+    if (string_at(item, "type") != "function_call") continue;
     round.calls.push_back(
         {string_at(item, "call_id"), string_at(item, "name"),
          parse_arguments(string_at(item, "arguments"))});
@@ -486,9 +494,9 @@ std::string _streamed(base::Json body, const Headers& given_headers, const base:
         for (const auto& spec : specs) {
           std::string name = string_at(spec, "name");
           if (name == "searchWeb" || name == "readPage") continue;  // the server tools do this
-          offered.push_back({{"name", spec["name"]},
-                             {"description", spec["description"]},
-                             {"input_schema", spec["parameters"]}});
+          offered.push_back({{"name", spec.value("name", base::Json())},
+                             {"description", spec.value("description", base::Json())},
+                             {"input_schema", spec.value("parameters", base::Json())}});
         }
       } else if (api == "responses") {
         for (const auto& spec : specs) {
@@ -528,7 +536,7 @@ std::string _streamed(base::Json body, const Headers& given_headers, const base:
       for (std::size_t i = sent_before; i < messages.size(); ++i) {
         if (messages[i].value("role", "") != "assistant") continue;
         for (const auto& block : messages[i]["content"]) {
-          searched = searched || block.value("type", "") == "server_tool_use";
+          searched = searched || string_at(block, "type") == "server_tool_use";
         }
       }
       // Tells the caller that the web was read.

@@ -454,6 +454,31 @@ INSTANTIATE_TEST_SUITE_P(
                  "error", "bad key"}),
     [](const ::testing::TestParamInfo<FailCase>& info) { return info.param.name; });
 
+TEST_F(Streamed, MalformedEventsEndTheReplyWithAnError) {
+  tools = nullptr;
+  auto with = [](std::vector<std::string> extra) {
+    VendorReply reply = anthropic::Stream().text({"Hi"}).reply();
+    reply.events.insert(reply.events.end(), extra.begin(), extra.end());
+    return reply;
+  };
+  // Odd but well-formed events are taken in stride.
+  vendor.reply(with({testing::sse("content_block_delta", {{"type", "content_block_delta"}, {"index", 4}}),
+                     testing::sse("content_block_start", {{"type", "content_block_start"}, {"index", 5}}),
+                     testing::sse("content_block_delta",
+                                  {{"type", "content_block_delta"}, {"index", 6},
+                                   {"delta", {{"type", "future_delta"}}}}),
+                     testing::sse("", 42),
+                     anthropic::Stream().stop("end_turn").events().back()}));
+  EXPECT_EQ(run("anthropic"), "Hi");
+  // An event without its block index, or a line that is no JSON, ends the reply.
+  for (const std::string& bad :
+       {testing::sse("content_block_delta", {{"type", "content_block_delta"}}),
+        std::string("data: {not json\n\n")}) {
+    vendor.reply(with({bad}));
+    EXPECT_THROW(run("anthropic"), std::exception) << bad;
+  }
+}
+
 TEST_F(Streamed, ResponsesIncompleteForOtherReasonsIsNoError) {
   tools = nullptr;
   vendor.reply(responses::Stream().text({"Partial"}).incomplete("max_output_tokens").reply());
