@@ -359,11 +359,12 @@ std::vector<std::optional<Vector>> embed(const std::vector<std::string>& texts, 
     } catch (const std::exception& e) {
       child_failed(s, e.what());
     }
-    if (!s.first) {
-      // Rows embedded by another model, or given up on, are made again by this one.
-      forget_vectors(std::string(EMBED_MODEL));
-      s.first = true;
-    }
+  }
+  if (!s.first) {
+    // Rows embedded by another model, or given up on, are made again by this one. Checked on
+    // every exchange until it is done, so a database failure here is retried next time.
+    forget_vectors(std::string(EMBED_MODEL));
+    s.first = true;
   }
   s.used = base::clock().time();
 
