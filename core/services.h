@@ -5,6 +5,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "core/backend_types.h"
 
 namespace core {
 
@@ -30,6 +33,8 @@ struct Services {
   std::function<void(TextControl&)> notification_loop = [](TextControl&) {};
   std::function<void(TextControl&, bool hands_free)> toggle_dictation = [](TextControl&, bool) {};
   std::function<void(TextControl&)> stop_dictation = [](TextControl&) {};
+  // The memory's `add`: keeps message rows, skipping empty texts and rows already kept.
+  std::function<void(const std::vector<MessageRow>&)> add = [](const std::vector<MessageRow>&) {};
 
   // ---- The system
   // The operating system's product version ("27.0"), none where the system gives none.
