@@ -170,9 +170,11 @@ core::FieldRef field_of(const std::shared_ptr<platform::TextView>& view) {
   return intern([&](const Field& f) { return f.own == view; }, Field{{}, view});
 }
 
+// Names are compared with the user's lists of applications, which hold no direction marks
+// (WhatsApp's own name begins with one).
 std::string front_app() {
   auto front = platform::workspace::frontmost_application();
-  return front ? front->localized_name : std::string();
+  return front ? without_marks(front->localized_name) : std::string();
 }
 
 namespace detail {

@@ -7,6 +7,7 @@
 #include <future>
 
 #include "base/text.h"
+#include "mac/ax.h"
 #include "mac/backend.h"
 #include "mac/test_desktop.h"
 #include "mac/ui_hooks.h"
@@ -129,8 +130,9 @@ TEST_F(FocusedField, AStaleHandleReadsAsGone) {
   back_end().set_text(ref, "Popup text", "Popup texts");  // fails softly
 }
 
-TEST_F(FocusedField, LabelsLoseTheirDirectionMarks) {
-  auto field = front_field("ls");
+TEST_F(FocusedField, NamesAndLabelsLoseTheirDirectionMarks) {
+  auto field = front_field("ls", "\u200EWhatsApp");
+  EXPECT_EQ(back_end().front_app(), "WhatsApp");
   field->attr("AXDescription", "\u200FTerminal 1, zsh\u200E ");
   EXPECT_EQ(back_end().focused_label(), "Terminal 1, zsh");
   field->attr("AXSubrole", "AXSecureTextField");
@@ -425,6 +427,26 @@ TEST_F(OwnWindow, ABusyMainThreadGivesNoField) {
   EXPECT_FALSE(ref);
   EXPECT_EQ(text, std::nullopt);
   release = true;
+}
+
+TEST(AxReaders, FindSearchesBreadthFirstWithinItsLimit) {
+  platform::sim::reset_desktop();
+  auto root = Node::make("AXWindow");
+  auto group = root->add(Node::make("AXGroup"));
+  auto deep = group->add(Node::make("AXButton"));
+  deep->attr("AXTitle", "OK");
+  auto near = root->add(Node::make("AXButton"));
+  near->attr("AXTitle", "OK").frame(5, 6, 70, 20);
+  auto ok = [](const ax::Element& e) { return detail::_ax_label(e, "AXTitle") == "OK"; };
+  EXPECT_EQ(detail::_find(root->element(), ok), near->element()) << "the nearer one first";
+  near->attr("AXTitle", "Cancel");
+  EXPECT_EQ(detail::_find(root->element(), ok), deep->element());
+  EXPECT_EQ(detail::_find(root->element(), ok, 2), std::nullopt) << "the list stops growing";
+  EXPECT_EQ(detail::_ax_pair(near->element(), "AXPosition", detail::PairKind::point),
+            std::make_pair(5.0, 6.0));
+  EXPECT_EQ(detail::_ax_pair(near->element(), "AXSize", detail::PairKind::point), std::nullopt);
+  EXPECT_EQ(detail::_ax_pair(near->element(), "AXSize", detail::PairKind::size),
+            std::make_pair(70.0, 20.0));
 }
 
 }  // namespace
