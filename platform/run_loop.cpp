@@ -119,9 +119,11 @@ bool RunLoop::run_pending() {
   bool pumping = false;
   {
     std::lock_guard lock(s->mu);
-    if (!s->running && s->owner == std::thread::id()) {
+    if (s->owner == std::thread::id()) {
       s->owner = std::this_thread::get_id();
       pumping = true;
+    } else if (s->owner != std::this_thread::get_id()) {
+      throw std::logic_error("the main run loop runs on another thread");
     }
   }
   bool ran = false;
