@@ -114,11 +114,11 @@ Built build(const std::string& given_text, const base::Json& config, const std::
 
 std::string one_off(const Built& built, const base::Json& config, double timeout) {
   const std::string api = detail::_api(config);
-  core::debug("Request", {core::detail::_logged(built.body)});
+  if (core::debug_on()) core::debug("Request", {core::detail::_logged(built.body)});
   base::HttpResponse response =
       detail::_post(string_at(config, "url"), built.body, built.headers, timeout);
   base::Json answer = base::parse_json(response.body);
-  core::debug("Answer", {core::detail::_logged(answer)});
+  if (core::debug_on()) core::debug("Answer", {core::detail::_logged(answer)});
   if (answer.contains("usage")) core::spent(string_at(built.body, "model"), answer["usage"]);
   std::optional<std::string> reply;
   if (api == "anthropic") {
