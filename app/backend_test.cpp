@@ -1,9 +1,10 @@
 // The composition root hands the macOS back end to the core: through the core's backend(),
 // the real back end reads and writes the focused field of the simulated Mac.
+#include "core/backend.h"
+
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
-#include "core/backend.h"
 #include "platform/accessibility_sim.h"
 #include "platform/sim_desktop.h"
 #include "platform/workspace.h"

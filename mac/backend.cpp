@@ -75,7 +75,9 @@ bool MacBackend::do_message_box(const core::FieldRef& field) { return mac::messa
 
 void MacBackend::retype(int, const std::string&, bool) { throw NotAvailable("retype"); }
 void MacBackend::caret_left(int) { throw NotAvailable("caret_left"); }
-void MacBackend::press_enter(const std::optional<std::string>&) { throw NotAvailable("press_enter"); }
+void MacBackend::press_enter(const std::optional<std::string>&) {
+  throw NotAvailable("press_enter");
+}
 void MacBackend::set_layout(const core::Layout&) { throw NotAvailable("set_layout"); }
 void MacBackend::show_busy(const core::FieldRef&) { throw NotAvailable("show_busy"); }
 void MacBackend::show_selection(const std::optional<std::string>&, ActFunction, const core::Texts&,

@@ -114,10 +114,12 @@ TEST_F(Dispatch, MainSyncFromAnotherThreadTimesOutCleanly) {
   std::atomic<bool> ran{false};
   std::optional<std::optional<int>> got;
   std::thread caller([&] {
-    got = _main_sync([&] {
-      ran = true;
-      return 7;
-    }, 1.0);
+    got = _main_sync(
+        [&] {
+          ran = true;
+          return 7;
+        },
+        1.0);
   });
   while (clock->waiters() == 0) std::this_thread::yield();
   clock->advance(0.5);
@@ -180,9 +182,8 @@ TEST_F(Dispatch, AModalCallRunsWhileAnAlertIsUp) {
   auto clock = use_test_clock();
   start_main_thread();
   std::atomic<bool> timer_fired{false};
-  main_run_loop().perform([&] {
-    main_run_loop().schedule_timer(0.5, false, [&] { timer_fired = true; });
-  });
+  main_run_loop().perform(
+      [&] { main_run_loop().schedule_timer(0.5, false, [&] { timer_fired = true; }); });
   std::atomic<bool> asked{false};
   _on_main([&] { asked = _ask("Quit?", "A meeting is being recorded.", {"Quit", "Cancel"}); });
   while (!platform::sim::alert_up()) std::this_thread::yield();

@@ -46,7 +46,8 @@ bool _names_labels(std::string_view role, std::string_view subrole,
   if (role == "AXComboBox" || subrole == "AXSearchField" || subrole == "AXTokenField") return true;
   for (const auto& label : labels) {
     std::string word = base::text::lower(base::text::strip(label));
-    if (!word.empty() && word.back() == ':') word = base::text::strip(word.substr(0, word.size() - 1));
+    if (!word.empty() && word.back() == ':')
+      word = base::text::strip(word.substr(0, word.size() - 1));
     if (word == "to" || word == "with" || word == "אל" || word == "ל") return true;
   }
   std::string joined = base::text::lower(base::text::join(labels, " "));
@@ -62,6 +63,8 @@ bool _slack_host(std::string_view host) {
                          h[h.size() - domain.size() - 1] == '.');
 }
 
-bool _calendar_host(std::string_view host) { return base::text::lower(host) == "calendar.google.com"; }
+bool _calendar_host(std::string_view host) {
+  return base::text::lower(host) == "calendar.google.com";
+}
 
 }  // namespace mac::detail

@@ -1,13 +1,12 @@
 #include "mac/focused_field.h"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "base/clock.h"
 #include "base/text.h"
@@ -58,10 +57,12 @@ std::shared_ptr<Field> field_ptr(const core::FieldRef& ref) {
 // ---- Units
 
 long to_units(const std::string& text, long index) {
-  return static_cast<long>(base::text::cp_to_u16(text, static_cast<std::size_t>(std::max(0L, index))));
+  return static_cast<long>(
+      base::text::cp_to_u16(text, static_cast<std::size_t>(std::max(0L, index))));
 }
 long to_index(const std::string& text, long units) {
-  return static_cast<long>(base::text::u16_to_cp(text, static_cast<std::size_t>(std::max(0L, units))));
+  return static_cast<long>(
+      base::text::u16_to_cp(text, static_cast<std::size_t>(std::max(0L, units))));
 }
 std::string units_slice(const std::string& text, long location, long length) {
   std::u16string u = base::text::to_u16(text);
@@ -180,13 +181,14 @@ std::string front_app() {
 namespace detail {
 
 std::pair<core::FieldRef, std::optional<std::string>> _own_text() {
-  auto read = [] () -> std::optional<std::pair<core::FieldRef, std::string>> {
+  auto read = []() -> std::optional<std::pair<core::FieldRef, std::string>> {
     auto window = platform::application::key_window();
     if (!window) return std::nullopt;
     auto view = std::dynamic_pointer_cast<platform::TextView>(window->first_responder());
     // The row editor of the Settings dictionary list and the clipboard window's text views
     // are no fields to correct.
-    if (!view || !view->is_editable() || view->delegate_identifier == "dictionary") return std::nullopt;
+    if (!view || !view->is_editable() || view->delegate_identifier == "dictionary")
+      return std::nullopt;
     if (ui_hooks().is_clipboard_panel(*window)) return std::nullopt;
     return std::pair{field_of(view), view->string()};
   };
@@ -211,9 +213,11 @@ bool _generated_only(const Element& field) {
       // Chromium numbers the text it draws from a style sheet below zero.
       std::string id;
       if (auto v = _ax(child, "ChromeAXNodeId")) {
-        if (const auto* s = v->get<std::string>()) id = *s;
+        if (const auto* s = v->get<std::string>())
+          id = *s;
         else if (const auto* n = v->get<double>())
-          id = std::floor(*n) == *n ? fmt::format("{}", static_cast<long long>(*n)) : fmt::format("{}", *n);
+          id = std::floor(*n) == *n ? fmt::format("{}", static_cast<long long>(*n))
+                                    : fmt::format("{}", *n);
       }
       if (!id.starts_with("-")) return false;
       generated = true;
@@ -288,8 +292,9 @@ bool search_field(const core::FieldRef& field) {
   auto f = field_ptr(field);
   if (!f || f->own) return false;
   const Element& e = f->element;
-  return detail::_search_label(role_of(e), subrole_of(e),
-                               joined_labels(e, {"AXDescription", "AXTitle", "AXPlaceholderValue"}));
+  return detail::_search_label(
+      role_of(e), subrole_of(e),
+      joined_labels(e, {"AXDescription", "AXTitle", "AXPlaceholderValue"}));
 }
 
 bool message_box(const core::FieldRef& field) {
@@ -309,8 +314,8 @@ bool name_selection_field(const core::FieldRef& field) {
   Element e = f->element;
   for (int depth = 0; depth < 30 && e; ++depth) {
     if (depth <= 2)
-      for (auto name : {"AXDescription", "AXTitle", "AXPlaceholderValue", "AXHelp",
-                        "AXIdentifier", "AXDOMIdentifier"})
+      for (auto name : {"AXDescription", "AXTitle", "AXPlaceholderValue", "AXHelp", "AXIdentifier",
+                        "AXDOMIdentifier"})
         labels.push_back(_ax_label(e, name));
     std::string role = role_of(e);
     if (role == "AXWebArea") {
@@ -353,7 +358,8 @@ bool caret_at_end(const core::FieldRef& field, const std::string& text) {
     return _main_sync([view = f->own, length] {
              auto r = view->selected_range();
              return r.location + r.length == length;
-           }).value_or(false);
+           })
+        .value_or(false);
   auto range = selected_range(f->element);
   if (!range) return false;
   long end = range->location + range->length;
@@ -598,8 +604,8 @@ std::optional<ScreenRect> _caret_rect(const core::FieldRef& field, bool fallback
         if (q == std::u16string::npos) continue;
         long qs = static_cast<long>(q);
         if (i >= qs && i < qs + static_cast<long>(piece_units.size())) {
-          if (auto c = counted(parameterized(piece, "AXBoundsForRange",
-                                             ax::Range{i - qs, before.length})))
+          if (auto c = counted(
+                  parameterized(piece, "AXBoundsForRange", ax::Range{i - qs, before.length})))
             return c;
           break;
         }

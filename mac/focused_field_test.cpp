@@ -164,21 +164,20 @@ TEST_P(SetText, ReplacesOnlyTheChangedStretchAndKeepsTheCaret) {
     EXPECT_EQ(back_end().caret(ref), prefix_points + caret_points);
     back_end().set_text(ref, old_text, new_text);
     EXPECT_EQ(field->text(), new_text);
-    EXPECT_EQ(writes(*field),
-              (std::vector<std::string>{
-                  "AXSelectedTextRange " + std::to_string(p.prefix_units + 3) + ",2",
-                  "AXSelectedText an",
-                  "AXSelectedTextRange " + std::to_string(caret_units) + ",0"}));
+    EXPECT_EQ(
+        writes(*field),
+        (std::vector<std::string>{
+            "AXSelectedTextRange " + std::to_string(p.prefix_units + 3) + ",2", "AXSelectedText an",
+            "AXSelectedTextRange " + std::to_string(caret_units) + ",0"}));
     EXPECT_EQ(back_end().caret(ref), prefix_points + caret_points);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, SetText,
-    ::testing::Values(Replacement{"Plain", "", 0},
-                      Replacement{"Emoji", "😀👍 ", 5},
-                      Replacement{"Hebrew", "שלום 🙂 ", 8}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Texts, SetText,
+                         ::testing::Values(Replacement{"Plain", "", 0},
+                                           Replacement{"Emoji", "😀👍 ", 5},
+                                           Replacement{"Hebrew", "שלום 🙂 ", 8}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(FocusedField, AnEmojiInsideTheChangeIsReplacedWhole) {
   auto field = front_field("ok 😀 done");

@@ -1,10 +1,11 @@
+#include "platform/accessibility.h"
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 
 #include "base/text.h"
-#include "platform/accessibility.h"
 #include "platform/accessibility_sim.h"
 #include "platform/workspace.h"
 
@@ -107,9 +108,7 @@ void set_pid(Node& n, pid_t pid) {
 
 std::u16string u16(const std::string& s) { return base::text::to_u16(s); }
 
-Opaque marker(long position) {
-  return {"AXTextMarker", std::make_shared<const long>(position)};
-}
+Opaque marker(long position) { return {"AXTextMarker", std::make_shared<const long>(position)}; }
 Opaque marker_range(long start, long end) {
   return {"AXTextMarkerRange", std::make_shared<const std::pair<long, long>>(start, end)};
 }
@@ -257,7 +256,8 @@ std::string TextField::text() const {
 
 long TextField::positions() const {
   long n = static_cast<long>(value_.size());
-  if (uncounted_line_breaks) n -= static_cast<long>(std::count(value_.begin(), value_.end(), u'\n'));
+  if (uncounted_line_breaks)
+    n -= static_cast<long>(std::count(value_.begin(), value_.end(), u'\n'));
   return n;
 }
 
@@ -473,17 +473,15 @@ sim::Node* hit(sim::Node& node, double x, double y) {
   auto [se, size] = node.get("AXSize");
   const Point* p = pos.get<Point>();
   const Size* s = size.get<Size>();
-  if (pe == Success && se == Success && p && s && x >= p->x && x < p->x + s->width &&
-      y >= p->y && y < p->y + s->height)
+  if (pe == Success && se == Success && p && s && x >= p->x && x < p->x + s->width && y >= p->y &&
+      y < p->y + s->height)
     return &node;
   return nullptr;
 }
 
 }  // namespace
 
-Element create_application(pid_t pid) {
-  return Access::make(sim::application(pid));
-}
+Element create_application(pid_t pid) { return Access::make(sim::application(pid)); }
 
 Element create_system_wide() { return Access::make(desktop().system_wide); }
 
@@ -512,8 +510,7 @@ Error is_attribute_settable(const Element& element, std::string_view attribute, 
   });
 }
 
-Error set_attribute_value(const Element& element, std::string_view attribute,
-                          const Value& value) {
+Error set_attribute_value(const Element& element, std::string_view attribute, const Value& value) {
   return call(element, [&](sim::Node& n) { return n.set(std::string(attribute), value); });
 }
 

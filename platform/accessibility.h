@@ -84,15 +84,17 @@ class Value {
                             Size, Rect, Range, Opaque>;
   Value() = default;
   template <class T>
-    requires(!std::is_same_v<std::decay_t<T>, Value> && std::is_constructible_v<Data, T>)
-  Value(T v) : data_(std::move(v)) {}
+  requires(!std::is_same_v<std::decay_t<T>, Value> && std::is_constructible_v<Data, T>) Value(T v)
+      : data_(std::move(v)) {}
   Value(const char* s) : data_(std::string(s)) {}
   Value(int n) : data_(double(n)) {}
   Value(long n) : data_(double(n)) {}
 
   bool empty() const { return std::holds_alternative<std::monostate>(data_); }
   template <class T>
-  const T* get() const { return std::get_if<T>(&data_); }
+  const T* get() const {
+    return std::get_if<T>(&data_);
+  }
   const Data& data() const { return data_; }
 
  private:

@@ -97,9 +97,9 @@ void RunLoop::perform(std::function<void()> fn, unsigned modes) {
 }
 
 std::shared_ptr<RunLoop::Timer> RunLoop::schedule_timer(double interval, bool repeats,
-                                                        std::function<void()> fn,
-                                                        unsigned modes) {
-  if (repeats && !(interval > 0)) throw std::invalid_argument("a repeating timer needs an interval");
+                                                        std::function<void()> fn, unsigned modes) {
+  if (repeats && !(interval > 0))
+    throw std::invalid_argument("a repeating timer needs an interval");
   auto data = std::make_shared<Timer::Data>();
   data->fire_at = base::clock().monotonic() + interval;
   data->interval = interval;
@@ -261,8 +261,7 @@ RunLoop& main_run_loop() {
 
 void reset_main_run_loop() {
   std::lock_guard lock(main_mu);
-  if (main_loop && main_loop->running())
-    throw std::logic_error("the main run loop still runs");
+  if (main_loop && main_loop->running()) throw std::logic_error("the main run loop still runs");
   // A thread that queued a call on the old loop may still hold a reference to it: keep every
   // loop alive for the process's life, as the platform's own loop is.
   static auto* old = new std::vector<std::shared_ptr<RunLoop>>;

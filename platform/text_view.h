@@ -32,7 +32,7 @@ class TextView : public Responder {
   std::string string() const;
   void set_string(const std::string& text);
   NSRange selected_range() const;
-  void set_selected_range(NSRange range);  // clamped to the text
+  void set_selected_range(NSRange range);     // clamped to the text
   void insert_text(const std::string& text);  // over the selection, as if typed
   void select_all();
   ScreenFrame first_rect_for_character_range(NSRange range) const;

@@ -16,9 +16,7 @@ struct Registry {
   pid_t next_pid = 70000;
   std::string own_name = "Orvessa";
 
-  RunningApplication own_locked() const {
-    return {::getpid(), own_name, "com.kelbrin", ""};
-  }
+  RunningApplication own_locked() const { return {::getpid(), own_name, "com.kelbrin", ""}; }
   void reset_locked() {
     apps = {own_locked()};
     front = ::getpid();
