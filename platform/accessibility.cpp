@@ -141,11 +141,6 @@ std::shared_ptr<Node> Node::add(std::shared_ptr<Node> child) {
   return child;
 }
 
-void Node::remove_child(const std::shared_ptr<Node>& child) {
-  std::erase(children_, child);
-  child->parent_.reset();
-}
-
 Node& Node::attr(const std::string& name, Value value) {
   attributes_[name] = std::move(value);
   return *this;

@@ -44,7 +44,6 @@ class Element {
   Element() = default;
   explicit operator bool() const { return node_ != nullptr; }
   friend bool operator==(const Element& a, const Element& b) { return a.node_ == b.node_; }
-  std::size_t hash() const { return std::hash<const void*>()(node_.get()); }
 
  private:
   friend struct Access;
@@ -95,7 +94,6 @@ class Value {
   const T* get() const {
     return std::get_if<T>(&data_);
   }
-  const Data& data() const { return data_; }
 
  private:
   Data data_;

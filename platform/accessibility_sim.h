@@ -30,7 +30,6 @@ class Node : public std::enable_shared_from_this<Node> {
   std::shared_ptr<Node> add(std::shared_ptr<Node> child);
   std::shared_ptr<Node> parent() const { return parent_.lock(); }
   const std::vector<std::shared_ptr<Node>>& children() const { return children_; }
-  void remove_child(const std::shared_ptr<Node>& child);
 
   // Static attributes and what may be set.
   Node& attr(const std::string& name, Value value);

@@ -14,9 +14,8 @@ struct Registry {
   std::optional<pid_t> front;
   std::vector<std::pair<pid_t, bool>> activations;
   pid_t next_pid = 70000;
-  std::string own_name = "Orvessa";
 
-  RunningApplication own_locked() const { return {::getpid(), own_name, "com.kelbrin", ""}; }
+  RunningApplication own_locked() const { return {::getpid(), "Orvessa", "com.kelbrin", ""}; }
   void reset_locked() {
     apps = {own_locked()};
     front = ::getpid();
@@ -62,12 +61,6 @@ std::optional<RunningApplication> application_with_pid(pid_t pid) {
   return *a;
 }
 
-RunningApplication current_application() {
-  auto& r = registry();
-  std::lock_guard lock(r.mu);
-  return r.own_locked();
-}
-
 bool activate(pid_t pid, bool ignoring_others) {
   auto& r = registry();
   std::lock_guard lock(r.mu);
@@ -107,14 +100,6 @@ std::vector<std::pair<pid_t, bool>> activations() {
   auto& r = registry();
   std::lock_guard lock(r.mu);
   return r.activations;
-}
-
-void set_current_application_name(const std::string& name) {
-  auto& r = registry();
-  std::lock_guard lock(r.mu);
-  r.own_name = name;
-  for (auto& a : r.apps)
-    if (a.pid == ::getpid()) a.localized_name = name;
 }
 
 }  // namespace sim

@@ -25,8 +25,6 @@ namespace workspace {
 std::optional<RunningApplication> frontmost_application();
 std::vector<RunningApplication> running_applications();  // in launch order
 std::optional<RunningApplication> application_with_pid(pid_t pid);
-// This process's own application.
-RunningApplication current_application();
 // activateWithOptions: brings the application in front; false when it is not running.
 // ignoring_others: also when the user is working in another application.
 bool activate(pid_t pid, bool ignoring_others = false);
@@ -44,8 +42,6 @@ pid_t launch(RunningApplication app);
 void quit(pid_t pid);
 // Every activation asked for, in order: (pid, ignoring_others).
 std::vector<std::pair<pid_t, bool>> activations();
-// This process's own name in the registry (default "Orvessa").
-void set_current_application_name(const std::string& name);
 
 }  // namespace sim
 
