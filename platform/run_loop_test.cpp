@@ -50,6 +50,7 @@ TEST_F(RunLoopTest, TimersFireOnTheClockInTheirModes) {
   loop.run_pending();
   EXPECT_EQ(repeating, 2);
   every->invalidate();
+  EXPECT_FALSE(every->valid());
   clock->advance(10);
   loop.run_pending();
   EXPECT_EQ(repeating, 2);
