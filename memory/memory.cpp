@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <mutex>
 #include <system_error>
 #include <unordered_set>
@@ -63,15 +64,18 @@ NewRowsHook& hook() {
   return h;
 }
 
-void make_private_file(const std::filesystem::path& path) {
-  if (base::files::exists(path)) return;
+// The database file, made empty with mode 0600 before SQLite first opens it, so that it is
+// never readable by others.
+std::filesystem::path private_file(const std::filesystem::path& path) {
+  if (base::files::exists(path)) return path;
   base::files::make_private_dir(path.parent_path());
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
-    if (errno == EEXIST) return;  // another caller made it first
+    if (errno == EEXIST) return path;  // another caller made it first
     throw std::system_error(errno, std::generic_category(), "creating " + path.string());
   }
   ::close(fd);
+  return path;
 }
 
 int user_version(Database& db) {
@@ -135,9 +139,7 @@ std::string time_text(double ts) {
   char buf[400];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, ts, std::chars_format::fixed);
   std::string text(buf, ec == std::errc() ? end : buf);
-  if (text.find('.') == std::string::npos && text.find_first_of("ni") == std::string::npos) {
-    text += ".0";
-  }
+  if (std::isfinite(ts) && text.find('.') == std::string::npos) text += ".0";
   return text;
 }
 
@@ -152,7 +154,7 @@ std::optional<std::string> context_text(const base::Json& context) {
 
 namespace detail {
 
-Connection::Connection() : Database((make_private_file(DB_PATH()), DB_PATH()), BUSY_MS) {
+Connection::Connection() : Database(private_file(DB_PATH()), BUSY_MS) {
   exec(SCHEMA);
   try {
     exec("ALTER TABLE messages ADD COLUMN context TEXT");
