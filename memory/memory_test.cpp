@@ -282,6 +282,17 @@ TEST_F(MemoryStore, ViewerShowsRowsAsTextAndFollowsNewRows) {
   EXPECT_EQ(data[1][6], base::Json({{"chat", "Dana"}, {"read", "notification"}}));
 }
 
+TEST_F(MemoryStore, ViewerFailureComesAfterTheRowsAreKept) {
+  export_html();
+  std::filesystem::remove(MEMORY_DIR() / "messages.js");
+  std::filesystem::create_directory(MEMORY_DIR() / "messages.js");  // the data cannot be written
+  bool called = false;
+  set_on_new([&](const std::vector<MessageRow>&) { called = true; });
+  EXPECT_ANY_THROW(add({row("Slack", "received", "kept anyway", 1)}));
+  EXPECT_EQ(count(), 1);
+  EXPECT_FALSE(called);
+}
+
 TEST_F(MemoryStore, ForgetAllLeavesFactsAndStartsAfresh) {
   add({row("Slack", "received", "hello", 1)});
   remember("my wife is Maya");
