@@ -688,16 +688,20 @@ std::optional<std::string> fix_sentence(std::string_view text_in, bool sent, con
 
 std::optional<std::string> proper_case(std::string_view text_in) {
   if (!setting_on("auto_capitalize")) return std::nullopt;
-  std::unordered_map<std::string, std::string> names;
-  for (const auto& [lowered, written] : _built_in_names())
-    if (!all_caps(written)) names[lowered] = written;
-  for (const std::string& entry : dictionary()) {
-    if (all_caps(entry)) continue;
-    const std::string lowered = text::lower(entry);
-    if (entry == capitalized(lowered) && _is_english(lowered)) continue;
-    names[lowered] = entry;
-  }
-  if (names.empty()) return std::nullopt;
+  // The names map with the dictionary's entries laid over it by their lower-case form; looked
+  // up one phrase at a time rather than merged, since the map holds thousands of names.
+  const std::vector<std::string> entries = dictionary();
+  auto name_for = [&](const std::string& lowered) -> std::optional<std::string> {
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+      if (text::lower(*it) != lowered || all_caps(*it)) continue;
+      if (*it == capitalized(lowered) && _is_english(lowered)) continue;
+      return *it;
+    }
+    const auto& names = _built_in_names();
+    auto it = names.find(lowered);
+    if (it == names.end() || all_caps(it->second)) return std::nullopt;
+    return it->second;
+  };
   const std::string s(text_in);
   const auto m = NAME_AT_END().search(s);
   if (!m) return std::nullopt;
@@ -711,9 +715,9 @@ std::optional<std::string> proper_case(std::string_view text_in) {
     const std::string typed = s.substr(look.from, look.to - look.from);
     const std::string lowered = text::lower(typed);
     if (lowered == "s") continue;
-    auto it = names.find(lowered);
-    if (it == names.end()) continue;
-    const std::string& name = it->second;
+    const std::optional<std::string> found = name_for(lowered);
+    if (!found) continue;
+    const std::string& name = *found;
     if (name == typed) return std::nullopt;
     const std::u32string t = text::to_u32(typed), n = text::to_u32(name);
     for (std::size_t i = 0; i < t.size() && i < n.size(); ++i) {
