@@ -232,7 +232,8 @@ bool check_active_text(TextControl& c, double delay, const std::optional<std::st
     const bool after_caret = spelling && caret_at < static_cast<long>(text::length(text));
     if (b.caret_at_end(field, current) && !after_caret) {
       replace_tail(current, merged);
-    } else if (spelling && current == text) {
+    } else if (spelling && current == text && b.caret(field) == caret_at) {
+      // Erasing back from the caret is safe only while the caret is where the head ends.
       const RetypePlan plan = retype_plan(head, new_head);
       b.retype(plan.erase, plan.type);
     } else {
@@ -392,7 +393,9 @@ void spell_then_send(TextControl& c, const std::optional<std::string>& held) {
       remember_sent(c);
     }
   } catch (...) {
+    // The Return still goes out when the check fails; the worker logs the error.
     c.typing.with([](TypingState& t) { t.picking = false; });
+    b.press_enter(held);
     throw;
   }
   c.typing.with([](TypingState& t) { t.picking = false; });
@@ -416,7 +419,8 @@ void remember_sent(TextControl& c) {
     if (!field || !value || value->empty() || b.private_field(field) || english_app_in_front(b))
       return;
     MessageContext where = b.message_context(field);
-    if (where.context.is_object() && where.context.contains("chat")) return;
+    // A chat the back end reads from the screen keeps its messages by itself.
+    if (where.context.is_object() && where.context.contains(CHAT_NAME)) return;
     const double time = base::clock().time();
     const std::string message = text::strip(*value);
     auto self = c.shared_from_this();

@@ -26,6 +26,8 @@ inline constexpr double SENT_WAIT = 0.5;
 inline constexpr double RETYPE_DELAY = 0.08;
 inline constexpr double SNIPPET_DELAY = 0.04;
 inline constexpr int TYPED_MIN = 40;
+// The key of a message context that names the chat a message goes to.
+inline constexpr const char* CHAT_NAME = "chat";
 
 // The check at a word end (job). `typed`: the key that ended the word, which must show at the
 // end of the field's text. True when a fix was written.

@@ -319,6 +319,17 @@ TEST_F(LiveTest, SpellingFixBeforeTheCaretLeavesTheTextAfterIt) {
   EXPECT_EQ(desk->calls_of("retype").back(), base::Json::array({5, "orld ", false}));
 }
 
+TEST_F(LiveTest, SpellingFixIsWrittenInPlaceWhenTheCaretMovedMeanwhile) {
+  checker({{"wrold", "world"}});
+  auto f = field("Hello wrold and more");
+  f->caret = 12;
+  desk->before_hold = [&] { f->caret = 3; };  // an arrow key before the keys were held
+  EXPECT_TRUE(check());
+  EXPECT_EQ(f->text, "Hello world and more");
+  EXPECT_EQ(desk->count("retype"), 0);
+  EXPECT_EQ(desk->count("set_text"), 1);
+}
+
 TEST_F(LiveTest, HeldReturnSendsOnceWhenItsJobWins) {
   checker({{"wrold", "world"}});
   auto f = field("Hello wrold");
