@@ -266,6 +266,25 @@ TEST_F(LiveTest, AFixUndoneByHandIsNotMadeAgainAndTheWordIsLearned) {
   EXPECT_EQ(dictionary(), base::Json::array({"zorvik"}));
 }
 
+TEST_F(LiveTest, ALayoutFixUndoneByHandIsNotMadeAgain) {
+  auto f = field("akuo ");
+  EXPECT_TRUE(check());
+  f->text = "akuo ";
+  EXPECT_FALSE(check());
+  EXPECT_EQ(f->text, "akuo ");
+  EXPECT_EQ(c->typing.get().kept, "akuo ");
+}
+
+TEST_F(LiveTest, QueuedCheckRunsOnTheWorkerThroughTheControllersFeatures) {
+  Features features;
+  install_live_correction(features);
+  c = TextControl::create({}, features);
+  auto f = field("akuo ");
+  c->queue_check(" ");
+  drain();
+  EXPECT_EQ(f->text, "שלום ");
+}
+
 TEST_F(LiveTest, FieldsAndApplicationsLeftAlone) {
   struct Case {
     const char* name;

@@ -238,6 +238,23 @@ TEST_F(SpellingTest, KeySlipsOfRareWordsOnly) {
   EXPECT_EQ(detail::_KEYS_BESIDE().size(), 47u);
 }
 
+TEST_F(SpellingTest, ConfusableWordsOfBothLanguages) {
+  write_file(dir / "words_he.txt", std::string(FIXTURE_HEBREW) + "אלך\nילך\n");
+  use_fixture();
+  EXPECT_EQ(detail::_confused("Their", "Their cat", 0), std::vector<std::string>{"there"});
+  EXPECT_EQ(detail::_confused("אם", "אם", 0), std::vector<std::string>{"עם"});
+  // The first person's future after "אני".
+  EXPECT_EQ(detail::_confused("ילך", "אני ילך", 4), std::vector<std::string>{"אלך"});
+  EXPECT_EQ(detail::_confused("ילך", "הוא ילך", 4), std::vector<std::string>{});
+}
+
+TEST_F(SpellingTest, MisspellingsIncludeTimePrepositions) {
+  auto found = misspellings("see you in Monday");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].start, 8);
+  EXPECT_EQ(found[0].fixes.front().substr(0, 2), "on");
+}
+
 TEST_F(SpellingTest, GrammarSlips) {
   EXPECT_TRUE(detail::_grammar_slip("cat", "cats"));
   EXPECT_TRUE(detail::_grammar_slip("hello", "helloing"));
