@@ -111,7 +111,6 @@ class SpeechModule {
   static std::shared_ptr<SpeechModule> dictationTranscriber(std::string locale, Options options);
   static std::shared_ptr<SpeechModule> speechTranscriber(std::string locale, Options options);
 
-  Kind kind() const { return kind_; }
   const std::string& locale() const { return locale_; }
   const Options& options() const { return options_; }
   std::string name() const;  // "dictation he-IL", "speech en-US"
