@@ -84,7 +84,7 @@ void BM_WordEndCheck(benchmark::State& state) {
   f->text = texts[0];
   core::check_active_text(*control, 0, std::string(" "));
 
-  // The time is taken up to the moment the keystrokes are handed to the back end; what the
+  // The time is taken up to the moment the keystrokes are handed to the back end: what the
   // check does after that (the day's counts) no longer holds the user's keys.
   std::chrono::steady_clock::time_point planned;
   fake->script<void(const int&, const std::string&, const bool&)>(
@@ -100,13 +100,15 @@ void BM_WordEndCheck(benchmark::State& state) {
     fake->forget_calls();
     const auto start = std::chrono::steady_clock::now();
     if (core::check_active_text(*control, 0, std::string(" "))) ++fixed;
-    state.SetIterationTime(std::chrono::duration<double>(planned - start).count());
+    const auto end = state.range(0) ? std::chrono::steady_clock::now() : planned;
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
   state.counters["fixed"] = static_cast<double>(fixed);
   base::set_clock(nullptr);
   core::set_backend(nullptr);
 }
-BENCHMARK(BM_WordEndCheck)->Unit(benchmark::kMicrosecond)->UseManualTime();
+// Arg 0: up to the planned keystrokes; arg 1: the whole check, with the day's count written.
+BENCHMARK(BM_WordEndCheck)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 #ifdef HAVE_HUNSPELL
 void BM_HunspellSuggest(benchmark::State& state) {
