@@ -16,18 +16,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Heard in Hebrew and English during the first half second of the microphone's sound.
+// Heard in Hebrew and English in the microphone's first 0.6 seconds, each result in a later
+// microphone buffer (up to 256 ms long) than the one before.
 constexpr const char* kBothLanguages = R"({"results": {
-    "he-IL": [{"at": 0.1, "final": false, "runs": [{"text": "שלו", "confidence": 0.4}]},
-              {"at": 0.35, "final": true, "runs": [{"text": "\u200Fשלום", "confidence": 0.8}]}],
-    "en-US": [{"at": 0.2, "final": true,
+    "he-IL": [{"at": 0.05, "final": false, "runs": [{"text": "שלו", "confidence": 0.4}]},
+              {"at": 0.55, "final": true, "runs": [{"text": "\u200Fשלום", "confidence": 0.8}]}],
+    "en-US": [{"at": 0.3, "final": true,
                "runs": [{"text": "Hello", "confidence": 0.9}, {"text": " there"}]}]}})";
 
 class Dictation : public TestHome {
  protected:
   void SetUp() override {
     TestHome::SetUp();
-    testing_fixtures::write_wav(sim() / "microphone.wav", 0.6, 44100);
+    testing_fixtures::write_wav(sim() / "microphone.wav", 0.8, 44100);
     privacy(R"({"status": {"microphone": "authorized"}})");
   }
   std::filesystem::path sim() const { return root / "sim"; }
@@ -73,7 +74,16 @@ base::Json dictationLine(const std::string& he, double heConfidence, const std::
           {"en", base::Json::array({en, enConfidence})}};
 }
 
-TEST_F(Dictation, EveryResultOfEitherLanguageWritesBothUntilInputEnds) {
+struct Microphone {
+  const char* name;
+  int rate;
+  int channels;
+};
+
+class DictationHears : public Dictation, public ::testing::WithParamInterface<Microphone> {};
+
+TEST_P(DictationHears, EveryResultOfEitherLanguageWritesBothUntilInputEnds) {
+  testing_fixtures::write_wav(sim() / "microphone.wav", 0.8, GetParam().rate, GetParam().channels);
   speech(kBothLanguages);
   auto child = start({"--dictate", "--words", "Orvessa\n\nKelbrin\n"});
   auto heard = lines(*child, 3);
@@ -91,6 +101,12 @@ TEST_F(Dictation, EveryResultOfEitherLanguageWritesBothUntilInputEnds) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Microphones, DictationHears,
+    ::testing::Values(Microphone{"Mono44k", 44100, 1}, Microphone{"Stereo48k", 48000, 2},
+                      Microphone{"Mono16k", 16000, 1}),
+    [](const ::testing::TestParamInfo<Microphone>& info) { return std::string(info.param.name); });
 
 TEST_F(Dictation, OneLanguageStillWritesBothKeys) {
   speech(kBothLanguages);
