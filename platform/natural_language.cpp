@@ -13,7 +13,7 @@ namespace platform::natural_language {
 namespace {
 
 // Scripts that name one language on their own.
-constexpr std::array<std::pair<UScriptCode, std::string_view>, 14> kScriptLanguages{{
+constexpr std::array<std::pair<UScriptCode, std::string_view>, 14> SCRIPT_LANGUAGES{{
     {USCRIPT_HEBREW, "he"},
     {USCRIPT_ARABIC, "ar"},
     {USCRIPT_CYRILLIC, "ru"},
@@ -37,7 +37,7 @@ struct LatinLanguage {
   std::array<std::string_view, 12> words;
 };
 
-constexpr std::array<LatinLanguage, 6> kLatinLanguages{{
+constexpr std::array<LatinLanguage, 6> LATIN_LANGUAGES{{
     {"en", {"the", "and", "is", "of", "to", "in", "it", "you", "that", "this", "with", "for"}},
     {"fr", {"le", "la", "les", "et", "est", "un", "une", "des", "je", "vous", "pas", "avec"}},
     {"de", {"der", "die", "das", "und", "ist", "ich", "nicht", "ein", "eine", "mit", "zu", "sie"}},
@@ -50,7 +50,7 @@ std::string latin_language(std::string_view text) {
   std::map<std::string_view, int> votes;
   for (const auto& word : base::text::split_ws(base::text::casefold(text))) {
     std::string bare = base::text::strip_chars(word, ".,;:!?\"'()[]«»¿¡");
-    for (const auto& language : kLatinLanguages) {
+    for (const auto& language : LATIN_LANGUAGES) {
       for (auto w : language.words) {
         if (w == bare) ++votes[language.code];
       }
@@ -58,7 +58,7 @@ std::string latin_language(std::string_view text) {
   }
   std::string_view best = "en";
   int most = 0;
-  for (const auto& language : kLatinLanguages) {  // table order breaks ties
+  for (const auto& language : LATIN_LANGUAGES) {  // table order breaks ties
     if (votes[language.code] > most) {
       most = votes[language.code];
       best = language.code;
@@ -91,7 +91,7 @@ std::optional<std::string> dominant_language(std::string_view text) {
   if (dominant == USCRIPT_HAN && (letters[USCRIPT_HIRAGANA] + letters[USCRIPT_KATAKANA]) > 0) {
     return "ja";
   }
-  for (auto [script, code] : kScriptLanguages) {
+  for (auto [script, code] : SCRIPT_LANGUAGES) {
     if (script == dominant) return std::string(code);
   }
   return std::nullopt;

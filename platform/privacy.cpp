@@ -11,7 +11,7 @@
 namespace platform::privacy {
 namespace {
 
-constexpr std::array<std::pair<Service, std::string_view>, 7> kServices{{
+constexpr std::array<std::pair<Service, std::string_view>, 7> SERVICES{{
     {Service::events, "events"},
     {Service::reminders, "reminders"},
     {Service::contacts, "contacts"},
@@ -21,7 +21,7 @@ constexpr std::array<std::pair<Service, std::string_view>, 7> kServices{{
     {Service::photos, "photos"},
 }};
 
-constexpr std::array<std::pair<Authorization, std::string_view>, 10> kStates{{
+constexpr std::array<std::pair<Authorization, std::string_view>, 10> STATES{{
     {Authorization::notDetermined, "notDetermined"},
     {Authorization::restricted, "restricted"},
     {Authorization::denied, "denied"},
@@ -60,7 +60,7 @@ std::string text_at(const base::Json& db, std::string_view section, std::string_
 
 Authorization named(std::string_view name) {
   if (name.empty()) return Authorization::notDetermined;
-  for (auto [state, n] : kStates) {
+  for (auto [state, n] : STATES) {
     if (n == name) return state;
   }
   return Authorization::unknown;
@@ -74,14 +74,14 @@ void record_asked(base::Json& db, std::string_view what) {
 }  // namespace
 
 std::string_view service_name(Service service) {
-  for (auto [s, n] : kServices) {
+  for (auto [s, n] : SERVICES) {
     if (s == service) return n;
   }
   return "";
 }
 
 std::string_view authorization_name(Authorization authorization) {
-  for (auto [state, n] : kStates) {
+  for (auto [state, n] : STATES) {
     if (state == authorization) return n;
   }
   return "unknown";

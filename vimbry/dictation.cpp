@@ -24,7 +24,7 @@ namespace speech = platform::speech;
 
 namespace {
 
-constexpr std::size_t kTapFrames = 4096;
+constexpr std::size_t TAP_FRAMES = 4096;
 
 // Standard input's content means nothing: only its end stops the recording.
 void drainInput() {
@@ -91,7 +91,7 @@ void finishRuns(std::vector<ListeningRun>& runs, Heard& heard, bool meeting,
   };
   base::Event finished;
   std::thread watchdog([&] {
-    if (!finished.wait(meeting ? kMeetingFinishLimit : kDictationFinishLimit)) endOnce();
+    if (!finished.wait(meeting ? MEETING_FINISH_LIMIT : DICTATION_FINISH_LIMIT)) endOnce();
   });
   for (auto& run : runs) {
     run.input->finish();
@@ -154,7 +154,7 @@ void dictate() {
   const audio::AudioFormat microphone = engine->inputFormat(0);
   std::shared_ptr<audio::AudioConverter> converter = audio::AudioConverter::make(microphone, *format);
   if (!converter) fail("Unusable microphone format", 1);
-  engine->installTap(0, kTapFrames, microphone,
+  engine->installTap(0, TAP_FRAMES, microphone,
                      [converter, target = *format, runs](const audio::PCMBuffer& buffer) {
                        feed(buffer, *converter, target, *runs);
                      });

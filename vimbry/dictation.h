@@ -26,8 +26,8 @@ struct ListeningRun {
 void startResults(ListeningRun& run, Heard& heard);
 
 // Seconds the recognisers get to finish after standard input ends.
-inline constexpr double kDictationFinishLimit = 3;
-inline constexpr double kMeetingFinishLimit = 15;
+inline constexpr double DICTATION_FINISH_LIMIT = 3;
+inline constexpr double MEETING_FINISH_LIMIT = 15;
 
 // Once standard input has ended and the microphone is stopped: closes each run's input, waits
 // for its analyzer and its results, and ends with status 0, a dictation after one last line.

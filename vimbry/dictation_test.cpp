@@ -18,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 
 // Heard in Hebrew and English in the microphone's first 0.6 seconds, each result in a later
 // microphone buffer (up to 256 ms long) than the one before.
-constexpr const char* kBothLanguages = R"({"results": {
+constexpr const char* BOTH_LANGUAGES = R"({"results": {
     "he-IL": [{"at": 0.05, "final": false, "runs": [{"text": "שלו", "confidence": 0.4}]},
               {"at": 0.55, "final": true, "runs": [{"text": "\u200Fשלום", "confidence": 0.8}]}],
     "en-US": [{"at": 0.3, "final": true,
@@ -84,7 +84,7 @@ class DictationHears : public Dictation, public ::testing::WithParamInterface<Mi
 
 TEST_P(DictationHears, EveryResultOfEitherLanguageWritesBothUntilInputEnds) {
   testing_fixtures::write_wav(sim() / "microphone.wav", 0.8, GetParam().rate, GetParam().channels);
-  speech(kBothLanguages);
+  speech(BOTH_LANGUAGES);
   auto child = start({"--dictate", "--words", "Orvessa\n\nKelbrin\n"});
   auto heard = lines(*child, 3);
   auto end = child->wait(10);
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Microphone>& info) { return std::string(info.param.name); });
 
 TEST_F(Dictation, OneLanguageStillWritesBothKeys) {
-  speech(kBothLanguages);
+  speech(BOTH_LANGUAGES);
   auto child = start({"--dictate", "--lang", "he"});
   auto heard = lines(*child, 2);
   auto end = child->wait(10);

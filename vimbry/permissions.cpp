@@ -17,31 +17,31 @@ using privacy::Authorization;
 
 namespace {
 
-constexpr std::string_view kAllowed = "allowed";
-constexpr std::string_view kDenied = "denied";
-constexpr std::string_view kNotAsked = "not asked";
+constexpr std::string_view ALLOWED = "allowed";
+constexpr std::string_view DENIED = "denied";
+constexpr std::string_view NOT_ASKED = "not asked";
 
 // One state from a status: "not asked" while undetermined, "allowed" for the statuses that
 // grant what the tools need, "denied" for every other.
 std::string_view state(Authorization status, std::initializer_list<Authorization> allowed) {
-  if (status == Authorization::notDetermined) return kNotAsked;
+  if (status == Authorization::notDetermined) return NOT_ASKED;
   for (Authorization a : allowed) {
-    if (status == a) return kAllowed;
+    if (status == a) return ALLOWED;
   }
-  return kDenied;
+  return DENIED;
 }
 
 std::string_view automationState(std::string_view bundleId) {
   int answer = privacy::determine_permission_to_automate(bundleId, false);
-  if (answer == privacy::noErr) return kAllowed;
-  if (answer == privacy::errAEEventNotPermitted) return kDenied;
-  return kNotAsked;
+  if (answer == privacy::noErr) return ALLOWED;
+  if (answer == privacy::errAEEventNotPermitted) return DENIED;
+  return NOT_ASKED;
 }
 
 std::string modelState() {
   try {
     auto availability = platform::fm::SystemLanguageModel::defaultModel().availability();
-    if (availability.isAvailable()) return std::string(kAllowed);
+    if (availability.isAvailable()) return std::string(ALLOWED);
     return availability.description();
   } catch (const std::exception& e) {
     return e.what();  // a model stand-in that cannot be read names its own fault
@@ -115,7 +115,7 @@ bool askFor(std::string_view name, const FindWhereabouts& whereabouts) {
 }
 
 void writeAsk(const std::string& name, const FindWhereabouts& whereabouts) {
-  writeOut(std::string(askFor(name, whereabouts) ? kAllowed : kDenied) + "\n");
+  writeOut(std::string(askFor(name, whereabouts) ? ALLOWED : DENIED) + "\n");
 }
 
 }  // namespace vimbry

@@ -27,11 +27,11 @@ class Translate : public TestHome {
   }
 };
 
-constexpr const char* kHebrewInstalled = R"({"installed": [["he", "en"]], "dictionary": {"he>en": {
+constexpr const char* HEBREW_INSTALLED = R"({"installed": [["he", "en"]], "dictionary": {"he>en": {
     "שלום לכולם": "Hello everyone", "מה": "how", "שלומכם": "are you"}}})";
 
 TEST_F(Translate, OnlyLinesWithWordsAreSentAndTheRestStay) {
-  service(kHebrewInstalled);
+  service(HEBREW_INSTALLED);
   auto run = translate("en", "שלום לכולם\n\n   \nמה שלומכם");
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "Hello everyone\n\n   \nhow are you");  // nothing appended
@@ -70,14 +70,14 @@ TEST_F(Translate, FailuresEndWithStatusOne) {
 }
 
 TEST_F(Translate, InvalidBytesAreReplacedNotFatal) {
-  service(kHebrewInstalled);
+  service(HEBREW_INSTALLED);
   auto run = translate("en", "מה\xff");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, "מה\uFFFD");
 }
 
 TEST_F(Translate, LinesOfSpaceSeparatorsAndTabsStayUnsent) {
-  service(kHebrewInstalled);
+  service(HEBREW_INSTALLED);
   EXPECT_EQ(translated("שלום לכולם\n\t\u2003\u00A0\t", "en"), "Hello everyone\n\t\u2003\u00A0\t");
   ASSERT_EQ(batchesSent().size(), 1u);
   EXPECT_EQ(batchesSent()[0].size(), 1u);
