@@ -426,6 +426,7 @@ TEST_F(OwnWindow, ABusyMainThreadGivesNoField) {
   EXPECT_FALSE(ref);
   EXPECT_EQ(text, std::nullopt);
   release = true;
+  stop_main_thread();  // the busy call ends before this frame does
 }
 
 TEST(AxReaders, FindSearchesBreadthFirstWithinItsLimit) {
