@@ -481,6 +481,43 @@ TEST_F(LiveTest, SnippetWithACursorMarkTypedOverItsTrigger) {
   EXPECT_FALSE(expand(*c));
 }
 
+TEST_F(LiveTest, ReturnGoesOutWhenItsCheckFails) {
+  field("Hello wrold");
+  desk->script<std::pair<FieldRef, std::optional<std::string>>()>(
+      Op::focused_text, []() -> std::pair<FieldRef, std::optional<std::string>> {
+        throw std::runtime_error("the field went away");
+      });
+  run([&] { fix_then_enter(*c); });
+  EXPECT_EQ(desk->count("press_enter"), 1);
+}
+
+TEST_F(LiveTest, CancelledSnippetDialogLeavesTheTrigger) {
+  desk->script<TextMap()>(Op::snippet_triggers, [] { return TextMap{{";to", "Dear {field:Name},"}}; });
+  desk->script<std::optional<TextMap>(const Texts&)>(
+      Op::ask_fields, [](const Texts&) { return std::optional<TextMap>(); });
+  auto f = field("hi ;to ");
+  c->typing.with([](TypingState& t) { t.word = ";to"; });
+  EXPECT_TRUE(expand(*c));
+  drain();
+  EXPECT_EQ(f->text, "hi ;to ");
+  EXPECT_EQ(desk->count("retype"), 0);
+}
+
+TEST_F(LiveTest, NoMenuOfFixesWithoutOneAndEscClosesIt) {
+  checker({}, {{"wrold", {"world", "would"}}});
+  desk->lack(Op::show_fixes);
+  field("hello wrold ");
+  check();
+  EXPECT_FALSE(c->typing.get().fixing);
+  desk->restore(Op::show_fixes);
+  field("hello wrold ");
+  check();
+  ASSERT_TRUE(c->typing.get().fixing);
+  drop_fixes(*c);
+  EXPECT_FALSE(c->typing.get().fixing);
+  EXPECT_EQ(desk->count("hide_fixes"), 1);
+}
+
 TEST_F(LiveTest, FixChosenFromTheMenuAfterTypingOn) {
   checker({}, {{"wrold", {"world", "would"}}});
   auto f = field("hello wrold ");
