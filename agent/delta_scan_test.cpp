@@ -56,7 +56,9 @@ TEST(TextDelta, AgreesWithTheFullParserOrLeavesTheEventToIt) {
     if (!quick) continue;
     base::Json full = base::parse_json(c.json);  // a quick reading is always valid JSON
     EXPECT_EQ(delta.text, parsed_text(c.api, full)) << c.json;
-    if (c.api == "anthropic") EXPECT_EQ(delta.index, full["index"].get<long>());
+    if (c.api == "anthropic") {
+      EXPECT_EQ(delta.index, full["index"].get<long>());
+    }
   }
 }
 

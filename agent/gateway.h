@@ -40,14 +40,14 @@ using Turn = std::vector<std::string>;
 
 struct ReviseOptions {
   std::string prompt = std::string(core::REVISE_PROMPT);
-  std::optional<std::vector<Turn>> turns;  // none: a one-off call; a list (even empty): a chat
+  std::optional<std::vector<Turn>> turns{};  // none: a one-off call; a list (even empty): a chat
   double timeout = LLM_TIMEOUT;
-  OnText on_text;
-  std::vector<std::string> png;  // PNG pictures' bytes
-  std::shared_ptr<ToolList> tools;
-  RunTool run_tool;
+  OnText on_text{};
+  std::vector<std::string> png{};  // PNG pictures' bytes
+  std::shared_ptr<ToolList> tools{};
+  RunTool run_tool{};
   std::string effort = "low";  // the Anthropic effort word
-  Steered steered;             // cloud only
+  Steered steered{};           // cloud only
 };
 
 // The model's reply to `text` (a one-off text to work on, or the chat's new message).

@@ -113,7 +113,9 @@ TEST_P(PlainReply, GrowsInPartialsAndEndsWhole) {
   base::Json body = vendor.last().json();
   EXPECT_EQ(body["stream"], true);
   EXPECT_FALSE(body.contains("tools"));
-  if (GetParam().api == "chat") EXPECT_EQ(body["stream_options"]["include_usage"], true);
+  if (GetParam().api == "chat") {
+    EXPECT_EQ(body["stream_options"]["include_usage"], true);
+  }
   if (GetParam().api == "anthropic") {
     EXPECT_EQ(body["cache_control"]["type"], "ephemeral");
     EXPECT_FALSE(body.contains("context_management"));
