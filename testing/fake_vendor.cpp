@@ -64,10 +64,11 @@ const std::string& certificate_dir() {
     Folder() {
       path = (std::filesystem::temp_directory_path() / "fake-vendor-XXXXXX").string();
       if (!mkdtemp(path.data())) throw std::runtime_error("the fake vendor cannot make its folder");
-      base::ProcessResult made = base::run_process(
-          {.argv = {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                    "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
-                    "-keyout", path + "/key.pem", "-out", path + "/cert.pem"}});
+      base::ProcessOptions openssl;
+      openssl.argv = {"openssl", "req",  "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                      "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                      "-keyout", path + "/key.pem", "-out", path + "/cert.pem"};
+      base::ProcessResult made = base::run_process(openssl);
       if (!made.ok()) throw std::runtime_error("openssl made no certificate: " + made.err);
     }
     ~Folder() {
