@@ -2,6 +2,7 @@
 
 #include "vimbry/dictation.h"
 #include "vimbry/dictation_modules.h"
+#include "vimbry/chat_round.h"
 #include "vimbry/model_mode.h"
 #include "vimbry/permissions.h"
 #include "vimbry/tools.h"
@@ -18,7 +19,7 @@ Modes programModes() {
   modes.permissions = writePermissions;
   modes.ask = [](const std::string& name) { writeAsk(name, liveWhereabouts); };
   modes.translate = translate;
-  modes.model = [] { onModel(ChatSteps{}); };
+  modes.model = [] { onModel(ChatSteps{.answer = answer}); };
   return modes;
 }
 

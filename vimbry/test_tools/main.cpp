@@ -3,10 +3,13 @@
 #include <csignal>
 #include <stdexcept>
 
+#include "base/files.h"
+#include "base/regex.h"
 #include "base/text.h"
 #include "vimbry/cards.h"
 #include "vimbry/conversation.h"
 #include "vimbry/modes.h"
+#include "vimbry/shortcuts.h"
 #include "vimbry/state.h"
 #include "vimbry/tool_text.h"
 #include "vimbry/tools.h"
@@ -78,6 +81,125 @@ class Broken : public ToolOf<NoArguments> {
   std::string call(const NoArguments&) override { throw std::runtime_error("the test tool broke"); }
 };
 
+
+// Stands in for a tool of the program by its name; says its name back.
+class Named : public ToolOf<NoArguments> {
+ public:
+  explicit Named(std::string name) : name_(std::move(name)) {}
+  std::string name() const override { return name_; }
+  std::string description() const override { return "Stands in for " + name_; }
+  std::string call(const NoArguments&) override { return name_ + " ran"; }
+
+ private:
+  std::string name_;
+};
+
+struct RouteArguments {
+  std::string to;
+  std::optional<std::string> mode;
+  static fm::GenerationSchema schema() {
+    return fm::GenerationSchema(fm::Schema::object(
+        "Arguments", {fm::Schema::property("to", "", fm::Schema::string()),
+                      fm::Schema::property("mode", "", fm::Schema::string(), true)}));
+  }
+  static RouteArguments from(const fm::GeneratedContent& c) { return {c.text("to"), c.optionalText("mode")}; }
+};
+
+// Routes with figures by car and on foot, none by public transport.
+class Directions : public ToolOf<RouteArguments> {
+ public:
+  std::string name() const override { return "getDirections"; }
+  std::string description() const override { return "Route to a place"; }
+  std::string call(const RouteArguments& a) override {
+    if (a.mode == "transit") return "No public transport route to " + a.to + " now.";
+    if (a.mode == "walking") return a.to + ": 95 min, 7.9 km from here";
+    return vimbry::say(a.to + ": 23 min, 12.5 km from here", a.to + ": 23 דקות, 12.5 ק\"מ מכאן");
+  }
+};
+
+int nextShown = 5;
+
+struct WhenArguments {
+  std::string when;
+  static fm::GenerationSchema schema() {
+    return fm::GenerationSchema(fm::Schema::object("Arguments", {fm::Schema::property("when", "", fm::Schema::string())}));
+  }
+  static WhenArguments from(const fm::GeneratedContent& c) { return {c.text("when")}; }
+};
+
+// Lists the lines of ~/events.txt, one card each; refuses without the file.
+class Events : public ToolOf<WhenArguments> {
+ public:
+  std::string name() const override { return "getEvents"; }
+  std::string description() const override { return "Read the calendar"; }
+  std::string call(const WhenArguments& a) override {
+    auto file = base::files::read(std::string(std::getenv("HOME")) + "/events.txt");
+    if (!file) return "Orvessa may not read the calendar: System Settings, Privacy & Security, Calendars";
+    std::vector<std::string> lines;
+    for (const auto& line : base::text::split(*file, "\n")) {
+      if (line.empty() || (a.when == "next" && static_cast<int>(lines.size()) >= nextShown)) continue;
+      lines.push_back(line);
+      vimbry::card({line, a.when, "", "", {}});
+    }
+    return base::text::join(lines, "\n") + vimbry::shownAsCards();
+  }
+};
+
+std::string quoteSaid;
+
+struct SymbolArguments {
+  std::string symbol;
+  static fm::GenerationSchema schema() {
+    return fm::GenerationSchema(fm::Schema::object("Arguments", {fm::Schema::property("symbol", "", fm::Schema::string())}));
+  }
+  static SymbolArguments from(const fm::GeneratedContent& c) { return {c.text("symbol")}; }
+};
+
+// A price for any symbol but NONE (no price) and FAIL (throws).
+class Quote : public ToolOf<SymbolArguments> {
+ public:
+  std::string name() const override { return "getQuote"; }
+  std::string description() const override { return "A market price"; }
+  std::string call(const SymbolArguments& a) override {
+    if (a.symbol == "FAIL") throw std::runtime_error("the quote service is down");
+    if (a.symbol == "NONE") return "No price for NONE";
+    quoteSaid = vimbry::say(a.symbol + " trades at 123.45 USD.", a.symbol + " נסחרת ב-123.45 דולר.");
+    return "{\"symbol\":\"" + a.symbol + "\",\"price\":123.45}";
+  }
+};
+
+std::optional<std::string> firstGroup(std::string_view pattern, std::string_view text) {
+  base::Regex regex(pattern, base::re::IGNORECASE);
+  auto m = regex.search(text);
+  if (!m) return std::nullopt;
+  return m->group(1);
+}
+
+// Questions read off plain phrases, so each test names the shortcut it wants.
+vimbry::ShortcutQuestions questions() {
+  vimbry::ShortcutQuestions q;
+  q.savedTrip = [](std::string_view typed, const std::vector<std::string>&) -> std::optional<vimbry::Trip> {
+    auto place = firstGroup(R"re(how long to (work|home))re", typed);
+    if (!place) return std::nullopt;
+    return vimbry::Trip{*place, firstGroup(R"re(\b(driving|walking|transit)\b)re", typed)};
+  };
+  q.savedAddress = [](std::string_view pattern) -> std::optional<std::string> {
+    if (pattern.starts_with("(?:work|office)")) return "1 Work Street";
+    return std::nullopt;
+  };
+  q.knownMode = [](std::string_view) { return std::nullopt; };
+  q.meetingAsked = [](std::string_view typed, const std::vector<std::string>&) -> std::optional<int> {
+    if (auto n = firstGroup(R"re(meeting (\d) ahead)re", typed)) return std::stoi(*n);
+    return std::nullopt;
+  };
+  q.dayAsked = [](std::string_view typed, std::string_view) { return firstGroup(R"re(calendar for (\w+))re", typed); };
+  q.quoteAsked = [](std::string_view typed) { return firstGroup(R"re(price of (\w+))re", typed); };
+  q.setNextShown = [](int n) { nextShown = n; };
+  q.setQuoteSaid = [](std::string said) { quoteSaid = std::move(said); };
+  q.quoteSaid = [] { return quoteSaid; };
+  return q;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +207,13 @@ int main(int argc, char** argv) {
   vimbry::begin(vimbry::CommandLine(argc, argv));
   vimbry::setTools({std::make_shared<Echo>("echo"), std::make_shared<Act>(),
                     std::make_shared<Broken>()},
-                   {std::make_shared<Echo>("hiddenEcho")});
+                   // Stand-ins for the program's own tools, found by name by the tool choice and
+                   // the shortcuts; kept out of the tool list so that it stays the test's own.
+                   {std::make_shared<Echo>("hiddenEcho"), std::make_shared<Named>("searchWeb"),
+                    std::make_shared<Named>("readWikipedia"), std::make_shared<Named>("getWeather"),
+                    std::make_shared<Named>("findImage"), std::make_shared<Named>("findContact"),
+                    std::make_shared<Directions>(), std::make_shared<Events>(),
+                    std::make_shared<Quote>()});
+  vimbry::setShortcutQuestions(questions());
   vimbry::dispatch(vimbry::programModes());
 }

@@ -1,0 +1,170 @@
+#include "vimbry/remote_tools.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "vimbry/input.h"
+#include "vimbry/output.h"
+#include "vimbry/state.h"
+#include "vimbry/test_home.h"
+
+namespace vimbry {
+namespace {
+
+namespace fm = platform::fm;
+using Kind = fm::Schema::Kind;
+
+std::string encoded(std::string_view parameters, std::string name = "tool") {
+  RemoteTool tool({name, "d", std::string(parameters), std::nullopt});
+  return base::dump(tool.parameters().jsonSchema(), {.compact = true});
+}
+
+struct SchemaCase {
+  const char* name;
+  const char* parameters;
+  const char* encoding;
+};
+
+class RemoteSchema : public ::testing::TestWithParam<SchemaCase> {};
+
+TEST_P(RemoteSchema, OnlyTheKeywordsTheModelCanFollowAreRead) {
+  EXPECT_EQ(encoded(GetParam().parameters), GetParam().encoding) << GetParam().parameters;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RemoteSchema,
+    ::testing::Values(
+        SchemaCase{"EmptyText", "", R"({"type":"string"})"},
+        SchemaCase{"NotJson", "{nope", R"({"type":"string"})"},
+        SchemaCase{"JsonButNoObject", "[1,2]", R"({"type":"string"})"},
+        SchemaCase{"NoProperties", R"({"type":"object","properties":{}})",
+                   R"({"type":"object","properties":{},"required":[],"x-order":[],"additionalProperties":false})"},
+        SchemaCase{"PropertiesByName",
+                   R"({"type":"object","description":"Args","properties":{"zeta":{"type":"string","description":"Z"},"alpha":{"type":"integer"},"mid":{"type":"boolean"}},"required":["zeta","ghost"]})",
+                   R"({"type":"object","description":"Args","properties":{"alpha":{"type":"integer"},"mid":{"type":"boolean"},)"
+                   R"("zeta":{"type":"string","description":"Z"}},"required":["zeta"],"x-order":["alpha","mid","zeta"],"additionalProperties":false})"},
+        SchemaCase{"RequiredNotAListMakesAllOptional",
+                   R"({"type":"object","properties":{"a":{"type":"number"}},"required":"a"})",
+                   R"({"type":"object","properties":{"a":{"type":"number"}},"required":[],"x-order":["a"],"additionalProperties":false})"},
+        SchemaCase{"ArrayLimitsDropped", R"({"type":"array","items":{"type":"string"},"maxItems":3,"description":"gone"})",
+                   R"({"type":"array","items":{"type":"string"}})"},
+        SchemaCase{"ArrayWithoutItems", R"({"type":"array"})", R"({"type":"array","items":{"type":"string"}})"},
+        SchemaCase{"IntegerEnumIgnored", R"({"type":"integer","enum":[1,2],"minimum":0})", R"({"type":"integer"})"},
+        SchemaCase{"StringEnum", R"({"type":"string","enum":["low","high"],"description":"Level"})",
+                   R"({"type":"string","description":"Level","enum":["low","high"]})"},
+        SchemaCase{"EnumWithoutType", R"({"enum":["low","high"]})", R"({"type":"string","enum":["low","high"]})"},
+        SchemaCase{"EnumOfNumbers", R"({"enum":[1,2]})", R"({"type":"string"})"},
+        SchemaCase{"NullableInteger", R"({"type":["null","integer"]})", R"({"type":"integer"})"},
+        SchemaCase{"OnlyNull", R"({"type":["null"]})", R"({"type":"string"})"},
+        SchemaCase{"TypeOfOtherKind", R"({"type":7,"description":"x"})", R"({"type":"string"})"},
+        SchemaCase{"PropertyNotAnObject", R"({"type":"object","properties":{"a":5}})",
+                   R"({"type":"object","properties":{"a":{"type":"string"}},"required":[],"x-order":["a"],"additionalProperties":false})"},
+        SchemaCase{"AnyOfAndRefIgnored", R"({"anyOf":[{"type":"integer"}],"$ref":"#/x"})", R"({"type":"string"})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RemoteSchemaNames, PathsJoinTheToolNameAndKeys) {
+  base::Json node = base::parse_json(
+      R"({"type":"object","properties":{"labels":{"type":"array","items":{"type":"object","properties":{"color":{"enum":["red"]}}}}}})");
+  fm::Schema root = dynamicSchema(node, "tracker__create_issue");
+  EXPECT_EQ(root.name(), "tracker__create_issue");
+  const fm::Schema& element = root.properties()[0].schema->items();
+  EXPECT_EQ(element.kind(), Kind::object);
+  EXPECT_EQ(element.name(), "tracker__create_issue_labels_item");
+  EXPECT_EQ(element.properties()[0].schema->kind(), Kind::choice);
+  EXPECT_EQ(element.properties()[0].schema->name(), "tracker__create_issue_labels_item_color");
+  EXPECT_TRUE(root.properties()[0].optional);
+}
+
+TEST(RemoteSchemaNames, TwoNodesOfOneNameAreRejected) {
+  // The key "a_b" and the key "b" inside "a" both become tool_a_b.
+  EXPECT_THROW(encoded(R"({"type":"object","properties":{"a":{"type":"object","properties":{"b":{"enum":["x"]}}},"a_b":{"enum":["y"]}}})"),
+               std::invalid_argument);
+}
+
+TEST(RemoteSchemaNames, NestingPastTheCapBecomesAPlainString) {
+  std::string deep = R"({"type":"string"})";
+  for (int i = 0; i < 5000; ++i) deep = R"({"type":"array","items":)" + deep + "}";
+  fm::Schema root = dynamicSchema(base::parse_json(deep), "t");
+  int levels = 1;
+  const fm::Schema* node = &root;
+  while (node->kind() == Kind::array) {
+    node = &node->items();
+    ++levels;
+  }
+  EXPECT_EQ(levels, maximumSchemaDepth + 1);
+  EXPECT_EQ(node->kind(), Kind::string);
+}
+
+TEST(RemoteToolDescription, CutToThreeHundredCharacters) {
+  std::string composed;
+  for (int i = 0; i < 500; ++i) composed += "e\u0301";  // a letter and a combining mark
+  RemoteTool cut({"t", composed, "{}", std::nullopt});
+  EXPECT_EQ(cut.description(), composed.substr(0, 300 * 3));
+  std::string shortOne(300, 'x');
+  EXPECT_EQ(RemoteTool({"t", shortOne, "{}", std::nullopt}).description(), shortOne);
+}
+
+// The main program's side of the pipe: the test reads the request line the tool writes and
+// gives the answer line the tool reads.
+class RemoteCall : public TestHome {
+ protected:
+  void SetUp() override {
+    TestHome::SetUp();
+    ASSERT_EQ(pipe2(toTool, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(fromTool, O_CLOEXEC), 0);
+    setInputFd(toTool[0]);
+    setOutputFd(fromTool[1]);
+    fetched = false;
+  }
+  void TearDown() override {
+    setInputFd(-1);
+    setOutputFd(-1);
+    for (int fd : {toTool[0], toTool[1], fromTool[0], fromTool[1]}) {
+      if (fd >= 0) close(fd);
+    }
+    TestHome::TearDown();
+  }
+  void answerWith(std::string_view line) { ASSERT_EQ(write(toTool[1], line.data(), line.size()), (ssize_t)line.size()); }
+  std::string requestLine() {
+    char buffer[4096];
+    ssize_t n = read(fromTool[0], buffer, sizeof buffer);
+    return std::string(buffer, n > 0 ? n : 0);
+  }
+  int toTool[2]{-1, -1};
+  int fromTool[2]{-1, -1};
+};
+
+TEST_F(RemoteCall, ItsRequestLineCarriesTheArgumentsAsJsonText) {
+  RemoteTool tool({"notes__find", "Finds", R"({"type":"object","properties":{"q":{"type":"string"}}})", std::nullopt});
+  answerWith("\"Done\"\n");
+  EXPECT_EQ(tool.call(fm::GeneratedContent(base::Json{{"q", "שלום/x"}})), "Done");
+  EXPECT_EQ(requestLine(), R"({"remote":{"name":"notes__find","arguments":"{\"q\":\"שלום\/x\"}"}})" "\n");
+  EXPECT_TRUE(fetched);
+}
+
+TEST_F(RemoteCall, AnswerLines) {
+  struct Case {
+    const char* line;
+    const char* result;
+  };
+  for (const Case& c : {Case{"\"Failed: no such issue\"\n", "Failed: no such issue"}, Case{"\"\"\n", ""},
+                        Case{"yes\n", "Failed: Orvessa didn't answer"},
+                        Case{"{\"result\":\"x\"}\n", "Failed: Orvessa didn't answer"}}) {
+    RemoteTool tool({"t", "d", "", std::nullopt});
+    answerWith(c.line);
+    EXPECT_EQ(tool.call(fm::GeneratedContent(base::Json("free text"))), c.result) << c.line;
+    requestLine();
+  }
+}
+
+TEST_F(RemoteCall, AnEndedInputStillSetsFetched) {
+  close(toTool[1]);
+  toTool[1] = -1;
+  RemoteTool tool({"t", "d", "", std::nullopt});
+  EXPECT_EQ(tool.call(fm::GeneratedContent(base::Json("x"))), "Failed: Orvessa didn't answer");
+  EXPECT_TRUE(fetched);
+}
+
+}  // namespace
+}  // namespace vimbry
