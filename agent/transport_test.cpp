@@ -24,22 +24,6 @@ using namespace std::chrono_literals;
 using testing::FakeVendor;
 using testing::VendorReply;
 
-// A clock whose sleeps return at once, moving its time on by what they asked for.
-class SkippingClock final : public base::Clock {
- public:
-  double time() const override { return 1'750'000'000.0 + now_; }
-  double monotonic() const override { return now_; }
-  bool wait_until(std::unique_lock<std::mutex>&, std::condition_variable&, double deadline,
-                  const std::function<bool()>& pred) override {
-    if (pred()) return true;
-    if (deadline > now_) now_ = deadline;
-    return pred();
-  }
-
- private:
-  std::atomic<double> now_{1000};
-};
-
 class Transport : public testing::TempHomeTest {
  protected:
   void SetUp() override {
@@ -72,7 +56,7 @@ class Transport : public testing::TempHomeTest {
     }
   }
 
-  std::shared_ptr<SkippingClock> clock_ = std::make_shared<SkippingClock>();
+  std::shared_ptr<base::SkippingClock> clock_ = std::make_shared<base::SkippingClock>();
   FakeVendor vendor{FakeVendor::Scheme::Https};
 };
 

@@ -235,4 +235,13 @@ std::string format_local(double epoch, const char* fmt) {
   }
 }
 
+bool SkippingClock::wait_until(std::unique_lock<std::mutex>&, std::condition_variable&,
+                               double deadline, const std::function<bool()>& pred) {
+  if (pred()) return true;
+  double now = now_.load();
+  while (deadline > now && !now_.compare_exchange_weak(now, deadline)) {
+  }
+  return pred();
+}
+
 }  // namespace base

@@ -1,6 +1,7 @@
 #pragma once
 // Time as the program sees it. Every wait, poll, timer and sleep goes through the process
 // clock, so tests install a TestClock and advance time without sleeping.
+#include <atomic>
 #include <condition_variable>
 #include <ctime>
 #include <functional>
@@ -45,6 +46,19 @@ class TestClock final : public Clock {
  private:
   struct State;
   std::shared_ptr<State> state_;
+};
+
+// Never waits: a wait returns at once with the clock moved on to its deadline, as if the pause
+// had passed. For running retry and pacing loops at full speed.
+class SkippingClock final : public Clock {
+ public:
+  double time() const override { return 1'750'000'000.0 + now_; }
+  double monotonic() const override { return now_; }
+  bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, double deadline,
+                  const std::function<bool()>& pred) override;
+
+ private:
+  std::atomic<double> now_{1000};
 };
 
 Clock& clock();                            // the process clock (a SystemClock by default)

@@ -33,27 +33,10 @@ const std::map<std::string, std::string> MISSPELLED{
     {"becuase", "because"},   {"tommorow", "tomorrow"},
 };
 
-// A clock whose waits return at once, as if each pause had passed: the check's own waits are
-// not what is measured.
-class InstantClock final : public base::Clock {
- public:
-  double time() const override { return 1'750'000'000.0 + now_; }
-  double monotonic() const override { return now_; }
-  bool wait_until(std::unique_lock<std::mutex>&, std::condition_variable&, double deadline,
-                  const std::function<bool()>& pred) override {
-    if (pred()) return true;
-    if (deadline > now_) now_ = deadline;
-    return pred();
-  }
-
- private:
-  double now_ = 0;
-};
-
 void BM_WordEndCheck(benchmark::State& state) {
   testing::TempHome home;
   core::drop_caches();
-  base::set_clock(std::make_shared<InstantClock>());
+  base::set_clock(std::make_shared<base::SkippingClock>());
   auto fake = std::make_shared<testing::FakeBackend>();
   using Correction = std::optional<std::string>(const std::string&, const long&, const long&,
                                                 const std::string&);
