@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "platform/fm_scripted.h"
+#include "platform/foundation_models_backend.h"
 #include "vimbry/input.h"
 #include "vimbry/output.h"
 #include "vimbry/state.h"
@@ -156,6 +158,24 @@ TEST_F(RemoteCall, AnswerLines) {
     EXPECT_EQ(tool.call(fm::GeneratedContent(base::Json("free text"))), c.result) << c.line;
     requestLine();
   }
+}
+
+TEST_F(RemoteCall, TheAnswerLineReachesTheModelAsTheToolsOutput) {
+  base::Json script = {{"turns", {{{"toolCalls", {{{"name", "notes__find"}, {"arguments", {{"q", "milk"}}}}}}},
+                                  {{"text", "You wrote: buy milk."}}}},
+                       {"record", (root / "requests.jsonl").string()}};
+  fm::setBackend(std::make_shared<fm::ScriptedBackend>(script));
+  auto tool = std::make_shared<RemoteTool>(
+      RemoteSpec{"notes__find", "Finds", R"({"type":"object","properties":{"q":{"type":"string"}},"required":["q"]})", std::nullopt});
+  answerWith("\"buy milk\"\n");
+  fm::LanguageModelSession session(fm::SystemLanguageModel(), {tool});
+  EXPECT_EQ(session.respond({"what did I note?"}).content, "You wrote: buy milk.");
+  fm::setBackend(nullptr);
+  EXPECT_EQ(requestLine(), R"({"remote":{"name":"notes__find","arguments":"{\"q\":\"milk\"}"}})" "\n");
+  fm::Transcript entries = session.transcript();
+  ASSERT_GE(entries.size(), 2u);
+  EXPECT_EQ(entries[entries.size() - 2].kind, fm::TranscriptEntry::Kind::toolOutput);
+  EXPECT_EQ(entries[entries.size() - 2].text(), "buy milk");
 }
 
 TEST_F(RemoteCall, AnEndedInputStillSetsFetched) {
