@@ -28,6 +28,9 @@ struct Features {
   std::function<void(TextControl&, const std::string&)> run_combo =
       [](TextControl&, const std::string&) {};
   std::function<Combos(TextControl&)> combos = [](TextControl&) { return Combos{}; };
+  // Every key (none for a click) hides the suggestion shown; a new one may follow a pause.
+  std::function<void(TextControl&, const std::optional<Key>&)> wait_to_suggest =
+      [](TextControl&, const std::optional<Key>&) {};
 
   // The jobs the queueing operations put on the worker.
   std::function<void(TextControl&, const std::optional<std::string>& typed)> check_active_text =
