@@ -4,6 +4,7 @@
 #include <exception>
 #include <set>
 
+#include "platform/vision.h"
 #include "vimbry/chat_request.h"
 #include "vimbry/debug_log.h"
 #include "vimbry/model.h"
@@ -41,7 +42,10 @@ void removeNamed(Tools& tools, std::initializer_list<std::string_view> names) {
 Tools offeredTools(const Chat& chat, const std::string& choiceText, const std::string& typedWords) {
   Tools tools = toolsFor(choiceText);
   if (tools.empty() && !smallTalk(typedWords)) tools = firstOfEachName(neededTools(choiceText));
-  if (chat.image) removeNamed(tools, {"findImage"});
+  if (chat.image) {
+    removeNamed(tools, {"findImage"});
+    if (fm::osVersion().atLeast(27)) tools.push_back(std::make_shared<platform::vision::OCRTool>(*chat.image));
+  }
   for (const auto& spec : chat.remote) {
     try {
       tools.push_back(std::make_shared<RemoteTool>(spec));

@@ -159,6 +159,7 @@ TEST_F(ChatRound, APictureIsAttachedWithItsNote) {
   auto requests = modelRequests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0]["image"], (root / "p.png").string());
+  EXPECT_NE(debugText().find(R"(tools offered: ["searchWeb", "readWikipedia", "recognizeText"])"), std::string::npos) << debugText();
   std::string prompt = requests[0]["prompt"];
   EXPECT_TRUE(prompt.ends_with("\n(התמונה של המשתמש מצורפת: הסתכל עליה, אל תחפש תמונה.)")) << prompt;
 }
