@@ -78,15 +78,17 @@ struct ScreenPoint {
   double y = 0;
 };
 
-// A message for the memory. `direction` is "sent" or "received"; `time` is epoch seconds.
+// A message for the memory, the unit it keeps. `direction` is "sent" or "received" (or
+// "saved" and the like for the memory's own sources); `ts` is epoch seconds; `context` is an
+// object of string values, or null.
 struct MessageRow {
   std::string app;
   std::string channel;
   std::string sender;
   std::string direction;
   std::string text;
-  double time = 0;
-  std::optional<base::Json> context;  // an object when present
+  double ts = 0;
+  base::Json context = nullptr;
   bool operator==(const MessageRow&) const = default;
 };
 

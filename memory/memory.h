@@ -14,6 +14,7 @@
 
 #include "base/json.h"
 #include "base/regex.h"
+#include "core/backend_types.h"
 #include "memory/sqlite.h"
 
 namespace memory {
@@ -31,18 +32,8 @@ const base::Regex& WORD();
 std::filesystem::path MEMORY_DIR();  // ~/.kelbrin_memory, against $HOME at each use
 std::filesystem::path DB_PATH();     // MEMORY_DIR()/messages.db
 
-// What `add` takes. `context` is an object of string values, or null.
-struct MessageRow {
-  std::string app;
-  std::string channel;
-  std::string sender;
-  std::string direction;
-  std::string text;
-  double ts = 0;
-  base::Json context = nullptr;
-
-  bool operator==(const MessageRow&) const = default;
-};
+// What `add` takes: the row the back end's readers make.
+using MessageRow = core::MessageRow;
 
 // One row as `search` returns it.
 struct MessageHit {
