@@ -205,6 +205,21 @@ TEST_F(ChatRound, ALongConversationKeepsOnlyItsNewestTurnsThatFit) {
       << debugText();
 }
 
+TEST_F(ChatRound, CountsComeInOrderAndAFailedCountIsNothing) {
+  base::Json turns = base::Json::array({base::Json::array({"row 1: lorem ipsum", "row 1: dolor sit amet"})});
+  base::Json script = answers("Kept.");
+  script["contextSize"] = 1000 + 40;  // the prompt alone takes 34
+  script["tokens"] = {{"bytesPerToken", 1}, {"fail", {"entries"}}};
+  auto run = chat(request("hi", turns), script);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  std::vector<std::string> counts;
+  for (const auto& r : recordedRequests(root)) {
+    if (r.contains("tokenCount")) counts.push_back(r["tokenCount"]);
+  }
+  EXPECT_EQ(counts, (std::vector<std::string>{"entries", "tools", "prompt"}));
+  EXPECT_EQ(modelRequests()[0]["transcript"].size(), 4u);  // the turn was kept
+}
+
 TEST_F(ChatRound, BeforeMacOS26_4NothingIsCountedOrDropped) {
   base::Json turns = base::Json::array({base::Json::array({"a long question here", "a long answer here"})});
   base::Json script = answers("Whole.");
