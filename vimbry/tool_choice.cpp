@@ -1,7 +1,6 @@
 #include "vimbry/tool_choice.h"
 
 #include <array>
-#include <exception>
 #include <set>
 #include <utility>
 
@@ -161,7 +160,7 @@ Tools neededTools(std::string_view text) {
         for (std::string_view tool : kindTools) addNamed(tools, tool);
       }
     }
-  } catch (const std::exception&) {
+  } catch (...) {
     return {};
   }
   return tools;
