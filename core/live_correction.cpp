@@ -22,6 +22,7 @@
 #include "core/settings.h"
 #include "core/snippet_fields.h"
 #include "core/spelling.h"
+#include "core/suggestions.h"
 #include "core/timer.h"
 
 namespace core {
@@ -50,20 +51,6 @@ bool same_change(const std::optional<Respelled>& a, const Changed& b) {
 }
 
 bool english_app_in_front(Backend& b) { return is_english_app(b.front_app(), b.focused_label()); }
-
-// The conversation above the field, read when the model is about to be asked and kept for a
-// minute per field.
-std::string conversation(TextControl& c, const FieldRef& field) {
-  const double now = base::clock().time();
-  auto cached = c.typing.with([&](TypingState& t) -> std::optional<std::string> {
-    if (t.chat_above.field == field && now - t.chat_above.time < 60) return t.chat_above.text;
-    return std::nullopt;
-  });
-  if (cached) return *cached;
-  std::string above = backend().field_chat(field).value_or("");
-  c.typing.with([&](TypingState& t) { t.chat_above = {field, above, now}; });
-  return above;
-}
 
 // Writes `wanted` over `current` in the focused field: keystrokes when the caret is at the
 // end, else the one differing stretch in place.

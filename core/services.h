@@ -7,11 +7,28 @@
 #include <string>
 #include <vector>
 
+#include "base/json.h"
 #include "core/backend_types.h"
+#include "core/rewrite_prompts.h"
 
 namespace core {
 
 class TextControl;
+
+// One call of the model operation: the prompt sent before the text, the time limit in seconds
+// and, for a streamed reply, the callback given the reply so far (it may throw Cancelled).
+struct ReviseCall {
+  std::string prompt = std::string(REVISE_PROMPT);
+  double timeout = 30;
+  std::function<void(const std::string&)> on_text{};
+};
+
+// One message of a chat kept in the memory, as `chat_lines` gives it.
+struct ChatLine {
+  std::string direction;  // "sent" or "received"
+  std::string sender;
+  std::string text;
+};
 
 struct Services {
   // ---- Model access and chat agent
@@ -20,6 +37,11 @@ struct Services {
   std::function<void()> apple_available = [] {};
   // Opens, brings forward or closes the chat window (unless paused).
   std::function<void(TextControl&)> open_chat = [](TextControl&) {};
+  // The model's reply to a text, blocking; failures are thrown. The default has no model.
+  std::function<std::string(const std::string& text, const base::Json& settings,
+                            const std::string& api_key, const ReviseCall& call)>
+      revise = [](const std::string&, const base::Json&, const std::string&,
+                  const ReviseCall&) { return std::string(); };
 
   // ---- Memory, automation and background work
   // The embedding child's whole work; returns when standard input closes.
@@ -35,6 +57,20 @@ struct Services {
   std::function<void(TextControl&)> stop_dictation = [](TextControl&) {};
   // The memory's `add`: keeps message rows, skipping empty texts and rows already kept.
   std::function<void(const std::vector<MessageRow>&)> add = [](const std::vector<MessageRow>&) {};
+  // The remembered facts about the user, oldest first.
+  std::function<std::vector<std::string>()> facts = [] { return std::vector<std::string>(); };
+  // The last `count` messages of one chat, oldest first.
+  std::function<std::vector<ChatLine>(const std::string& app, const std::string& channel,
+                                      int count)>
+      chat_lines = [](const std::string&, const std::string&, int) {
+        return std::vector<ChatLine>();
+      };
+  // Up to `count` texts the user sent, in Hebrew or not, the channel's first; throws when the
+  // memory cannot be read.
+  std::function<std::vector<std::string>(bool hebrew, const std::string& channel, int count)>
+      sent_samples = [](bool, const std::string&, int) { return std::vector<std::string>(); };
+  // The chat applications whose messages the memory reads.
+  std::vector<std::string> chat_apps{};
 
   // ---- The system
   // The operating system's product version ("27.0"), none where the system gives none.
