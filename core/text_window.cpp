@@ -1,0 +1,208 @@
+#include "core/text_window.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "base/log.h"
+#include "base/text.h"
+#include "core/ai_edits.h"
+#include "core/assist_prompts.h"
+#include "core/backend.h"
+#include "core/controller.h"
+#include "core/day_counts.h"
+#include "core/layout.h"
+#include "core/rewrite_prompts.h"
+#include "core/settings.h"
+#include "core/suggestions.h"
+#include "core/text_helpers.h"
+
+namespace core {
+
+namespace text = base::text;
+using base::Json;
+
+namespace {
+
+constexpr double SHORTEST_TIMEOUT = 30;
+constexpr double CHARACTERS_A_SECOND = 100;
+
+std::string vendor_of(const Json& settings) {
+  auto it = settings.find("vendor");
+  return it != settings.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::vector<std::string> command_names(const Json& settings) {
+  std::vector<std::string> names;
+  auto it = settings.find("commands");
+  if (it == settings.end() || !it->is_array()) return names;
+  for (const Json& command : *it) names.push_back(command.value("name", ""));
+  return names;
+}
+
+// The instruction of the command a "command:<index>" title names.
+std::optional<std::string> command_instruction(const Json& settings, const std::string& title) {
+  constexpr std::string_view PREFIX = "command:";
+  if (title.rfind(PREFIX, 0) != 0) return std::nullopt;
+  auto it = settings.find("commands");
+  if (it == settings.end() || !it->is_array()) return std::nullopt;
+  try {
+    std::size_t used = 0;
+    const std::string digits = title.substr(PREFIX.size());
+    const long index = std::stol(digits, &used);
+    if (used != digits.size() || index < 0 || index >= static_cast<long>(it->size()))
+      return std::nullopt;
+    return (*it)[index].value("prompt", "");
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+bool is_blank(const std::string& s) { return text::strip(s).empty(); }
+
+}  // namespace
+
+std::string revise_long(const Services& services, const std::string& text_in,
+                        const Json& settings, const std::string& api_key,
+                        const std::string& prompt, bool whole,
+                        const std::function<void(const std::string&)>& on_text,
+                        const std::optional<std::string>& piece_prompt,
+                        std::optional<std::size_t> size) {
+  const bool apple = vendor_of(settings) == "apple";
+  std::size_t limit =
+      size.value_or(apple ? (whole ? CHUNK_APPLE : READ_CHUNK_APPLE) : CHUNK_OTHER);
+  const std::size_t length = text::length(text_in);
+  if (length <= limit) {
+    ReviseCall call;
+    call.prompt = prompt;
+    call.timeout = std::max(SHORTEST_TIMEOUT, length / CHARACTERS_A_SECOND);
+    call.on_text = on_text;
+    try {
+      return services.revise(text_in, settings, api_key, call);
+    } catch (const Cancelled&) {
+      throw;
+    } catch (const std::exception& e) {
+      if (std::string(e.what()).find(CONTEXT_TOO_LONG) == std::string::npos ||
+          length < SHORTEST_HALVED)
+        throw;
+      limit = length / 2 + 1;
+    }
+  }
+  const std::vector<std::string> pieces = detail::_chunks(text_in, limit);
+  std::vector<std::string> answers;
+  for (const std::string& piece : pieces) {
+    std::string answer = revise_long(services, piece, settings, api_key,
+                                     piece_prompt.value_or(prompt), whole, {}, piece_prompt, limit);
+    answers.push_back(whole ? keep_layout(piece, answer) : answer);
+    if (on_text) on_text(text::join(answers, whole ? "" : "\n\n"));
+  }
+  if (whole) return text::join(answers, "");
+  std::string joined = text::join(answers, "\n\n");
+  if (text::length(joined) >= length) return joined;
+  return revise_long(services, joined, settings, api_key, prompt, whole, on_text, piece_prompt);
+}
+
+void answer_selection(TextControl& c, const std::string& text_in, const Json& settings,
+                      const std::string& api_key, const std::string& title,
+                      const std::optional<std::string>& question,
+                      const std::shared_ptr<History>& history) {
+  const Services& services = c.services();
+  std::string prompt;
+  std::optional<std::string> piece_prompt;
+  if (question) {
+    std::string block;
+    if (!history->empty()) {
+      std::vector<std::string> lines;
+      for (const auto& [q, a] : *history) {
+        lines.push_back("Q: " + q);
+        lines.push_back("A: " + a);
+      }
+      block = fmt::format(fmt::runtime(ASK_HISTORY), text::join(lines, "\n"));
+    }
+    prompt = fmt::format(fmt::runtime(ASK_PROMPT), detail::_language(*question), block, *question);
+  } else if (title == "Summary") {
+    prompt = summarize_prompt(text_in);
+    piece_prompt = fmt::format(fmt::runtime(SUMMARIZE_PIECE_PROMPT), detail::_language(text_in));
+  } else if (title == "Translation") {
+    prompt = translate_prompt(text_in);
+  } else if (title == "Reply") {
+    prompt = reply_prompt(services, text_in);
+  } else if (title == "Revision") {
+    prompt = std::string(REVISE_PROMPT);
+  } else if (auto instruction = command_instruction(settings, title)) {
+    prompt = command_prompt(*instruction, text_in);
+  } else {
+    return;
+  }
+  const bool whole = !question && (title == "Translation" || title == "Revision" ||
+                                   title.rfind("command:", 0) == 0);
+
+  Backend& b = backend();
+  ResultFill result = b.show_result(title);
+  auto cancel = c.cancel;
+  auto on_text = detail::_streamer(result.partial, [cancel] { return !cancel->is_set(); });
+
+  std::optional<std::string> answer;
+  try {
+    Services copy = services;
+    answer = c.wait_for([copy, text_in, settings, api_key, prompt, whole, on_text, piece_prompt] {
+      return revise_long(copy, text_in, settings, api_key, prompt, whole, on_text, piece_prompt);
+    });
+  } catch (const Cancelled&) {
+    answer.reset();
+  } catch (const std::exception& e) {
+    base::log::failed(title, e);
+    answer.reset();
+  }
+  if (answer && title == "Revision" && !question)
+    answer = finish_sentence(services, text_in, *answer, settings, api_key);
+  if (answer) {
+    if (question) history->emplace_back(*question, *answer);
+    tally("ai_window");
+  }
+  result.fill(answer);
+}
+
+void read_selection(TextControl& c, const std::optional<std::string>& given,
+                    const std::optional<std::string>& start) {
+  Backend& b = backend();
+  auto s = settings();
+  const std::string key = b.load_api_key();
+  if (!model_usable(*s, key)) return;
+  const bool window_first = !given && b.offers(Op::selection_ready);
+  // The text the window was opened over, read after it opens when the window comes first.
+  auto selected = std::make_shared<Guarded<std::optional<std::string>>>();
+  if (!window_first) {
+    std::string found = given.value_or("");
+    if (!given) {
+      found = b.selected_text().value_or("");
+      if (is_blank(found)) found = b.window_text();
+    }
+    selected->set(found);
+  }
+  auto history = std::make_shared<History>();
+  auto self = c.shared_from_this();
+  const Json settings_now = *s;
+  Backend::ActFunction act = [self, selected, history, settings_now, key](
+                                 const std::string& title,
+                                 const std::optional<std::string>& question,
+                                 const std::string& shown) {
+    self->task_queue->put([self, selected, history, settings_now, key, title, question, shown] {
+      const std::string asked = question ? ask_text(selected->get(), shown, *history) : shown;
+      answer_selection(*self, asked, settings_now, key, title, question, history);
+    });
+  };
+  const std::optional<std::string> opened_with = window_first ? std::nullopt : selected->get();
+  b.show_selection(opened_with, act, command_names(*s), start);
+  if (!window_first) return;
+  std::string found = b.selected_text().value_or("");
+  std::optional<std::string> heading;
+  if (is_blank(found)) {
+    found = b.window_text();
+    if (!is_blank(found)) heading = "Window text";
+  }
+  selected->set(found);
+  b.selection_ready(found, start, heading);
+}
+
+}  // namespace core
