@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "core/app_info.h"
+#include "core/key_handler.h"
 #include "core/live_correction.h"
 #include "mac/backend.h"
 #include "memory/embedder.h"
@@ -17,6 +18,7 @@ core::Startup make_startup() {
   startup.services.serve_embeddings = memory::serve_embeddings;
   startup.backend = mac::load_backend();
   core::install_live_correction(startup.features);
+  core::install_key_handler(startup.features);
   return startup;
 }
 

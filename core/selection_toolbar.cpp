@@ -1,0 +1,66 @@
+#include "core/selection_toolbar.h"
+
+#include <cmath>
+#include <string>
+
+#include "base/clock.h"
+#include "core/backend.h"
+#include "core/controller.h"
+#include "core/keys.h"
+#include "core/settings.h"
+#include "core/shortcuts.h"
+
+namespace core {
+namespace {
+
+double distance(const ScreenPoint& a, double x, double y) {
+  return std::abs(a.x - x) + std::abs(a.y - y);
+}
+
+std::string toolbar_mode() {
+  auto s = settings();
+  auto it = s->find("toolbar");
+  return it != s->end() && it->is_string() ? it->get<std::string>() : std::string("button");
+}
+
+}  // namespace
+
+void selected_by_mouse(TextControl& c, double x, double y) {
+  const double now = base::clock().monotonic();
+  const bool selected = c.typing.with([&](TypingState& t) {
+    const auto [last_time, last_point] = t.released_at;
+    t.released_at = {now, ScreenPoint{x, y}};
+    const bool dragged = t.pressed_at && distance(*t.pressed_at, x, y) > DRAG_DISTANCE;
+    const bool double_click = last_point && now - last_time < DOUBLE_TAP &&
+                              distance(*last_point, x, y) < DOUBLE_CLICK_DISTANCE;
+    return dragged || double_click;
+  });
+  if (!selected || c.paused || toolbar_mode() == "off") return;
+  Backend& b = backend();
+  if (!b.offers(Op::selection_toolbar)) return;
+  const std::string app = b.front_app();
+  if (is_off_app(app) || is_english_app(app, "")) return;
+  auto self = c.shared_from_this();
+  b.selection_toolbar(x, y, toolbar_actions(),
+                      [self](const std::string& name) { run_combo(*self, name); });
+}
+
+Combos toolbar_actions() {
+  if (toolbar_mode() != "all") return {{"Orvessa", "read_key"}, {"Translate", "translate_selection"}};
+  Combos buttons{{"Revise", "revise_key"},
+                 {"Translate", "translate_selection"},
+                 {"Summarize", "summarize_key"},
+                 {"Ask", "ask_key"},
+                 {"Reply", "reply_key"}};
+  auto s = settings();
+  auto commands = s->find("commands");
+  if (commands == s->end() || !commands->is_array()) return buttons;
+  for (std::size_t i = 0; i < commands->size() && i < 3; ++i) {
+    const base::Json& command = (*commands)[i];
+    std::string name = command.is_object() ? command.value("name", "") : "";
+    buttons.emplace_back(std::move(name), "command:" + std::to_string(i));
+  }
+  return buttons;
+}
+
+}  // namespace core

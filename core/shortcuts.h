@@ -1,0 +1,31 @@
+#pragma once
+// The shortcut actions: what each shortcut setting runs, the recorded key combinations the
+// back end watches for, and the runner of a shortcut by name.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/backend_types.h"
+
+namespace core {
+
+class TextControl;
+
+struct ShortcutAction {
+  std::string setting;       // the setting key that names the action's shortcut
+  std::function<void()> run;  // queues jobs or calls back-end operations that return at once
+};
+
+// The actions in their fixed order, built anew; when two name one key, the later one has it.
+std::vector<ShortcutAction> actions(TextControl& c);
+// The recorded combinations to watch for, as (name, combination).
+Combos combos(TextControl& c);
+// "command:<index>", "translate_selection" or an action's setting key.
+void run_combo(TextControl& c, const std::string& name);
+
+// The setting key of the action a double tap of `key` runs under the current settings, or
+// none when the key is no tap key.
+std::optional<std::string> tap_action(const Key& key);
+
+}  // namespace core
