@@ -3,6 +3,10 @@
 #include <fmt/format.h>
 
 #include "mac/focused_field.h"
+#include "mac/input_sources.h"
+#include "mac/key_filter.h"
+#include "mac/key_listener.h"
+#include "mac/shortcuts.h"
 #include "platform/accessibility.h"
 
 namespace mac {
@@ -23,6 +27,8 @@ bool MacBackend::offers(Op op) const {
   static const std::set<Op> optional_offered{
       Op::caret,        Op::field_selection,      Op::focused_editable, Op::own_field,
       Op::search_field, Op::name_selection_field, Op::message_box,
+      Op::intercept,    Op::set_combo_handler,    Op::held_modifiers,   Op::holding,
+      Op::take_undo,    Op::hold_enter,
   };
   return core::op_info(op).kind == core::OpKind::required || optional_offered.count(op) > 0;
 }
@@ -71,14 +77,33 @@ bool MacBackend::do_name_selection_field(const core::FieldRef& field) {
 }
 bool MacBackend::do_message_box(const core::FieldRef& field) { return mac::message_box(field); }
 
+// ---- Keys
+
+void MacBackend::retype(int count, const std::string& text, bool whole) {
+  mac::retype(count, text, whole);
+}
+void MacBackend::press_enter(const std::optional<std::string>& held) { mac::press_enter(held); }
+void MacBackend::set_layout(const core::Layout& layout) { mac::set_layout(layout); }
+std::optional<core::KeyEvent> MacBackend::do_intercept(const core::KeyEvent& event) {
+  auto native = std::static_pointer_cast<platform::quartz::Event>(event.native);
+  auto out = mac::intercept(static_cast<platform::quartz::EventType>(event.type), native);
+  if (!out) return std::nullopt;
+  return core::KeyEvent{event.type, out};
+}
+void MacBackend::do_set_combo_handler(std::function<void(const std::string&)> handler,
+                                      std::function<core::Combos()> combos) {
+  mac::set_combo_handler(std::move(handler), std::move(combos));
+}
+core::Modifiers MacBackend::do_held_modifiers() { return mac::held_modifiers(); }
+std::unique_ptr<core::HoldScope> MacBackend::do_holding() { return mac::holding(); }
+bool MacBackend::do_take_undo() { return mac::take_undo(); }
+bool MacBackend::do_hold_enter() { return mac::take_undo(); }
+void MacBackend::listen_keys(core::KeyHandlers handlers) { mac::listen_keys(std::move(handlers)); }
+void MacBackend::listen_mouse(core::ClickHandler on_click) { mac::listen_mouse(std::move(on_click)); }
+
 // ---- Services still to come
 
-void MacBackend::retype(int, const std::string&, bool) { throw NotAvailable("retype"); }
 void MacBackend::caret_left(int) { throw NotAvailable("caret_left"); }
-void MacBackend::press_enter(const std::optional<std::string>&) {
-  throw NotAvailable("press_enter");
-}
-void MacBackend::set_layout(const core::Layout&) { throw NotAvailable("set_layout"); }
 void MacBackend::show_busy(const core::FieldRef&) { throw NotAvailable("show_busy"); }
 void MacBackend::show_selection(const std::optional<std::string>&, ActFunction, const core::Texts&,
                                 const std::optional<std::string>&) {
@@ -94,7 +119,5 @@ void MacBackend::chat_partial(const std::string&) { throw NotAvailable("chat_par
 void MacBackend::chat_reply(const std::string&, const core::Texts&) {
   throw NotAvailable("chat_reply");
 }
-void MacBackend::listen_keys(core::KeyHandlers) { throw NotAvailable("listen_keys"); }
-void MacBackend::listen_mouse(core::ClickHandler) { throw NotAvailable("listen_mouse"); }
 
 }  // namespace mac

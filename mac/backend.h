@@ -62,6 +62,13 @@ class MacBackend : public core::Backend {
   bool do_search_field(const core::FieldRef& field) override;
   bool do_name_selection_field(const core::FieldRef& field) override;
   bool do_message_box(const core::FieldRef& field) override;
+  std::optional<core::KeyEvent> do_intercept(const core::KeyEvent& event) override;
+  void do_set_combo_handler(std::function<void(const std::string&)> handler,
+                            std::function<core::Combos()> combos) override;
+  core::Modifiers do_held_modifiers() override;
+  std::unique_ptr<core::HoldScope> do_holding() override;
+  bool do_take_undo() override;
+  bool do_hold_enter() override;
 
  private:
   friend std::shared_ptr<MacBackend> load_backend();

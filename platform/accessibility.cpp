@@ -409,6 +409,11 @@ void focus(pid_t pid, const std::shared_ptr<Node>& node) {
   app_locked(pid)->focused = node;
 }
 
+std::shared_ptr<Node> focused(pid_t pid) {
+  std::lock_guard lock(desktop().mu);
+  return app_locked(pid)->focused.lock();
+}
+
 void wakes_on(pid_t pid, const std::string& attribute) {
   std::lock_guard lock(desktop().mu);
   auto app = app_locked(pid);

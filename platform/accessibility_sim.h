@@ -123,6 +123,7 @@ std::shared_ptr<Node> application(pid_t pid);
 void attach(pid_t pid, const std::shared_ptr<Node>& child);
 // The element with the keyboard focus in that application (none: no focused element).
 void focus(pid_t pid, const std::shared_ptr<Node>& node);
+std::shared_ptr<Node> focused(pid_t pid);
 // An application whose tree shows only after the named attribute is set true on its element
 // (AXManualAccessibility or AXEnhancedUserInterface), as Chromium and Electron applications do.
 void wakes_on(pid_t pid, const std::string& attribute);

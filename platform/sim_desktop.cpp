@@ -2,6 +2,9 @@
 
 #include "platform/accessibility_sim.h"
 #include "platform/alert.h"
+#include "platform/carbon_hot_keys.h"
+#include "platform/input_sources.h"
+#include "platform/quartz_events.h"
 #include "platform/run_loop.h"
 #include "platform/screen.h"
 #include "platform/text_view.h"
@@ -16,6 +19,9 @@ void reset_desktop() {
   reset_windows();
   reset_alerts();
   set_screens({{0, 0, 1440, 900}});
+  quartz::sim::reset();
+  tis::sim::reset();
+  carbon::sim::reset();
 }
 
 }  // namespace platform::sim

@@ -1,0 +1,81 @@
+#pragma once
+// The simulated desktop with a keyboard: the US and Hebrew layouts enabled (the Hebrew one
+// typing the core's own key map), the key filter's module state fresh, the main run loop
+// running and the global key listener on with the filter behind a recording handler.
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "core/layout.h"
+#include "mac/input_sources.h"
+#include "mac/key_filter.h"
+#include "mac/key_listener.h"
+#include "mac/shortcuts.h"
+#include "mac/test_desktop.h"
+#include "platform/input_sources.h"
+#include "platform/quartz_events.h"
+
+namespace mac::testing {
+
+inline constexpr const char* HEBREW_LAYOUT = "com.apple.keylayout.Hebrew";
+
+class KeyDesktopTest : public DesktopTest {
+ protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    reset_key_filter();
+    reset_shortcuts();
+    reset_input_sources();
+    platform::tis::sim::set_enabled({platform::tis::US_LAYOUT, HEBREW_LAYOUT});
+    platform::tis::sim::set_layout_map(HEBREW_LAYOUT,
+                                       [](char32_t c) { return core::EN_TO_HE.get(c); });
+    start_main_thread();
+    on_main(watch_layout);
+  }
+  void TearDown() override {
+    platform::quartz::sim::reset();
+    DesktopTest::TearDown();
+  }
+
+  // The listener with the filter, recording each key the core's handler sees.
+  void listen(bool filter = true) {
+    core::KeyHandlers h;
+    h.on_press = [this](const core::Key& k, bool injected) { seen(k, true, injected); };
+    h.on_release = [this](const core::Key& k, bool injected) { seen(k, false, injected); };
+    h.filter = filter;
+    listen_keys(std::move(h));
+  }
+  virtual void seen(const core::Key& key, bool down, bool) {
+    std::lock_guard lock(mu);
+    if (down && key.character) pressed += *key.character;
+  }
+
+  // Runs fn on the main thread and waits for it.
+  void on_main(std::function<void()> fn) {
+    std::atomic<bool> done{false};
+    platform::main_run_loop().perform([&] {
+      fn();
+      done = true;
+    });
+    wait_until([&] { return done.load(); });
+  }
+  // Polls (in real time, briefly) until the condition holds; false on giving up.
+  static bool wait_until(const std::function<bool()>& condition) {
+    for (int i = 0; i < 4000; ++i) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return condition();
+  }
+  void switch_by_hand(const std::string& id) {
+    platform::tis::sim::select_by_hand(id);
+    on_main([] {});
+    wait_until([&] { return hebrew() == (id == HEBREW_LAYOUT); });
+  }
+
+  std::mutex mu;
+  std::string pressed;
+};
+
+}  // namespace mac::testing

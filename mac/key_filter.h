@@ -1,0 +1,81 @@
+#pragma once
+// The filter every key event passes through before any application sees it, and synthetic
+// typing: retyping a field's tail, holding the user's keys back meanwhile, the held Return and
+// the claim by which the core takes the key it is handling.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/backend_types.h"
+#include "mac/focused_field.h"
+#include "platform/quartz_events.h"
+
+namespace core {
+class TextControl;
+}
+
+namespace mac {
+
+// Written into the user-data field of the events the program posts and wants every filter to
+// let through; ordinary events carry 0 there.
+inline constexpr std::int64_t OURS = 0x6B6C626E'6F757273;
+inline constexpr std::uint64_t MODIFIER_MASK =
+    platform::quartz::FlagMaskCommand | platform::quartz::FlagMaskShift |
+    platform::quartz::FlagMaskControl | platform::quartz::FlagMaskAlternate;
+inline constexpr double HOLD = 0.5;  // seconds Fn is held before dictation starts
+
+// The English character each of the 29 letter and punctuation keys types on the US layout.
+std::optional<char> english_key(int keycode);
+
+// The ghost-text suggestion showing now: a label for each of its choices and where it shows.
+struct Suggestion {
+  std::vector<std::string> labels;
+  ScreenRect rect;
+};
+
+// What the filter reads of, and hands to, the rest of the program. Unset members answer as a
+// program that shows nothing of its own: not paused, no pop-up, no suggestion, no controller.
+struct KeyFilterHooks {
+  std::function<bool()> paused;
+  std::function<bool()> fixes_shown;
+  std::function<void(int keycode)> fixes_key;  // run on the main thread
+  std::function<std::optional<Suggestion>()> suggestion;
+  std::function<void()> hide_suggestion;
+  std::function<void(std::size_t choice)> accept_suggestion;  // on a thread of its own
+  std::function<std::optional<std::size_t>(const ScreenRect&, const std::vector<std::string>&)>
+      menu_pick;                                  // blocking; none when dismissed
+  std::function<void(int step)> move_window;      // run on the main thread
+  std::function<void()> maximize_window;          // run on the main thread
+  std::function<std::shared_ptr<core::TextControl>()> control;
+};
+void set_key_filter_hooks(KeyFilterHooks hooks);
+
+// The event to pass on (the same, possibly with its character changed) or none to swallow it.
+// Runs on the keyboard listener's tap thread and never waits.
+platform::quartz::EventRef intercept(platform::quartz::EventType type,
+                                     platform::quartz::EventRef event);
+
+// Types `count` Deletes, then `text`, into whatever has the keyboard focus; with `whole`, over
+// the field's whole text when it can be selected. The user's keys wait meanwhile.
+void retype(int count, const std::string& text, bool whole = false);
+// Keys typed while the scope lives reach the applications after it ends, in order; nested
+// scopes replay once, at the outer end.
+std::unique_ptr<core::HoldScope> holding();
+// The Return the core held back: held is none, "cmd" or "ctrl".
+void press_enter(const std::optional<std::string>& held);
+// The key-down being handled, and its key-up, never reach the application.
+bool take_undo();
+core::Modifiers held_modifiers();
+// Monotonic times of the last 8 Deletes, newest last.
+std::vector<double> recent_deletes();
+
+// A listener's tap callback made to survive macOS turning the tap off after a late callback.
+platform::quartz::TapCallback keep_taps_on(platform::quartz::TapCallback callback);
+
+// Forgets every key held, claimed or swallowed and the hooks, for a fresh simulated Mac.
+void reset_key_filter();
+
+}  // namespace mac

@@ -1,0 +1,271 @@
+#include "mac/key_filter.h"
+
+#include <unistd.h>
+
+#include "base/log.h"
+#include "base/text.h"
+#include "core/settings.h"
+#include "mac/key_desktop.h"
+
+namespace mac::testing {
+namespace {
+
+namespace q = platform::quartz;
+namespace keyboard = platform::quartz::sim;
+
+constexpr int CMD = 55, CTRL = 59, SHIFT = 56, OPTION = 58, RIGHT_SHIFT = 60;
+
+class KeyFilterTest : public KeyDesktopTest {
+ protected:
+  void SetUp() override {
+    KeyDesktopTest::SetUp();
+    field = front_field("");
+    listen();
+  }
+  // A key typed with modifiers held.
+  static void chord(std::initializer_list<int> modifiers, int keycode) {
+    for (int m : modifiers) keyboard::key(m, true);
+    keyboard::tap_key(keycode);
+    for (int m : modifiers) keyboard::key(m, false);
+  }
+  void use_hebrew() {
+    switch_by_hand(HEBREW_LAYOUT);
+    ASSERT_TRUE(hebrew());
+  }
+  std::vector<q::Event> delivered_keys() {
+    std::vector<q::Event> keys;
+    for (const auto& e : keyboard::delivered())
+      if (e.type == q::KeyDown || e.type == q::KeyUp) keys.push_back(e);
+    return keys;
+  }
+
+  std::shared_ptr<ax::sim::TextField> field;
+};
+
+TEST_F(KeyFilterTest, TypedKeysReachTheFieldThroughTheCurrentLayout) {
+  keyboard::type("akuo");
+  EXPECT_EQ(field->text(), "akuo");
+  use_hebrew();
+  keyboard::type("akuo");
+  EXPECT_EQ(field->text(), "akuoשלום");
+  EXPECT_EQ(pressed, "akuoשלום") << "the handler sees what each key types";
+}
+
+TEST_F(KeyFilterTest, CommandCAlwaysReachesTheApplication) {
+  set_combo_handler([](const std::string&) {}, [] {
+    return core::Combos{{"copy_thing", "combo:1048576:8:⌘C"}};
+  });
+  set_key_filter_hooks({.paused = [] { return true; }, .fixes_shown = [] { return true; }});
+  chord({CMD}, 8);
+  EXPECT_EQ(keyboard::actions(), std::vector<std::string>{"copy"});
+}
+
+TEST_F(KeyFilterTest, ControlShortcutsOnTheHebrewLayoutAreSentAgainInEnglish) {
+  use_hebrew();
+  chord({CTRL}, 0);  // the key of ש
+  wait_until([] { return !keyboard::actions().empty(); });
+  keyboard::settle();
+  EXPECT_EQ(keyboard::actions(), std::vector<std::string>{"shortcut ⌃A"});
+  EXPECT_FALSE(hebrew()) << "the keyboard stays on English";
+  auto keys = delivered_keys();
+  ASSERT_EQ(keys.size(), 2u) << "the Hebrew key-down and key-up never reach the application";
+  EXPECT_EQ(keys[0].unicode, u"a");
+  EXPECT_EQ(keys[0].user_data, OURS);
+
+  chord({CTRL}, 41);  // Control-semicolon
+  wait_until([this] { return delivered_keys().size() == 4; });
+  keys = delivered_keys();
+  ASSERT_EQ(keys.size(), 4u);
+  EXPECT_EQ(keys[2].keycode, 50);
+  EXPECT_EQ(keys[2].unicode, u"`");
+}
+
+TEST_F(KeyFilterTest, CommandWithAHebrewKeyPassesUnchanged) {
+  use_hebrew();
+  chord({CMD}, 0);
+  auto keys = delivered_keys();
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].user_data, 0);
+  EXPECT_TRUE(hebrew());
+}
+
+TEST_F(KeyFilterTest, ShiftWithALetterOnTheHebrewLayoutTypesTheEnglishCapital) {
+  use_hebrew();
+  chord({SHIFT}, 0);
+  chord({SHIFT}, 43);   // comma: not a letter, the layout's own character
+  chord({OPTION}, 0);   // Option with a letter: untouched
+  EXPECT_EQ(field->text().substr(0, 1), "A");
+  EXPECT_EQ(base::text::to_u16(field->text()).substr(1, 1), platform::tis::translate_key(43, true));
+  EXPECT_EQ(base::text::to_u16(field->text()).substr(2), platform::tis::translate_key(0, false));
+  EXPECT_TRUE(hebrew()) << "no switch for a capital";
+}
+
+TEST_F(KeyFilterTest, AnAlwaysEnglishApplicationGetsEnglishLettersButNotOverTheProgramsOwnKeys) {
+  field = front_field("", "Terminal");
+  use_hebrew();
+  retype(0, "ש");
+  EXPECT_EQ(field->text(), "ש") << "the program's own keystroke keeps its character";
+  keyboard::tap_key(0);
+  EXPECT_EQ(field->text(), "שa");
+  EXPECT_TRUE(wait_until([] { return !hebrew(); }));
+}
+
+TEST_F(KeyFilterTest, KeysTypedDuringAFixLandAfterItInOrder) {
+  field->set_text("akuo ");
+  {
+    auto outer = holding();
+    keyboard::type("x");
+    {
+      auto inner = holding();
+      keyboard::type("y");
+    }
+    EXPECT_EQ(field->text(), "akuo ") << "a nested scope replays nothing";
+    retype(5, "שלום ");
+    keyboard::type("z");
+    EXPECT_EQ(field->text(), "שלום ");
+  }
+  EXPECT_EQ(field->text(), "שלום xyz");
+}
+
+TEST_F(KeyFilterTest, AKeyDownBeforeTheScopeIsReleasedNormally) {
+  keyboard::key(0, true);
+  {
+    auto scope = holding();
+    keyboard::key(0, false);
+  }
+  auto keys = delivered_keys();
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[1].type, q::KeyUp);
+  EXPECT_EQ(keys[1].user_data, 0) << "released at once, not replayed";
+}
+
+TEST_F(KeyFilterTest, RetypeTurnsALineBreakIntoOneShiftReturn) {
+  field->set_text("abcdef");
+  retype(3, "x\r\ny");
+  auto keys = delivered_keys();
+  ASSERT_EQ(keys.size(), 12u);
+  for (int i = 0; i < 6; i += 2) EXPECT_EQ(keys[i].keycode, 51);
+  EXPECT_EQ(keys[8].keycode, 36);
+  EXPECT_EQ(keys[8].flags, q::FlagMaskShift);
+  EXPECT_EQ(keys[8].unicode, u"\r");
+  EXPECT_EQ(field->text(), "abcx\ny");
+  EXPECT_EQ(keys[0].source_pid, getpid());
+}
+
+TEST_F(KeyFilterTest, RetypeOverTheWholeFieldErasesNothingByKey) {
+  field->set_text("akuo");
+  retype(4, "שלום", true);
+  for (const auto& e : delivered_keys()) EXPECT_NE(e.keycode, 51);
+  EXPECT_EQ(field->text(), "שלום");
+}
+
+TEST_F(KeyFilterTest, AClaimedKeyAndItsReleaseNeverReachTheApplication) {
+  take_undo();
+  chord({CMD}, 6);  // Command-Z
+  keyboard::tap_key(0);
+  auto keys = delivered_keys();
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].keycode, 0);
+  EXPECT_EQ(field->text(), "a");
+}
+
+TEST_F(KeyFilterTest, TheHeldReturnGoesOutMarkedWithItsModifier) {
+  press_enter("cmd");
+  auto keys = delivered_keys();
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].keycode, 36);
+  EXPECT_EQ(keys[0].flags, q::FlagMaskCommand);
+  EXPECT_EQ(keys[0].user_data, OURS);
+  press_enter(std::nullopt);
+  EXPECT_EQ(keyboard::actions().back(), "send");
+}
+
+TEST_F(KeyFilterTest, HeldModifiersFollowTheKeyboard) {
+  auto held = [] {
+    auto m = held_modifiers();
+    return std::pair{m.command, m.control};
+  };
+  keyboard::key(62, true);  // right Control
+  EXPECT_EQ(held(), std::pair(false, true));
+  keyboard::key(54, true);  // right Command
+  EXPECT_EQ(held(), std::pair(true, true));
+  keyboard::key(62, false);
+  keyboard::key(54, false);
+  EXPECT_EQ(held(), std::pair(false, false));
+}
+
+TEST_F(KeyFilterTest, ATapTurnedOffByMacOSIsTurnedOnAgain) {
+  std::vector<std::string> lines;
+  std::mutex lines_mu;
+  base::log::set_sink([&](std::string_view l) {
+    std::lock_guard lock(lines_mu);
+    lines.emplace_back(l);
+  });
+  std::shared_ptr<q::Tap> tap =
+      q::create_tap(q::mask_bit(q::KeyDown), keep_taps_on([](q::Tap&, q::EventType, q::EventRef e) { return e; }));
+  keyboard::turn_off_tap(*tap, q::TapDisabledByTimeout);
+  keyboard::settle();
+  base::log::set_sink(nullptr);
+  EXPECT_TRUE(q::tap_is_enabled(*tap));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "Event tap turned off by macOS (0xfffffffe), on again");
+}
+
+TEST_F(KeyFilterTest, ControlArrowsMoveTheWindowOnlyWithNothingElseHeld) {
+  std::vector<int> moves;
+  std::atomic<int> maximized{0};
+  set_key_filter_hooks({.move_window = [&](int step) { moves.push_back(step); },
+                        .maximize_window = [&] { ++maximized; }});
+  chord({CTRL}, 123);
+  chord({CTRL, SHIFT}, 124);
+  on_main([] {});
+  EXPECT_EQ(moves, std::vector<int>{-1});
+  EXPECT_EQ(keyboard::actions(), std::vector<std::string>{"shortcut ⌃⇧124"});
+
+  // Control and the right Shift pressed alone, one let go: maximize. The left Shift: nothing.
+  keyboard::key(CTRL, true);
+  keyboard::key(RIGHT_SHIFT, true);
+  keyboard::key(RIGHT_SHIFT, false);
+  keyboard::key(CTRL, false);
+  keyboard::key(CTRL, true);
+  keyboard::key(SHIFT, true);
+  keyboard::key(SHIFT, false);
+  keyboard::key(CTRL, false);
+  on_main([] {});
+  EXPECT_EQ(maximized, 1);
+
+  core::save_config({{"move_windows", false}});
+  chord({CTRL}, 123);
+  on_main([] {});
+  EXPECT_EQ(moves.size(), 1u);
+}
+
+TEST_F(KeyFilterTest, TheFixesPopUpTakesItsKeysWithoutModifiers) {
+  std::vector<int> taken;
+  set_key_filter_hooks({.fixes_shown = [] { return true; },
+                        .fixes_key = [&](int code) { taken.push_back(code); }});
+  keyboard::tap_key(36);
+  keyboard::tap_key(125);
+  chord({SHIFT}, 36);
+  on_main([] {});
+  EXPECT_EQ(taken, (std::vector<int>{36, 125}));
+  EXPECT_EQ(field->text(), "\n") << "Shift-Return reaches the application";
+  EXPECT_EQ(delivered_keys().size(), 2u);
+}
+
+TEST_F(KeyFilterTest, TabOnASuggestionAcceptsItsFirstChoice) {
+  std::atomic<int> accepted{-1}, hidden{0};
+  std::vector<std::string> labels{"one"};
+  set_key_filter_hooks({.suggestion = [&] { return std::optional<Suggestion>({labels, {}}); },
+                        .hide_suggestion = [&] { ++hidden; },
+                        .accept_suggestion = [&](std::size_t i) { accepted = int(i); }});
+  keyboard::tap_key(48);
+  EXPECT_TRUE(wait_until([&] { return accepted == 0; }));
+  chord({SHIFT}, 48);  // one choice: the application gets it
+  chord({CTRL}, 48);
+  EXPECT_EQ(hidden, 1);
+  EXPECT_EQ(delivered_keys().size(), 4u);
+}
+
+}  // namespace
+}  // namespace mac::testing

@@ -1,0 +1,229 @@
+#include "mac/shortcuts.h"
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <charconv>
+#include <memory>
+#include <mutex>
+
+#include "base/clock.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "core/daemon.h"
+#include "core/layout.h"
+#include "mac/key_filter.h"
+#include "platform/carbon_hot_keys.h"
+
+namespace mac {
+
+namespace q = platform::quartz;
+namespace carbon = platform::carbon;
+
+const std::map<int, std::string> KEY_NAMES{
+    {49, "Space"}, {36, "↩"},  {48, "⇥"},  {51, "⌫"},  {117, "⌦"}, {53, "⎋"},  {123, "←"},
+    {124, "→"},    {125, "↓"}, {126, "↑"}, {115, "↖"}, {119, "↘"}, {116, "⇞"}, {121, "⇟"},
+    {122, "F1"},   {120, "F2"}, {99, "F3"},  {118, "F4"}, {96, "F5"},  {97, "F6"},  {98, "F7"},
+    {100, "F8"},   {101, "F9"}, {109, "F10"}, {103, "F11"}, {111, "F12"},
+};
+
+namespace {
+
+constexpr int AFTER_MODIFIERS_TRIES = 250;
+constexpr double AFTER_MODIFIERS_PAUSE = 0.02;
+
+struct Provider {
+  std::function<void(const std::string&)> handler;
+  std::function<core::Combos()> combos = [] { return core::Combos{}; };
+};
+
+// The handler and list are set once at the controller's start and read on every key event;
+// the pending name is written on the tap thread and cleared by the recorder on the main thread.
+std::mutex mu;
+std::shared_ptr<const Provider> provider = std::make_shared<Provider>();
+std::optional<std::string> pending;
+std::atomic<bool> recording_now{false};
+
+// Main thread only.
+struct HotKeys {
+  std::map<std::string, std::pair<carbon::HotKeyRef, std::string>> by_combo;
+  std::map<std::uint32_t, std::string> names;
+  bool handler_in = false;
+};
+HotKeys& hot_keys() {
+  static HotKeys h;
+  return h;
+}
+
+std::shared_ptr<const Provider> current() {
+  std::lock_guard lock(mu);
+  return provider;
+}
+
+std::optional<long> number(std::string_view s) {
+  long n = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return n;
+}
+
+// Waits (at most 5 s) until none of the four modifiers is held, then runs the action: an
+// action that types while Command is still down would give Command shortcuts, not text.
+void after_modifiers(const std::string& name) {
+  for (int i = 0; i < AFTER_MODIFIERS_TRIES && (q::flags_state() & MODIFIER_MASK); ++i)
+    base::clock().sleep(AFTER_MODIFIERS_PAUSE);
+  auto p = current();
+  if (p->handler) p->handler(name);
+}
+
+int hot_key_pressed(const carbon::HotKeyId& id) {
+  auto& h = hot_keys();
+  auto it = h.names.find(id.id);
+  auto p = current();
+  if (it != h.names.end() && p->handler) {
+    const std::string name = it->second;
+    core::start_daemon("kelbrin_hotkey", [name] { after_modifiers(name); });
+  }
+  return carbon::NO_ERR;
+}
+
+std::uint32_t carbon_modifiers(std::uint64_t mask) {
+  std::uint32_t m = 0;
+  if (mask & q::FlagMaskCommand) m |= carbon::CMD_KEY;
+  if (mask & q::FlagMaskShift) m |= carbon::SHIFT_KEY;
+  if (mask & q::FlagMaskAlternate) m |= carbon::OPTION_KEY;
+  if (mask & q::FlagMaskControl) m |= carbon::CONTROL_KEY;
+  return m;
+}
+
+}  // namespace
+
+std::optional<Combo> parse_combo(std::string_view text) {
+  constexpr std::string_view head = "combo:";
+  if (!text.starts_with(head)) return std::nullopt;
+  text.remove_prefix(head.size());
+  const auto first = text.find(':');
+  if (first == std::string_view::npos) return std::nullopt;
+  const auto second = text.find(':', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  auto mask = number(text.substr(0, first));
+  auto code = number(text.substr(first + 1, second - first - 1));
+  if (!mask || !code) return std::nullopt;
+  return Combo{static_cast<std::uint64_t>(*mask), static_cast<int>(*code),
+               std::string(text.substr(second + 1))};
+}
+
+void set_combo_handler(std::function<void(const std::string&)> handler,
+                       std::function<core::Combos()> combos) {
+  auto p = std::make_shared<Provider>();
+  p->handler = std::move(handler);
+  if (combos) p->combos = std::move(combos);
+  std::lock_guard lock(mu);
+  provider = std::move(p);
+}
+
+void set_recording(bool on) {
+  recording_now = on;
+  std::lock_guard lock(mu);
+  pending.reset();
+}
+
+bool recording() { return recording_now.load(std::memory_order_relaxed); }
+
+std::optional<std::string> combo_of(std::uint64_t flags, int keycode,
+                                    std::string_view characters_ignoring_modifiers) {
+  if (!(flags & (q::FlagMaskCommand | q::FlagMaskControl | q::FlagMaskAlternate))) return std::nullopt;
+  const std::uint64_t mask = flags & MODIFIER_MASK;
+  std::string name;
+  if (auto it = KEY_NAMES.find(keycode); it != KEY_NAMES.end()) {
+    name = it->second;
+  } else {
+    const std::u32string chars = base::text::to_u32(characters_ignoring_modifiers);
+    if (chars.empty()) return std::nullopt;
+    const char32_t c = core::HE_TO_EN.get(chars[0]).value_or(chars[0]);
+    name = base::text::upper(base::text::from_cp(c));
+  }
+  std::string label;
+  if (mask & q::FlagMaskControl) label += "⌃";
+  if (mask & q::FlagMaskAlternate) label += "⌥";
+  if (mask & q::FlagMaskShift) label += "⇧";
+  if (mask & q::FlagMaskCommand) label += "⌘";
+  return fmt::format("combo:{}:{}:{}{}", mask, keycode, label, name);
+}
+
+bool combo_key(q::EventType type, const q::Event& event, std::uint64_t flags) {
+  if (type == q::FlagsChanged) {
+    if (flags & MODIFIER_MASK) return false;
+    std::optional<std::string> name;
+    {
+      std::lock_guard lock(mu);
+      name = std::exchange(pending, std::nullopt);
+    }
+    auto p = current();
+    if (name && p->handler) {
+      auto handler = p->handler;
+      core::start_daemon("kelbrin_combo", [handler, n = *name] { handler(n); });
+    }
+    return false;
+  }
+  auto p = current();
+  const std::uint64_t held = flags & MODIFIER_MASK;
+  for (const auto& [name, text] : p->combos()) {
+    auto combo = parse_combo(text);
+    if (!combo || combo->keycode != event.keycode || combo->mask != held) continue;
+    if (type == q::KeyDown) {
+      std::lock_guard lock(mu);
+      pending = name;
+    }
+    return true;
+  }
+  return false;
+}
+
+void sync_hot_keys(bool paused, bool off_app_in_front) {
+  auto p = current();
+  std::map<std::string, std::string> wanted;
+  if (p->handler && !paused && !recording() && carbon::is_secure_event_input_enabled() &&
+      !off_app_in_front) {
+    for (const auto& [name, text] : p->combos())
+      if (parse_combo(text)) wanted[text] = name;
+  }
+  HotKeys& h = hot_keys();
+  std::map<std::string, std::string> now;
+  for (const auto& [text, entry] : h.by_combo) now[text] = entry.second;
+  if (wanted == now) return;
+  if (!h.handler_in) {
+    carbon::install_hot_key_handler(hot_key_pressed);
+    h.handler_in = true;
+  }
+  for (const auto& [text, entry] : h.by_combo) carbon::unregister_event_hot_key(entry.first);
+  h.by_combo.clear();
+  h.names.clear();
+  std::uint32_t number = 0;
+  for (const auto& [text, name] : wanted) {
+    ++number;
+    const Combo combo = *parse_combo(text);
+    carbon::HotKeyRef ref;
+    const int status = carbon::register_event_hot_key(
+        static_cast<std::uint32_t>(combo.keycode), carbon_modifiers(combo.mask),
+        {HOT_KEY_SIGNATURE, number}, ref);
+    if (status != carbon::NO_ERR) {
+      base::log::line(fmt::format("Hot key {} not registered", text));
+      continue;
+    }
+    h.by_combo[text] = {ref, name};
+    h.names[number] = name;
+  }
+}
+
+void reset_shortcuts() {
+  {
+    std::lock_guard lock(mu);
+    provider = std::make_shared<Provider>();
+    pending.reset();
+  }
+  recording_now = false;
+  hot_keys() = HotKeys{};
+}
+
+}  // namespace mac

@@ -1,0 +1,391 @@
+#include "platform/quartz_events.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "base/clock.h"
+#include "base/text.h"
+#include "platform/accessibility_sim.h"
+#include "platform/input_sources.h"
+#include "platform/workspace.h"
+
+namespace platform::quartz {
+
+class Tap {
+ public:
+  Tap(std::uint64_t m, TapCallback cb) : mask(m), callback(std::move(cb)) {}
+  std::uint64_t mask;
+  TapCallback callback;
+  std::atomic<bool> enabled{true};
+};
+
+namespace {
+
+constexpr std::uint64_t MODIFIERS =
+    FlagMaskShift | FlagMaskControl | FlagMaskAlternate | FlagMaskCommand;
+
+// A modifier key: the device-independent flag it sets and its own device bit.
+struct ModifierKey {
+  int keycode;
+  std::uint64_t flag;
+  std::uint64_t device;
+};
+constexpr ModifierKey MODIFIER_KEYS[] = {
+    {54, FlagMaskCommand, DeviceRightCommand},   {55, FlagMaskCommand, DeviceLeftCommand},
+    {56, FlagMaskShift, DeviceLeftShift},        {57, FlagMaskAlphaShift, 0},
+    {58, FlagMaskAlternate, DeviceLeftAlternate}, {59, FlagMaskControl, DeviceLeftControl},
+    {60, FlagMaskShift, DeviceRightShift},       {61, FlagMaskAlternate, DeviceRightAlternate},
+    {62, FlagMaskControl, DeviceRightControl},   {63, FlagMaskSecondaryFn, 0},
+};
+
+const ModifierKey* modifier_key(int keycode) {
+  for (const ModifierKey& m : MODIFIER_KEYS)
+    if (m.keycode == keycode) return &m;
+  return nullptr;
+}
+
+// One routing job: an event to pass through the taps, or a tap to turn off.
+struct Item {
+  EventRef event;
+  std::shared_ptr<Tap> turned_off;
+  EventType reason = TapDisabledByTimeout;
+};
+
+struct Router {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::deque<Item> queue;
+  std::uint64_t queued = 0, routed = 0;  // events numbered in the order posted
+  bool busy = false;
+  bool stopping = false;
+  std::thread thread;
+  std::vector<std::shared_ptr<Tap>> taps;
+  std::uint64_t keyboard_flags = 0;  // the device bits of the modifiers held, and their flags
+  std::pair<double, double> pointer{0, 0};
+  double last_input = -1;
+  std::vector<Event> delivered;
+  std::vector<std::string> actions;
+  std::vector<std::function<void(const Event&)>> observers;
+};
+
+Router& router() {
+  static Router r;
+  return r;
+}
+
+// The modifier flags of the keys held: each flag while any key that sets it is down.
+std::uint64_t flags_of(std::uint64_t devices, bool caps, bool fn) {
+  std::uint64_t flags = devices;
+  for (const ModifierKey& m : MODIFIER_KEYS)
+    if (m.device && (devices & m.device)) flags |= m.flag;
+  if (caps) flags |= FlagMaskAlphaShift;
+  if (fn) flags |= FlagMaskSecondaryFn;
+  return flags;
+}
+
+std::string chord_label(const Event& e) {
+  std::string label;
+  if (e.flags & FlagMaskControl) label += "⌃";
+  if (e.flags & FlagMaskAlternate) label += "⌥";
+  if (e.flags & FlagMaskShift) label += "⇧";
+  if (e.flags & FlagMaskCommand) label += "⌘";
+  const std::u16string plain = tis::translate_key(e.keycode, false);
+  label += plain.empty() ? std::to_string(e.keycode) : base::text::upper(base::text::from_u16(plain));
+  return label;
+}
+
+// What the front application does with a key-down: its focused text field takes the text,
+// Delete erases before the caret (or the selection), Return sends, Shift-Return breaks the line.
+void apply(const Event& e, Router& r) {
+  if (e.type != KeyDown) return;
+  auto front = workspace::frontmost_application();
+  if (!front || front->pid == getpid()) return;
+  if (e.flags & (FlagMaskCommand | FlagMaskControl)) {
+    const bool copy = e.keycode == 8 && (e.flags & MODIFIERS) == FlagMaskCommand;
+    std::lock_guard lock(r.mu);
+    r.actions.push_back(copy ? "copy" : "shortcut " + chord_label(e));
+    return;
+  }
+  std::u16string insert;
+  bool erase = false;
+  if (e.keycode == 51) {
+    erase = true;
+  } else if (e.keycode == 36 || e.keycode == 76) {
+    if (!(e.flags & FlagMaskShift)) {
+      std::lock_guard lock(r.mu);
+      r.actions.push_back("send");
+      return;
+    }
+    insert = u"\n";
+  } else {
+    insert = e.unicode;
+    for (char16_t& c : insert)
+      if (c == u'\r') c = u'\n';
+  }
+  auto field = std::dynamic_pointer_cast<ax::sim::TextField>(ax::sim::focused(front->pid));
+  if (!field) return;
+  std::lock_guard tree(ax::sim::tree_lock());
+  std::u16string text = field->units();
+  ax::Range sel = field->selection();
+  long start = std::clamp<long>(sel.location, 0, static_cast<long>(text.size()));
+  long length = std::clamp<long>(sel.length, 0, static_cast<long>(text.size()) - start);
+  if (erase && length == 0 && start > 0) {
+    // A character outside the Basic Multilingual Plane goes as a whole.
+    const bool pair = start >= 2 && text[start - 1] >= 0xDC00 && text[start - 1] <= 0xDFFF &&
+                      text[start - 2] >= 0xD800 && text[start - 2] <= 0xDBFF;
+    const long n = pair ? 2 : 1;
+    start -= n;
+    length = n;
+  }
+  if (!erase && insert.empty()) return;
+  text.replace(start, length, insert);
+  field->set_text(base::text::from_u16(text));
+  field->select(start + static_cast<long>(insert.size()), 0);
+}
+
+void route(Item item, Router& r) {
+  if (item.turned_off) {
+    item.turned_off->enabled = false;
+    auto note = std::make_shared<Event>();
+    note->type = item.reason;
+    item.turned_off->callback(*item.turned_off, item.reason, note);
+    return;
+  }
+  EventRef e = item.event;
+  // The keyboard's events type what the current input source gives for their key.
+  if ((e->type == KeyDown || e->type == KeyUp) && e->source_pid == 0 && e->unicode.empty())
+    e->unicode = tis::translate_key(e->keycode, e->flags & FlagMaskShift);
+  std::vector<std::shared_ptr<Tap>> taps;
+  {
+    std::lock_guard lock(r.mu);
+    taps = r.taps;
+  }
+  for (const auto& tap : taps) {
+    if (!tap->enabled || !(tap->mask & mask_bit(e->type))) continue;
+    e = tap->callback(*tap, e->type, e);
+    if (!e) return;
+  }
+  if (e->type != KeyDown && e->type != KeyUp) return;
+  apply(*e, r);
+  std::vector<std::function<void(const Event&)>> observers;
+  {
+    std::lock_guard lock(r.mu);
+    r.delivered.push_back(*e);
+    observers = r.observers;
+  }
+  for (auto& fn : observers) fn(*e);
+}
+
+void run_router(Router& r) {
+  std::unique_lock lock(r.mu);
+  for (;;) {
+    r.cv.wait(lock, [&] { return r.stopping || !r.queue.empty(); });
+    if (r.queue.empty()) return;
+    Item item = std::move(r.queue.front());
+    r.queue.pop_front();
+    r.busy = true;
+    lock.unlock();
+    route(std::move(item), r);
+    lock.lock();
+    r.busy = false;
+    ++r.routed;
+    r.cv.notify_all();
+  }
+}
+
+// Queues the item; a thread other than the routing one waits until it has been routed, so a
+// program's keystrokes have reached the application when posting returns.
+void enqueue(Item item) {
+  Router& r = router();
+  std::unique_lock lock(r.mu);
+  if (!r.thread.joinable()) {
+    r.stopping = false;
+    r.thread = std::thread([&r] { run_router(r); });
+  }
+  r.queue.push_back(std::move(item));
+  const std::uint64_t mine = ++r.queued;
+  r.cv.notify_all();
+  if (std::this_thread::get_id() == r.thread.get_id()) return;
+  r.cv.wait(lock, [&] { return r.stopping || r.routed >= mine; });
+}
+
+EventRef keyboard_event(int keycode, bool down) {
+  Router& r = router();
+  auto e = std::make_shared<Event>();
+  e->keycode = keycode;
+  e->source_pid = 0;
+  std::lock_guard lock(r.mu);
+  r.last_input = base::clock().monotonic();
+  if (const ModifierKey* m = modifier_key(keycode)) {
+    const bool caps = r.keyboard_flags & FlagMaskAlphaShift;
+    const bool fn = r.keyboard_flags & FlagMaskSecondaryFn;
+    std::uint64_t devices = r.keyboard_flags & ~(MODIFIERS | FlagMaskAlphaShift | FlagMaskSecondaryFn);
+    if (m->device) devices = down ? devices | m->device : devices & ~m->device;
+    r.keyboard_flags = flags_of(devices, m->flag == FlagMaskAlphaShift ? down : caps,
+                                m->flag == FlagMaskSecondaryFn ? down : fn);
+    e->type = FlagsChanged;
+  } else {
+    e->type = down ? KeyDown : KeyUp;
+  }
+  e->flags = r.keyboard_flags;
+  return e;
+}
+
+}  // namespace
+
+std::shared_ptr<EventSource> create_source(EventSource::State state) {
+  return std::make_shared<EventSource>(EventSource{state});
+}
+
+EventRef create_keyboard_event(const std::shared_ptr<EventSource>&, int keycode, bool down) {
+  auto e = std::make_shared<Event>();
+  e->type = down ? KeyDown : KeyUp;
+  e->keycode = keycode;
+  e->source_pid = getpid();
+  return e;
+}
+
+EventRef create_copy(const Event& event) { return std::make_shared<Event>(event); }
+
+void post(EventRef event) {
+  if (event) enqueue(Item{std::move(event), nullptr});
+}
+
+std::shared_ptr<Tap> create_tap(std::uint64_t event_mask, TapCallback callback) {
+  auto tap = std::make_shared<Tap>(event_mask, std::move(callback));
+  Router& r = router();
+  std::lock_guard lock(r.mu);
+  r.taps.push_back(tap);
+  return tap;
+}
+
+void tap_enable(Tap& tap, bool enable) { tap.enabled = enable; }
+bool tap_is_enabled(const Tap& tap) { return tap.enabled; }
+
+void invalidate_tap(const std::shared_ptr<Tap>& tap) {
+  Router& r = router();
+  std::lock_guard lock(r.mu);
+  std::erase(r.taps, tap);
+}
+
+std::uint64_t flags_state() {
+  Router& r = router();
+  std::lock_guard lock(r.mu);
+  return r.keyboard_flags;
+}
+
+std::pair<double, double> mouse_location() {
+  Router& r = router();
+  std::lock_guard lock(r.mu);
+  return r.pointer;
+}
+
+double seconds_since_last_event() {
+  Router& r = router();
+  std::lock_guard lock(r.mu);
+  const double now = base::clock().monotonic();
+  return r.last_input < 0 ? now : now - r.last_input;
+}
+
+namespace sim {
+
+void reset() {
+  Router& r = router();
+  {
+    std::lock_guard lock(r.mu);
+    r.stopping = true;
+    r.queue.clear();
+    r.cv.notify_all();
+  }
+  if (r.thread.joinable()) r.thread.join();
+  std::lock_guard lock(r.mu);
+  r.thread = std::thread();
+  r.stopping = false;
+  r.busy = false;
+  r.taps.clear();
+  r.queued = r.routed = 0;
+  r.keyboard_flags = 0;
+  r.pointer = {0, 0};
+  r.last_input = -1;
+  r.delivered.clear();
+  r.actions.clear();
+  r.observers.clear();
+}
+
+void key(int keycode, bool down) { post(keyboard_event(keycode, down)); }
+
+void tap_key(int keycode) {
+  key(keycode, true);
+  key(keycode, false);
+}
+
+void type(const std::string& us_keys) {
+  for (char c : us_keys) {
+    auto k = tis::us_key_for(c);
+    if (!k) continue;
+    if (k->second) key(56, true);
+    tap_key(k->first);
+    if (k->second) key(56, false);
+  }
+}
+
+void click(double x, double y, int button, bool down) {
+  Router& r = router();
+  auto e = std::make_shared<Event>();
+  e->type = button == 0 ? (down ? LeftMouseDown : LeftMouseUp)
+            : button == 1 ? (down ? RightMouseDown : RightMouseUp)
+                          : (down ? OtherMouseDown : OtherMouseUp);
+  e->x = x;
+  e->y = y;
+  {
+    std::lock_guard lock(r.mu);
+    r.pointer = {x, y};
+    r.last_input = base::clock().monotonic();
+    e->flags = r.keyboard_flags;
+  }
+  post(e);
+}
+
+void turn_off_tap(Tap& tap, EventType reason) {
+  Router& r = router();
+  std::shared_ptr<Tap> held;
+  {
+    std::lock_guard lock(r.mu);
+    for (const auto& t : r.taps)
+      if (t.get() == &tap) held = t;
+  }
+  if (held) enqueue(Item{nullptr, held, reason});
+}
+
+void settle() {
+  Router& r = router();
+  std::unique_lock lock(r.mu);
+  r.cv.wait(lock, [&] { return r.queue.empty() && !r.busy; });
+}
+
+void on_delivery(std::function<void(const Event&)> observer) {
+  Router& r = router();
+  std::lock_guard lock(r.mu);
+  r.observers.push_back(std::move(observer));
+}
+
+std::vector<Event> delivered() {
+  Router& r = router();
+  std::lock_guard lock(r.mu);
+  return r.delivered;
+}
+
+std::vector<std::string> actions() {
+  Router& r = router();
+  std::lock_guard lock(r.mu);
+  return r.actions;
+}
+
+}  // namespace sim
+
+}  // namespace platform::quartz
