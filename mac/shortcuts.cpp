@@ -140,7 +140,8 @@ std::optional<std::string> combo_of(std::uint64_t flags, int keycode,
   } else {
     const std::u32string chars = base::text::to_u32(characters_ignoring_modifiers);
     if (chars.empty()) return std::nullopt;
-    const char32_t c = core::HE_TO_EN.get(chars[0]).value_or(chars[0]);
+    char32_t c = chars[0];
+    if (base::text::is_hebrew_letter(c)) c = core::HE_TO_EN.get(c).value_or(c);
     name = base::text::upper(base::text::from_cp(c));
   }
   std::string label;
