@@ -2,12 +2,15 @@
 
 #include <fmt/format.h>
 
+#include "mac/fixes_menu.h"
 #include "mac/focused_field.h"
 #include "mac/input_sources.h"
 #include "mac/key_filter.h"
 #include "mac/key_listener.h"
 #include "mac/shortcuts.h"
+#include "mac/spelling.h"
 #include "platform/accessibility.h"
+#include "ui/interface_language.h"
 
 namespace mac {
 
@@ -27,6 +30,10 @@ bool MacBackend::offers(Op op) const {
   static const std::set<Op> optional_offered{
       Op::caret,        Op::field_selection,      Op::focused_editable, Op::own_field,
       Op::search_field, Op::name_selection_field, Op::message_box,
+      Op::tr,           Op::completions,          Op::guesses,          Op::correction,
+      Op::guesses_in_context, Op::correction_in_context, Op::contextual_spelling_choice,
+      Op::sentence_spelling, Op::pick_spelling,   Op::show_fixes,       Op::hide_fixes,
+      Op::fixes_shown,  Op::fixes_contains,
       Op::intercept,    Op::set_combo_handler,    Op::held_modifiers,   Op::holding,
       Op::take_undo,    Op::hold_enter,
   };
@@ -76,6 +83,50 @@ bool MacBackend::do_name_selection_field(const core::FieldRef& field) {
   return mac::name_selection_field(field);
 }
 bool MacBackend::do_message_box(const core::FieldRef& field) { return mac::message_box(field); }
+
+// ---- Spelling, completions and the fixes menus
+
+std::string MacBackend::do_tr(const std::string& text) { return ui::tr(text); }
+core::Texts MacBackend::do_completions(const std::string& text) { return completions(text); }
+core::Texts MacBackend::do_guesses(const std::string& word, const std::string& language) {
+  return guesses(word, language);
+}
+std::optional<std::string> MacBackend::do_correction(const std::string& word,
+                                                     const std::string& language) {
+  return correction(word, language);
+}
+core::Texts MacBackend::do_guesses_in_context(const std::string& text, long start, long length,
+                                              const std::string& language) {
+  return guesses_in_context(text, start, length, language);
+}
+std::optional<std::string> MacBackend::do_correction_in_context(const std::string& text,
+                                                                long start, long length,
+                                                                const std::string& language) {
+  return correction_in_context(text, start, length, language);
+}
+std::optional<std::string> MacBackend::do_contextual_spelling_choice(
+    const std::string& text, long start, long length, const std::string& language,
+    const core::Texts& candidates, const std::string& above) {
+  return contextual_spelling_choice(text, start, length, language, candidates, above);
+}
+std::optional<std::string> MacBackend::do_sentence_spelling(const std::string& sentence,
+                                                            const std::string& above) {
+  return sentence_spelling(sentence, above);
+}
+std::optional<std::string> MacBackend::do_pick_spelling(const core::FieldRef& field,
+                                                        const std::string& word,
+                                                        const core::Texts& fixes,
+                                                        std::optional<long> start) {
+  return pick_spelling(field, word, fixes, start);
+}
+void MacBackend::do_show_fixes(const core::FieldRef& field, const std::string& word,
+                               const core::Texts& fixes, std::optional<long> start,
+                               std::function<void(const std::string&)> pick) {
+  show_fixes(field, word, fixes, start, std::move(pick));
+}
+void MacBackend::do_hide_fixes() { hide_fixes(); }
+bool MacBackend::do_fixes_shown() { return fixes_shown(); }
+bool MacBackend::do_fixes_contains(double x, double y) { return fixes_contains(x, y); }
 
 // ---- Keys
 

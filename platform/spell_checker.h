@@ -40,8 +40,8 @@ std::vector<std::string> completions(NSRange range, const std::string& text,
 namespace sim {
 
 struct Scripted {
-  std::optional<std::vector<std::string>> guesses;
-  std::optional<std::optional<std::string>> correction;
+  std::optional<std::vector<std::string>> guesses = std::nullopt;
+  std::optional<std::optional<std::string>> correction = std::nullopt;
 };
 // The answers to questions about exactly this string, range and language.
 void script(const std::string& text, NSRange range, const std::string& language,
