@@ -1,10 +1,13 @@
 #include "app/startup.h"
 
+#include "core/ai_edits.h"
 #include "core/app_info.h"
 #include "core/key_handler.h"
 #include "core/live_correction.h"
+#include "core/suggestions.h"
 #include "mac/backend.h"
 #include "memory/embedder.h"
+#include "memory/memory.h"
 
 namespace app {
 
@@ -16,9 +19,13 @@ core::Startup make_startup() {
   core::Startup startup;
   startup.executable = core::own_executable();
   startup.services.serve_embeddings = memory::serve_embeddings;
+  startup.services.facts = memory::facts;
+  startup.services.chat_apps = memory::CHAT_APPS;
   startup.backend = mac::load_backend();
   core::install_live_correction(startup.features);
   core::install_key_handler(startup.features);
+  core::install_suggestions(startup.features);
+  core::install_ai_edits(startup.features);
   return startup;
 }
 

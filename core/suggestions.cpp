@@ -336,8 +336,11 @@ void take_reply(TextControl& c, const std::string& reply) {
 
 // ---- Message completion
 
-void complete_message(const std::shared_ptr<TextControl>& c, const FieldRef& field,
-                      const std::string& before, long generation) {
+namespace {
+
+// The completion itself; complete_message reports its failures.
+void ask_completion(const std::shared_ptr<TextControl>& c, const FieldRef& field,
+                    const std::string& before, long generation) {
   const long number = ++c->completing;
   Backend& b = backend();
   const Services& svc = c->services();
@@ -400,18 +403,26 @@ void complete_message(const std::shared_ptr<TextControl>& c, const FieldRef& fie
                 reply_identity(svc);
   call.timeout = COMPLETE_TIMEOUT;
   call.on_text = detail::_streamer([show](const std::string& so_far) { show(so_far, true); }, alive);
+  const std::string answer = svc.revise(asked, *s, key, call);
+  show(answer, false);
+  debug("message completion",
+        {Json{{"ms", static_cast<long>((base::clock().monotonic() - started) * 1000)},
+              {"typed on", c->suggesting != generation},
+              {"chat", !blank(above)}}});
+}
+
+}  // namespace
+
+void complete_message(const std::shared_ptr<TextControl>& c, const FieldRef& field,
+                      const std::string& before, long generation) {
   try {
-    const std::string answer = svc.revise(asked, *s, key, call);
-    show(answer, false);
-    debug("message completion",
-          {Json{{"ms", static_cast<long>((base::clock().monotonic() - started) * 1000)},
-                {"typed on", c->suggesting != generation},
-                {"chat", !blank(above)}}});
+    ask_completion(c, field, before, generation);
   } catch (const Cancelled&) {
   } catch (const std::exception& e) {
     debug("message completion failed", {Json(e.what())});
   }
 }
+
 
 std::string conversation(TextControl& c, const FieldRef& field) {
   const double now = base::clock().monotonic();
