@@ -40,10 +40,7 @@ bool is_hebrew_character(const std::string& ch) {
 
 // Drops the last code point of s.
 void pop_back(std::string& s) {
-  if (s.empty()) return;
-  std::size_t i = s.size() - 1;
-  while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-  s.erase(i);
+  if (!s.empty()) s.erase(text::byte_offset(s, text::length(s) - 1));
 }
 
 // typed + more, cut to its last TYPED_LENGTH code points.
