@@ -104,7 +104,7 @@ std::string command_prompt(const std::string& instruction, const std::string& te
 std::string ask_text(const std::optional<std::string>& selected, const std::string& shown,
                      const std::vector<std::pair<std::string, std::string>>& history) {
   const std::string now = text::strip(shown);
-  if (!selected || now == text::strip(*selected) ||
+  if (blank(selected) || now == text::strip(*selected) ||
       (!history.empty() && now == text::strip(history.back().second))) {
     const std::string chosen = selected ? text::strip(*selected) : std::string();
     return chosen.empty() ? shown : chosen;

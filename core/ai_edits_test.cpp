@@ -206,6 +206,7 @@ TEST(AiEdits, TheFinishedSentenceIsAskedOnlyWhenBothStopMidSentence) {
 
 TEST(AiEdits, AskTextShowsBothTextsOnlyWhenTheWindowWasChanged) {
   EXPECT_EQ(ask_text(std::string(" the text "), "the text", {}), "the text");
+  EXPECT_EQ(ask_text(std::string(" "), "the page", {}), "the page");
   EXPECT_EQ(ask_text(std::string("the text"), "a summary", {{"q", "a summary"}}), "the text");
   EXPECT_EQ(ask_text(std::string("the text"), "an edit", {}),
             "Original text:\nthe text\n\nText shown now (an edit, a summary or a translation of "
