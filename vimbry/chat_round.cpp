@@ -7,16 +7,14 @@
 #include "platform/vision.h"
 #include "vimbry/chat_request.h"
 #include "vimbry/debug_log.h"
-#include "vimbry/model.h"
+#include "vimbry/fallbacks.h"
 #include "vimbry/output.h"
 #include "vimbry/prompt.h"
 #include "vimbry/remote_tools.h"
-#include "vimbry/reply.h"
 #include "vimbry/shortcuts.h"
 #include "vimbry/state.h"
 #include "vimbry/tool_choice.h"
 #include "vimbry/tool_text.h"
-#include "vimbry/window.h"
 
 namespace vimbry {
 
@@ -69,14 +67,6 @@ std::string namesLine(const Tools& tools) {
   return line + "]";
 }
 
-// Keeps as many of the newest turns as the window holds, then answers on the device.
-void onDevice(const Chat& chat, const Tools& tools, const fm::Prompt& prompt) {
-  Fits fit = [&](std::size_t n) { return fits(chat, tools, prompt, n); };
-  Fitting fitting = fitWindow(fit, chat.turns.size());
-  fm::LanguageModelSession session(model(), tools, conversation(chat, tools, fitting.dropped));
-  reply(session, prompt);
-}
-
 void answerChat(std::string_view bytes) {
   Chat chat = Chat::decode(bytes);
   inHebrew = chat.message.find("Answer in Hebrew.") != std::string::npos;
@@ -97,7 +87,7 @@ void answerChat(std::string_view bytes) {
                               "(התמונה של המשתמש מצורפת: הסתכל עליה, אל תחפש תמונה.)");
     prompt.image = chat.image;
   }
-  onDevice(chat, tools, prompt);
+  onDevice({chat, tools, prompt, promptText});
 }
 
 }  // namespace

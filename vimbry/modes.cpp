@@ -5,6 +5,7 @@
 #include "vimbry/chat_round.h"
 #include "vimbry/model_mode.h"
 #include "vimbry/permissions.h"
+#include "vimbry/stream_chat.h"
 #include "vimbry/tools.h"
 #include "vimbry/translate.h"
 
@@ -19,7 +20,7 @@ Modes programModes() {
   modes.permissions = writePermissions;
   modes.ask = [](const std::string& name) { writeAsk(name, liveWhereabouts); };
   modes.translate = translate;
-  modes.model = [] { onModel(ChatSteps{.answer = answer}); };
+  modes.model = [] { onModel(ChatSteps{.streamedChat = streamChat, .answer = answer}); };
   return modes;
 }
 

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "vimbry/cards.h"
 #include "vimbry/conversation.h"
+#include "vimbry/message_reset.h"
 #include "vimbry/modes.h"
 #include "vimbry/shortcuts.h"
 #include "vimbry/state.h"
@@ -62,7 +63,8 @@ struct NoArguments {
 // Asks before it acts, tells what it does, reads outside content and fetches a picture.
 class Act : public ToolOf<NoArguments> {
  public:
-  std::string name() const override { return "act"; }
+  explicit Act(std::string name = "act") : name_(std::move(name)) {}
+  std::string name() const override { return name_; }
   std::string description() const override { return "Act after asking"; }
   std::string call(const NoArguments&) override {
     vimbry::doing("Acting", "פועל");
@@ -72,6 +74,9 @@ class Act : public ToolOf<NoArguments> {
     vimbry::pictures.update([](auto& p) { p.push_back("file:///tmp/kelbrin-test.png"); });
     return "Acted";
   }
+
+ private:
+  std::string name_;
 };
 
 class Broken : public ToolOf<NoArguments> {
@@ -213,7 +218,8 @@ int main(int argc, char** argv) {
                     std::make_shared<Named>("readWikipedia"), std::make_shared<Named>("getWeather"),
                     std::make_shared<Named>("findImage"), std::make_shared<Named>("findContact"),
                     std::make_shared<Directions>(), std::make_shared<Events>(),
-                    std::make_shared<Quote>()});
+                    std::make_shared<Quote>(), std::make_shared<Act>("reminders")});
   vimbry::setShortcutQuestions(questions());
+  vimbry::onEachMessage([] { nextShown = 5; });
   vimbry::dispatch(vimbry::programModes());
 }

@@ -1,0 +1,14 @@
+#pragma once
+// The running program's own code signature, as the Security framework reads it.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The value of an entitlement in the program's signature, as JSON text; nullopt when the
+// signature does not carry it. The simulated Mac signs its programs without entitlements, as
+// the shipping builds are.
+std::optional<std::string> own_entitlement(std::string_view key);
+
+}  // namespace platform
