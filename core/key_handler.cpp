@@ -1,6 +1,9 @@
 #include "core/key_handler.h"
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "base/clock.h"

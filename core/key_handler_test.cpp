@@ -386,5 +386,18 @@ TEST_F(KeyTest, ActionsFollowTheirTable) {
   EXPECT_EQ(fake->count("grab_text"), 1);
 }
 
+TEST_F(KeyTest, TheStartedControllerHearsTheListenersAndOffersItsCombinations) {
+  Features f;
+  install_key_handler(f);
+  auto started = TextControl::create({}, f);
+  started->start();
+  type("ab");
+  EXPECT_EQ(started->typing.get().word, "ab");
+  auto watched = fake->callback<Combos()>(Op::set_combo_handler, 1);
+  ASSERT_TRUE(watched);
+  EXPECT_EQ(watched(), combos(*started));
+  EXPECT_FALSE(watched().empty());
+}
+
 }  // namespace
 }  // namespace core::test
