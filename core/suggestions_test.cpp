@@ -219,6 +219,39 @@ TEST_F(SuggestionsTest, RepliesAreCachedByConversation) {
   EXPECT_FALSE(c->typing.get().reply_busy.has_value());
 }
 
+TEST_F(SuggestionsTest, RepliesForABoxTypedIntoMeanwhileAreNotShown) {
+  save_config({{"ai_complete", true}, {"vendor", "apple"}});
+  FakeField box;
+  box.name = "box";
+  box.message_box = true;
+  fake->focus(box);
+  fake->answer(Op::field_chat, std::optional<std::string>("Dana: lunch?"));
+  answer_with([&](const std::string&, const ReviseCall&) {
+    type("s");
+    return std::string("Sure\nNot today\nMaybe");
+  });
+  suggest_replies(*c);
+  EXPECT_EQ(model_calls().size(), 1u);
+  EXPECT_TRUE(shown().empty());
+  EXPECT_EQ(fake->calls_of("show_busy").back(), base::Json::array({nullptr}));
+}
+
+TEST_F(SuggestionsTest, TheCaretInTheMiddleOfALineGetsNothing) {
+  save_config({{"autocomplete", true}, {"ai_complete", false}});
+  auto f = field("say hel there");
+  f->caret = 7;
+  c->typing.with([](TypingState& t) {
+    t.typed = "say hel";
+    t.last_char = "l";
+  });
+  suggest(*c, c->suggesting);
+  EXPECT_TRUE(shown().empty());
+  f->text = "say hel\nthere";
+  suggest(*c, c->suggesting);
+  ASSERT_EQ(shown().size(), 1u);  // before a line break it does
+  EXPECT_EQ(shown()[0][1], base::Json::array({"lo", "p", "l"}));
+}
+
 TEST_F(SuggestionsTest, NoRepliesWhenTheUserSentTheLastMessage) {
   save_config({{"ai_complete", true}, {"vendor", "apple"}});
   FakeField box;
