@@ -252,7 +252,9 @@ TEST_F(KeyTest, AnOffListApplicationKeepsNoBuffersAndArmsNothing) {
   type("ab ");
   tap(named("shift"));
   tap(named("shift"));
+  control->typing.with([](TypingState& t) { t.fixing = std::pair<std::string, long>{"teh", 0}; });
   press(named("enter"));
+  EXPECT_EQ(fake->count("hide_fixes"), 1);
   EXPECT_EQ(state().word, "");
   EXPECT_EQ(state().typed, "");
   EXPECT_TRUE(state().cmd_pressed);
