@@ -34,7 +34,11 @@ class FakeFmServer {
         res.set_content(chatError, "application/json");
         return;
       }
-      std::string events;
+      std::string events = rawEvents;
+      if (!events.empty()) {
+        res.set_content(events, "text/event-stream");
+        return;
+      }
       for (const auto& piece : pieces) {
         base::Json event = {{"id", "c1"},
                             {"object", "chat.completion.chunk"},
@@ -72,6 +76,7 @@ class FakeFmServer {
   std::atomic<int> healthChecks{0};
   // Set before the program asks.
   std::vector<std::string> pieces{"Hello", " from the cloud"};
+  std::string rawEvents;  // when set, the whole streamed body in place of the pieces'
   int chatStatus = 200;
   std::string chatError;
 
