@@ -20,7 +20,8 @@ void runLeavingOut(const MessageRun& run, std::size_t dropping) {
   reply(s, run.prompt);
 }
 
-// The hand-over of a message too long for the device; the overflow itself when no route.
+// The hand-over of a message too long for the device; the overflow being handled is thrown on
+// when no route exists, so this is called only from inside its handler.
 void tooLongToCloud(const MessageRun& run) {
   auto route = cloud();
   if (!route) throw;

@@ -106,6 +106,8 @@ TEST_F(StreamedChat, OverflowRetriesOnceWithoutTheConversationThenHandsToTheLoca
 
   EXPECT_TRUE(logged("on-device window exceeded, again without the conversation: exceededContextWindowSize"))
       << debugText();
+  EXPECT_TRUE(logged("session on SystemLanguageModel (on device), 5 entries"));
+  EXPECT_TRUE(logged("session on SystemLanguageModel (on device), 1 entries"));
   EXPECT_TRUE(logged("Private Cloud Compute: fm (entitled: false)"));
   EXPECT_TRUE(logged("Private Cloud Compute via fm serve, 7 messages"));
   EXPECT_TRUE(logged("fm serve (Private Cloud Compute) replied: Hello from the cloud"));
