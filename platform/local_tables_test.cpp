@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "base/files.h"
+#include "platform/code_signature.h"
+#include "platform/local_ports.h"
+
+namespace platform {
+namespace {
+
+// The simulated Mac's tables of local server ports and of its programs' entitlements.
+class LocalTables : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = base::files::create_private_temp_dir(std::filesystem::temp_directory_path(), "tables-");
+    setenv("KELBRIN_SIM_DIR", dir.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("KELBRIN_SIM_DIR");
+    std::filesystem::remove_all(dir);
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(LocalTables, PortsMoveOnlyWhenTheTableSaysSo) {
+  EXPECT_EQ(local_port(1976), 1976);  // no table
+  base::files::write_atomic(dir / "ports.json", R"({"1976": 52011, "80": "8080", "443": 70000})");
+  EXPECT_EQ(local_port(1976), 52011);
+  EXPECT_EQ(local_port(80), 80);    // not a number
+  EXPECT_EQ(local_port(443), 443);  // not a port
+  EXPECT_EQ(local_port(22), 22);
+  base::files::write_atomic(dir / "ports.json", "[1976]");
+  EXPECT_EQ(local_port(1976), 1976);
+}
+
+TEST_F(LocalTables, ProgramsCarryNoEntitlementUnlessSigned) {
+  const char* key = "com.apple.developer.private-cloud-compute";
+  EXPECT_EQ(own_entitlement(key), std::nullopt);
+  base::files::write_atomic(dir / "entitlements.json", R"({"com.apple.developer.private-cloud-compute": false})");
+  EXPECT_EQ(own_entitlement(key), "false");  // present, whatever its value
+  EXPECT_EQ(own_entitlement("com.apple.security.app-sandbox"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace platform
