@@ -116,6 +116,79 @@ TEST_F(Ladder, RetryFailingOtherwiseIsToldWithoutTheCloud) {
   EXPECT_EQ(server->healthChecks, 0);
 }
 
+// The framework's own Private Cloud Compute model, for a program signed with its entitlement.
+class FrameworkRoute : public Ladder {
+ protected:
+  void SetUp() override {
+    Ladder::SetUp();
+    base::files::write_atomic(root / "sim" / "entitlements.json",
+                              R"({"com.apple.developer.private-cloud-compute": true})");
+  }
+  base::ProcessResult chat(std::vector<std::string> flags, const std::string& input, base::Json script) {
+    script["pccAvailability"] = "available";
+    return runBinary({.binary = VIMBRY_TEST_TOOLS_BINARY,
+                      .flags = std::move(flags),
+                      .input = input,
+                      .environment = {{"KELBRIN_FM_SCRIPT", writeScript(root, script)},
+                                      {"KELBRIN_DEBUG", (root / "debug.log").string()}}});
+  }
+  static std::string request(const std::string& typedWords) {
+    base::Json r = {{"instructions", "Be brief."},
+                    {"turns", base::Json::array({base::Json::array({"earlier", "Reply."})})},
+                    {"message", "My message: " + typedWords + "\n\n(Now: Monday 9:00)"}};
+    return base::dump(r, {.compact = true, .ensure_ascii = false});
+  }
+  std::string debugText() { return base::files::read(root / "debug.log").value_or(""); }
+  static base::Json onPcc(base::Json turn) {
+    turn["match"] = {{"model", "pcc"}};
+    return turn;
+  }
+};
+
+TEST_F(FrameworkRoute, AnswersWithTheWholeConversationWithoutTheServer) {
+  auto run = chat({"--chat", "--disclaimed"}, request("what's the weather"),
+                  {{"turns", {error("refusal"), onPcc(text("From the framework."))}}});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "From the framework.\n");
+  EXPECT_EQ(server->healthChecks, 0);
+  auto requests = recordedRequests(root);
+  ASSERT_FALSE(requests.empty());
+  const base::Json& last = requests.back();
+  EXPECT_EQ(last["model"], "pcc");
+  std::vector<std::string> kinds;
+  for (const auto& e : last["transcript"]) kinds.push_back(e["kind"]);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"instructions", "prompt", "response", "prompt"}));
+  EXPECT_NE(debugText().find("Private Cloud Compute: framework (entitled: true)"), std::string::npos);
+  EXPECT_NE(debugText().find("session on PrivateCloudComputeLanguageModel, 3 entries"), std::string::npos);
+}
+
+TEST_F(FrameworkRoute, FailureTellsTheDevicesErrorUnlessTheUserAllowedAnAction) {
+  auto run = chat({"--chat", "--stream", "--disclaimed"},
+                  request("remind me to call mom") + "\nyes\n" + request("remind me again") + "\n",
+                  {{"turns",
+                    {error("refusal"),
+                     onPcc({{"toolCalls", {{{"name", "reminders"}, {"arguments", base::Json::object()}}}}}),
+                     onPcc(error("rateLimited")), error("guardrailViolation"), onPcc(error("rateLimited"))}}});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  auto lines = base::text::split(run.out, "\n");
+  std::vector<std::string> errors;
+  for (const auto& line : lines) {
+    if (line.starts_with("{\"error\"")) errors.push_back(base::parse_json(line)["error"]);
+  }
+  ASSERT_EQ(errors.size(), 2u) << run.out;
+  EXPECT_EQ(errors[0], "rateLimited(debugDescription: \"from the test\")");  // its own, after the action
+  EXPECT_EQ(errors[1], "guardrailViolation(debugDescription: \"from the test\")");
+  EXPECT_NE(debugText().find("Private Cloud Compute failed: rateLimited"), std::string::npos);
+}
+
+TEST_F(FrameworkRoute, NeedsTheSystemOfItsModel) {
+  auto run = chat({"--chat", "--disclaimed"}, request("what's the weather"),
+                  {{"os", "26.4"}, {"turns", {error("refusal")}}});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "Hello from the cloud\n");
+  EXPECT_NE(debugText().find("Private Cloud Compute: fm (entitled: true)"), std::string::npos);
+}
+
 TEST(Fallbacks, TooLongFollowsTheLanguageWhenRead) {
   TooLong error;
   inHebrew = true;
