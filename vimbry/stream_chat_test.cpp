@@ -228,5 +228,19 @@ TEST_F(StreamedChat, EachMessageStartsFromACleanReset) {
   EXPECT_EQ(server->healthChecks, 4);  // each: the look-up, then the check before the completion
 }
 
+// The one failure that ends the loop: a picture the system's model cannot read.
+TEST_F(StreamedChat, APictureBeforeItsSystemEndsTheChat) {
+  base::Json chat = base::parse_json(message("what is in this picture"));
+  chat["image"] = (root / "picture.png").string();
+  auto run = runBinary({.binary = VIMBRY_TEST_TOOLS_BINARY,
+                        .flags = {"--chat", "--stream", "--disclaimed"},
+                        .input = base::dump(chat) + "\n" + message("and then?") + "\n",
+                        .environment = {{"KELBRIN_FM_SCRIPT",
+                                         writeScript(root, {{"os", "26.4"}, {"turns", {{{"text", "Never."}}}}})}}});
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.err, "Apple's model reads pictures from macOS 27 on\n");
+  EXPECT_EQ(run.out, "");
+}
+
 }  // namespace
 }  // namespace vimbry
