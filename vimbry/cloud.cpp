@@ -1,7 +1,7 @@
 #include "vimbry/cloud.h"
 
 #include <atomic>
-#include <cstdio>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -67,8 +67,6 @@ std::filesystem::path writeStartScript() {
     out << content;
     out.close();
     if (!out) throw std::system_error(errno, std::generic_category(), "cannot write " + fresh.string());
-    std::filesystem::permissions(fresh, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
     std::filesystem::rename(fresh, script);
   } catch (...) {
     std::error_code ignored;
