@@ -17,12 +17,6 @@ std::shared_ptr<Steer> class_steer() {
   return steer;
 }
 
-bool setting_on(std::string_view key) {
-  auto s = settings();
-  auto it = s->find(key);
-  return it != s->end() && it->is_boolean() && it->get<bool>();
-}
-
 }  // namespace
 
 std::string new_chat_id() {

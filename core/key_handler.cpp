@@ -20,12 +20,6 @@ namespace core {
 namespace text = base::text;
 namespace {
 
-bool setting_on(std::string_view key) {
-  auto s = settings();
-  auto it = s->find(key);
-  return it != s->end() && it->is_boolean() && it->get<bool>();
-}
-
 bool is_undo_key(const Key& key) {
   if (key.key_code == Z_KEY_CODE) return true;
   if (!key.character) return false;

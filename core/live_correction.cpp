@@ -32,18 +32,6 @@ using namespace detail;
 
 namespace {
 
-bool setting_on(std::string_view key) {
-  auto s = settings();
-  auto it = s->find(key);
-  return it != s->end() && it->is_boolean() && it->get<bool>();
-}
-
-std::string setting_text(std::string_view key) {
-  auto s = settings();
-  auto it = s->find(key);
-  return it != s->end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 std::optional<Respelled> as_respelled(const Changed& c) { return Respelled{c.start, c.words}; }
 
 bool same_change(const std::optional<Respelled>& a, const Changed& b) {

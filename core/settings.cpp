@@ -520,4 +520,18 @@ bool slack_search(const FieldRef& field) {
   return b.front_app() == "Slack" && b.search_field(field);
 }
 
+bool setting_on(const base::Json& s, std::string_view key) {
+  auto it = s.find(key);
+  return it != s.end() && it->is_boolean() && it->get<bool>();
+}
+
+bool setting_on(std::string_view key) { return setting_on(*settings(), key); }
+
+std::string setting_text(const base::Json& s, std::string_view key) {
+  auto it = s.find(key);
+  return it != s.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::string setting_text(std::string_view key) { return setting_text(*settings(), key); }
+
 }  // namespace core

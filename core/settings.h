@@ -130,6 +130,13 @@ bool save_config_or_log(const base::Json& changes);
 // Drops the cached settings and Always-English list; the next read of either reads the file.
 void drop_caches();
 
+// A switch that is on: the key holds true. Any other value reads as off.
+bool setting_on(const base::Json& s, std::string_view key);
+bool setting_on(std::string_view key);  // in the cached settings
+// A text setting, or "" when the key holds anything else.
+std::string setting_text(const base::Json& s, std::string_view key);
+std::string setting_text(std::string_view key);  // in the cached settings
+
 // The application, or a field described like "Terminal 1, zsh", is kept on the English layout.
 bool is_english_app(std::string_view name, std::string_view label);
 // The program does nothing in this application.

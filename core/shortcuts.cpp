@@ -52,11 +52,6 @@ constexpr std::array<Row, 14> ACTIONS{{
      }},
 }};
 
-std::string setting_text(const base::Json& s, std::string_view key) {
-  auto it = s.find(key);
-  return it != s.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 // The tap keys of one settings snapshot, worked out once: the press handler asks on every
 // key and must not walk the whole settings object each time.
 struct TapKeys {

@@ -125,12 +125,6 @@ std::string capitalized(std::string_view s) {
   return text::upper(text::slice(s, 0, 1)) + text::slice(s, 1);
 }
 
-bool setting_on(std::string_view key) {
-  auto s = settings();
-  auto it = s->find(key);
-  return it != s->end() && it->is_boolean() && it->get<bool>();
-}
-
 std::vector<std::string> dictionary() {
   std::vector<std::string> out;
   auto s = settings();

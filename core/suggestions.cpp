@@ -44,16 +44,6 @@ constexpr int VOICE_SAMPLES = 8;
 constexpr std::size_t VOICE_SAMPLES_NEEDED = 3;
 constexpr std::size_t MOST_WORDS_ADDED = 12;
 
-bool setting_on(const Json& s, std::string_view key) {
-  auto it = s.find(key);
-  return it != s.end() && it->is_boolean() && it->get<bool>();
-}
-
-std::string setting_text(const Json& s, std::string_view key) {
-  auto it = s.find(key);
-  return it != s.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 std::string tail(const std::string& s, std::size_t n) {
   std::size_t len = text::length(s);
   return len <= n ? s : text::slice(s, static_cast<long>(len - n));
