@@ -5,7 +5,7 @@
 #include <mutex>
 #include <utility>
 
-namespace core {
+namespace base {
 
 template <class T>
 class Guarded {
@@ -43,4 +43,4 @@ class Guarded {
   T value_{};
 };
 
-}  // namespace core
+}  // namespace base

@@ -20,7 +20,7 @@
 #include "base/json.h"
 #include "core/backend_types.h"
 #include "core/features.h"
-#include "core/guarded.h"
+#include "base/guarded.h"
 #include "core/services.h"
 #include "core/timer.h"
 #include "core/worker.h"
@@ -110,18 +110,18 @@ class TextControl : public std::enable_shared_from_this<TextControl> {
 
   // ---- Fields
   std::atomic<bool> paused{false};
-  Guarded<TypingState> typing;
+  base::Guarded<TypingState> typing;
   std::shared_ptr<JobQueue> task_queue = std::make_shared<JobQueue>();
-  Guarded<ChatState> chat;
+  base::Guarded<ChatState> chat;
   std::shared_ptr<EventFlag> cancel = std::make_shared<EventFlag>();  // set by Esc
-  Guarded<std::shared_ptr<void>> dictation;  // the running dictation child, or null
-  Guarded<std::shared_ptr<void>> meeting;    // the running meeting child, or null
-  Guarded<std::shared_ptr<Timer>> cheat;     // the timer that shows the shortcuts panel
+  base::Guarded<std::shared_ptr<void>> dictation;  // the running dictation child, or null
+  base::Guarded<std::shared_ptr<void>> meeting;    // the running meeting child, or null
+  base::Guarded<std::shared_ptr<Timer>> cheat;     // the timer that shows the shortcuts panel
   std::atomic<long> suggesting{0};           // generation of suggestion requests
   std::atomic<long> completing{0};           // generation of message completions
   std::shared_ptr<EventFlag> suggest_wake = std::make_shared<EventFlag>();
   std::atomic<bool> suggest_thread{false};   // the suggestion thread runs
-  Guarded<std::optional<double>> dates_since;  // set later, by the dates nudge
+  base::Guarded<std::optional<double>> dates_since;  // set later, by the dates nudge
   std::shared_ptr<Steer> steering;
 
   const Services& services() const { return services_; }

@@ -171,7 +171,7 @@ void read_selection(TextControl& c, const std::optional<std::string>& given,
   if (!model_usable(*s, key)) return;
   const bool window_first = !given && b.offers(Op::selection_ready);
   // The text the window was opened over, read after it opens when the window comes first.
-  auto selected = std::make_shared<Guarded<std::optional<std::string>>>();
+  auto selected = std::make_shared<base::Guarded<std::optional<std::string>>>();
   if (!window_first) {
     std::string found = given.value_or("");
     if (!given) {

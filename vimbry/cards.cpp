@@ -11,7 +11,7 @@ constexpr std::size_t maxCards = 25;
 void card(Card card) {
   if (card.title.empty()) return;
   if (process().commandLine.has("--tool")) return;
-  cards.update([&](std::vector<Card>& kept) {
+  cards.with([&](std::vector<Card>& kept) {
     if (kept.size() >= maxCards) return;
     if (std::find(kept.begin(), kept.end(), card) != kept.end()) return;
     kept.push_back(std::move(card));

@@ -136,7 +136,7 @@ Outcome nextMeeting(const RoundWords& round) {
   const std::string nextLabel = say("Next: ", "הבאה: ");
   std::size_t head = 0;
   while (head < kept.size() && !kept[head].starts_with(nextLabel)) ++head;
-  cards.update([&](std::vector<Card>& shown) {
+  cards.with([&](std::vector<Card>& shown) {
     std::size_t at = head + n - 1;
     std::vector<Card> one;
     if (at < shown.size()) one.push_back(shown[at]);

@@ -13,31 +13,13 @@
 
 #include "vimbry/command_line.h"
 
+#include "base/guarded.h"
+
 namespace vimbry {
 
 // A value shared by tool threads: each get, set or update happens whole.
 template <class T>
-class Shared {
- public:
-  T get() const {
-    std::lock_guard lock(mutex_);
-    return value_;
-  }
-  void set(T value) {
-    std::lock_guard lock(mutex_);
-    value_ = std::move(value);
-  }
-  // Runs f on the value under the lock (a check and a change that must not be split).
-  template <class F>
-  auto update(F&& f) {
-    std::lock_guard lock(mutex_);
-    return f(value_);
-  }
-
- private:
-  mutable std::mutex mutex_;
-  T value_{};
-};
+using Shared = base::Guarded<T>;
 
 // A result card shown under the reply; all five keys are always present.
 struct Card {

@@ -51,7 +51,7 @@ void picture(std::string_view url) {
   auto file = platform::temporary_directory() / ("kelbrin-" + base::uuid_string() + "." + extension);
   std::string bytes = get(url);
   base::files::write_atomic(file, bytes);
-  pictures.update([&](std::vector<std::string>& list) {
+  pictures.with([&](std::vector<std::string>& list) {
     list.push_back(base::url::file_url(file.string()));
   });
 }

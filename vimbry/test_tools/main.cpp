@@ -71,7 +71,7 @@ class Act : public ToolOf<NoArguments> {
     vimbry::card({"A card", "", "", "", {}});
     if (!vimbry::confirmed("Act now?", "It acts", "Act")) return "Not done";
     vimbry::fetched = true;
-    vimbry::pictures.update([](auto& p) { p.push_back("file:///tmp/kelbrin-test.png"); });
+    vimbry::pictures.with([](auto& p) { p.push_back("file:///tmp/kelbrin-test.png"); });
     return "Acted";
   }
 
