@@ -43,11 +43,11 @@ TEST_F(ProgramTest, AScriptThatFailsEndsWithItsTraceback) {
 
 TEST_F(ProgramTest, ADevelopmentRunKeepsItsTerminal) {
   auto r = run({"--renamed"});
-  // The macOS back end carries no installation check yet: after the banner the application
-  // stops at it, and the error reaches the error stream past the noise filter.
-  EXPECT_EQ(r.exit_code, 1);
+  // No keys on standard input: the application runs, types nothing and prints the empty
+  // field as it ends.
+  EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out.rfind("\n=== ", 0), 0u) << r.out;
-  EXPECT_NE(r.err.find("The macOS back end has no offer_install on this Mac yet"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.ends_with("Orvessa running.\n\n")) << r.out;
   EXPECT_FALSE(base::files::exists(home / "Library" / "Logs" / "Kelbrin.log"));
 }
 
@@ -57,15 +57,14 @@ TEST_F(ProgramTest, RunFromTheBundleTheProgramWritesToItsCappedLog) {
   std::filesystem::copy_file(ORVESSA, bundle / "Orvessa");
   std::filesystem::permissions(bundle / "Orvessa", std::filesystem::perms::owner_all);
   auto r = run({}, (bundle / "Orvessa").string());
-  // The macOS back end carries no installation check yet: the application stops there, in
-  // the log.
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "");
+  // Only the simulated Mac's own line, the empty field, reaches standard output.
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "\n");
   auto log = base::files::read(home / "Library" / "Logs" / "Kelbrin.log");
   ASSERT_TRUE(log.has_value());
   EXPECT_EQ(log->rfind("\n=== ", 0), 0u) << *log;
   EXPECT_NE(log->find(" Orvessa 1.1.32 on "), std::string::npos) << *log;
-  EXPECT_NE(log->find("The macOS back end has no offer_install on this Mac yet"), std::string::npos) << *log;
+  EXPECT_NE(log->find("Orvessa running."), std::string::npos) << *log;
 }
 
 TEST_F(ProgramTest, ALogThatCannotBeOpenedLeavesTheProgramOnItsStreams) {
@@ -75,10 +74,10 @@ TEST_F(ProgramTest, ALogThatCannotBeOpenedLeavesTheProgramOnItsStreams) {
   std::filesystem::create_directories(home / "Library");
   base::files::write_atomic(home / "Library" / "Logs", "a file where the folder should be");
   auto r = run({}, (bundle / "Orvessa").string());
-  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.err.find("Opening the log "), std::string::npos) << r.err;
   EXPECT_NE(r.out.find(" Orvessa 1.1.32 on "), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("The macOS back end has no offer_install on this Mac yet"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("Orvessa running."), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 
 #include "mac/fixes_menu.h"
 #include "mac/focused_field.h"
+#include "mac/install.h"
 #include "mac/input_sources.h"
 #include "mac/key_filter.h"
 #include "mac/key_listener.h"
 #include "mac/shortcuts.h"
 #include "mac/spelling.h"
+#include "mac/tray.h"
 #include "platform/accessibility.h"
 #include "ui/interface_language.h"
 
@@ -44,10 +46,10 @@ bool MacBackend::offers(Op op) const {
 
 bool MacBackend::is_input_control_enabled() { return platform::ax::is_process_trusted(); }
 void MacBackend::request_permission() { throw NotAvailable("request_permission"); }
-void MacBackend::offer_install() { throw NotAvailable("offer_install"); }
-void MacBackend::run_tray(core::TextControl&) { throw NotAvailable("run_tray"); }
+void MacBackend::offer_install() { mac::offer_install(); }
+void MacBackend::run_tray(core::TextControl& control) { mac::run_tray(control); }
 std::string MacBackend::load_api_key() { throw NotAvailable("load_api_key"); }
-void MacBackend::set_status(const std::optional<std::string>&) { throw NotAvailable("set_status"); }
+void MacBackend::set_status(const std::optional<std::string>& text) { mac::set_status(text); }
 
 // ---- The focused field
 
@@ -87,46 +89,46 @@ bool MacBackend::do_message_box(const core::FieldRef& field) { return mac::messa
 // ---- Spelling, completions and the fixes menus
 
 std::string MacBackend::do_tr(const std::string& text) { return ui::tr(text); }
-core::Texts MacBackend::do_completions(const std::string& text) { return completions(text); }
+core::Texts MacBackend::do_completions(const std::string& text) { return mac::completions(text); }
 core::Texts MacBackend::do_guesses(const std::string& word, const std::string& language) {
-  return guesses(word, language);
+  return mac::guesses(word, language);
 }
 std::optional<std::string> MacBackend::do_correction(const std::string& word,
                                                      const std::string& language) {
-  return correction(word, language);
+  return mac::correction(word, language);
 }
 core::Texts MacBackend::do_guesses_in_context(const std::string& text, long start, long length,
                                               const std::string& language) {
-  return guesses_in_context(text, start, length, language);
+  return mac::guesses_in_context(text, start, length, language);
 }
 std::optional<std::string> MacBackend::do_correction_in_context(const std::string& text,
                                                                 long start, long length,
                                                                 const std::string& language) {
-  return correction_in_context(text, start, length, language);
+  return mac::correction_in_context(text, start, length, language);
 }
 std::optional<std::string> MacBackend::do_contextual_spelling_choice(
     const std::string& text, long start, long length, const std::string& language,
     const core::Texts& candidates, const std::string& above) {
-  return contextual_spelling_choice(text, start, length, language, candidates, above);
+  return mac::contextual_spelling_choice(text, start, length, language, candidates, above);
 }
 std::optional<std::string> MacBackend::do_sentence_spelling(const std::string& sentence,
                                                             const std::string& above) {
-  return sentence_spelling(sentence, above);
+  return mac::sentence_spelling(sentence, above);
 }
 std::optional<std::string> MacBackend::do_pick_spelling(const core::FieldRef& field,
                                                         const std::string& word,
                                                         const core::Texts& fixes,
                                                         std::optional<long> start) {
-  return pick_spelling(field, word, fixes, start);
+  return mac::pick_spelling(field, word, fixes, start);
 }
 void MacBackend::do_show_fixes(const core::FieldRef& field, const std::string& word,
                                const core::Texts& fixes, std::optional<long> start,
                                std::function<void(const std::string&)> pick) {
-  show_fixes(field, word, fixes, start, std::move(pick));
+  mac::show_fixes(field, word, fixes, start, std::move(pick));
 }
-void MacBackend::do_hide_fixes() { hide_fixes(); }
-bool MacBackend::do_fixes_shown() { return fixes_shown(); }
-bool MacBackend::do_fixes_contains(double x, double y) { return fixes_contains(x, y); }
+void MacBackend::do_hide_fixes() { mac::hide_fixes(); }
+bool MacBackend::do_fixes_shown() { return mac::fixes_shown(); }
+bool MacBackend::do_fixes_contains(double x, double y) { return mac::fixes_contains(x, y); }
 
 // ---- Keys
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "mac/backend.h"
 #include "mac/test_desktop.h"
 #include "platform/spell_checker.h"
 
@@ -110,6 +111,15 @@ TEST_F(Spelling, AFixTheSentenceDisagreesWith) {
   spell::sim::script("teh", {0, 3}, "en", {.guesses = std::vector<std::string>{"tea"}});
   with_guesses({"tea", "the"});  // the word alone ranks it first too: left to the core
   EXPECT_EQ(correction_in_context(text, 7, 3, "en"), std::nullopt);
+}
+
+TEST_F(Spelling, TheCoreReachesTheCheckerThroughTheBackEnd) {
+  auto backend = load_backend();
+  auto found = backend->guesses("cna", "en");
+  EXPECT_NE(std::find(found.begin(), found.end(), "can"), found.end());
+  EXPECT_EQ(backend->correction_in_context("I cna go", 2, 3, "en"), "can");
+  EXPECT_FALSE(backend->completions("hello wor").empty());
+  EXPECT_FALSE(backend->fixes_shown());
 }
 
 TEST_F(Spelling, GuessesOnlyForAMisspelledWord) {

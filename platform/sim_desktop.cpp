@@ -4,9 +4,13 @@
 #include "platform/alert.h"
 #include "platform/carbon_hot_keys.h"
 #include "platform/input_sources.h"
+#include "platform/menu.h"
+#include "platform/panel.h"
 #include "platform/quartz_events.h"
 #include "platform/run_loop.h"
 #include "platform/screen.h"
+#include "platform/spell_checker.h"
+#include "platform/status_item.h"
 #include "platform/text_view.h"
 #include "platform/workspace.h"
 
@@ -22,6 +26,10 @@ void reset_desktop() {
   quartz::sim::reset();
   tis::sim::reset();
   carbon::sim::reset();
+  reset_menus();
+  reset_panels();
+  reset_status_bar();
+  spell::sim::reset_spelling();
 }
 
 }  // namespace platform::sim

@@ -1,0 +1,35 @@
+// Keys piped into the Orvessa program reach the simulated Mac's keyboard; the program prints
+// the focused field's text when they run out.
+#include <gtest/gtest.h>
+
+#include "base/process.h"
+#include "base/text.h"
+#include "testing/temp_home.h"
+
+namespace app {
+namespace {
+
+const std::string ORVESSA = ORVESSA_BINARY_DIR "/app/Orvessa";
+
+class TypedKeys : public testing::TempHomeTest {
+ protected:
+  // The last line the program printed.
+  std::string field_after(const std::string& keys) {
+    base::ProcessOptions o;
+    o.argv = {ORVESSA};
+    o.env_set["HOME"] = home.path().string();
+    auto r = base::run_process(o, keys, 60);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    auto lines = base::text::split(r.out, "\n");
+    return lines.size() >= 2 ? lines[lines.size() - 2] : std::string();
+  }
+};
+
+TEST_F(TypedKeys, KeysTypeThroughTheCurrentInputSource) {
+  // Backspace deletes; Ctrl-Space switches to the Hebrew layout, whose keys type Hebrew.
+  EXPECT_EQ(field_after(std::string("Hi\x7Fo ") + '\0' + "akuo"),
+            "Ho \u05E9\u05DC\u05D5\u05DD");
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,55 @@
+#include "mac/install.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "base/log.h"
+#include "base/process.h"
+#include "core/app_info.h"
+#include "mac/dispatch.h"
+#include "platform/system_programs.h"
+#include "ui/interface_language.h"
+
+namespace mac {
+namespace {
+
+constexpr const char* TARGET = "/Applications/Orvessa.app";
+constexpr const char* OLD_COPIES[] = {"/Applications/Orvessa.app", "/Applications/Quillane.app",
+                                      "/Applications/Kelbrin.app"};
+
+base::ProcessResult run(std::string_view program, std::vector<std::string> args) {
+  base::ProcessOptions options;
+  options.argv = {platform::program_path(program)};
+  options.argv.insert(options.argv.end(), args.begin(), args.end());
+  try {
+    return base::run_process(options);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+void offer_install() {
+  auto executable = core::own_executable();
+  if (!core::in_bundle(executable)) return;
+  auto bundle = executable.parent_path().parent_path().parent_path();
+  if (bundle.string().rfind("/Volumes/", 0) != 0) return;
+  if (!detail::_ask(ui::tr("Move Orvessa to Applications?"),
+                    ui::tr("It is running from the disk image. Moved to Applications, it can "
+                           "start at login and keeps its permissions."),
+                    {ui::tr("Move to Applications"), ui::tr("Not Now")}))
+    return;
+  for (const char* old : OLD_COPIES) {
+    run("/usr/bin/pkill", {"-f", std::string(old) + "/Contents/MacOS/"});
+    run("/bin/rm", {"-rf", old});
+  }
+  if (!run("/usr/bin/ditto", {bundle.string(), TARGET}).ok()) {
+    base::log::line("Could not copy Orvessa to /Applications, running from the disk image");
+    return;
+  }
+  run("/usr/bin/open", {"-n", TARGET});
+  std::_Exit(0);
+}
+
+}  // namespace mac

@@ -1,0 +1,135 @@
+#include "mac/tray.h"
+
+#include <csignal>
+
+#include <atomic>
+#include <mutex>
+
+#include "base/files.h"
+#include "base/text.h"
+#include "core/app_info.h"
+#include "core/controller.h"
+#include "core/layout.h"
+#include "core/lexicon.h"
+#include "mac/dispatch.h"
+#include "mac/fixes_menu.h"
+#include "mac/input_sources.h"
+#include "mac/key_filter.h"
+#include "platform/application.h"
+#include "platform/run_loop.h"
+#include "platform/status_item.h"
+
+namespace mac {
+namespace {
+
+// Module state, written on the main thread by run_tray and read by the other threads.
+std::atomic<core::TextControl*> _control{nullptr};
+std::shared_ptr<platform::StatusItem> _status_item;  // main thread
+std::atomic<bool> _status_made{false};
+std::string _idle_symbol = IDLE_MARK;                // main thread
+std::atomic<bool> _interrupted{false};
+
+extern "C" void on_interrupt(int) { _interrupted = true; }
+
+// The mark image by name when both its files are delivered beside the program.
+std::optional<std::string> _mark(const std::string& name = "menubar") {
+  auto dir = core::resources_dir();
+  if (base::files::exists(dir / (name + ".png")) && base::files::exists(dir / (name + "@2x.png")))
+    return name;
+  return std::nullopt;
+}
+
+bool spinner_frame(const std::string& text) {
+  return !text.empty() && core::SPINNER.find(text) != std::string_view::npos &&
+         base::text::length(text) == 1;
+}
+
+bool paused() {
+  auto* c = _control.load();
+  return c && c->paused;
+}
+
+// The key filter's view of the pop-ups and the controller.
+void hook_key_filter(core::TextControl& c) {
+  KeyFilterHooks hooks;
+  hooks.paused = [] { return paused(); };
+  hooks.fixes_shown = [] { return fixes_shown(); };
+  // The filter hands over the key alone: the pop-up it meant is the one still showing when the
+  // main thread takes the key.
+  hooks.fixes_key = [](int code) { detail::_fixes_key(code, detail::_fixes_state()); };
+  hooks.menu_pick = [](const ScreenRect& rect, const std::vector<std::string>& labels) {
+    std::vector<MenuEntry> entries;
+    for (std::size_t i = 0; i < labels.size(); ++i)
+      entries.emplace_back(std::make_pair(labels[i], std::to_string(i)));
+    auto chosen = detail::_menu_pick(rect, entries);
+    return chosen ? std::optional<std::size_t>(std::stoul(*chosen)) : std::nullopt;
+  };
+  hooks.control = [weak = c.weak_from_this()] { return weak.lock(); };
+  set_key_filter_hooks(std::move(hooks));
+}
+
+}  // namespace
+
+core::TextControl* control() { return _control; }
+
+void show_icon(const std::optional<std::string>& text) {
+  if (!_status_item) return;
+  auto& item = *_status_item;
+  if (text && spinner_frame(*text) && _mark()) {
+    double seconds = base::clock().monotonic();
+    item.image = *_mark(seconds - double(long(seconds)) < 0.25 ? "menubar-blink" : "menubar");
+    item.title.clear();
+  } else if (text && !text->empty()) {
+    item.image.clear();
+    item.title = *text;
+  } else {
+    std::optional<std::string> picture =
+        _idle_symbol == IDLE_MARK ? _mark()
+        : platform::symbol_exists(_idle_symbol) ? std::optional<std::string>(_idle_symbol)
+                                                : std::nullopt;
+    item.image = picture.value_or("");
+    item.title = picture ? "" : std::string(paused() ? core::PAUSED_ICON : core::ICON);
+  }
+}
+
+void set_status(const std::optional<std::string>& text) {
+  if (!_status_made) return;
+  detail::_on_main([text] { show_icon(text); });
+}
+
+void run_tray(core::TextControl& c) {
+  platform::application::set_activation_policy(platform::application::ActivationPolicy::Accessory);
+  watch_layout();
+  _control = &c;
+  set_fixes_control(&c);
+  hook_key_filter(c);
+
+  _status_item = platform::new_status_item();
+  _status_item->autosave_name = AUTOSAVE_NAME;
+  _status_item->visible = true;
+  _status_made = true;
+  show_icon();
+
+  _interrupted = false;
+  std::signal(SIGINT, on_interrupt);
+  // Keeps the run loop waking, so that an interrupt is handled within a quarter of a second.
+  auto waker = platform::main_run_loop().schedule_timer(0.25, true, [] {
+    if (_interrupted.exchange(false)) detail::quit_now();
+  });
+  platform::application::run();
+  waker->invalidate();
+}
+
+namespace detail {
+
+void quit_now() {
+  if (_status_item) {
+    platform::remove_status_item(_status_item);
+    _status_item.reset();
+    _status_made = false;
+  }
+  platform::application::terminate();
+}
+
+}  // namespace detail
+}  // namespace mac

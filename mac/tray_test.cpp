@@ -1,0 +1,80 @@
+#include "mac/tray.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <future>
+
+#include "core/app_info.h"
+#include "core/controller.h"
+#include "mac/test_desktop.h"
+#include "platform/application.h"
+#include "platform/status_item.h"
+
+namespace mac {
+namespace {
+
+class Tray : public testing::DesktopTest {
+ protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    platform::sim::reset_status_bar();
+    platform::application::sim::set_attach_terminal(false);
+    ::setenv("KELBRIN_RESOURCES", home.path().c_str(), 1);  // no mark images: the text marks show
+    clock = use_test_clock();
+    control = core::TextControl::create();
+    main_thread = std::thread([this] { run_tray(*control); });
+    while (!platform::main_run_loop().running()) std::this_thread::yield();
+    item = platform::sim::status_items().front();
+  }
+  void TearDown() override {
+    if (main_thread.joinable()) {
+      std::raise(SIGINT);
+      while (!platform::sim::status_items().empty()) clock->advance(0.25);
+      main_thread.join();
+    }
+    ::unsetenv("KELBRIN_RESOURCES");
+    DesktopTest::TearDown();
+  }
+  // Waits until the main thread has drawn what was queued before.
+  void settle() {
+    std::promise<void> done;
+    platform::main_run_loop().perform([&] { done.set_value(); });
+    done.get_future().wait();
+  }
+
+  std::shared_ptr<base::TestClock> clock;
+  std::shared_ptr<core::TextControl> control;
+  std::shared_ptr<platform::StatusItem> item;
+};
+
+TEST_F(Tray, TheStatusItemShowsTheMarkAndTheCoresTexts) {
+  settle();
+  EXPECT_TRUE(item->visible);
+  EXPECT_EQ(item->autosave_name, "Kelbrin");
+  EXPECT_EQ(item->title, core::ICON);
+  EXPECT_EQ(platform::application::activation_policy(),
+            platform::application::ActivationPolicy::Accessory);
+  set_status("\u280B");  // a spinner frame: without the mark images, as text
+  settle();
+  EXPECT_EQ(item->title, "\u280B");
+  set_status("\U0001F399 hello");
+  settle();
+  EXPECT_EQ(item->title, "\U0001F399 hello");
+  control->paused = true;
+  set_status(std::nullopt);
+  settle();
+  EXPECT_EQ(item->title, core::PAUSED_ICON);
+  EXPECT_EQ(item->image, "");
+}
+
+TEST_F(Tray, AnInterruptRemovesTheStatusItemAndEndsTheRun) {
+  std::raise(SIGINT);
+  while (!platform::sim::status_items().empty()) clock->advance(0.25);
+  main_thread.join();
+  EXPECT_TRUE(platform::sim::status_items().empty());
+  set_status("\u280B");  // no status item any more: nothing queued, nothing drawn
+}
+
+}  // namespace
+}  // namespace mac

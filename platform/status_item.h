@@ -1,0 +1,38 @@
+#pragma once
+// The menu bar's status items (NSStatusBar, NSStatusItem): a variable-length item whose button
+// shows a picture or a title and sends its action on a click. On the main thread only.
+//
+// The simulated Mac has no menu bar: it keeps the items for tests and the terminal screen.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class StatusItem {
+ public:
+  std::string autosave_name;
+  bool visible = false;
+  // The button: an image by name (empty for none) and a title.
+  std::string image;
+  std::string title;
+  std::function<void()> action;  // sent on left and right mouse up
+};
+
+// [NSStatusBar.systemStatusBar statusItemWithLength:NSVariableStatusItemLength].
+std::shared_ptr<StatusItem> new_status_item();
+// removeStatusItem:
+void remove_status_item(const std::shared_ptr<StatusItem>& item);
+
+// The image of a template picture delivered beside the program, or of an SF Symbol; false
+// when there is none by that name. The simulated Mac has no SF Symbols.
+bool symbol_exists(const std::string& name);
+
+namespace sim {
+std::vector<std::shared_ptr<StatusItem>> status_items();
+void reset_status_bar();
+}  // namespace sim
+
+}  // namespace platform

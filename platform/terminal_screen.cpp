@@ -1,0 +1,335 @@
+#include "platform/terminal_screen.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "base/text.h"
+#include "platform/accessibility.h"
+#include "platform/accessibility_sim.h"
+#include "platform/alert.h"
+#include "platform/input_sources.h"
+#include "platform/menu.h"
+#include "platform/panel.h"
+#include "platform/quartz_events.h"
+#include "platform/run_loop.h"
+#include "platform/status_item.h"
+#include "platform/workspace.h"
+
+namespace platform::terminal {
+namespace {
+
+namespace text = base::text;
+using namespace std::chrono_literals;
+
+constexpr const char* HEBREW_LAYOUT = "com.apple.keylayout.Hebrew";
+constexpr const char* KEY_HELP =
+    "Type as on a US keyboard.  Ctrl-Z: \u2318Z   Ctrl-Space: English \u21C4 Hebrew   "
+    "Ctrl-C or Ctrl-D: quit";
+
+// The standard Hebrew layout over the US key positions.
+std::optional<char32_t> hebrew_key(char32_t c) {
+  static const std::u32string us = U"qwertyuiopasdfghjkl;'zxcvbnm,./";
+  static const std::u32string he = U"/'\u05E7\u05E8\u05D0\u05D8\u05D5\u05DF\u05DD\u05E4"
+                                   U"\u05E9\u05D3\u05D2\u05DB\u05E2\u05D9\u05D7\u05DC\u05DA"
+                                   U"\u05E3,\u05D6\u05E1\u05D1\u05D4\u05E0\u05DE\u05E6\u05EA"
+                                   U"\u05E5.";
+  auto at = us.find(c);
+  if (at == std::u32string::npos) return std::nullopt;
+  return he[at];
+}
+
+struct FieldView {
+  std::string app;
+  std::optional<std::string> text;
+  ax::Range selection{0, 0};
+};
+
+// The front application's focused field, as Accessibility shows it.
+FieldView focused_field() {
+  FieldView view;
+  auto front = workspace::frontmost_application();
+  if (!front) return view;
+  view.app = front->localized_name;
+  ax::Value focused;
+  if (ax::copy_attribute_value(ax::create_application(front->pid), "AXFocusedUIElement",
+                               focused) != ax::Error::Success)
+    return view;
+  const auto* element = focused.get<ax::Element>();
+  if (!element) return view;
+  ax::Value value, range;
+  if (ax::copy_attribute_value(*element, "AXValue", value) == ax::Error::Success)
+    if (const auto* s = value.get<std::string>()) view.text = *s;
+  if (ax::copy_attribute_value(*element, "AXSelectedTextRange", range) == ax::Error::Success)
+    if (const auto* r = range.get<ax::Range>()) view.selection = *r;
+  return view;
+}
+
+std::string with_caret(const FieldView& view) {
+  std::string t = view.text.value_or("");
+  std::size_t from = text::u16_to_cp(t, std::size_t(view.selection.location));
+  std::size_t to = text::u16_to_cp(t, std::size_t(view.selection.location + view.selection.length));
+  if (from == to) return text::slice(t, 0, long(from)) + "\u258F" + text::slice(t, long(from));
+  return text::slice(t, 0, long(from)) + "[" + text::slice(t, long(from), long(to)) + "]" +
+         text::slice(t, long(to));
+}
+
+std::string source_name() {
+  std::string id = tis::sim::current_id();
+  if (id.find("Hebrew") != std::string::npos) return "Hebrew";
+  if (id == tis::US_LAYOUT) return "U.S.";
+  return id;
+}
+
+// The desktop as lines of text; on the main thread, where the panels and the status item are
+// written.
+std::string draw() {
+  std::string out = "Orvessa on the simulated Mac\r\n";
+  std::string mark;
+  for (const auto& item : sim::status_items())
+    if (item->visible) mark += item->title.empty() ? "[" + item->image + "]" : item->title;
+  out += "Menu bar: " + (mark.empty() ? std::string("-") : mark) + "    Input: " +
+         source_name() + "\r\n\r\n";
+  FieldView view = focused_field();
+  out += (view.app.empty() ? std::string("(no application)") : view.app) + "\r\n";
+  out += view.text ? "  \u2502 " + text::replace_all(with_caret(view), "\n", "\r\n  \u2502 ")
+                   : std::string("  (no text field has the keyboard)");
+  out += "\r\n";
+  for (const auto& panel : sim::visible_panels()) {
+    out += "\r\n  \u250C pop-up\r\n";
+    for (const auto& button : panel->buttons()) {
+      bool on = button->background == "selectedContentBackgroundColor";
+      out += std::string("  \u2502 ") + (on ? "\u25B8 " : "  ") + button->title + "\r\n";
+    }
+  }
+  if (auto menu = sim::open_menu()) {
+    out += "\r\n  \u250C menu (\u2191\u2193, Return, Esc)\r\n";
+    for (std::size_t i = 0; i < menu->items.size(); ++i) {
+      const auto& item = menu->items[i];
+      out += item.separator ? std::string("  \u2502 \u2500\u2500\u2500\u2500")
+                            : std::string("  \u2502 ") + (i == menu->highlighted ? "\u25B8 " : "  ") +
+                                  item.title;
+      out += "\r\n";
+    }
+  }
+  for (const auto& alert : sim::shown_alerts())
+    out += "\r\nNotice: " + alert.message_text + " \u2014 " + alert.informative_text + "\r\n";
+  out += "\r\n";
+  out += KEY_HELP;
+  out += "\r\n";
+  return out;
+}
+
+void write_out(const std::string& s) {
+  std::size_t done = 0;
+  while (done < s.size()) {
+    ssize_t n = ::write(STDOUT_FILENO, s.data() + done, s.size() - done);
+    if (n <= 0) return;
+    done += std::size_t(n);
+  }
+}
+
+// A key pressed and let go on the keyboard (no source process). Its event carries the text the
+// current input source types for it, as the system fills in for the keyboard's own events.
+void tap(int code, bool shift = false) {
+  for (bool down : {true, false}) {
+    auto e = std::make_shared<quartz::Event>();
+    e->type = down ? quartz::KeyDown : quartz::KeyUp;
+    e->keycode = code;
+    e->flags = quartz::flags_state();
+    e->unicode = tis::translate_key(code, shift);
+    quartz::post(e);
+  }
+}
+
+void type_character(char c) {
+  auto k = tis::us_key_for(c);
+  if (!k) return;
+  if (k->second) quartz::sim::key(56, true);
+  tap(k->first, k->second);
+  if (k->second) quartz::sim::key(56, false);
+}
+
+// One decoded key of the terminal's bytes.
+enum class Special { None, Quit, SwitchSource };
+
+// Enters the key that begins `bytes` at `i`, moving `i` past it.
+Special enter_key(const std::string& bytes, std::size_t& i) {
+  unsigned char c = static_cast<unsigned char>(bytes[i++]);
+  auto press = [](int code) {
+    if (auto m = sim::open_menu(); m && (code == 125 || code == 126 || code == 36 || code == 53)) {
+      sim::menu_key(code);  // a tracked menu takes these keys
+      return;
+    }
+    tap(code);
+  };
+  if (c == 0x1B) {
+    if (i + 1 < bytes.size() && bytes[i] == '[') {
+      char dir = bytes[i + 1];
+      int code = dir == 'A' ? 126 : dir == 'B' ? 125 : dir == 'C' ? 124 : dir == 'D' ? 123 : 0;
+      if (code) {
+        i += 2;
+        press(code);
+        return Special::None;
+      }
+    }
+    press(53);
+  } else if (c == '\r' || c == '\n') {
+    press(36);
+  } else if (c == 0x7F || c == 0x08) {
+    tap(51);
+  } else if (c == '\t') {
+    tap(48);
+  } else if (c == 0x1A) {  // Ctrl-Z: Command-Z
+    quartz::sim::key(55, true);
+    tap(6);
+    quartz::sim::key(55, false);
+  } else if (c == 0x00) {
+    return Special::SwitchSource;
+  } else if (c == 0x04) {
+    return Special::Quit;
+  } else if (c >= 0x20 && c < 0x7F) {
+    type_character(char(c));
+  }
+  return Special::None;
+}
+
+void switch_source() {
+  tis::sim::select_by_hand(source_name() == "Hebrew" ? tis::US_LAYOUT : HEBREW_LAYOUT);
+}
+
+bool word_end(char c) {
+  return c == ' ' || c == '\r' || c == '\n' || c == 0x1A || c == '.' || c == ',' || c == '?' ||
+         c == '!';
+}
+
+// Waits until the focused field has kept its text for `quiet`, at most `limit`: the program
+// has finished with the last word.
+void wait_quiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+  auto start = std::chrono::steady_clock::now();
+  auto last_text = focused_field().text;
+  auto since = start;
+  while (std::chrono::steady_clock::now() - start < limit) {
+    std::this_thread::sleep_for(20ms);
+    quartz::sim::settle();
+    auto now_text = focused_field().text;
+    auto now = std::chrono::steady_clock::now();
+    if (now_text != last_text) {
+      last_text = now_text;
+      since = now;
+    } else if (now - since >= quiet) {
+      return;
+    }
+  }
+}
+
+struct termios saved_terminal;
+std::atomic<bool> terminal_changed{false};
+void restore_terminal() {
+  if (terminal_changed.exchange(false)) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+    write_out("\x1b[?25h\r\n");
+  }
+}
+
+void quit_on_main(const std::function<void()>& quit) { main_run_loop().perform(quit); }
+
+}  // namespace
+
+void prepare_desktop() {
+  tis::sim::set_layout_map(HEBREW_LAYOUT, hebrew_key);
+  tis::sim::set_enabled({tis::US_LAYOUT, HEBREW_LAYOUT});
+  if (focused_field().text) return;
+  pid_t pid = sim::launch({0, "TextEdit", "com.apple.TextEdit",
+                           "/System/Applications/TextEdit.app"});
+  workspace::activate(pid);
+  auto window = ax::sim::Node::make("AXWindow");
+  window->frame(200, 150, 800, 500);
+  auto field = ax::sim::TextField::make("", "AXTextArea");
+  field->frame(220, 200, 760, 420);
+  {
+    std::lock_guard lock(ax::sim::tree_lock());
+    window->add(field);
+  }
+  ax::sim::attach(pid, window);
+  ax::sim::focus(pid, field);
+}
+
+void detach_screen() { restore_terminal(); }
+
+void attach_screen(std::function<void()> quit) {
+  prepare_desktop();
+  if (::tcgetattr(STDIN_FILENO, &saved_terminal) == 0) {
+    struct termios raw = saved_terminal;
+    raw.c_lflag &= ~tcflag_t(ICANON | ECHO);  // the interrupt key stays the interrupt
+    raw.c_iflag &= ~tcflag_t(IXON | ICRNL);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
+      terminal_changed = true;
+      std::atexit(restore_terminal);
+      write_out("\x1b[?25l");
+    }
+  }
+  auto last = std::make_shared<std::string>();
+  main_run_loop().schedule_timer(
+      0.1, true,
+      [last] {
+        std::string screen = draw();
+        if (screen == *last) return;
+        *last = screen;
+        write_out("\x1b[H\x1b[2J" + screen);
+      },
+      RunLoopCommonModes);
+  std::thread([quit] {
+    char buf[64];
+    for (;;) {
+      ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+      if (n <= 0) break;
+      std::string bytes(buf, std::size_t(n));
+      bool stop = false;
+      for (std::size_t i = 0; i < bytes.size() && !stop;) {
+        Special s = enter_key(bytes, i);
+        if (s == Special::SwitchSource) switch_source();
+        stop = s == Special::Quit;
+      }
+      if (stop) break;
+    }
+    restore_terminal();
+    quit_on_main(quit);
+  }).detach();
+}
+
+void attach_pipe(std::function<void()> quit) {
+  prepare_desktop();
+  std::thread([quit] {
+    std::string bytes;
+    char buf[4096];
+    for (;;) {
+      ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+      if (n <= 0) break;
+      bytes.append(buf, std::size_t(n));
+    }
+    // Give the program time to start listening before the first key.
+    wait_quiet(200ms, 2000ms);
+    for (std::size_t i = 0; i < bytes.size();) {
+      char c = bytes[i];
+      Special s = enter_key(bytes, i);
+      if (s == Special::Quit) break;
+      if (s == Special::SwitchSource) switch_source();
+      quartz::sim::settle();
+      if (word_end(c)) wait_quiet(300ms, 3000ms);
+      else std::this_thread::sleep_for(15ms);
+    }
+    wait_quiet(500ms, 5000ms);
+    write_out(focused_field().text.value_or("") + "\n");
+    quit_on_main(quit);
+  }).detach();
+}
+
+}  // namespace platform::terminal
