@@ -18,13 +18,11 @@ namespace {
 
 // The route to Private Cloud Compute in this process, against a fake local model server, with
 // the main program's answer lines written ahead into a pipe and its lines read back from one.
-class CloudRoute : public TestHome {
+class CloudRoute : public FmServerHome {
  protected:
   void SetUp() override {
-    TestHome::SetUp();
-    base::files::write_atomic(root / "debug.log", "");
+    FmServerHome::SetUp();
     setenv("KELBRIN_DEBUG", (root / "debug.log").c_str(), 1);
-    server = std::make_unique<FakeFmServer>(root / "sim");
     ASSERT_EQ(pipe(input), 0);
     ASSERT_EQ(pipe(output), 0);
     fcntl(output[0], F_SETFL, O_NONBLOCK);
@@ -37,8 +35,7 @@ class CloudRoute : public TestHome {
     setOutputFd(-1);
     for (int fd : {input[0], input[1], output[0], output[1]}) close(fd);
     base::set_clock(nullptr);
-    server.reset();
-    TestHome::TearDown();
+    FmServerHome::TearDown();
   }
 
   void answerLater(std::string_view line) {
@@ -66,7 +63,6 @@ class CloudRoute : public TestHome {
     return script;
   }
 
-  std::unique_ptr<FakeFmServer> server;
   int input[2]{-1, -1};
   int output[2]{-1, -1};
 };

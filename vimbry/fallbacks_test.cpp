@@ -29,19 +29,7 @@ struct LadderCase {
   std::string err{};  // the start of standard error
 };
 
-class Ladder : public TestHome, public ::testing::WithParamInterface<LadderCase> {
- protected:
-  void SetUp() override {
-    TestHome::SetUp();
-    base::files::write_atomic(root / "debug.log", "");
-    server = std::make_unique<FakeFmServer>(root / "sim");
-  }
-  void TearDown() override {
-    server.reset();
-    TestHome::TearDown();
-  }
-  std::unique_ptr<FakeFmServer> server;
-};
+class Ladder : public FmServerHome, public ::testing::WithParamInterface<LadderCase> {};
 
 base::Json error(const char* errorCase) { return {{"error", errorCase}, {"message", "from the test"}}; }
 base::Json text(const char* answer) { return {{"text", answer}}; }

@@ -12,18 +12,8 @@ namespace {
 // The streamed chat of the real entry on a scripted model, the main program's side played by
 // the test (its message and answer lines on standard input) and the local model server by a
 // fake one on the port the simulated Mac gives it.
-class StreamedChat : public TestHome {
+class StreamedChat : public FmServerHome {
  protected:
-  void SetUp() override {
-    TestHome::SetUp();
-    base::files::write_atomic(root / "debug.log", "");
-    server = std::make_unique<FakeFmServer>(root / "sim");
-  }
-  void TearDown() override {
-    server.reset();
-    TestHome::TearDown();
-  }
-
   // Every output line read back as JSON.
   std::vector<base::Json> chat(const std::vector<std::string>& lines, base::Json script) {
     std::string input;
@@ -68,7 +58,6 @@ class StreamedChat : public TestHome {
   }
 
   static const base::Json end;
-  std::unique_ptr<FakeFmServer> server;
 };
 
 const base::Json StreamedChat::end = {{"end", true}};

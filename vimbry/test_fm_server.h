@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 
 #include "base/files.h"
 #include "base/json.h"
+#include "vimbry/test_home.h"
 
 namespace vimbry {
 
@@ -87,6 +89,21 @@ class FakeFmServer {
   int healthStatus = 200;
   std::string health = ready;
   std::vector<std::string> requests;
+};
+
+// A temporary home with an empty debug log and the fake local model server running.
+class FmServerHome : public TestHome {
+ protected:
+  void SetUp() override {
+    TestHome::SetUp();
+    base::files::write_atomic(root / "debug.log", "");
+    server = std::make_unique<FakeFmServer>(root / "sim");
+  }
+  void TearDown() override {
+    server.reset();
+    TestHome::TearDown();
+  }
+  std::unique_ptr<FakeFmServer> server;
 };
 
 }  // namespace vimbry
