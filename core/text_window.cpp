@@ -27,11 +27,6 @@ namespace {
 constexpr double SHORTEST_TIMEOUT = 30;
 constexpr double CHARACTERS_A_SECOND = 100;
 
-std::string vendor_of(const Json& settings) {
-  auto it = settings.find("vendor");
-  return it != settings.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 std::vector<std::string> command_names(const Json& settings) {
   std::vector<std::string> names;
   auto it = settings.find("commands");
@@ -68,7 +63,7 @@ std::string revise_long(const Services& services, const std::string& text_in,
                         const std::function<void(const std::string&)>& on_text,
                         const std::optional<std::string>& piece_prompt,
                         std::optional<std::size_t> size) {
-  const bool apple = vendor_of(settings) == "apple";
+  const bool apple = setting_text(settings, "vendor") == "apple";
   std::size_t limit =
       size.value_or(apple ? (whole ? CHUNK_APPLE : READ_CHUNK_APPLE) : CHUNK_OTHER);
   const std::size_t length = text::length(text_in);
