@@ -149,6 +149,27 @@ TEST_F(EditTest, RevisionDoesNothingWhereTheTextCannotBeEditedWhileEnglishOpensT
   EXPECT_EQ(fake->calls_of("show_selection")[0][3], "Translation");
 }
 
+TEST_F(EditTest, TheReviseKeyInAnEmptyMessageBoxSuggestsReplies) {
+  save_config({{"vendor", "apple"}, {"ai_complete", true}});
+  FakeField box;
+  box.name = "box";
+  box.message_box = true;
+  fake->focus(box);
+  fake->answer(Op::field_chat, std::optional<std::string>("Dana: lunch at 1?"));
+  answer_with([](const std::string&, const ReviseCall& call) {
+    EXPECT_NE(call.prompt.find("Write 3 different short replies"), std::string::npos);
+    return std::string("Sure!\nCan't today\nMake it 2?");
+  });
+  edit(std::string(REVISE_PROMPT), "Revision");
+  const auto shown = fake->calls_of("show_suggestion");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0][1], base::Json::array({"Sure!", "Can't today", "Make it 2?"}));
+  // Asked again for the same chat, the replies show again without the model.
+  edit(std::string(REVISE_PROMPT), "Revision");
+  EXPECT_EQ(fake->calls_of("show_suggestion").size(), 2u);
+  EXPECT_EQ(model_calls().size(), 1u);
+}
+
 TEST(AiEdits, AnAddedSignoffIsDroppedUnlessTheTextHadAPlaceholder) {
   EXPECT_EQ(drop_added_signoff("hi, can we talk", "Hi, can we talk?\n\nBest,\n[Your Name]"),
             "Hi, can we talk?");
