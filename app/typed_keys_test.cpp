@@ -31,5 +31,21 @@ TEST_F(TypedKeys, KeysTypeThroughTheCurrentInputSource) {
             "Ho \u05E9\u05DC\u05D5\u05DD");
 }
 
+struct Typing {
+  std::string name, keys, field;
+};
+class Corrections : public TypedKeys, public ::testing::WithParamInterface<Typing> {};
+
+TEST_P(Corrections, TheFieldAfterTheKeys) { EXPECT_EQ(field_after(GetParam().keys), GetParam().field); }
+
+// Ctrl-Z in the keys is Command-Z.
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, Corrections,
+    ::testing::Values(
+        Typing{"HebrewOnEnglishKeys", "akuo nv ", "\u05E9\u05DC\u05D5\u05DD \u05DE\u05D4 "},
+        Typing{"SpellingSlip", "I have teh book ", "I have the book "},
+        Typing{"UndoRestoresWhatWasTyped", "I have teh \x1A", "I have teh "}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "platform/terminal_screen.h"
 
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -208,18 +209,31 @@ bool word_end(char c) {
          c == '!';
 }
 
-// Waits until the focused field has kept its text for `quiet`, at most `limit`: the program
-// has finished with the last word.
-void wait_quiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+double cpu_seconds() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Waits until the program has finished with the last key: the focused field has kept its text
+// and the process has been all but idle for `quiet`; at most `limit`.
+void wait_idle(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+  constexpr auto STEP = 25ms;
+  constexpr double BUSY = 0.2;  // share of one processor that counts as working
   auto start = std::chrono::steady_clock::now();
   auto last_text = focused_field().text;
+  double last_cpu = cpu_seconds();
   auto since = start;
   while (std::chrono::steady_clock::now() - start < limit) {
-    std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(STEP);
     quartz::sim::settle();
     auto now_text = focused_field().text;
+    double now_cpu = cpu_seconds();
     auto now = std::chrono::steady_clock::now();
-    if (now_text != last_text) {
+    bool busy = now_cpu - last_cpu > BUSY * std::chrono::duration<double>(STEP).count();
+    last_cpu = now_cpu;
+    if (now_text != last_text || busy) {
       last_text = now_text;
       since = now;
     } else if (now - since >= quiet) {
@@ -316,17 +330,17 @@ void attach_pipe(std::function<void()> quit) {
       bytes.append(buf, std::size_t(n));
     }
     // Give the program time to start listening before the first key.
-    wait_quiet(200ms, 2000ms);
+    wait_idle(200ms, 10000ms);
     for (std::size_t i = 0; i < bytes.size();) {
       char c = bytes[i];
       Special s = enter_key(bytes, i);
       if (s == Special::Quit) break;
       if (s == Special::SwitchSource) switch_source();
       quartz::sim::settle();
-      if (word_end(c)) wait_quiet(300ms, 3000ms);
+      if (word_end(c)) wait_idle(200ms, 10000ms);
       else std::this_thread::sleep_for(15ms);
     }
-    wait_quiet(500ms, 5000ms);
+    wait_idle(300ms, 10000ms);
     write_out(focused_field().text.value_or("") + "\n");
     quit_on_main(quit);
   }).detach();
