@@ -1,6 +1,7 @@
 #include <csignal>
 
 #include "vimbry/modes.h"
+#include "vimbry/shortcut_questions.h"
 #include "vimbry/state.h"
 
 int main(int argc, char** argv) {
@@ -8,5 +9,6 @@ int main(int argc, char** argv) {
   // fails and the run goes on to its end.
   std::signal(SIGPIPE, SIG_IGN);
   vimbry::begin(vimbry::CommandLine(argc, argv));
+  vimbry::useProgramQuestions();
   vimbry::dispatch(vimbry::programModes());
 }

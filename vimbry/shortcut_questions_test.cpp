@@ -1,0 +1,185 @@
+#include "vimbry/shortcut_questions.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/fm_scripted.h"
+#include "platform/foundation_models_backend.h"
+#include "vimbry/message_reset.h"
+#include "vimbry/output.h"
+#include "vimbry/state.h"
+#include "vimbry/test_binary.h"
+#include "vimbry/test_home.h"
+#include "vimbry/tools/calendar/day_words.h"
+#include "vimbry/tools/places/quote_words.h"
+
+namespace vimbry {
+namespace {
+
+namespace fm = platform::fm;
+
+// Stands in for one of the program's tools; the test says what it answers.
+class Scripted : public Tool {
+ public:
+  Scripted(std::string name, std::function<std::string(const fm::GeneratedContent&)> body)
+      : name_(std::move(name)), body_(std::move(body)) {}
+  std::string name() const override { return name_; }
+  std::string description() const override { return name_; }
+  fm::GenerationSchema parameters() const override { return fm::GenerationSchema(fm::Schema::object("A", {})); }
+  std::string call(const fm::GeneratedContent& c) override { return body_(c); }
+
+ private:
+  std::string name_;
+  std::function<std::string(const fm::GeneratedContent&)> body_;
+};
+
+// The shortcuts inside the program, asked of the real calendar and place questions; the
+// tools they call are stand-ins that answer the documented texts.
+class ProgramQuestions : public TestHome {
+ protected:
+  void SetUp() override {
+    TestHome::SetUp();
+    arguments({"--chat"});
+    inHebrew = false;
+    ASSERT_EQ(pipe2(fromProgram, O_CLOEXEC | O_NONBLOCK), 0);
+    setOutputFd(fromProgram[1]);
+    setShortcutQuestions(programQuestions());
+  }
+  void TearDown() override {
+    fm::setBackend(nullptr);
+    setShortcutQuestions({});
+    setTools({}, {});
+    setOutputFd(-1);
+    for (int fd : fromProgram) close(fd);
+    cards.set({});
+    calendar::nextShown = calendar::usualNextShown;
+    TestHome::TearDown();
+  }
+  void withTools() {
+    setTools({}, {std::make_shared<Scripted>("getDirections",
+                                              [this](const fm::GeneratedContent& c) {
+                                                called = c.json();
+                                                return c.text("to") + ": 95 min, 7.9 km from here";
+                                              }),
+                  std::make_shared<Scripted>("getEvents", [this](const fm::GeneratedContent& c) {
+                    called = c.json();
+                    shownNext = calendar::nextShown;
+                    return "Now: Standup\nNext: Review\nLater: Lunch";
+                  })});
+  }
+  void remember(const std::vector<std::string>& facts) {
+    std::filesystem::create_directories(root / ".kelbrin_memory");
+    base::files::write_atomic(root / ".kelbrin_memory" / "facts.json", base::dump(base::Json(facts)));
+  }
+  bool round(const std::string& typedWords, std::vector<std::vector<std::string>> turns = {}) {
+    chat = Chat{"", std::move(turns), "My message: " + typedWords, std::nullopt, {}};
+    words = typedWords;
+    return shortcutAnswered({chat, words, offered}, prompt);
+  }
+  std::string written() {
+    char buffer[4096];
+    ssize_t n = read(fromProgram[0], buffer, sizeof buffer);
+    return std::string(buffer, n > 0 ? n : 0);
+  }
+
+  int fromProgram[2]{-1, -1};
+  Chat chat;
+  std::string words;
+  std::string prompt = "p";
+  Tools offered;
+  base::Json called;
+  int shownNext = 0;
+};
+
+TEST_F(ProgramQuestions, ATripHomeTakesTheAddressAndModeFromTheFacts) {
+  withTools();
+  remember({"Home address: 12 Herzl St, Haifa", "Walks home"});
+  EXPECT_TRUE(round("how long to get home?"));
+  EXPECT_EQ(written(), "Home on foot: 95 min (7.9 km)\n");
+  EXPECT_EQ(called, (base::Json{{"to", "home"}, {"mode", "walking"}}));
+}
+
+TEST_F(ProgramQuestions, ATripWithoutASavedAddressAsksForIt) {
+  withTools();
+  EXPECT_TRUE(round("כמה זמן לעבודה?"));
+  EXPECT_EQ(written(), "What's your work address?\n");
+  EXPECT_TRUE(called.is_null()) << "the directions tool ran";
+}
+
+TEST_F(ProgramQuestions, AFollowUpAsksForTheMeetingAfterTheNext) {
+  withTools();
+  EXPECT_TRUE(round("and then?", {{"what's my next meeting", "Your next meeting: Review"}}));
+  EXPECT_EQ(written(), "After it: Lunch\n");
+  EXPECT_EQ(called, (base::Json{{"when", "next"}}));
+  EXPECT_EQ(shownNext, 5) << "two ahead lists two plus three";
+}
+
+TEST_F(ProgramQuestions, ADayQuestionAddsTheDaysCalendarToThePrompt) {
+  withTools();
+  EXPECT_FALSE(round("am I free next week?"));
+  EXPECT_EQ(called, (base::Json{{"when", "nextWeek"}}));
+  EXPECT_TRUE(prompt.ends_with(":\nNow: Standup\nNext: Review\nLater: Lunch)")) << prompt;
+  EXPECT_EQ(written(), "");
+}
+
+TEST_F(ProgramQuestions, AShortPriceQuestionIsAnsweredWithTheQuotesSentence) {
+  fm::setBackend(std::make_shared<fm::ScriptedBackend>(
+      base::Json{{"turns", base::Json::array({{{"content", {{"symbol", "AAPL"}}}}})}}));
+  places::quoteSaid.set("stale");
+  offered = {std::make_shared<Scripted>("getQuote", [this](const fm::GeneratedContent& c) {
+    called = c.json();
+    EXPECT_EQ(places::quoteSaid.get(), "") << "emptied before the call";
+    places::quoteSaid.set("Apple Inc.: 210.50 USD (+1.20% since the last close).");
+    return std::string("Apple Inc. (AAPL, NasdaqGS): 210.50 USD");
+  })};
+  EXPECT_TRUE(round("what's the price of apple?"));
+  EXPECT_EQ(written(), "Apple Inc.: 210.50 USD (+1.20% since the last close).\n");
+  EXPECT_EQ(called, (base::Json{{"symbol", "AAPL"}}));
+}
+
+TEST_F(ProgramQuestions, WithoutTheirToolsTheChecksStayQuiet) {
+  remember({"Home address: 12 Herzl St, Haifa", "Walks home"});
+  for (const char* typed : {"how long to get home?", "what's my next meeting", "what's on my calendar today"}) {
+    EXPECT_FALSE(round(typed)) << typed;
+  }
+  EXPECT_EQ(written(), "");
+  EXPECT_EQ(prompt, "p");
+}
+
+TEST_F(ProgramQuestions, EachMessageStartsWithFiveNextEvents) {
+  useProgramQuestions();
+  calendar::nextShown = 8;
+  resetMessage();
+  EXPECT_EQ(calendar::nextShown, 5);
+}
+
+// The shipping program has no calendar, place or quote tools yet: its checks must leave every
+// such question to the model rather than fail the round on a missing tool.
+class ShippingProgram : public TestHome, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShippingProgram, LeavesQuestionsWithoutToolsToTheModel) {
+  std::filesystem::create_directories(root / ".kelbrin_memory");
+  base::files::write_atomic(root / ".kelbrin_memory" / "facts.json",
+                            R"(["Home address: 12 Herzl St, Haifa", "Walks home"])");
+  base::Json request = {{"instructions", ""},
+                        {"turns", base::Json::array()},
+                        {"message", std::string("My message: ") + GetParam() + "\n\n(Now: Monday 9:00)"}};
+  base::Json script = {{"turns", base::Json::array({{{"match", {{"schema", "Needs"}}}, {"content", {{"needs", {"none"}}}}},
+                                                    {{"text", "Model."}}})}};
+  auto run = runBinary({.binary = VIMBRY_BINARY,
+                        .flags = {"--chat", "--disclaimed"},
+                        .input = base::dump(request, {.compact = true, .ensure_ascii = false}),
+                        .environment = {{"KELBRIN_FM_SCRIPT", writeScript(root, script)}}});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "Model.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShippingProgram,
+                         ::testing::Values("how long to get home?", "what's my next meeting",
+                                           "what's on my calendar today"),
+                         [](const auto& info) { return "Question" + std::to_string(info.index); });
+
+}  // namespace
+}  // namespace vimbry
