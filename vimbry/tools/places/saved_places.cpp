@@ -1,5 +1,7 @@
 #include "vimbry/tools/places/saved_places.h"
 
+#include <array>
+
 #include "base/files.h"
 #include "base/json.h"
 #include "base/regex.h"
@@ -9,10 +11,21 @@ namespace vimbry::places {
 
 namespace {
 
-constexpr std::string_view tripWords = R"re(how long|how far|\bget\b|route|traffic|כמה זמן|להגיע|מגיע|נסיעה|פקק)re";
+base::Regex ignoringCase(std::string_view pattern) { return base::Regex(pattern, base::re::IGNORECASE); }
 
-bool holds(std::string_view pattern, std::string_view text) {
-  return base::Regex(pattern, base::re::IGNORECASE).contains(text);
+// Compiled once, on first use; the place and mode rows keep the order of their tables.
+struct Patterns {
+  base::Regex tripWords = ignoringCase(R"re(how long|how far|\bget\b|route|traffic|כמה זמן|להגיע|מגיע|נסיעה|פקק)re");
+  base::Regex reminder{reminding};
+  std::array<base::Regex, savedPlaces.size()> placeWords{ignoringCase(savedPlaces[0].words),
+                                                         ignoringCase(savedPlaces[1].words)};
+  std::array<base::Regex, tripModes.size()> modes{ignoringCase(tripModes[0].pattern), ignoringCase(tripModes[1].pattern),
+                                                  ignoringCase(tripModes[2].pattern)};
+};
+
+const Patterns& patterns() {
+  static const Patterns compiled;
+  return compiled;
 }
 
 std::vector<std::string> rememberedFacts() {
@@ -29,15 +42,15 @@ std::vector<std::string> rememberedFacts() {
 }
 
 std::optional<std::string> modeIn(std::string_view text) {
-  for (const auto& row : tripModes) {
-    if (holds(row.pattern, text)) return std::string(row.mode);
+  for (std::size_t i = 0; i < tripModes.size(); ++i) {
+    if (patterns().modes[i].contains(text)) return std::string(tripModes[i].mode);
   }
   return std::nullopt;
 }
 
 const SavedPlace* placeIn(std::string_view text) {
-  for (const auto& row : savedPlaces) {
-    if (holds(row.words, text)) return &row;
+  for (std::size_t i = 0; i < savedPlaces.size(); ++i) {
+    if (patterns().placeWords[i].contains(text)) return &savedPlaces[i];
   }
   return nullptr;
 }
@@ -54,14 +67,15 @@ std::optional<std::string> savedAddress(std::string_view addressPattern) {
 }
 
 std::optional<std::string> knownMode(std::optional<std::string_view> place) {
-  std::string_view words = "$^";
-  for (const auto& row : savedPlaces) {
-    if (place && row.name == *place) words = row.words;
+  // No saved place by that name: no fact is about it.
+  const base::Regex* words = nullptr;
+  for (std::size_t i = 0; i < savedPlaces.size(); ++i) {
+    if (place && savedPlaces[i].name == *place) words = &patterns().placeWords[i];
   }
   std::optional<std::string> chosen;
   for (const auto& fact : rememberedFacts()) {
     if (!modeIn(fact)) continue;
-    if (holds(words, fact)) return modeIn(fact);
+    if (words && words->contains(fact)) return modeIn(fact);
     if (!chosen) chosen = fact;
   }
   if (!chosen) return std::nullopt;
@@ -69,17 +83,17 @@ std::optional<std::string> knownMode(std::optional<std::string_view> place) {
 }
 
 std::optional<SavedTrip> savedTrip(std::string_view text, const std::vector<std::string>& earlier) {
-  if (base::Regex(reminding).contains(text)) return std::nullopt;
+  if (patterns().reminder.contains(text)) return std::nullopt;
   std::optional<std::string> mode = modeIn(text);
   if (const SavedPlace* place = placeIn(text)) {
-    if (holds(tripWords, text) || mode) return SavedTrip{std::string(place->name), mode};
+    if (patterns().tripWords.contains(text) || mode) return SavedTrip{std::string(place->name), mode};
     return std::nullopt;
   }
   if (!mode) return std::nullopt;
   for (const auto& message : earlier) {
     const SavedPlace* place = placeIn(message);
     if (!place && modeIn(message)) continue;  // itself a follow-up of the same kind
-    if (place && holds(tripWords, message)) return SavedTrip{std::string(place->name), mode};
+    if (place && patterns().tripWords.contains(message)) return SavedTrip{std::string(place->name), mode};
     return std::nullopt;
   }
   return std::nullopt;
