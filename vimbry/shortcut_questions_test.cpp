@@ -116,6 +116,20 @@ TEST_F(ProgramQuestions, AFollowUpAsksForTheMeetingAfterTheNext) {
   EXPECT_EQ(shownNext, 5) << "two ahead lists two plus three";
 }
 
+TEST_F(ProgramQuestions, HebrewQuestionsGetHebrewAnswers) {
+  inHebrew = true;
+  setTools({}, {std::make_shared<Scripted>("getEvents", [this](const fm::GeneratedContent& c) {
+    called = c.json();
+    return "עכשיו: עמידה יומית\nהבאה: סקירה\nאחר כך: ארוחת צהריים";
+  })});
+  EXPECT_TRUE(round("מה הפגישה הבאה שלי?"));
+  EXPECT_EQ(written(), "הפגישה הבאה שלך: סקירה\n");
+
+  EXPECT_FALSE(round("ומחר?", {{"מה יש לי היום", "שתי פגישות"}}));
+  EXPECT_EQ(called, (base::Json{{"when", "tomorrow"}}));
+  EXPECT_TRUE(prompt.starts_with("p\n\n(היומן של המשתמש לזה, נקרא עכשיו;")) << prompt;
+}
+
 TEST_F(ProgramQuestions, ADayQuestionAddsTheDaysCalendarToThePrompt) {
   withTools();
   EXPECT_FALSE(round("am I free next week?"));
