@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "agent/core_revise.h"
 #include "core/ai_edits.h"
 #include "core/app_info.h"
 #include "core/key_handler.h"
@@ -18,6 +19,8 @@ namespace app {
 core::Startup make_startup() {
   core::Startup startup;
   startup.executable = core::own_executable();
+  startup.services.revise = agent::core_revise;
+  startup.services.add = [](const std::vector<core::MessageRow>& rows) { memory::add(rows); };
   startup.services.serve_embeddings = memory::serve_embeddings;
   startup.services.facts = memory::facts;
   startup.services.chat_apps = memory::CHAT_APPS;
