@@ -9,6 +9,7 @@
 #include "mac/backend.h"
 #include "memory/embedder.h"
 #include "memory/memory.h"
+#include "platform/foundation_models.h"
 
 namespace app {
 
@@ -24,6 +25,10 @@ core::Startup make_startup() {
   startup.services.serve_embeddings = memory::serve_embeddings;
   startup.services.facts = memory::facts;
   startup.services.chat_apps = memory::CHAT_APPS;
+  startup.services.product_version = [] {
+    platform::fm::OSVersion v = platform::fm::osVersion();
+    return std::optional<std::string>(std::to_string(v.major) + "." + std::to_string(v.minor));
+  };
   startup.backend = mac::load_backend();
   core::install_live_correction(startup.features);
   core::install_key_handler(startup.features);
