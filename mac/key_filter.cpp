@@ -75,6 +75,26 @@ std::shared_ptr<const KeyFilterHooks> hooks() {
   return hooks_now;
 }
 
+pid_t own_pid() {
+  static const pid_t self = getpid();
+  return self;
+}
+
+// The Off-app test of the front application, worked out again only when the application or
+// the settings change: it runs for every key of every application.
+bool off_app(const std::string& app) {
+  thread_local std::string last_app;
+  thread_local std::shared_ptr<const base::Json> last_settings;
+  thread_local bool last_off = false;
+  auto now = core::settings();
+  if (now != last_settings || app != last_app) {
+    last_off = core::is_off_app(app);
+    last_app = app;
+    last_settings = std::move(now);
+  }
+  return last_off;
+}
+
 bool code_ok(int code) { return code >= 0 && static_cast<std::size_t>(code) < KEY_CODES; }
 
 const base::Json* setting(const std::shared_ptr<const base::Json>& s, const char* key) {
@@ -215,7 +235,7 @@ class Holding : public core::HoldScope {
   }
   ~Holding() override {
     if (!outer_) return;
-    const pid_t self = getpid();
+    const pid_t self = own_pid();
     // Keys typed while the replay runs are caught by the still-open scope and go out on the
     // next pass, so they keep their order.
     for (;;) {
@@ -243,7 +263,7 @@ class Holding : public core::HoldScope {
 
 bool own_app_in_front() {
   auto front = platform::workspace::frontmost_application();
-  return front && front->pid == getpid();
+  return front && front->pid == own_pid();
 }
 
 void post_key(const std::shared_ptr<q::EventSource>& source, int keycode, std::uint64_t flags,
@@ -314,7 +334,7 @@ q::EventRef intercept(q::EventType type, q::EventRef e) {
 
   auto h = hooks();
   const std::string app = front_app();
-  if ((h->paused && h->paused()) || recording() || core::is_off_app(app)) {
+  if ((h->paused && h->paused()) || recording() || off_app(app)) {
     tap_state.chord = false;
     return e;
   }
@@ -335,7 +355,7 @@ q::EventRef intercept(q::EventType type, q::EventRef e) {
 
   tap_state.chord = false;
   if (fn_pending.exchange(false)) ++fn_generation;
-  const bool ours = e->source_pid == getpid();
+  const bool ours = e->source_pid == own_pid();
   if (fn_dictating && type == q::KeyDown && !ours) {
     fn_dictating = false;
     if (auto c = h->control ? h->control() : nullptr) c->stop_dictation();

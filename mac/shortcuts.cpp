@@ -96,9 +96,10 @@ std::uint32_t carbon_modifiers(std::uint64_t mask) {
   return m;
 }
 
-}  // namespace
-
-std::optional<Combo> parse_combo(std::string_view text) {
+// The mask and key code of a combo text, and where its label starts; read on every key event,
+// so nothing is copied.
+std::optional<std::pair<std::uint64_t, int>> combo_fields(std::string_view text,
+                                                          std::string_view* label = nullptr) {
   constexpr std::string_view head = "combo:";
   if (!text.starts_with(head)) return std::nullopt;
   text.remove_prefix(head.size());
@@ -109,8 +110,17 @@ std::optional<Combo> parse_combo(std::string_view text) {
   auto mask = number(text.substr(0, first));
   auto code = number(text.substr(first + 1, second - first - 1));
   if (!mask || !code) return std::nullopt;
-  return Combo{static_cast<std::uint64_t>(*mask), static_cast<int>(*code),
-               std::string(text.substr(second + 1))};
+  if (label) *label = text.substr(second + 1);
+  return std::pair{static_cast<std::uint64_t>(*mask), static_cast<int>(*code)};
+}
+
+}  // namespace
+
+std::optional<Combo> parse_combo(std::string_view text) {
+  std::string_view label;
+  auto fields = combo_fields(text, &label);
+  if (!fields) return std::nullopt;
+  return Combo{fields->first, fields->second, std::string(label)};
 }
 
 void set_combo_handler(std::function<void(const std::string&)> handler,
@@ -170,8 +180,8 @@ bool combo_key(q::EventType type, const q::Event& event, std::uint64_t flags) {
   auto p = current();
   const std::uint64_t held = flags & MODIFIER_MASK;
   for (const auto& [name, text] : p->combos()) {
-    auto combo = parse_combo(text);
-    if (!combo || combo->keycode != event.keycode || combo->mask != held) continue;
+    auto combo = combo_fields(text);
+    if (!combo || combo->second != event.keycode || combo->first != held) continue;
     if (type == q::KeyDown) {
       std::lock_guard lock(mu);
       pending = name;
