@@ -7,8 +7,11 @@
 
 #include "core/app_info.h"
 #include "core/controller.h"
+#include "mac/fixes_menu.h"
+#include "mac/key_listener.h"
 #include "mac/test_desktop.h"
 #include "platform/application.h"
+#include "platform/quartz_events.h"
 #include "platform/status_item.h"
 
 namespace mac {
@@ -34,6 +37,7 @@ class Tray : public testing::DesktopTest {
       main_thread.join();
     }
     ::unsetenv("KELBRIN_RESOURCES");
+    platform::quartz::sim::reset();  // the routing thread ends with the test
     DesktopTest::TearDown();
   }
   // Waits until the main thread has drawn what was queued before.
@@ -74,6 +78,26 @@ TEST_F(Tray, AnInterruptRemovesTheStatusItemAndEndsTheRun) {
   main_thread.join();
   EXPECT_TRUE(platform::sim::status_items().empty());
   set_status("\u280B");  // no status item any more: nothing queued, nothing drawn
+}
+
+TEST_F(Tray, TheKeyboardDrivesTheFixesPopUpAndTheApplicationNeverSeesItsKeys) {
+  auto field = front_field("I like teh");
+  auto handle = focused_text().first;
+  core::KeyHandlers handlers;
+  handlers.filter = true;
+  listen_keys(std::move(handlers));
+  std::promise<std::string> picked;
+  show_fixes(handle, "teh", {"the", "tea"}, 7, [&](const std::string& v) { picked.set_value(v); });
+  settle();
+  ASSERT_TRUE(fixes_shown());
+  platform::quartz::sim::tap_key(125);
+  platform::quartz::sim::settle();
+  settle();
+  EXPECT_EQ(detail::_fixes_state()->index, 1u);
+  platform::quartz::sim::tap_key(36);
+  EXPECT_EQ(picked.get_future().get(), "tea");
+  EXPECT_TRUE(platform::quartz::sim::delivered().empty());
+  EXPECT_EQ(field->text(), "I like teh");
 }
 
 }  // namespace
