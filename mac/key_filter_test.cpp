@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "base/text.h"
+#include "core/controller.h"
 #include "core/settings.h"
 #include "mac/key_desktop.h"
 
@@ -265,6 +266,107 @@ TEST_F(KeyFilterTest, TabOnASuggestionAcceptsItsFirstChoice) {
   chord({CTRL}, 48);
   EXPECT_EQ(hidden, 1);
   EXPECT_EQ(delivered_keys().size(), 4u);
+}
+
+}  // namespace
+}  // namespace mac::testing
+
+namespace mac::testing {
+namespace {
+
+namespace q = platform::quartz;
+namespace keyboard = platform::quartz::sim;
+
+// Holding Fn starts dictation after half a second; the controller here counts its calls.
+class FnHoldTest : public KeyDesktopTest {
+ protected:
+  void SetUp() override {
+    KeyDesktopTest::SetUp();
+    clock = use_test_clock();
+    core::Services services;
+    services.toggle_dictation = [this](core::TextControl& c, bool) {
+      ++toggles;
+      c.dictation.set(c.dictation.get() ? nullptr : std::make_shared<int>(1));
+    };
+    services.stop_dictation = [this](core::TextControl& c) {
+      ++stops;
+      c.dictation.set(nullptr);
+    };
+    control = core::TextControl::create(services);
+    set_key_filter_hooks({.control = [this] { return control; }});
+    front_field("");
+    listen();
+  }
+  // Moves the test clock on while the Fn timer waits.
+  void pass(double seconds) {
+    for (double t = 0; t < seconds - 1e-9; t += 0.05) {
+      wait_until([&] { return clock->waiters() > 0; });
+      clock->advance(0.05);
+    }
+  }
+
+  std::shared_ptr<base::TestClock> clock;
+  std::shared_ptr<core::TextControl> control;
+  std::atomic<int> toggles{0}, stops{0};
+};
+
+TEST_F(FnHoldTest, HeldHalfASecondStartsDictationAndLettingGoStopsIt) {
+  keyboard::key(63, true);
+  pass(0.55);
+  ASSERT_TRUE(wait_until([&] { return toggles == 1; }));
+  keyboard::key(63, false);
+  EXPECT_EQ(toggles, 2) << "stopped, keeping what it typed";
+  EXPECT_EQ(stops, 0);
+}
+
+TEST_F(FnHoldTest, FnWithAnotherKeyIsAShortcut) {
+  keyboard::key(63, true);
+  keyboard::tap_key(0);
+  clock->advance(1.0);
+  keyboard::key(63, false);
+  keyboard::settle();
+  EXPECT_EQ(toggles, 0);
+}
+
+TEST_F(FnHoldTest, AKeyFromTheKeyboardCancelsAHeldDictation) {
+  keyboard::key(63, true);
+  pass(0.55);
+  ASSERT_TRUE(wait_until([&] { return toggles == 1; }));
+  retype(0, "x");  // the dictation's own typing
+  EXPECT_EQ(stops, 0);
+  keyboard::tap_key(0);
+  EXPECT_EQ(stops, 1);
+}
+
+TEST_F(KeyDesktopTest, AnOffApplicationGetsEveryKeyAsTyped) {
+  auto field = front_field("", "Parallels Desktop");
+  listen();
+  take_undo();
+  keyboard::tap_key(0);
+  EXPECT_EQ(field->text(), "a");
+}
+
+TEST_F(KeyDesktopTest, TheMouseListenerReportsClicksWhereTheyHappen) {
+  std::vector<std::tuple<double, double, core::MouseButton, bool>> clicks;
+  listen_mouse([&](double x, double y, core::MouseButton b, bool pressed) {
+    clicks.emplace_back(x, y, b, pressed);
+  });
+  keyboard::click(10, 20, 1, true);
+  keyboard::settle();
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(clicks[0], std::make_tuple(10.0, 20.0, core::MouseButton::right, true));
+  EXPECT_EQ(q::mouse_location(), std::pair(10.0, 20.0));
+}
+
+TEST_F(KeyDesktopTest, TheListenerNamesEachSideOfTheModifiersApart) {
+  std::vector<std::string> names;
+  core::KeyHandlers h;
+  h.on_press = [&](const core::Key& k, bool) { names.push_back(k.name); };
+  listen_keys(std::move(h));
+  for (int code : {55, 54, 56, 60, 59, 62, 58, 61}) keyboard::key(code, true);
+  keyboard::tap_key(36);
+  EXPECT_EQ(names, (std::vector<std::string>{"cmd", "cmd_r", "shift", "shift_r", "ctrl", "ctrl_r",
+                                             "alt", "alt_r", "enter"}));
 }
 
 }  // namespace
