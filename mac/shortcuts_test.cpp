@@ -137,6 +137,18 @@ TEST_F(ShortcutTest, HotKeysMirrorTheCombosOnlyUnderSecureInput) {
   EXPECT_EQ(carbon::sim::handlers_installed(), 1);
 }
 
+TEST_F(ShortcutTest, AHotKeyRunsOnlyOnceItsModifiersAreUp) {
+  carbon::sim::set_secure_event_input(true);
+  on_main([] { sync_hot_keys(false, false); });
+  keyboard::key(CMD, true);
+  ASSERT_TRUE(carbon::sim::press(40, carbon::CMD_KEY));
+  on_main([] {});
+  EXPECT_TRUE(names_run().empty());
+  keyboard::key(CMD, false);
+  ASSERT_TRUE(wait_until([this] { return !names_run().empty(); }));
+  EXPECT_EQ(ran[0].second, 0u) << "the action saw no modifier held";
+}
+
 TEST_F(ShortcutTest, AHotKeyThatCannotBeRegisteredIsLoggedAndLeftOut) {
   combos.push_back({"other", "combo:786432:9:⌃⌥V"});
   carbon::sim::refuse(40, carbon::CMD_KEY);
