@@ -4,7 +4,10 @@
 
 #include "base/log.h"
 #include "base/text.h"
+#include <fstream>
+
 #include "core/controller.h"
+#include "core/debug_log.h"
 #include "core/settings.h"
 #include "mac/key_desktop.h"
 
@@ -367,6 +370,29 @@ TEST_F(KeyDesktopTest, TheListenerNamesEachSideOfTheModifiersApart) {
   keyboard::tap_key(36);
   EXPECT_EQ(names, (std::vector<std::string>{"cmd", "cmd_r", "shift", "shift_r", "ctrl", "ctrl_r",
                                              "alt", "alt_r", "enter"}));
+}
+
+}  // namespace
+}  // namespace mac::testing
+
+namespace mac::testing {
+namespace {
+
+TEST_F(KeyDesktopTest, ASlowKeyIsWrittenToTheDebugLog) {
+  auto clock = use_test_clock();
+  core::set_debug(true);
+  auto slow = platform::quartz::create_tap(
+      platform::quartz::mask_bit(platform::quartz::KeyDown),
+      keep_taps_on([&](platform::quartz::Tap&, platform::quartz::EventType,
+                       platform::quartz::EventRef e) {
+        clock->advance(0.0455);
+        return e;
+      }));
+  platform::quartz::sim::tap_key(0);
+  std::ifstream in(core::DEBUG_PATH());
+  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("slow key"), std::string::npos);
+  EXPECT_NE(log.find("\"took ms\": 45"), std::string::npos) << log;
 }
 
 }  // namespace
