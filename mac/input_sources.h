@@ -24,8 +24,8 @@ void set_layout(const std::string& language);
 // offered (its key and its text, already translated) and the windows whose text direction
 // follows the keyboard. Both do nothing until the interface installs them.
 struct LayoutHooks {
-  std::function<void(const std::string& key, const std::string& text)> tip;
-  std::function<void()> follow_keyboard;
+  std::function<void(const std::string& key, const std::string& text)> tip{};
+  std::function<void()> follow_keyboard{};
 };
 void set_layout_hooks(LayoutHooks hooks);
 

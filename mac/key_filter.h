@@ -39,17 +39,17 @@ struct Suggestion {
 // What the filter reads of, and hands to, the rest of the program. Unset members answer as a
 // program that shows nothing of its own: not paused, no pop-up, no suggestion, no controller.
 struct KeyFilterHooks {
-  std::function<bool()> paused;
-  std::function<bool()> fixes_shown;
-  std::function<void(int keycode)> fixes_key;  // run on the main thread
-  std::function<std::optional<Suggestion>()> suggestion;
-  std::function<void()> hide_suggestion;
-  std::function<void(std::size_t choice)> accept_suggestion;  // on a thread of its own
+  std::function<bool()> paused{};
+  std::function<bool()> fixes_shown{};
+  std::function<void(int keycode)> fixes_key{};  // run on the main thread
+  std::function<std::optional<Suggestion>()> suggestion{};
+  std::function<void()> hide_suggestion{};
+  std::function<void(std::size_t choice)> accept_suggestion{};  // on a thread of its own
   std::function<std::optional<std::size_t>(const ScreenRect&, const std::vector<std::string>&)>
-      menu_pick;                                  // blocking; none when dismissed
-  std::function<void(int step)> move_window;      // run on the main thread
-  std::function<void()> maximize_window;          // run on the main thread
-  std::function<std::shared_ptr<core::TextControl>()> control;
+      menu_pick{};                                  // blocking; none when dismissed
+  std::function<void(int step)> move_window{};      // run on the main thread
+  std::function<void()> maximize_window{};          // run on the main thread
+  std::function<std::shared_ptr<core::TextControl>()> control{};
 };
 void set_key_filter_hooks(KeyFilterHooks hooks);
 
