@@ -1,0 +1,253 @@
+// The word end as the user lives it on the simulated Mac: the space key goes through the
+// system's event tap into the core's key handler, the worker reads the field, finds the
+// Hebrew word typed on English keys and rewrites it with keystrokes of its own, and the field
+// shows the fix. Timed on the system clock from the space until the field holds the Hebrew
+// word; typing the word before it is not timed. Arg 1 is the whole time the user waits; arg 0
+// leaves out the check's deliberate pauses (the wait before reading the field, the settle
+// after holding the keyboard), which a clock that skips waits cannot remove without also
+// cutting short the waits for the spell checker's answers.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "base/clock.h"
+#include "core/controller.h"
+#include "core/key_handler.h"
+#include "core/layout.h"
+#include "core/lexicon.h"
+#include "core/live_correction.h"
+#include "core/settings.h"
+#include "mac/backend.h"
+#include "mac/input_sources.h"
+#include "mac/key_filter.h"
+#include "mac/key_listener.h"
+#include "mac/shortcuts.h"
+#include "platform/accessibility_sim.h"
+#include "platform/input_sources.h"
+#include "platform/quartz_events.h"
+#include "platform/run_loop.h"
+#include "platform/sim_desktop.h"
+#include "platform/workspace.h"
+#include "testing/temp_home.h"
+
+namespace {
+
+namespace ax = platform::ax;
+namespace keyboard = platform::quartz::sim;
+using Steady = std::chrono::steady_clock;
+
+constexpr const char* HEBREW_LAYOUT = "com.apple.keylayout.Hebrew";
+constexpr auto GIVE_UP = std::chrono::seconds(5);
+
+// Polls without sleeping until the condition holds; false after GIVE_UP.
+template <class F>
+bool spin_until(F condition) {
+  const auto deadline = Steady::now() + GIVE_UP;
+  while (!condition()) {
+    if (Steady::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// The system clock, adding up the waits the worker's jobs let run to their end: the pauses
+// they take on purpose (and time-outs, which a layout fix has none of).
+class PauseCountingClock final : public base::Clock {
+ public:
+  double time() const override { return system_.time(); }
+  double monotonic() const override { return system_.monotonic(); }
+  bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, double deadline,
+                  const std::function<bool()>& pred) override {
+    if (!in_job) return system_.wait_until(lock, cv, deadline, pred);
+    const auto start = Steady::now();
+    const bool woken = system_.wait_until(lock, cv, deadline, pred);
+    if (!woken) paused_ns_ += (Steady::now() - start).count();
+    return woken;
+  }
+  std::chrono::nanoseconds paused() const { return std::chrono::nanoseconds(paused_ns_.load()); }
+
+  static thread_local bool in_job;
+
+ private:
+  base::SystemClock system_;
+  std::atomic<long long> paused_ns_{0};
+};
+thread_local bool PauseCountingClock::in_job = false;
+
+// The simulated desktop of the end-to-end typing test, with the core wired as at start-up:
+// the key handler behind the filtering listener and one worker running the queued checks.
+class SimDesktop {
+ public:
+  SimDesktop() {
+    base::set_clock(clock_);
+    platform::sim::reset_desktop();
+    mac::reset_key_filter();
+    mac::reset_shortcuts();
+    mac::reset_input_sources();
+    platform::tis::sim::set_enabled({platform::tis::US_LAYOUT, HEBREW_LAYOUT});
+    platform::tis::sim::set_layout_map(HEBREW_LAYOUT,
+                                       [](char32_t c) { return core::EN_TO_HE.get(c); });
+    main_thread_ = std::thread([] { platform::main_run_loop().run(); });
+    spin_until([] { return platform::main_run_loop().running(); });
+    std::atomic<bool> watching{false};
+    platform::main_run_loop().perform([&] {
+      mac::watch_layout();
+      watching = true;
+    });
+    spin_until([&] { return watching.load(); });
+
+    core::drop_caches();
+    core::use_lexicon(std::make_shared<core::Lexicon>(core::Lexicon::delivered()));
+    core::set_backend(mac::load_backend());
+    core::Features features;
+    core::install_live_correction(features);
+    core::install_key_handler(features);
+    control_ = core::TextControl::create({}, features);
+    field_ = front_field();
+
+    worker_ = std::thread([this] {
+      while (!stop_) {
+        busy_ = true;
+        auto job = control_->task_queue->take(0.01);
+        if (job) {
+          PauseCountingClock::in_job = true;
+          (*job)();
+          PauseCountingClock::in_job = false;
+        }
+        busy_ = false;
+        if (!job) std::this_thread::yield();
+      }
+    });
+    core::KeyHandlers keys;
+    auto control = control_;
+    keys.on_press = [control](const core::Key& k, bool injected) {
+      control->features().on_press(*control, k, injected);
+    };
+    keys.on_release = [control](const core::Key& k, bool injected) {
+      control->features().on_release(*control, k, injected);
+    };
+    keys.filter = true;
+    mac::listen_keys(std::move(keys));
+  }
+
+  ~SimDesktop() {
+    stop_ = true;
+    worker_.join();
+    platform::quartz::sim::reset();
+    platform::main_run_loop().stop();
+    main_thread_.join();
+    core::set_backend(nullptr);
+    core::drop_caches();
+    base::set_clock(nullptr);
+  }
+
+  // An empty field on the US keyboard, with no fix of the last round to remember.
+  bool reset_field() {
+    if (mac::hebrew()) {
+      platform::tis::sim::select_by_hand(platform::tis::US_LAYOUT);
+      if (!spin_until([] { return !mac::hebrew(); })) return false;
+    }
+    field_->set_text("");
+    control_->typing.with([](core::TypingState& t) {
+      t.respelled.reset();
+      t.kept.reset();
+    });
+    return true;
+  }
+
+  // Types the keys and waits until the worker has nothing left of them.
+  bool type_untimed(const std::string& keys) {
+    keyboard::type(keys);
+    keyboard::settle();
+    return idle();
+  }
+
+  bool idle() {
+    return spin_until([this] { return control_->task_queue->size() == 0 && !busy_; });
+  }
+
+  ax::sim::TextField& field() { return *field_; }
+  std::chrono::nanoseconds paused() const { return clock_->paused(); }
+
+ private:
+  std::shared_ptr<ax::sim::TextField> front_field() {
+    pid_t pid = platform::sim::launch({0, "TextEdit", "com.example.TextEdit",
+                                       "/Applications/TextEdit.app"});
+    platform::workspace::activate(pid);
+    window_ = ax::sim::Node::make("AXWindow");
+    window_->frame(100, 100, 600, 400);
+    auto field = ax::sim::TextField::make("", "AXTextField");
+    field->frame(120, 140, 400, 40);
+    {
+      std::lock_guard lock(ax::sim::tree_lock());
+      window_->add(field);
+    }
+    ax::sim::attach(pid, window_);
+    ax::sim::focus(pid, field);
+    return field;
+  }
+
+  std::shared_ptr<PauseCountingClock> clock_ = std::make_shared<PauseCountingClock>();
+  std::thread main_thread_;
+  std::thread worker_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> busy_{false};
+  std::shared_ptr<core::TextControl> control_;
+  std::shared_ptr<ax::sim::Node> window_;
+  std::shared_ptr<ax::sim::TextField> field_;
+};
+
+void BM_SimWordEndLayoutFix(benchmark::State& state) {
+  testing::TempHome home;
+  SimDesktop desktop;
+  const bool with_pauses = state.range(0) == 1;
+  const std::string typed = "akuo";       // שלום on the English keys
+  const std::string wanted = "שלום ";
+  // The first word end loads the word lists and the spell checker's dictionaries.
+  if (!desktop.reset_field() || !desktop.type_untimed(typed + " ") || desktop.field().text() != wanted) {
+    state.SkipWithError(("the warm-up left \"" + desktop.field().text() + "\"").c_str());
+    return;
+  }
+  std::size_t fixed = 0;
+  for (auto _ : state) {
+    if (!desktop.reset_field() || !desktop.type_untimed(typed) || desktop.field().text() != typed) {
+      state.SkipWithError("the word was not typed into the field");
+      break;
+    }
+    const auto paused_before = desktop.paused();
+    const auto start = Steady::now();
+    keyboard::type(" ");
+    const bool done = spin_until([&] { return desktop.field().text() == wanted; });
+    const auto end = Steady::now();
+    // Only pauses over by now count; one still running is left in, never overstating the gain.
+    const auto paused = desktop.paused() - paused_before;
+    if (!done) {
+      state.SkipWithError(("the field holds \"" + desktop.field().text() + "\"").c_str());
+      break;
+    }
+    ++fixed;
+    // The rewrite's own last keys and the day's counts finish outside the timing.
+    keyboard::settle();
+    desktop.idle();
+    auto taken = end - start;
+    if (!with_pauses) taken -= paused;
+    state.SetIterationTime(std::chrono::duration<double>(taken).count());
+  }
+  state.counters["fixed"] = static_cast<double>(fixed);
+}
+// Each round takes the check's pauses in real time, so the rounds are few.
+BENCHMARK(BM_SimWordEndLayoutFix)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(20)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
+
+}  // namespace
