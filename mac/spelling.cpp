@@ -186,7 +186,9 @@ std::string conversation_block(const std::string& above) {
 
 std::optional<std::string> correction_in_context(const std::string& text, long start,
                                                  long length, const std::string& lang) {
-  return _main_sync([&] { return correct(text, start, length, lang); }, CHECKER_WAIT);
+  // By value: a call that outlives its wait still runs on the main thread after we return.
+  return _main_sync([text, start, length, lang] { return correct(text, start, length, lang); },
+                    CHECKER_WAIT);
 }
 
 std::optional<std::string> correction(const std::string& word, const std::string& lang) {
@@ -196,7 +198,7 @@ std::optional<std::string> correction(const std::string& word, const std::string
 Words guesses_in_context(const std::string& t, long start, long length,
                          const std::string& lang) {
   auto found = _main_sync(
-      [&] {
+      [t, start, length, lang] {
         std::string word = text::slice(t, start, start + length);
         if (!misspelled(word, lang)) return Words{};
         auto [at, units] = _spelling_range(t, start, length);
@@ -220,7 +222,7 @@ Words completions(const std::string& t) {
   for (char32_t c : word32)
     if (c >= 0x0590 && c <= 0x05FF) lang = "he";
   std::string word = text::from_u32(word32);
-  auto found = _main_sync([&] { return spell::completions(whole(word), word, lang); },
+  auto found = _main_sync([word, lang] { return spell::completions(whole(word), word, lang); },
                           CHECKER_WAIT);
   return found ? *found : Words{};
 }

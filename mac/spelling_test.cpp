@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "mac/backend.h"
 #include "mac/test_desktop.h"
@@ -148,6 +151,28 @@ TEST_F(Spelling, CheckerQuestionsWaitForTheMainThreadOneSecondAtMost) {
   caller.join();
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(*got, std::nullopt);
+}
+
+// A question that outlived its wait still runs once the main thread is served again, after
+// the thread that asked it has returned and ended: it must not read that thread's words.
+TEST_F(Spelling, AQuestionThatTimedOutRunsLaterOnItsOwnCopy) {
+  stop_main_thread();
+  auto clock = use_test_clock();
+  auto ask_until_given_up = [&](const std::function<void(const std::string&)>& ask, int i) {
+    std::thread caller([&] {
+      ask("a sentence long enough to live on the heap: I recieve it " + std::to_string(i));
+    });
+    while (clock->waiters() == 0) std::this_thread::yield();
+    clock->advance(1.0);
+    caller.join();
+  };
+  for (int i = 0; i < 8; ++i) {
+    ask_until_given_up([](const std::string& s) { correction_in_context(s, 44, 7, "en"); }, i);
+    ask_until_given_up([](const std::string& s) { guesses_in_context(s, 44, 7, "en"); }, i);
+  }
+  std::vector<std::string> reuse(64, std::string(200, 'x'));  // the freed memory, written over
+  start_main_thread();
+  EXPECT_EQ(correction("teh", "en"), std::optional<std::string>("the"));
 }
 
 // The kept prompt server, answering from a script and recording the prompts.
