@@ -12,6 +12,7 @@
 #include "vimbry/state.h"
 #include "vimbry/test_binary.h"
 #include "vimbry/test_home.h"
+#include "vimbry/test_stand_in_tools.h"
 #include "vimbry/tools/calendar/day_words.h"
 #include "vimbry/tools/places/quote_words.h"
 
@@ -19,21 +20,6 @@ namespace vimbry {
 namespace {
 
 namespace fm = platform::fm;
-
-// Stands in for one of the program's tools; the test says what it answers.
-class Scripted : public Tool {
- public:
-  Scripted(std::string name, std::function<std::string(const fm::GeneratedContent&)> body)
-      : name_(std::move(name)), body_(std::move(body)) {}
-  std::string name() const override { return name_; }
-  std::string description() const override { return name_; }
-  fm::GenerationSchema parameters() const override { return fm::GenerationSchema(fm::Schema::object("A", {})); }
-  std::string call(const fm::GeneratedContent& c) override { return body_(c); }
-
- private:
-  std::string name_;
-  std::function<std::string(const fm::GeneratedContent&)> body_;
-};
 
 // The shortcuts inside the program, asked of the real calendar and place questions; the
 // tools they call are stand-ins that answer the documented texts.
@@ -58,12 +44,12 @@ class ProgramQuestions : public TestHome {
     TestHome::TearDown();
   }
   void withTools() {
-    setTools({}, {std::make_shared<Scripted>("getDirections",
+    setTools({}, {std::make_shared<ScriptedTool>("getDirections",
                                               [this](const fm::GeneratedContent& c) {
                                                 called = c.json();
                                                 return c.text("to") + ": 95 min, 7.9 km from here";
                                               }),
-                  std::make_shared<Scripted>("getEvents", [this](const fm::GeneratedContent& c) {
+                  std::make_shared<ScriptedTool>("getEvents", [this](const fm::GeneratedContent& c) {
                     called = c.json();
                     shownNext = calendar::nextShown;
                     return "Now: Standup\nNext: Review\nLater: Lunch";
@@ -118,7 +104,7 @@ TEST_F(ProgramQuestions, AFollowUpAsksForTheMeetingAfterTheNext) {
 
 TEST_F(ProgramQuestions, HebrewQuestionsGetHebrewAnswers) {
   inHebrew = true;
-  setTools({}, {std::make_shared<Scripted>("getEvents", [this](const fm::GeneratedContent& c) {
+  setTools({}, {std::make_shared<ScriptedTool>("getEvents", [this](const fm::GeneratedContent& c) {
     called = c.json();
     return "עכשיו: עמידה יומית\nהבאה: סקירה\nאחר כך: ארוחת צהריים";
   })});
@@ -142,7 +128,7 @@ TEST_F(ProgramQuestions, AShortPriceQuestionIsAnsweredWithTheQuotesSentence) {
   fm::setBackend(std::make_shared<fm::ScriptedBackend>(
       base::Json{{"turns", base::Json::array({{{"content", {{"symbol", "AAPL"}}}}})}}));
   places::quoteSaid.set("stale");
-  offered = {std::make_shared<Scripted>("getQuote", [this](const fm::GeneratedContent& c) {
+  offered = {std::make_shared<ScriptedTool>("getQuote", [this](const fm::GeneratedContent& c) {
     called = c.json();
     EXPECT_EQ(places::quoteSaid.get(), "") << "emptied before the call";
     places::quoteSaid.set("Apple Inc.: 210.50 USD (+1.20% since the last close).");

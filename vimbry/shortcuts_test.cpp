@@ -11,6 +11,7 @@
 #include "vimbry/state.h"
 #include "vimbry/test_binary.h"
 #include "vimbry/test_home.h"
+#include "vimbry/test_stand_in_tools.h"
 
 namespace vimbry {
 namespace {
@@ -139,21 +140,6 @@ TEST_F(ShortcutFailure, APriceToolThatFailsEndsTheRoundWithItsError) {
 
 namespace fm = platform::fm;
 
-// A tool whose body the test gives.
-class Scripted : public Tool {
- public:
-  Scripted(std::string name, std::function<std::string(const fm::GeneratedContent&)> body)
-      : name_(std::move(name)), body_(std::move(body)) {}
-  std::string name() const override { return name_; }
-  std::string description() const override { return name_; }
-  fm::GenerationSchema parameters() const override { return fm::GenerationSchema(fm::Schema::object("A", {})); }
-  std::string call(const fm::GeneratedContent& c) override { return body_(c); }
-
- private:
-  std::string name_;
-  std::function<std::string(const fm::GeneratedContent&)> body_;
-};
-
 // In a streamed chat, inside the program: the test plays the main program over two pipes.
 class StreamedShortcut : public TestHome {
  protected:
@@ -177,12 +163,12 @@ class StreamedShortcut : public TestHome {
     };
     q.setNextShown = [this](int n) { nextShown = n; };
     setShortcutQuestions(q);
-    setTools({}, {std::make_shared<Scripted>("getDirections",
+    setTools({}, {std::make_shared<ScriptedTool>("getDirections",
                                               [this](const fm::GeneratedContent& c) {
                                                 route = c.json();
                                                 return "work: 95 min, 7.9 km from here";
                                               }),
-                  std::make_shared<Scripted>("getEvents", [](const fm::GeneratedContent&) {
+                  std::make_shared<ScriptedTool>("getEvents", [](const fm::GeneratedContent&) {
                     std::string listing;
                     for (const char* line : {"Now: Standup", "Next: Review", "Later: Lunch", "Later: Retro"}) {
                       card({line, "", "", "", {}});

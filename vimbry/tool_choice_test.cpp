@@ -6,26 +6,12 @@
 #include "platform/foundation_models_backend.h"
 #include "vimbry/test_binary.h"
 #include "vimbry/test_home.h"
+#include "vimbry/test_stand_in_tools.h"
 
 namespace vimbry {
 namespace {
 
 namespace fm = platform::fm;
-
-// A tool that stands in for one of the program's own by its name.
-class Named : public Tool {
- public:
-  explicit Named(std::string name) : name_(std::move(name)) {}
-  std::string name() const override { return name_; }
-  std::string description() const override { return "stands in for " + name_; }
-  fm::GenerationSchema parameters() const override {
-    return fm::GenerationSchema(fm::Schema::object("Arguments", {}));
-  }
-  std::string call(const fm::GeneratedContent&) override { return name_; }
-
- private:
-  std::string name_;
-};
 
 const std::vector<std::string> everyTool{
     "searchWeb", "readWikipedia", "getWeather", "getMyLocation", "findPlace", "findImage",
@@ -40,7 +26,7 @@ class ToolChoice : public TestHome {
   void SetUp() override {
     TestHome::SetUp();
     Tools tools;
-    for (const auto& name : everyTool) tools.push_back(std::make_shared<Named>(name));
+    for (const auto& name : everyTool) tools.push_back(std::make_shared<NamedTool>(name));
     setTools(tools, {});
   }
   void TearDown() override {
@@ -100,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ToolChoice, ANameTheBuildHasNoToolForBringsNothing) {
-  setTools({std::make_shared<Named>("getWeather")}, {});
+  setTools({std::make_shared<NamedTool>("getWeather")}, {});
   EXPECT_EQ(names(toolsFor("weather")), std::vector<std::string>{"getWeather"});
 }
 

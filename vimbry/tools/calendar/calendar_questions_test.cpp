@@ -3,27 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "vimbry/test_home.h"
+#include "vimbry/test_stand_in_tools.h"
 #include "vimbry/tools.h"
 
 namespace vimbry::calendar {
 namespace {
 
 namespace fm = platform::fm;
-
-// Stands in for one of the program's tools, so the tool choice can find it by name.
-class Named : public Tool {
- public:
-  explicit Named(std::string name) : name_(std::move(name)) {}
-  std::string name() const override { return name_; }
-  std::string description() const override { return "stands in for " + name_; }
-  fm::GenerationSchema parameters() const override {
-    return fm::GenerationSchema(fm::Schema::object("Arguments", {}));
-  }
-  std::string call(const fm::GeneratedContent&) override { return name_; }
-
- private:
-  std::string name_;
-};
 
 struct MeetingCase {
   const char* name;
@@ -71,7 +57,7 @@ class DayAsked : public TestHome, public ::testing::WithParamInterface<DayCase> 
  protected:
   void SetUp() override {
     TestHome::SetUp();
-    setTools({std::make_shared<Named>("getWeather"), std::make_shared<Named>("getEvents")}, {});
+    setTools({std::make_shared<NamedTool>("getWeather"), std::make_shared<NamedTool>("getEvents")}, {});
   }
   void TearDown() override {
     setTools({}, {});
