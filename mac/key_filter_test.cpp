@@ -71,6 +71,8 @@ TEST_F(KeyFilterTest, ControlShortcutsOnTheHebrewLayoutAreSentAgainInEnglish) {
   keyboard::settle();
   EXPECT_EQ(keyboard::actions(), std::vector<std::string>{"shortcut ⌃A"});
   EXPECT_FALSE(hebrew()) << "the keyboard stays on English";
+  // The re-sent key-up is posted after its key-down has been routed.
+  wait_until([this] { return delivered_keys().size() >= 2; });
   auto keys = delivered_keys();
   ASSERT_EQ(keys.size(), 2u) << "the Hebrew key-down and key-up never reach the application";
   EXPECT_EQ(keys[0].unicode, u"a");
