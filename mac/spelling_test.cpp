@@ -133,6 +133,10 @@ TEST_F(Spelling, GuessesOnlyForAMisspelledWord) {
 }
 
 TEST_F(Spelling, CompletionsOfTheLastWordInItsLanguage) {
+  // Loading a dictionary can take longer than the one second the question waits for on a busy
+  // machine; load both first so the question is about completions, not start-up.
+  spell::completions({0, 3}, "wor", "en");
+  spell::completions({0, 3}, "\u05E9\u05DC\u05D5", "he");
   auto english = completions("hello wor");
   EXPECT_NE(std::find(english.begin(), english.end(), "world"), english.end());
   EXPECT_TRUE(completions("hello ").empty());
