@@ -327,6 +327,13 @@ std::string sse(std::string_view name, const base::Json& data) {
   return out + "data: " + compact(data) + "\n\n";
 }
 
+VendorReply EventStream::reply(bool hang) const {
+  VendorReply reply;
+  reply.events = events_;
+  reply.hang = hang;
+  return reply;
+}
+
 // ---- Anthropic Messages
 
 namespace anthropic {
@@ -469,13 +476,6 @@ Stream& Stream::stop(std::string_view stop_reason, int output_tokens) {
   return *this;
 }
 
-VendorReply Stream::reply(bool hang) const {
-  VendorReply reply;
-  reply.events = events_;
-  reply.hang = hang;
-  return reply;
-}
-
 }  // namespace anthropic
 
 // ---- OpenAI Chat Completions
@@ -547,13 +547,6 @@ Stream& Stream::usage(int prompt_tokens, int completion_tokens) {
 Stream& Stream::done() {
   events_.push_back("data: [DONE]\n\n");
   return *this;
-}
-
-VendorReply Stream::reply(bool hang) const {
-  VendorReply reply;
-  reply.events = events_;
-  reply.hang = hang;
-  return reply;
 }
 
 }  // namespace chat
@@ -689,13 +682,6 @@ Stream& Stream::failed(std::string_view message) {
 Stream& Stream::error(std::string_view message) {
   events_.push_back(event({{"type", "error"}, {"code", "server_error"}, {"message", message}}));
   return *this;
-}
-
-VendorReply Stream::reply(bool hang) const {
-  VendorReply reply;
-  reply.events = events_;
-  reply.hang = hang;
-  return reply;
 }
 
 }  // namespace responses

@@ -104,13 +104,23 @@ VendorReply echo_reply(const VendorRequest& request);
 // One server-sent event block: "event: <name>\n" (when named) and "data: <json>\n\n".
 std::string sse(std::string_view name, const base::Json& data);
 
+// The events of one streamed answer, in order, and the reply that sends them.
+class EventStream {
+ public:
+  VendorReply reply(bool hang = false) const;
+  std::vector<std::string> events() const { return events_; }
+
+ protected:
+  std::vector<std::string> events_;
+};
+
 // ---- Anthropic Messages
 namespace anthropic {
 
 base::Json message(std::string_view text, std::string_view stop_reason = "end_turn");
 
 // A streamed message; each call adds its blocks' events in order, block indexes counting up.
-class Stream {
+class Stream : public EventStream {
  public:
   explicit Stream(int input_tokens = 10);
   Stream& text(std::initializer_list<std::string_view> pieces);  // one block, a delta a piece
@@ -124,11 +134,8 @@ class Stream {
   Stream& ping();
   Stream& error(std::string_view message);
   Stream& stop(std::string_view stop_reason, int output_tokens = 5);
-  VendorReply reply(bool hang = false) const;
-  std::vector<std::string> events() const { return events_; }
 
  private:
-  std::vector<std::string> events_;
   int index_ = 0;
 };
 
@@ -139,7 +146,7 @@ namespace chat {
 
 base::Json completion(std::string_view text, std::string_view finish_reason = "stop");
 
-class Stream {
+class Stream : public EventStream {
  public:
   Stream();
   Stream& text(std::initializer_list<std::string_view> pieces);
@@ -150,11 +157,9 @@ class Stream {
   Stream& finish(std::string_view reason);
   Stream& usage(int prompt_tokens, int completion_tokens);
   Stream& done();  // "data: [DONE]"
-  VendorReply reply(bool hang = false) const;
 
  private:
   Stream& chunk(const base::Json& delta, const base::Json& finish_reason = nullptr);
-  std::vector<std::string> events_;
 };
 
 }  // namespace chat
@@ -164,7 +169,7 @@ namespace responses {
 
 base::Json response(std::string_view text);  // a reasoning item, then the message
 
-class Stream {
+class Stream : public EventStream {
  public:
   Stream();
   Stream& text(std::initializer_list<std::string_view> pieces);
@@ -176,10 +181,8 @@ class Stream {
   Stream& incomplete(std::string_view reason);
   Stream& failed(std::string_view message);
   Stream& error(std::string_view message);
-  VendorReply reply(bool hang = false) const;
 
  private:
-  std::vector<std::string> events_;
   base::Json output_ = base::Json::array();  // the items response.completed reports
 };
 
