@@ -491,21 +491,21 @@ std::string _streamed(base::Json body, const Headers& given_headers, const base:
         offered.push_back({{"type", newer ? "web_fetch_20260209" : "web_fetch_20250910"},
                            {"name", "web_fetch"},
                            {"max_uses", 5}});
-        for (const auto& spec : specs) {
-          std::string name = string_at(spec, "name");
+        for (const auto& tool_spec : specs) {
+          std::string name = string_at(tool_spec, "name");
           if (name == "searchWeb" || name == "readPage") continue;  // the server tools do this
-          offered.push_back({{"name", spec.value("name", base::Json())},
-                             {"description", spec.value("description", base::Json())},
-                             {"input_schema", spec.value("parameters", base::Json())}});
+          offered.push_back({{"name", tool_spec.value("name", base::Json())},
+                             {"description", tool_spec.value("description", base::Json())},
+                             {"input_schema", tool_spec.value("parameters", base::Json())}});
         }
       } else if (api == "responses") {
-        for (const auto& spec : specs) {
+        for (const auto& tool_spec : specs) {
           base::Json tool = {{"type", "function"}};
-          for (const auto& [key, value] : spec.items()) tool[key] = value;
+          for (const auto& [key, value] : tool_spec.items()) tool[key] = value;
           offered.push_back(std::move(tool));
         }
       } else {
-        for (const auto& spec : specs) offered.push_back({{"type", "function"}, {"function", spec}});
+        for (const auto& tool_spec : specs) offered.push_back({{"type", "function"}, {"function", tool_spec}});
       }
       body["tools"] = std::move(offered);
     }

@@ -30,7 +30,7 @@ std::string api_path(const std::string& api) {
   return api == "anthropic" ? "/v1/messages" : api == "responses" ? "/v1/responses" : "/v1/chat/completions";
 }
 
-base::Json spec(const std::string& name) {
+base::Json tool_spec(const std::string& name) {
   return {{"name", name},
           {"description", "Finds " + name},
           {"parameters",
@@ -86,7 +86,7 @@ class Streamed : public testing::TempHomeTest {
   std::mutex mu;
   std::vector<std::string> partials;
   std::vector<std::pair<std::string, base::Json>> ran;
-  std::shared_ptr<ToolList> tools = std::make_shared<ToolList>(std::vector<base::Json>{spec("search")});
+  std::shared_ptr<ToolList> tools = std::make_shared<ToolList>(std::vector<base::Json>{tool_spec("search")});
   std::function<ToolResult(const std::string&, const base::Json&)> result =
       [](const std::string&, const base::Json&) { return ToolResult("found it"); };
   std::vector<std::string> typed;
@@ -193,7 +193,7 @@ TEST_F(Streamed, ChatToolCallSplitOverEventsIsOneCall) {
   EXPECT_EQ(messages[3], base::parse_json(
                              R"j({"role": "tool", "tool_call_id": "call_1", "content": "found it"})j"));
   EXPECT_EQ(vendor.requests()[0].json()["tools"][0],
-            (base::Json{{"type", "function"}, {"function", spec("search")}}));
+            (base::Json{{"type", "function"}, {"function", tool_spec("search")}}));
 }
 
 TEST_F(Streamed, ResponsesRoundKeepsReasoningAndSendsOutputs) {
@@ -217,13 +217,13 @@ TEST_F(Streamed, ResponsesRoundKeepsReasoningAndSendsOutputs) {
   base::Json offered = vendor.requests()[0].json()["tools"][0];
   EXPECT_EQ(offered["type"], "function");
   EXPECT_EQ(offered["name"], "search");
-  EXPECT_EQ(offered["parameters"], spec("search")["parameters"]);
+  EXPECT_EQ(offered["parameters"], tool_spec("search")["parameters"]);
 }
 
 // ---- Calls, results and rounds
 
 TEST_F(Streamed, ThirdIdenticalCallIsRefusedWhateverTheKeyOrder) {
-  tools->add(spec("other"));
+  tools->add(tool_spec("other"));
   auto call_round = [](const std::string& id, const std::string& args) {
     return chat::Stream().tool_call(0, id, "search", {args}).finish("tool_calls").done().reply();
   };
@@ -259,7 +259,7 @@ TEST_F(Streamed, CallsOfARoundRunSideBySideAndMayAddTools) {
     cv.notify_all();
     // Each waits for the other: only calls that run at once get past this.
     bool both = cv.wait_for(lock, std::chrono::seconds(5), [&] { return started == 2; });
-    if (name == "search") tools->add(spec("loaded"));
+    if (name == "search") tools->add(tool_spec("loaded"));
     return ToolResult(both ? "together" : "alone");
   };
   vendor.reply({anthropic::Stream()
@@ -390,7 +390,7 @@ TEST_F(Streamed, PausedTurnIsContinuedAtOnce) {
 
 TEST_F(Streamed, AnthropicServerToolsReplaceTheWebTools) {
   tools = std::make_shared<ToolList>(
-      std::vector<base::Json>{spec("searchWeb"), spec("search"), spec("readPage")});
+      std::vector<base::Json>{tool_spec("searchWeb"), tool_spec("search"), tool_spec("readPage")});
   vendor.reply(anthropic::Stream().text({"hi"}).stop("end_turn").reply());
   run("anthropic");
   const base::Json sent = vendor.last().json();
@@ -401,7 +401,7 @@ TEST_F(Streamed, AnthropicServerToolsReplaceTheWebTools) {
   EXPECT_EQ(offered[1], (base::Json{{"type", "web_fetch_20250910"}, {"name", "web_fetch"},
                                     {"max_uses", 5}}));
   EXPECT_EQ(offered[2], (base::Json{{"name", "search"}, {"description", "Finds search"},
-                                    {"input_schema", spec("search")["parameters"]}}));
+                                    {"input_schema", tool_spec("search")["parameters"]}}));
   EXPECT_EQ(offered[0].contains("user_location"), detail::_zone().find('/') != std::string::npos);
 }
 

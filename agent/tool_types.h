@@ -37,9 +37,9 @@ class ToolList {
  public:
   ToolList() = default;
   explicit ToolList(std::vector<base::Json> specs) : specs_(std::move(specs)) {}
-  void add(base::Json spec) {
+  void add(base::Json tool_spec) {
     std::lock_guard lock(mu_);
-    specs_.push_back(std::move(spec));
+    specs_.push_back(std::move(tool_spec));
   }
   std::vector<base::Json> snapshot() const {
     std::lock_guard lock(mu_);

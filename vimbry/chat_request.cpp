@@ -36,10 +36,10 @@ const base::Json& array(const base::Json& value) {
 }
 
 RemoteSpec remoteSpec(const base::Json& value) {
-  const base::Json& spec = object(value);
-  RemoteSpec out{string(required(spec, "name")), string(required(spec, "description")),
-                 string(required(spec, "parameters")), std::nullopt};
-  if (const base::Json* replaces = optional(spec, "replaces")) out.replaces = string(*replaces);
+  const base::Json& tool_spec = object(value);
+  RemoteSpec out{string(required(tool_spec, "name")), string(required(tool_spec, "description")),
+                 string(required(tool_spec, "parameters")), std::nullopt};
+  if (const base::Json* replaces = optional(tool_spec, "replaces")) out.replaces = string(*replaces);
   return out;
 }
 
@@ -59,7 +59,7 @@ Chat Chat::decode(std::string_view bytes) {
   chat.message = string(required(request, "message"));
   if (const base::Json* image = optional(request, "image")) chat.image = string(*image);
   if (const base::Json* remote = optional(request, "remote")) {
-    for (const auto& spec : array(*remote)) chat.remote.push_back(remoteSpec(spec));
+    for (const auto& tool_spec : array(*remote)) chat.remote.push_back(remoteSpec(tool_spec));
   }
   return chat;
 }

@@ -44,11 +44,11 @@ Tools offeredTools(const Chat& chat, const std::string& choiceText, const std::s
     removeNamed(tools, {"findImage"});
     if (fm::osVersion().atLeast(27)) tools.push_back(std::make_shared<platform::vision::OCRTool>(*chat.image));
   }
-  for (const auto& spec : chat.remote) {
+  for (const auto& tool_spec : chat.remote) {
     try {
-      tools.push_back(std::make_shared<RemoteTool>(spec));
+      tools.push_back(std::make_shared<RemoteTool>(tool_spec));
     } catch (const std::exception& e) {
-      debugLog("MCP tool " + spec.name + " left out: " + e.what());
+      debugLog("MCP tool " + tool_spec.name + " left out: " + e.what());
     }
   }
   // The specs decide, built or not: a server standing in for the web replaces the web tools.

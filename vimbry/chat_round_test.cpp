@@ -116,7 +116,7 @@ TEST_F(ChatRound, RemoteToolsFollowTheLocalOnesAndOnlyExactWebReplacesTheWebTool
   EXPECT_EQ(run.exit_code, 0) << run.err;
   std::string log = debugText();
   EXPECT_NE(log.find("MCP tool bad left out: "), std::string::npos) << log;
-  // The spec that could not be built still takes the web tools away.
+  // The remote tool that could not be built still takes the web tools away.
   EXPECT_NE(log.find(R"(tools offered: ["getWeather", "search", "notes"])"), std::string::npos) << log;
 }
 

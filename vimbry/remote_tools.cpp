@@ -76,11 +76,11 @@ fm::Schema converted(const base::Json& node, const std::string& name, int depth)
   return fm::Schema::string();
 }
 
-fm::GenerationSchema schemaFrom(const RemoteSpec& spec) {
+fm::GenerationSchema schemaFrom(const RemoteSpec& tool_spec) {
   base::Json schema = base::Json::object();
-  auto parsed = json(spec.parameters);
+  auto parsed = json(tool_spec.parameters);
   if (parsed && parsed->is_object()) schema = std::move(*parsed);
-  return fm::GenerationSchema(dynamicSchema(schema, spec.name), {});
+  return fm::GenerationSchema(dynamicSchema(schema, tool_spec.name), {});
 }
 
 constexpr std::string_view noAnswer = "Failed: Orvessa didn't answer";
@@ -91,10 +91,10 @@ fm::Schema dynamicSchema(const base::Json& node, const std::string& name) {
   return converted(node, name, 1);
 }
 
-RemoteTool::RemoteTool(const RemoteSpec& spec)
-    : name_(spec.name),
-      description_(base::text::grapheme_prefix(spec.description, 300)),
-      parameters_(schemaFrom(spec)) {}
+RemoteTool::RemoteTool(const RemoteSpec& tool_spec)
+    : name_(tool_spec.name),
+      description_(base::text::grapheme_prefix(tool_spec.description, 300)),
+      parameters_(schemaFrom(tool_spec)) {}
 
 std::string RemoteTool::call(const fm::GeneratedContent& arguments) {
   fetched = true;

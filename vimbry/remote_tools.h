@@ -27,7 +27,7 @@ platform::fm::Schema dynamicSchema(const base::Json& node, const std::string& na
 class RemoteTool : public Tool {
  public:
   // Throws the framework's schema error when the converted schema is rejected.
-  explicit RemoteTool(const RemoteSpec& spec);
+  explicit RemoteTool(const RemoteSpec& tool_spec);
 
   std::string name() const override { return name_; }
   std::string description() const override { return description_; }
