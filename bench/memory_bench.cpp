@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -140,14 +141,32 @@ BenchMemory& bench_memory() {
   return m;
 }
 
+// Bytes this process has handed to write calls so far: the database and its journal.
+double written_bytes() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  double value = 0;
+  while (io >> key >> value) {
+    if (key == "wchar:") return value;
+  }
+  return 0;
+}
+
 void BM_MemoryAddBatchOf100(benchmark::State& state) {
   auto& m = bench_memory();
+  double written = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto rows = m.new_rows(100);
+    double before = written_bytes();
     state.ResumeTiming();
     memory::add(rows);
+    state.PauseTiming();
+    written += written_bytes() - before;
+    state.ResumeTiming();
   }
+  // What the commit must wait for the disk to take: the wall time's share beyond the CPU's.
+  state.counters["written_kb"] = written / 1024 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MemoryAddBatchOf100)->Unit(benchmark::kMillisecond);
 
@@ -208,6 +227,13 @@ void BM_MemoryMeaningSearch(benchmark::State& state) {
   std::vector<std::uint64_t> buffer(bytes / 8, 1);
   double read_seconds = sequential_read_seconds(buffer);
   memory::Vector query{MODEL, unit_vector(m.rng)};
+  // The process's first search opens the scanning connections and maps the file; later ones
+  // find both ready.
+  static const double first_seconds = [&] {
+    auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(memory::search("", query));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }();
   double total = 0;
   double cpu_start = process_cpu_seconds();
   for (auto _ : state) {
@@ -218,6 +244,7 @@ void BM_MemoryMeaningSearch(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
   state.counters["read_ms"] = read_seconds * 1000;
+  state.counters["first_ms"] = first_seconds * 1000;
   state.counters["x_read"] = total / static_cast<double>(state.iterations()) / read_seconds;
   // The scan's work summed over its threads: what it costs when the cores are not shared.
   state.counters["cpu_ms_all_threads"] =

@@ -15,6 +15,7 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "memory/half_vectors.h"
+#include "memory/scan_connections.h"
 #include "memory/store.h"
 
 namespace memory {
@@ -338,6 +339,7 @@ int prune(const std::vector<std::string>& apps, double before) {
 }
 
 void forget_all() {
+  detail::close_scan_connections();  // their mappings would keep the deleted file's pages
   const auto dir = MEMORY_DIR();
   // SQLite's journal and WAL files would otherwise pair with the next, fresh database.
   for (const char* name : {"messages.db", "messages.db-journal", "messages.db-wal",

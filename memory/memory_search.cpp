@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "memory/half_vectors.h"
 #include "memory/memory.h"
+#include "memory/scan_connections.h"
 #include "memory/store.h"
 
 namespace memory {
@@ -20,8 +21,6 @@ constexpr double RANK_OFFSET = 60;  // a list's first place adds 1/60
 // Rows per scanning thread below which one thread is quicker than starting more.
 constexpr std::int64_t ROWS_PER_THREAD = 4096;
 constexpr unsigned MAX_THREADS = 8;
-// Scanning connections map the file so that vectors are read in place, not copied.
-constexpr const char* SCAN_MMAP = "PRAGMA mmap_size = 17179869184";
 
 struct Scored {
   float score;
@@ -59,7 +58,7 @@ std::vector<Scored> scan_range(Database& db, const std::string& model, std::int6
 }
 
 // Every vector of the query's model compared with the query; the memory grows for years, so
-// a large table is split by row id over several connections scanning side by side.
+// a large table is split by row id over several kept connections scanning side by side.
 std::vector<std::int64_t> meaning_hits(Database& db, const Vector& vector) {
   std::vector<float> query(vector.numbers.begin(), vector.numbers.end());
   std::int64_t lo = 0, hi = -1;
@@ -88,9 +87,8 @@ std::vector<std::int64_t> meaning_hits(Database& db, const Vector& vector) {
       std::int64_t to = std::min(hi, from + step - 1);
       workers.emplace_back([&, t, from, to] {
         try {
-          Database scan(DB_PATH(), detail::BUSY_MS, /*read_only=*/true);
-          scan.exec(SCAN_MMAP);
-          parts[t] = scan_range(scan, vector.model, from, to, query);
+          detail::ScanConnection scan(t);
+          parts[t] = scan_range(scan.db(), vector.model, from, to, query);
         } catch (...) {
           errors[t] = std::current_exception();
         }

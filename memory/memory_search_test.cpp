@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "memory/half_vectors.h"
 #include "memory/memory.h"
@@ -32,6 +33,26 @@ class MemorySearch : public testing_home::MemoryHome {
     if (vec) v = Vector{model, *vec};
     set_vectors({{pending[0].first, v}});
     return pending[0].first;
+  }
+
+  // Enough rows for the scan to split into ranges; each row's vector points away from the first
+  // axis except those given. Returns the row ids by position.
+  std::vector<std::int64_t> fill_large(const std::map<int, std::vector<double>>& special) {
+    std::vector<std::int64_t> row_ids;
+    detail::Connection db;
+    Transaction tx(db);
+    Statement insert = db.prepare(
+        "INSERT INTO messages (app, channel, sender, direction, text, ts, hash, lang, vec)"
+        " VALUES ('Slack', '', '', 'received', ?1, 1, ?1, 'm', ?2)");
+    for (int i = 0; i < 40000; ++i) {
+      auto it = special.find(i);
+      std::vector<double> v = it != special.end() ? it->second : std::vector<double>{0.1, std::sqrt(0.99)};
+      insert.bind(1, "row " + std::to_string(i)).bind_blob(2, detail::to_half_blob(v)).run();
+      row_ids.push_back(db.last_insert_rowid());
+      insert.reset();
+    }
+    tx.commit();
+    return row_ids;
   }
 };
 
@@ -80,30 +101,35 @@ TEST_F(MemorySearch, HebrewIsFoundInsideWordsAndWithoutPrefixLetters) {
 }
 
 TEST_F(MemorySearch, LargeTablesAreScannedInParallelRanges) {
-  std::int64_t best = 0, second = 0;
-  {
-    detail::Connection db;
-    Transaction tx(db);
-    Statement insert = db.prepare(
-        "INSERT INTO messages (app, channel, sender, direction, text, ts, hash, lang, vec)"
-        " VALUES ('Slack', '', '', 'received', ?1, 1, ?1, 'm', ?2)");
-    for (int i = 0; i < 40000; ++i) {
-      std::vector<double> v{0.1, std::sqrt(0.99)};
-      if (i == 39990) v = {1, 0};
-      if (i == 5) v = {0.9, std::sqrt(0.19)};
-      if (i == 20000) v = {0.5, std::sqrt(0.75)};
-      insert.bind(1, "row " + std::to_string(i)).bind_blob(2, detail::to_half_blob(v)).run();
-      if (i == 39990) best = db.last_insert_rowid();
-      if (i == 5) second = db.last_insert_rowid();
-      insert.reset();
-    }
-    tx.commit();
-  }
+  auto rows = fill_large({{39990, {1, 0}}, {5, {0.9, std::sqrt(0.19)}}, {20000, {0.5, std::sqrt(0.75)}}});
   auto hits = search("", Vector{"m", {1, 0}});
   ASSERT_EQ(hits.size(), 3u);
-  EXPECT_EQ(hits[0].id, best);
-  EXPECT_EQ(hits[1].id, second);
+  EXPECT_EQ(hits[0].id, rows[39990]);
+  EXPECT_EQ(hits[1].id, rows[5]);
   EXPECT_EQ(hits[2].text, "row 20000");
+}
+
+// The scan's connections stay open between searches: they must hold no lock while idle, see
+// rows added since, and never read a file that forget_all deleted.
+TEST_F(MemorySearch, KeptScanConnectionsFollowTheFile) {
+  const Vector query{"m", {1, 0}};
+  auto first = fill_large({{30000, {1, 0}}});
+  ASSERT_THAT(ids(search("", query)), ElementsAre(first[30000]));
+
+  {
+    Database writer(DB_PATH(), /*busy_ms=*/0);
+    EXPECT_NO_THROW(writer.exec("BEGIN EXCLUSIVE; COMMIT;"));
+  }
+
+  auto newer = keep("a later row", std::vector<double>{0.95, std::sqrt(1 - 0.95 * 0.95)});
+  EXPECT_THAT(ids(search("", query)), ElementsAre(first[30000], newer));
+
+  forget_all();
+  auto second = fill_large({{100, {0.8, 0.6}}});
+  auto hits = search("", query);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].id, second[100]);
+  EXPECT_EQ(hits[0].text, "row 100");
 }
 
 TEST(HalfVectors, RoundTripAndDotProduct) {
