@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <mutex>
 #include <system_error>
 #include <vector>
 
+#include "base/guarded.h"
 #include "memory/memory.h"
 #include "memory/store.h"
 
@@ -21,14 +21,9 @@ struct Idle {
   std::unique_ptr<Database> db;
 };
 
-std::mutex& idle_mutex() {
-  static std::mutex mu;
-  return mu;
-}
-
 // Indexed by slot; an empty entry is a slot whose connection is lent out or was never opened.
-std::vector<Idle>& idle() {
-  static std::vector<Idle> slots;
+base::Guarded<std::vector<Idle>>& idle() {
+  static base::Guarded<std::vector<Idle>> slots;
   return slots;
 }
 
@@ -46,18 +41,11 @@ ScanConnection::FileId current_file() {
 }  // namespace
 
 ScanConnection::ScanConnection(unsigned slot) : slot_(slot), file_(current_file()) {
-  std::unique_ptr<Database> stale;  // closed outside the lock
-  {
-    std::lock_guard lock(idle_mutex());
-    auto& slots = idle();
-    if (slot_ < slots.size() && slots[slot_].db) {
-      if (slots[slot_].file == file_) {
-        db_ = std::move(slots[slot_].db);
-      } else {
-        stale = std::move(slots[slot_].db);
-      }
-    }
-  }
+  Idle kept = idle().with([&](std::vector<Idle>& slots) {
+    return slot_ < slots.size() ? std::move(slots[slot_]) : Idle{};
+  });
+  // A connection to a file the path no longer names is closed with `kept`, outside the lock.
+  if (kept.db && kept.file == file_) db_ = std::move(kept.db);
   if (!db_) {
     db_ = std::make_unique<Database>(file_.path, BUSY_MS, /*read_only=*/true);
     db_->exec(SCAN_MMAP);
@@ -65,19 +53,16 @@ ScanConnection::ScanConnection(unsigned slot) : slot_(slot), file_(current_file(
 }
 
 ScanConnection::~ScanConnection() {
-  std::lock_guard lock(idle_mutex());
-  auto& slots = idle();
-  if (slots.size() <= slot_) slots.resize(slot_ + 1);
-  // Another search of the same moment may have given its own back first: one per slot is kept.
-  if (!slots[slot_].db) slots[slot_] = {std::move(file_), std::move(db_)};
+  idle().with([&](std::vector<Idle>& slots) {
+    if (slots.size() <= slot_) slots.resize(slot_ + 1);
+    // Another search of the same moment may have given its own back first: one per slot is kept.
+    if (!slots[slot_].db) slots[slot_] = {std::move(file_), std::move(db_)};
+  });
 }
 
 void close_scan_connections() {
-  std::vector<Idle> closing;
-  {
-    std::lock_guard lock(idle_mutex());
-    closing.swap(idle());
-  }
+  std::vector<Idle> closing;  // closed outside the lock
+  idle().with([&](std::vector<Idle>& slots) { closing.swap(slots); });
 }
 
 }  // namespace memory::detail
