@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <unordered_set>
 
@@ -36,6 +37,12 @@ std::filesystem::path DB_PATH() { return MEMORY_DIR() / "messages.db"; }
 namespace {
 
 constexpr int SEEN_BATCH = 500;  // identities per lookup statement
+
+// Rows per insert statement. The full-text index writes its pending terms to disk as a new
+// segment at every statement's savepoint, so a statement per row would write a segment per
+// row and keep the index merging them; 8 parameters a row keeps a chunk under SQLite's
+// oldest limit of 999 parameters.
+constexpr std::size_t INSERT_CHUNK = 100;
 
 const char* const SCHEMA = R"sql(
 CREATE TABLE IF NOT EXISTS messages (
@@ -110,11 +117,12 @@ void deduplicate(Database& db) {
       }
     }
   }
-  Statement drop = db.prepare("DELETE FROM messages WHERE id = ?1");
-  for (auto id : doomed) {
-    drop.bind(1, id).run();
-    drop.reset();
-  }
+  // One statement, so that the full-text index records the deletions as one segment.
+  base::Json doomed_ids = base::Json::array();
+  for (auto id : doomed) doomed_ids.push_back(id);
+  db.prepare("DELETE FROM messages WHERE id IN (SELECT value FROM json_each(?1))")
+      .bind(1, base::dump(doomed_ids))
+      .run();
   // Old hashes may equal another row's new identity: clear them all before setting any.
   db.exec("UPDATE messages SET hash = NULL");
   Statement set = db.prepare("UPDATE messages SET hash = ?1 WHERE id = ?2");
@@ -149,6 +157,42 @@ std::optional<std::string> context_text(const base::Json& context) {
   base::DumpOptions options;
   options.ensure_ascii = false;
   return base::dump(context, options);
+}
+
+// A row ready to insert: its text as stored, its identity and its context as JSON text.
+struct Candidate {
+  const MessageRow* row;
+  std::string text, identity;
+  std::optional<std::string> context;
+};
+
+// Inserts the rows not kept before with one statement; returns the identities inserted.
+std::unordered_set<std::string> insert_chunk(Database& db, std::span<const Candidate> chunk) {
+  std::string sql =
+      "INSERT OR IGNORE INTO messages (app, channel, sender, direction, text, ts, hash, context)"
+      " VALUES ";
+  for (std::size_t i = 0; i < chunk.size(); ++i) {
+    if (i) sql += ',';
+    sql += "(?,?,?,?,?,?,?,?)";
+  }
+  sql += " RETURNING hash";
+  Statement insert = db.prepare(sql);
+  for (std::size_t i = 0; i < chunk.size(); ++i) {
+    const Candidate& c = chunk[i];
+    int p = static_cast<int>(i) * 8;
+    insert.bind(p + 1, c.row->app).bind(p + 2, c.row->channel).bind(p + 3, c.row->sender);
+    insert.bind(p + 4, c.row->direction).bind(p + 5, c.text).bind(p + 6, c.row->ts);
+    insert.bind(p + 7, c.identity);
+    if (c.context) {
+      insert.bind(p + 8, *c.context);
+    } else {
+      insert.bind_null(p + 8);
+    }
+  }
+  // Ignored rows return nothing, and what is returned need not follow the rows' order.
+  std::unordered_set<std::string> inserted;
+  while (insert.step()) inserted.insert(insert.text(0));
+  return inserted;
 }
 
 }  // namespace
@@ -188,29 +232,28 @@ void set_on_new(NewRowsHook h) {
 }
 
 std::vector<MessageRow> add(const std::vector<MessageRow>& rows) {
+  std::vector<Candidate> candidates;
+  for (const auto& row : rows) {
+    std::string text = detail::collapse_space(row.text);
+    if (text.empty()) continue;
+    std::string identity = detail::row_identity(row.app, row.direction, text, row.ts, row.context);
+    candidates.push_back({&row, std::move(text), std::move(identity), context_text(row.context)});
+  }
   std::vector<MessageRow> fresh;
   {
     detail::Connection db;
     Transaction tx(db);
-    Statement insert = db.prepare(
-        "INSERT OR IGNORE INTO messages (app, channel, sender, direction, text, ts, hash, context)"
-        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-    for (const auto& row : rows) {
-      std::string text = detail::collapse_space(row.text);
-      if (text.empty()) continue;
-      insert.bind(1, row.app).bind(2, row.channel).bind(3, row.sender).bind(4, row.direction);
-      insert.bind(5, text).bind(6, row.ts);
-      insert.bind(7, detail::row_identity(row.app, row.direction, text, row.ts, row.context));
-      if (auto context = context_text(row.context)) {
-        insert.bind(8, *context);
-      } else {
-        insert.bind_null(8);
+    for (std::size_t start = 0; start < candidates.size(); start += INSERT_CHUNK) {
+      std::span<const Candidate> chunk(candidates.data() + start,
+                                       std::min(INSERT_CHUNK, candidates.size() - start));
+      auto inserted = insert_chunk(db, chunk);
+      for (const auto& c : chunk) {
+        // erased, so that a row repeated within the batch is new only the first time
+        if (inserted.erase(c.identity)) {
+          const MessageRow& row = *c.row;
+          fresh.push_back({row.app, row.channel, row.sender, row.direction, c.text, row.ts, nullptr});
+        }
       }
-      insert.run();
-      if (db.changes() > 0) {
-        fresh.push_back({row.app, row.channel, row.sender, row.direction, text, row.ts, nullptr});
-      }
-      insert.reset();
     }
     tx.commit();
   }

@@ -114,6 +114,35 @@ TEST_F(MemoryStore, AddStoresCollapsedTextAndItsIdentity) {
   EXPECT_TRUE(st.is_null(4));
 }
 
+void expect_index_matches_rows() {
+  Database db(DB_PATH(), 5000);
+  EXPECT_NO_THROW(db.exec("INSERT INTO messages_fts(messages_fts) VALUES ('integrity-check')"));
+}
+
+// Batches larger than one insert statement, with repeats inside the batch and of kept rows.
+TEST_F(MemoryStore, AddReturnsEachNewRowOnceInTheOrderGiven) {
+  add({row("Slack", "received", "kept before", 1)});
+  std::vector<MessageRow> batch;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 250; ++i) {
+    std::string text = "message item" + std::to_string(1000 + i);
+    batch.push_back(row("Slack", "received", text, i));
+    expected.push_back(text);
+    if (i % 70 == 0) batch.push_back(row("Slack", "received", "kept before", i));
+    if (i % 90 == 0) batch.push_back(row("Slack", "received", "message item1000", i));
+  }
+  std::vector<std::string> texts;
+  for (const auto& r : add(batch)) texts.push_back(r.text);
+  EXPECT_EQ(texts, expected);
+  EXPECT_EQ(count(), 251);
+  expect_index_matches_rows();
+  for (const char* word : {"item1007", "item1170", "item1249"}) {
+    auto hits = search(word);
+    ASSERT_EQ(hits.size(), 1u) << word;
+    EXPECT_EQ(hits[0].text, std::string("message ") + word);
+  }
+}
+
 TEST_F(MemoryStore, FilesArePrivateAndSchemaIsComplete) {
   add({row("Slack", "received", "hi there", 1)});
   EXPECT_EQ(mode_of(MEMORY_DIR()), 0700u);
@@ -178,6 +207,7 @@ TEST_F(MemoryStore, OldDatabaseIsCleanedUpOnce) {
   }
   // The same received text is now one row: adding it again keeps nothing.
   EXPECT_THAT(add({row("Slack", "received", "dup", 50)}), IsEmpty());
+  expect_index_matches_rows();
 }
 
 TEST_F(MemoryStore, UnseenMarksLinesForThirtyDays) {
