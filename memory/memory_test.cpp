@@ -159,6 +159,9 @@ TEST_F(MemoryStore, FilesArePrivateAndSchemaIsComplete) {
   Statement version = db.prepare("PRAGMA user_version");
   version.step();
   EXPECT_EQ(version.int64(0), 1);
+  Statement merge = db.prepare("SELECT v FROM messages_fts_config WHERE k = 'automerge'");
+  ASSERT_TRUE(merge.step());
+  EXPECT_EQ(merge.int64(0), 8);
 }
 
 TEST_F(MemoryStore, OnNewGetsOnlyNewRowsAfterTheCommit) {
