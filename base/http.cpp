@@ -81,8 +81,10 @@ class SessionLease {
 };
 
 struct Transfer {
+  Transfer(const HttpRequest& r, CURL* e) : request(r), easy(e) {}
+
   const HttpRequest& request;
-  CURL* easy = nullptr;
+  CURL* easy;
   HttpResponse response;
   bool stopped_by_caller = false;
   bool head_seen = false;
@@ -312,7 +314,7 @@ HttpResponse http_request(const HttpRequest& request) {
   Session& session = *lease;
   curl_easy_reset(session.easy);  // keeps the connection cache, forgets the last request
 
-  Transfer transfer{request, session.easy};
+  Transfer transfer(request, session.easy);
   HeaderList headers(request.headers);
   char error_buffer[CURL_ERROR_SIZE] = {};
   configure(session.easy, transfer, headers, error_buffer);
