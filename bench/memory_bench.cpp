@@ -141,35 +141,6 @@ BenchMemory& bench_memory() {
   return m;
 }
 
-// Bytes this process has handed to write calls so far: the database and its journal.
-double written_bytes() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  double value = 0;
-  while (io >> key >> value) {
-    if (key == "wchar:") return value;
-  }
-  return 0;
-}
-
-void BM_MemoryAddBatchOf100(benchmark::State& state) {
-  auto& m = bench_memory();
-  double written = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto rows = m.new_rows(100);
-    double before = written_bytes();
-    state.ResumeTiming();
-    memory::add(rows);
-    state.PauseTiming();
-    written += written_bytes() - before;
-    state.ResumeTiming();
-  }
-  // What the commit must wait for the disk to take: the wall time's share beyond the CPU's.
-  state.counters["written_kb"] = written / 1024 / static_cast<double>(state.iterations());
-}
-BENCHMARK(BM_MemoryAddBatchOf100)->Unit(benchmark::kMillisecond);
-
 // What recall asks: two or three of a question's less common words.
 void BM_MemoryWordSearch(benchmark::State& state) {
   auto& m = bench_memory();
@@ -262,5 +233,35 @@ void BM_MemorySequentialRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buffer.size() * 8));
 }
 BENCHMARK(BM_MemorySequentialRead)->Unit(benchmark::kMillisecond);
+
+// Bytes this process has handed to write calls so far: the database and its journal.
+double written_bytes() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  double value = 0;
+  while (io >> key >> value) {
+    if (key == "wchar:") return value;
+  }
+  return 0;
+}
+
+// Registered last: the rows it adds would otherwise grow the table the searches above run over.
+void BM_MemoryAddBatchOf100(benchmark::State& state) {
+  auto& m = bench_memory();
+  double written = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto rows = m.new_rows(100);
+    double before = written_bytes();
+    state.ResumeTiming();
+    memory::add(rows);
+    state.PauseTiming();
+    written += written_bytes() - before;
+    state.ResumeTiming();
+  }
+  // What the commit must wait for the disk to take: the wall time's share beyond the CPU's.
+  state.counters["written_kb"] = written / 1024 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_MemoryAddBatchOf100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
