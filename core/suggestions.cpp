@@ -19,6 +19,7 @@
 #include "core/daemon.h"
 #include "core/day_counts.h"
 #include "core/debug_log.h"
+#include "core/keys.h"
 #include "core/layout.h"
 #include "core/lexicon.h"
 #include "core/live_correction.h"
@@ -59,9 +60,7 @@ std::string front_app_name(Backend& b) {
 }
 
 bool is_modifier(const Key& key) {
-  static const std::set<std::string> modifiers{"shift", "shift_r", "alt",   "alt_r",  "cmd",
-                                               "cmd_r", "ctrl",    "ctrl_r", "caps_lock"};
-  return !key.name.empty() && modifiers.count(key.name) > 0;
+  return is_command_key(key) || is_shift_or_option(key) || key.is_named("caps_lock");
 }
 
 void keep_typed(TextControl& c, std::size_t erased, const std::string& added, bool clear_word) {
