@@ -40,14 +40,6 @@ void pop_back(std::string& s) {
   if (!s.empty()) s.erase(text::byte_offset(s, text::length(s) - 1));
 }
 
-// typed + more, cut to its last TYPED_LENGTH code points.
-void append_typed(std::string& typed, const std::string& more) {
-  typed += more;
-  std::size_t count = text::length(typed);
-  if (count > static_cast<std::size_t>(TYPED_LENGTH))
-    typed.erase(0, text::byte_offset(typed, count - TYPED_LENGTH));
-}
-
 }  // namespace
 
 void on_press(TextControl& c, const Key& key, bool injected) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/text.h"
 #include "core/hotkeys.h"
 
 namespace core {
@@ -14,6 +15,13 @@ bool is_command_key(const Key& key) {
 bool is_shift_or_option(const Key& key) {
   return key.is_named("shift") || key.is_named("shift_r") || key.is_named("alt") ||
          key.is_named("alt_r");
+}
+
+void append_typed(std::string& typed, const std::string& more) {
+  typed += more;
+  const std::size_t count = base::text::length(typed);
+  if (count > static_cast<std::size_t>(TYPED_LENGTH))
+    typed.erase(0, base::text::byte_offset(typed, count - TYPED_LENGTH));
 }
 
 std::optional<Key> tap_key_of(std::string_view value) {

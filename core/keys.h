@@ -1,6 +1,7 @@
 #pragma once
 // The keys the handlers tell apart, and the times and sizes of typing they keep.
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/backend_types.h"
@@ -19,6 +20,9 @@ bool is_command_key(const Key& key);   // cmd, cmd_r, ctrl, ctrl_r
 bool is_shift_or_option(const Key& key);  // shift, shift_r, alt, alt_r
 // Whether the key names a character key (even one that types nothing).
 inline bool is_character_key(const Key& key) { return key.name.empty(); }
+
+// typed + more, cut to its last TYPED_LENGTH code points.
+void append_typed(std::string& typed, const std::string& more);
 
 // The modifier key a shortcut value names ("shift_l" is `shift`, "cmd_r" is `cmd_r`); none
 // for "off", "fn" and recorded combinations.

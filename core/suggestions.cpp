@@ -34,7 +34,6 @@ using base::Json;
 
 namespace {
 
-constexpr std::size_t TYPED_KEPT = 40;
 constexpr std::size_t CONTEXT_KEPT = 3000;
 constexpr std::size_t CONVERSATION_SENT = 1500;
 constexpr std::size_t TYPED_SENT = 500;
@@ -67,7 +66,7 @@ void keep_typed(TextControl& c, std::size_t erased, const std::string& added, bo
   c.typing.with([&](TypingState& t) {
     std::size_t len = text::length(t.typed);
     t.typed = erased >= len ? std::string() : text::slice(t.typed, 0, static_cast<long>(len - erased));
-    t.typed = tail(t.typed + added, TYPED_KEPT);
+    append_typed(t.typed, added);
     if (clear_word) t.word.clear();
   });
 }
