@@ -66,12 +66,6 @@ void refresh() {
   hebrew_now = id && std::find(he.begin(), he.end(), *id) != he.end();
 }
 
-bool setting_on(const char* key) {
-  auto s = core::settings();
-  auto it = s->find(key);
-  return it != s->end() && it->is_boolean() && it->get<bool>();
-}
-
 // A user who deleted three times within 5 s and then switched layouts by hand typed on the
 // wrong one; a switch the program made itself says nothing about the user.
 void offer_wrong_layout_tip() {
@@ -89,14 +83,11 @@ void offer_wrong_layout_tip() {
   if (!h.tip) return;
   auto backend = load_backend();
   std::string text;
-  if (setting_on("auto_convert")) {
+  if (core::setting_on("auto_convert")) {
     text = backend->tr(
         "Typed in the wrong layout? No need to delete it: Orvessa fixes the word when you press "
         "Space, and {} switches what you just typed.");
-    auto s = core::settings();
-    auto flip = s->find("flip_key");
-    const std::string label =
-        core::hotkey_label(flip != s->end() && flip->is_string() ? flip->get<std::string>() : "");
+    const std::string label = core::hotkey_label(core::setting_text("flip_key"));
     if (auto at = text.find("{}"); at != std::string::npos) text.replace(at, 2, label);
   } else {
     text = backend->tr(

@@ -97,21 +97,6 @@ bool off_app(const std::string& app) {
 
 bool code_ok(int code) { return code >= 0 && static_cast<std::size_t>(code) < KEY_CODES; }
 
-const base::Json* setting(const std::shared_ptr<const base::Json>& s, const char* key) {
-  auto it = s->find(key);
-  return it == s->end() ? nullptr : &*it;
-}
-bool setting_on(const char* key) {
-  auto s = core::settings();
-  const base::Json* v = setting(s, key);
-  return v && v->is_boolean() && v->get<bool>();
-}
-bool setting_is(const char* key, std::string_view value) {
-  auto s = core::settings();
-  const base::Json* v = setting(s, key);
-  return v && v->is_string() && v->get_ref<const std::string&>() == value;
-}
-
 bool dictation_running(core::TextControl& c) { return c.dictation.get() != nullptr; }
 
 void fn_hold(const KeyFilterHooks& h, bool down) {
@@ -194,11 +179,11 @@ bool suggestion_tab(const std::shared_ptr<const KeyFilterHooks>& h, std::uint64_
 // The flags-changed rules: the Fn hold and the maximize chord (Control and the right Shift
 // pressed with nothing else, then one of them let go).
 void flags_changed(const KeyFilterHooks& h, const q::Event& e) {
-  if (e.keycode == 63 && h.control && h.control() && setting_is("dictate_key", "fn"))
+  if (e.keycode == 63 && h.control && h.control() && core::setting_text("dictate_key") == "fn")
     fn_hold(h, e.flags & q::FlagMaskSecondaryFn);
   const bool alone = (e.flags & ~(CHORD_FLAGS | CHORD_EXTRAS)) == 0;
   const bool held = alone && (e.flags & CHORD_FLAGS) == CHORD_FLAGS;
-  if (tap_state.chord && alone && !held && setting_on("move_windows") && h.maximize_window) {
+  if (tap_state.chord && alone && !held && core::setting_on("move_windows") && h.maximize_window) {
     auto maximize = h.maximize_window;
     detail::_on_main([maximize] { maximize(); });
   }
@@ -369,7 +354,7 @@ q::EventRef intercept(q::EventType type, q::EventRef e) {
   const bool command = flags & q::FlagMaskCommand;
   if (control && (code == 123 || code == 124) &&
       !(flags & (q::FlagMaskCommand | q::FlagMaskAlternate | q::FlagMaskShift)) &&
-      setting_on("move_windows")) {
+      core::setting_on("move_windows")) {
     if (type == q::KeyDown && h->move_window) {
       auto move = h->move_window;
       const int step = code == 123 ? -1 : 1;
@@ -398,7 +383,7 @@ q::EventRef intercept(q::EventType type, q::EventRef e) {
     const bool shift = flags & q::FlagMaskShift;
     std::optional<char> letter = english_key(code);
     if (letter && shift && !(*letter >= 'a' && *letter <= 'z')) letter.reset();
-    if (letter && !shift && !(setting_on("auto_convert") && core::is_english_app(app, "")))
+    if (letter && !shift && !(core::setting_on("auto_convert") && core::is_english_app(app, "")))
       letter.reset();
     if (letter) {
       const char c = shift ? static_cast<char>(*letter - 'a' + 'A') : *letter;
