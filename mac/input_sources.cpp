@@ -9,10 +9,10 @@
 #include "base/text.h"
 #include "core/hotkeys.h"
 #include "core/settings.h"
-#include "mac/backend.h"
 #include "mac/key_filter.h"
 #include "platform/input_sources.h"
 #include "platform/run_loop.h"
+#include "ui/interface_language.h"
 
 namespace mac {
 
@@ -81,16 +81,15 @@ void offer_wrong_layout_tip() {
     h = hooks();
   }
   if (!h.tip) return;
-  auto backend = load_backend();
   std::string text;
   if (core::setting_on("auto_convert")) {
-    text = backend->tr(
+    text = ui::tr(
         "Typed in the wrong layout? No need to delete it: Orvessa fixes the word when you press "
         "Space, and {} switches what you just typed.");
     const std::string label = core::hotkey_label(core::setting_text("flip_key"));
     if (auto at = text.find("{}"); at != std::string::npos) text.replace(at, 2, label);
   } else {
-    text = backend->tr(
+    text = ui::tr(
         "Typed in the wrong layout? Turn on Switch Hebrew ⇄ English as you type in Settings, and "
         "Orvessa fixes the word when you press Space.");
   }
