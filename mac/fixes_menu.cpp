@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "core/live_correction.h"
 #include "mac/dispatch.h"
+#include "mac/tray.h"
 #include "platform/menu.h"
 #include "platform/quartz_events.h"
 #include "platform/run_loop.h"
@@ -55,7 +56,6 @@ struct Fixes {
   std::shared_ptr<FixesState> state;
   std::optional<ScreenRect> frame;
   std::shared_ptr<platform::Panel> panel;  // main thread
-  core::TextControl* control = nullptr;
 };
 Fixes& fixes() {
   static auto* f = new Fixes;
@@ -197,11 +197,6 @@ bool fixes_contains(double x, double y) {
   return r.x <= x && x <= r.x + r.width && r.y <= y && y <= r.y + r.height;
 }
 
-void set_fixes_control(core::TextControl* control) {
-  std::lock_guard lock(fixes().mu);
-  fixes().control = control;
-}
-
 namespace detail {
 
 std::optional<std::string> _menu_pick(const std::optional<ScreenRect>& rect,
@@ -263,14 +258,7 @@ std::optional<ScreenRect> _fixes_frame() {
 }
 
 void _fixes_key(int keycode, const std::shared_ptr<FixesState>& expected) {
-  auto& f = fixes();
-  std::shared_ptr<FixesState> state;
-  core::TextControl* control;
-  {
-    std::lock_guard lock(f.mu);
-    state = f.state;
-    control = f.control;
-  }
+  std::shared_ptr<FixesState> state = _fixes_state();
   if (!state || state != expected || state->entries.empty()) return;
   std::size_t n = state->entries.size();
   if (keycode == 125 || keycode == 126) {
@@ -279,7 +267,7 @@ void _fixes_key(int keycode, const std::shared_ptr<FixesState>& expected) {
   } else if (keycode == 36 || keycode == 76) {
     accept_fix(state->entries[state->index]->second);
   } else if (keycode == 53) {
-    if (control) core::drop_fixes(*control);
+    if (auto* c = control()) core::drop_fixes(*c);
     hide_fixes();
   }
 }

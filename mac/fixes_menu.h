@@ -14,10 +14,6 @@
 #include "mac/focused_field.h"
 #include "platform/panel.h"
 
-namespace core {
-class TextControl;
-}
-
 namespace mac {
 
 // (title, value), or nothing for a separator line.
@@ -47,9 +43,6 @@ struct FixesState {
   std::size_t index = 0;  // written on the main thread only
   Pick pick;
 };
-
-// The controller whose fixing state Escape drops; none before the application runs.
-void set_fixes_control(core::TextControl* control);
 
 namespace detail {
 

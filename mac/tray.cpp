@@ -101,7 +101,6 @@ void run_tray(core::TextControl& c) {
   platform::application::set_activation_policy(platform::application::ActivationPolicy::Accessory);
   watch_layout();
   _control = &c;
-  set_fixes_control(&c);
   hook_key_filter(c);
 
   _status_item = platform::new_status_item();
