@@ -29,12 +29,7 @@ using base::Json;
 
 namespace {
 
-std::string tail(const std::string& s, std::size_t n) {
-  std::size_t len = text::length(s);
-  return len <= n ? s : text::slice(s, static_cast<long>(len - n));
-}
-
-bool blank(const std::optional<std::string>& s) { return !s || text::strip(*s).empty(); }
+bool blank(const std::optional<std::string>& s) { return !s || core::blank(*s); }
 
 bool is_prompt(const Prompt& p, std::string_view text) {
   const auto* s = std::get_if<std::string>(&p);

@@ -44,14 +44,7 @@ constexpr int VOICE_SAMPLES = 8;
 constexpr std::size_t VOICE_SAMPLES_NEEDED = 3;
 constexpr std::size_t MOST_WORDS_ADDED = 12;
 
-std::string tail(const std::string& s, std::size_t n) {
-  std::size_t len = text::length(s);
-  return len <= n ? s : text::slice(s, static_cast<long>(len - n));
-}
-
 std::string collapsed(const std::string& s) { return text::join(text::split_ws(s), " "); }
-
-bool blank(const std::string& s) { return text::strip(s).empty(); }
 
 // The front application's name without the direction marks some applications put in it.
 std::string front_app_name(Backend& b) {

@@ -6,7 +6,16 @@
 #include "base/clock.h"
 #include "base/text.h"
 
-namespace core::detail {
+namespace core {
+
+std::string tail(std::string_view s, std::size_t n) {
+  const std::size_t len = base::text::length(s);
+  return len <= n ? std::string(s) : base::text::slice(s, static_cast<long>(len - n));
+}
+
+bool blank(std::string_view s) { return base::text::strip(s).empty(); }
+
+namespace detail {
 
 std::string _language(std::string_view text) {
   enum class Run { None, Hebrew, Latin };
@@ -74,4 +83,5 @@ std::function<void(const std::string&)> _streamer(std::function<void(const std::
   };
 }
 
-}  // namespace core::detail
+}  // namespace detail
+}  // namespace core

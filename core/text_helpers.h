@@ -14,6 +14,12 @@ struct Cancelled : std::runtime_error {
   Cancelled() : std::runtime_error("cancelled") {}
 };
 
+// The last `n` code points of s (all of it when shorter): the recent end of a conversation
+// or a draft, which is what a model needs most.
+std::string tail(std::string_view s, std::size_t n);
+// Nothing but white space.
+bool blank(std::string_view s);
+
 namespace detail {
 
 // "Hebrew" when the text has a run of Hebrew-block characters and at least as many such runs

@@ -53,8 +53,6 @@ std::optional<std::string> command_instruction(const Json& settings, const std::
   }
 }
 
-bool is_blank(const std::string& s) { return text::strip(s).empty(); }
-
 }  // namespace
 
 std::string revise_long(const Services& services, const std::string& text_in,
@@ -171,7 +169,7 @@ void read_selection(TextControl& c, const std::optional<std::string>& given,
     std::string found = given.value_or("");
     if (!given) {
       found = b.selected_text().value_or("");
-      if (is_blank(found)) found = b.window_text();
+      if (blank(found)) found = b.window_text();
     }
     selected->set(found);
   }
@@ -192,9 +190,9 @@ void read_selection(TextControl& c, const std::optional<std::string>& given,
   if (!window_first) return;
   std::string found = b.selected_text().value_or("");
   std::optional<std::string> heading;
-  if (is_blank(found)) {
+  if (blank(found)) {
     found = b.window_text();
-    if (!is_blank(found)) heading = "Window text";
+    if (!blank(found)) heading = "Window text";
   }
   selected->set(found);
   b.selection_ready(found, start, heading);
