@@ -83,17 +83,22 @@ bool caret_at_line_end(const std::string& value, long at) {
   return at == len || text::slice(value, at, at + 1) == "\n";
 }
 
-// The memory's lines of the field's channel, one a line, as a conversation.
+// A chat's lines, one a line, each led by who wrote it ("Me" being the user).
+std::string chat_text(const std::vector<ChatLine>& lines) {
+  std::vector<std::string> written;
+  for (const ChatLine& line : lines) {
+    std::string who = line.direction == "sent" ? "Me" : (line.sender.empty() ? "Them" : line.sender);
+    written.push_back(who + ": " + line.text);
+  }
+  return text::join(written, "\n");
+}
+
+// The memory's lines of the field's channel as a conversation.
 std::string memory_conversation(const Services& svc, Backend& b, const FieldRef& field) {
   if (!b.offers(Op::message_context)) return {};
   MessageContext ctx = b.message_context(field);
   if (ctx.channel.empty()) return {};
-  std::vector<std::string> lines;
-  for (const ChatLine& line : svc.chat_lines(ctx.app, ctx.channel, CHAT_LINES_USED)) {
-    std::string who = line.direction == "sent" ? "Me" : (line.sender.empty() ? "Them" : line.sender);
-    lines.push_back(who + ": " + line.text);
-  }
-  return text::join(lines, "\n");
+  return chat_text(svc.chat_lines(ctx.app, ctx.channel, CHAT_LINES_USED));
 }
 
 bool is_chat_app(const Services& svc, const std::string& app) {
@@ -589,13 +594,7 @@ void suggest_replies(TextControl& c) {
         hide_reply_busy(c, owner);
         return;
       }
-      std::vector<std::string> written;
-      for (const ChatLine& line : lines) {
-        std::string who =
-            line.direction == "sent" ? "Me" : (line.sender.empty() ? "Them" : line.sender);
-        written.push_back(who + ": " + line.text);
-      }
-      conversation_text = text::join(written, "\n");
+      conversation_text = chat_text(lines);
       last = lines.back().text;
     } else if (b.offers(Op::screen_chat)) {
       conversation_text = tail(b.screen_chat(SCREEN_CHAT_READ), SCREEN_CHAT_READ);
