@@ -44,6 +44,16 @@ bool spinner_frame(const std::string& text) {
          base::text::length(text) == 1;
 }
 
+// The spinner's picture: the mark, its eye shut for the first quarter of every second; none
+// without the mark's files. Without the shut-eye files the mark stays open.
+std::optional<std::string> spinner_mark() {
+  auto mark = _mark();
+  if (!mark) return std::nullopt;
+  const double seconds = base::clock().monotonic();
+  if (seconds - double(long(seconds)) >= 0.25) return mark;
+  return _mark("menubar-blink").value_or(*mark);
+}
+
 bool paused() {
   auto* c = _control.load();
   return c && c->paused;
@@ -75,9 +85,9 @@ core::TextControl* control() { return _control; }
 void show_icon(const std::optional<std::string>& text) {
   if (!_status_item) return;
   auto& item = *_status_item;
-  if (text && spinner_frame(*text) && _mark()) {
-    double seconds = base::clock().monotonic();
-    item.image = *_mark(seconds - double(long(seconds)) < 0.25 ? "menubar-blink" : "menubar");
+  auto spinning = text && spinner_frame(*text) ? spinner_mark() : std::nullopt;
+  if (spinning) {
+    item.image = *spinning;
     item.title.clear();
   } else if (text && !text->empty()) {
     item.image.clear();

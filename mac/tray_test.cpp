@@ -5,6 +5,7 @@
 #include <csignal>
 #include <future>
 
+#include "base/files.h"
 #include "core/app_info.h"
 #include "core/controller.h"
 #include "mac/fixes_menu.h"
@@ -70,6 +71,27 @@ TEST_F(Tray, TheStatusItemShowsTheMarkAndTheCoresTexts) {
   settle();
   EXPECT_EQ(item->title, core::PAUSED_ICON);
   EXPECT_EQ(item->image, "");
+}
+
+TEST_F(Tray, TheSpinnerBlinksTheMarkAndKeepsItOpenWithoutTheShutEyeFiles) {
+  const auto dir = home.path();
+  base::files::write_atomic(dir / "menubar.png", "mark");
+  base::files::write_atomic(dir / "menubar@2x.png", "mark");
+  clock->advance(0.1);  // within the first quarter of the second: the eye would shut
+  set_status("\u280B");
+  settle();
+  EXPECT_EQ(item->image, "menubar");
+  EXPECT_EQ(item->title, "");
+
+  base::files::write_atomic(dir / "menubar-blink.png", "shut");
+  base::files::write_atomic(dir / "menubar-blink@2x.png", "shut");
+  set_status("\u2819");
+  settle();
+  EXPECT_EQ(item->image, "menubar-blink");
+  clock->advance(0.5);
+  set_status("\u2839");
+  settle();
+  EXPECT_EQ(item->image, "menubar");
 }
 
 TEST_F(Tray, AnInterruptRemovesTheStatusItemAndEndsTheRun) {
