@@ -19,7 +19,6 @@ platform::fm::Transcript conversation(const Chat& chat, const Tools& tools, std:
 bool fits(const Chat& chat, const Tools& tools, const platform::fm::Prompt& prompt,
           std::size_t dropping);
 
-using Conversation = std::function<platform::fm::Transcript(std::size_t dropping)>;
 using Fits = std::function<bool(std::size_t dropping)>;
 
 struct Fitting {
