@@ -210,7 +210,7 @@ void viaFm(const base::Json& messages) {
   request.url = serverUrl("/v1/chat/completions");
   request.headers = {{"Content-Type", "application/json"}};
   request.body = base::dump(body, {.compact = true, .ensure_ascii = false});
-  request.timeout = 60;
+  request.timeout = systemTimeout;
   request.on_body = [&](std::string_view chunk) {
     pending += chunk;
     std::size_t start = 0;
