@@ -12,12 +12,14 @@
 #include "vimbry/modes.h"
 #include "vimbry/shortcuts.h"
 #include "vimbry/state.h"
+#include "vimbry/test_stand_in_tools.h"
 #include "vimbry/tool_text.h"
 #include "vimbry/tools.h"
 
 namespace {
 
 namespace fm = platform::fm;
+using vimbry::NamedTool;
 using vimbry::ToolOf;
 
 struct EchoArguments {
@@ -84,19 +86,6 @@ class Broken : public ToolOf<NoArguments> {
   std::string name() const override { return "broken"; }
   std::string description() const override { return "Always fails"; }
   std::string call(const NoArguments&) override { throw std::runtime_error("the test tool broke"); }
-};
-
-
-// Stands in for a tool of the program by its name; says its name back.
-class Named : public ToolOf<NoArguments> {
- public:
-  explicit Named(std::string name) : name_(std::move(name)) {}
-  std::string name() const override { return name_; }
-  std::string description() const override { return "Stands in for " + name_; }
-  std::string call(const NoArguments&) override { return name_ + " ran"; }
-
- private:
-  std::string name_;
 };
 
 struct RouteArguments {
@@ -214,9 +203,9 @@ int main(int argc, char** argv) {
                     std::make_shared<Broken>()},
                    // Stand-ins for the program's own tools, found by name by the tool choice and
                    // the shortcuts; kept out of the tool list so that it stays the test's own.
-                   {std::make_shared<Echo>("hiddenEcho"), std::make_shared<Named>("searchWeb"),
-                    std::make_shared<Named>("readWikipedia"), std::make_shared<Named>("getWeather"),
-                    std::make_shared<Named>("findImage"), std::make_shared<Named>("findContact"),
+                   {std::make_shared<Echo>("hiddenEcho"), std::make_shared<NamedTool>("searchWeb"),
+                    std::make_shared<NamedTool>("readWikipedia"), std::make_shared<NamedTool>("getWeather"),
+                    std::make_shared<NamedTool>("findImage"), std::make_shared<NamedTool>("findContact"),
                     std::make_shared<Directions>(), std::make_shared<Events>(),
                     std::make_shared<Quote>(), std::make_shared<Act>("reminders")});
   vimbry::setShortcutQuestions(questions());
