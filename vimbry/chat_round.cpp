@@ -59,12 +59,9 @@ Tools offeredTools(const Chat& chat, const std::string& choiceText, const std::s
 }
 
 std::string namesLine(const Tools& tools) {
-  std::string line = "tools offered: [";
-  for (std::size_t i = 0; i < tools.size(); ++i) {
-    if (i > 0) line += ", ";
-    line += "\"" + tools[i]->name() + "\"";
-  }
-  return line + "]";
+  std::vector<std::string> names;
+  for (const auto& tool : tools) names.push_back(tool->name());
+  return "tools offered: " + quotedList(names);
 }
 
 void answerChat(std::string_view bytes) {

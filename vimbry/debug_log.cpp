@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/clock.h"
+#include "base/text.h"
 
 namespace vimbry {
 
@@ -27,6 +28,12 @@ void debugLog(std::string_view line) {
   // One write, so entries of the two programs never interleave inside an entry.
   [[maybe_unused]] ssize_t written = ::write(fd, entry.data(), entry.size());
   ::close(fd);
+}
+
+std::string quotedList(const std::vector<std::string>& texts) {
+  std::vector<std::string> quoted;
+  for (const auto& text : texts) quoted.push_back("\"" + text + "\"");
+  return "[" + base::text::join(quoted, ", ") + "]";
 }
 
 }  // namespace vimbry

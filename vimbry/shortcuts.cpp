@@ -29,15 +29,6 @@ void answerWith(const std::string& text) {
   }
 }
 
-std::string quotedList(const std::vector<std::string>& lines) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += ", ";
-    out += "\"" + lines[i] + "\"";
-  }
-  return out + "]";
-}
-
 std::string called(std::string_view toolName, base::Json arguments) {
   std::shared_ptr<Tool> tool = toolNamed(toolName);
   if (!tool) throw std::runtime_error("No tool named " + std::string(toolName) + ".");
