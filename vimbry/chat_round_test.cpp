@@ -19,22 +19,8 @@ class ChatRound : public TestHome {
 
   base::ProcessResult chat(const base::Json& request, base::Json script,
                            std::vector<std::string> flags = {"--chat", "--disclaimed"}) {
-    return runBinary({.binary = VIMBRY_TEST_TOOLS_BINARY,
-                      .flags = std::move(flags),
-                      .input = base::dump(request, {.compact = true, .ensure_ascii = false}),
-                      .environment = {{"KELBRIN_FM_SCRIPT", writeScript(root, std::move(script))},
-                                      {"KELBRIN_DEBUG", (root / "debug.log").string()}}});
-  }
-
-  std::string debugText() { return base::files::read(root / "debug.log").value_or(""); }
-
-  // The model's requests, token counts and prewarms left out.
-  std::vector<base::Json> modelRequests() {
-    std::vector<base::Json> out;
-    for (auto& r : recordedRequests(root)) {
-      if (r.contains("transcript")) out.push_back(r);
-    }
-    return out;
+    return runScripted(root, std::move(flags), base::dump(request, {.compact = true, .ensure_ascii = false}),
+                       std::move(script));
   }
 
   static base::Json request(std::string typedWords, base::Json turns = base::Json::array()) {
@@ -53,7 +39,7 @@ TEST_F(ChatRound, WithoutTheChatFlagTheRequestIsABarePrompt) {
   auto run = chat(r, answers("Plain."), {});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "Plain.\n");
-  auto requests = modelRequests();
+  auto requests = modelRequests(root);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0]["prompt"], base::dump(r, {.compact = true, .ensure_ascii = false}));
   EXPECT_TRUE(requests[0]["tools"].empty());
@@ -70,7 +56,7 @@ TEST_F(ChatRound, KeywordToolsConversationAndPromptReachTheModel) {
   EXPECT_NE(debugText().find(R"(tools offered: ["searchWeb", "readWikipedia", "getWeather"])"),
             std::string::npos)
       << debugText();
-  auto requests = modelRequests();
+  auto requests = modelRequests(root);
   ASSERT_EQ(requests.size(), 1u);
   const base::Json& m = requests[0];
   EXPECT_EQ(m["model"], "general-permissive");
@@ -87,7 +73,7 @@ TEST_F(ChatRound, SmallTalkWithoutKeywordsIsAnsweredWithoutToolsOrAGeneration) {
   auto run = chat(request("hi 👋"), answers("Hello!"));
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_NE(debugText().find("tools offered: []"), std::string::npos);
-  ASSERT_EQ(modelRequests().size(), 1u);  // no tool-choice generation
+  ASSERT_EQ(modelRequests(root).size(), 1u);  // no tool-choice generation
 }
 
 TEST_F(ChatRound, WithoutKeywordsTheGeneratedNeedsChooseEachToolOnce) {
@@ -99,7 +85,7 @@ TEST_F(ChatRound, WithoutKeywordsTheGeneratedNeedsChooseEachToolOnce) {
   EXPECT_NE(debugText().find(R"(tools offered: ["searchWeb", "readWikipedia", "findContact"])"),
             std::string::npos)
       << debugText();
-  auto requests = modelRequests();
+  auto requests = modelRequests(root);
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0]["prompt"], "who is Ada Lovelace\n");  // the last turn was empty
   EXPECT_EQ(requests[0]["model"], "default");
@@ -133,7 +119,7 @@ TEST_F(ChatRound, ARemoteCallWritesItsRequestLineAndAnEndedInputAnswersForIt) {
   EXPECT_EQ(run.out,
             "{\"remote\":{\"name\":\"tracker__find\",\"arguments\":\"{\\\"q\\\":\\\"crash ü\\\"}\"}}\n"
             "Nothing came back.\n");
-  auto requests = modelRequests();
+  auto requests = modelRequests(root);
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[2]["transcript"].back()["text"], "Failed: Orvessa didn't answer");
 }
@@ -156,7 +142,7 @@ TEST_F(ChatRound, APictureIsAttachedWithItsNote) {
   r["image"] = (root / "p.png").string();
   auto run = chat(r, answers("חתול."));
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  auto requests = modelRequests();
+  auto requests = modelRequests(root);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0]["image"], (root / "p.png").string());
   EXPECT_NE(debugText().find(R"(tools offered: ["searchWeb", "readWikipedia", "recognizeText"])"), std::string::npos) << debugText();
@@ -193,7 +179,7 @@ TEST_F(ChatRound, ALongConversationKeepsOnlyItsNewestTurnsThatFit) {
   script["tokens"] = {{"bytesPerToken", 1}};
   auto run = chat(request("hi", turns), script);
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  auto requests = modelRequests();
+  auto requests = modelRequests(root);
   ASSERT_EQ(requests.size(), 1u);
   std::vector<std::string> prompts;
   for (const auto& e : requests[0]["transcript"]) {
@@ -217,7 +203,7 @@ TEST_F(ChatRound, CountsComeInOrderAndAFailedCountIsNothing) {
     if (r.contains("tokenCount")) counts.push_back(r["tokenCount"]);
   }
   EXPECT_EQ(counts, (std::vector<std::string>{"entries", "tools", "prompt"}));
-  EXPECT_EQ(modelRequests()[0]["transcript"].size(), 4u);  // the turn was kept
+  EXPECT_EQ(modelRequests(root)[0]["transcript"].size(), 4u);  // the turn was kept
 }
 
 TEST_F(ChatRound, BeforeMacOS26_4NothingIsCountedOrDropped) {
@@ -228,7 +214,7 @@ TEST_F(ChatRound, BeforeMacOS26_4NothingIsCountedOrDropped) {
   auto run = chat(request("hi", turns), script);
   EXPECT_EQ(run.exit_code, 0) << run.err;
   for (const auto& r : recordedRequests(root)) EXPECT_FALSE(r.contains("tokenCount")) << r;
-  EXPECT_EQ(modelRequests()[0]["transcript"].size(), 4u);
+  EXPECT_EQ(modelRequests(root)[0]["transcript"].size(), 4u);
   EXPECT_EQ(debugText().find("oldest turns dropped"), std::string::npos);
 }
 

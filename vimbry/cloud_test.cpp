@@ -49,7 +49,6 @@ class CloudRoute : public FmServerHome {
     while ((n = read(output[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
     return out;
   }
-  std::string debugText() { return base::files::read(root / "debug.log").value_or(""); }
 
   // The system program the table names in place of open: it records its arguments.
   std::filesystem::path fakeOpen(int status) {

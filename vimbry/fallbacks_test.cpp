@@ -42,17 +42,11 @@ TEST_P(Ladder, EndsAsTheLadderSays) {
                         {"turns", base::Json::array()},
                         {"message", "My message: what's the weather\n\n(Now: Monday 9:00)"}};
   base::Json script = {{"contextSize", c.contextSize}, {"turns", c.modelTurns}};
-  auto run = runBinary({.binary = VIMBRY_TEST_TOOLS_BINARY,
-                        .flags = {"--chat", "--disclaimed"},
-                        .input = base::dump(request),
-                        .environment = {{"KELBRIN_FM_SCRIPT", writeScript(root, script)},
-                                        {"KELBRIN_DEBUG", (root / "debug.log").string()}}});
+  auto run = runScripted(root, {"--chat", "--disclaimed"}, base::dump(request), script);
   EXPECT_EQ(run.exit_code, c.exitCode) << run.err;
   EXPECT_EQ(run.out, c.out);
   EXPECT_TRUE(run.err.starts_with(c.err)) << run.err;
-  std::size_t deviceRuns = 0;
-  for (const auto& r : recordedRequests(root)) deviceRuns += r.contains("transcript");
-  EXPECT_EQ(deviceRuns, c.deviceRuns);
+  EXPECT_EQ(modelRequests(root).size(), c.deviceRuns);
   EXPECT_EQ(server->healthChecks, c.healthChecks);
   // Without a server the user was asked (and the simulated alert goes unanswered).
   bool asked = base::files::exists(root / "sim" / "user_notifications.jsonl");
@@ -114,11 +108,7 @@ class FrameworkRoute : public Ladder {
   }
   base::ProcessResult chat(std::vector<std::string> flags, const std::string& input, base::Json script) {
     script["pccAvailability"] = "available";
-    return runBinary({.binary = VIMBRY_TEST_TOOLS_BINARY,
-                      .flags = std::move(flags),
-                      .input = input,
-                      .environment = {{"KELBRIN_FM_SCRIPT", writeScript(root, script)},
-                                      {"KELBRIN_DEBUG", (root / "debug.log").string()}}});
+    return runScripted(root, std::move(flags), input, std::move(script));
   }
   static std::string request(const std::string& typedWords) {
     base::Json r = {{"instructions", "Be brief."},
@@ -126,7 +116,6 @@ class FrameworkRoute : public Ladder {
                     {"message", "My message: " + typedWords + "\n\n(Now: Monday 9:00)"}};
     return base::dump(r, {.compact = true, .ensure_ascii = false});
   }
-  std::string debugText() { return base::files::read(root / "debug.log").value_or(""); }
   static base::Json onPcc(base::Json turn) {
     turn["match"] = {{"model", "pcc"}};
     return turn;

@@ -38,11 +38,8 @@ TEST_P(Shortcut, AnswersOrAddsItsNote) {
   base::Json request = {{"instructions", ""}, {"turns", base::Json::array()}, {"message", message}};
   base::Json script = {{"turns", base::Json::array({{{"match", {{"schema", "Needs"}}}, {"content", {{"needs", {"none"}}}}},
                                                     {{"text", "Model."}}})}};
-  auto run = runBinary({.binary = VIMBRY_TEST_TOOLS_BINARY,
-                        .flags = {"--chat", "--disclaimed"},
-                        .input = base::dump(request, {.compact = true, .ensure_ascii = false}),
-                        .environment = {{"KELBRIN_FM_SCRIPT", writeScript(root, script)},
-                                        {"KELBRIN_DEBUG", (root / "debug.log").string()}}});
+  auto run = runScripted(root, {"--chat", "--disclaimed"},
+                         base::dump(request, {.compact = true, .ensure_ascii = false}), script);
   EXPECT_EQ(run.exit_code, 0) << run.err;
   std::string prompt;
   for (const auto& r : recordedRequests(root)) {
@@ -55,7 +52,7 @@ TEST_P(Shortcut, AnswersOrAddsItsNote) {
     EXPECT_EQ(run.out, "Model.\n");
     EXPECT_TRUE(prompt.ends_with(c.promptEnd)) << prompt;
   }
-  std::string log = base::files::read(root / "debug.log").value_or("");
+  std::string log = debugText();
   EXPECT_NE(log.find(std::string(" vimbry ") + c.logged), std::string::npos) << log;
 }
 

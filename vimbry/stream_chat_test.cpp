@@ -18,11 +18,7 @@ class StreamedChat : public FmServerHome {
   std::vector<base::Json> chat(const std::vector<std::string>& lines, base::Json script) {
     std::string input;
     for (const auto& line : lines) input += line + "\n";
-    auto run = runBinary({.binary = VIMBRY_TEST_TOOLS_BINARY,
-                          .flags = {"--chat", "--stream", "--disclaimed"},
-                          .input = input,
-                          .environment = {{"KELBRIN_FM_SCRIPT", writeScript(root, std::move(script))},
-                                          {"KELBRIN_DEBUG", (root / "debug.log").string()}}});
+    auto run = runScripted(root, {"--chat", "--stream", "--disclaimed"}, input, std::move(script));
     EXPECT_EQ(run.exit_code, 0) << run.err;
     std::vector<base::Json> out;
     for (const auto& line : base::text::split(run.out, "\n")) {
@@ -39,17 +35,8 @@ class StreamedChat : public FmServerHome {
     return base::dump(chat, {.compact = true, .ensure_ascii = false});
   }
 
-  std::string debugText() { return base::files::read(root / "debug.log").value_or(""); }
   bool logged(std::string_view text) { return debugText().find(text) != std::string::npos; }
 
-  // The model's answers, token counts and prewarms left out.
-  std::vector<base::Json> modelRequests() {
-    std::vector<base::Json> out;
-    for (auto& r : recordedRequests(root)) {
-      if (r.contains("transcript")) out.push_back(r);
-    }
-    return out;
-  }
 
   static std::vector<std::string> kinds(const base::Json& request) {
     std::vector<std::string> names;
@@ -75,7 +62,7 @@ TEST_F(StreamedChat, OverflowRetriesOnceWithoutTheConversationThenHandsToTheLoca
   EXPECT_EQ(out, (std::vector<base::Json>{status("Thinking with Private Cloud Compute…"), "Hello",
                                           "Hello from the cloud", end}));
 
-  auto requests = modelRequests();
+  auto requests = modelRequests(root);
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(kinds(requests[0]),
             (std::vector<std::string>{"instructions", "prompt", "response", "prompt", "response", "prompt"}));
@@ -162,7 +149,7 @@ TEST_F(StreamedChat, ARefusalAfterAnAllowedActionIsToldWithoutTheCloud) {
   EXPECT_EQ(out[4], end);
   EXPECT_EQ(server->healthChecks, 0);
   EXPECT_FALSE(logged("Private Cloud Compute"));
-  EXPECT_EQ(modelRequests().size(), 2u);
+  EXPECT_EQ(modelRequests(root).size(), 2u);
 }
 
 TEST_F(StreamedChat, EachMessageStartsFromACleanReset) {

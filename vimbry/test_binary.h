@@ -47,4 +47,24 @@ inline std::vector<base::Json> recordedRequests(const std::filesystem::path& fol
   return lines;
 }
 
+// The recorded requests for an answer: token counts and prewarms left out.
+inline std::vector<base::Json> modelRequests(const std::filesystem::path& folder) {
+  std::vector<base::Json> answering;
+  for (auto& r : recordedRequests(folder)) {
+    if (r.contains("transcript")) answering.push_back(std::move(r));
+  }
+  return answering;
+}
+
+// The test tools' program on the scripted model, logging to the folder's debug.log (which the
+// test makes first: the program never creates it).
+inline base::ProcessResult runScripted(const std::filesystem::path& folder, std::vector<std::string> flags,
+                                       std::string input, base::Json script) {
+  return runBinary({.binary = VIMBRY_TEST_TOOLS_BINARY,
+                    .flags = std::move(flags),
+                    .input = std::move(input),
+                    .environment = {{"KELBRIN_FM_SCRIPT", writeScript(folder, std::move(script))},
+                                    {"KELBRIN_DEBUG", (folder / "debug.log").string()}}});
+}
+
 }  // namespace vimbry

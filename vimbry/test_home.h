@@ -37,6 +37,9 @@ class TestHome : public ::testing::Test {
     begin(CommandLine(std::move(flags)));
   }
 
+  // What the helper wrote to the debug log in this home (when the test made the file).
+  std::string debugText() const { return base::files::read(root / "debug.log").value_or(""); }
+
   std::filesystem::path root;
 };
 

@@ -35,7 +35,7 @@ TEST_F(WindowFitting, BisectsToTheFewestOldestTurnsThatFit) {
   EXPECT_EQ(fitWindow(whole.fits(), 5).dropped, 0u);
   EXPECT_EQ(whole.tested, (std::vector<std::size_t>{0}));
 
-  std::string log = base::files::read(root / "debug.log").value_or("");
+  std::string log = debugText();
   EXPECT_NE(log.find("2 oldest turns dropped to fit the on-device window"), std::string::npos);
   EXPECT_EQ(log.find("0 oldest"), std::string::npos);
   unsetenv("KELBRIN_DEBUG");
