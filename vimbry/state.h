@@ -11,13 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "vimbry/command_line.h"
-
 #include "base/guarded.h"
+#include "vimbry/command_line.h"
 
 namespace vimbry {
 
-// A value shared by tool threads: each get, set or update happens whole.
+// A value shared by tool threads: each get, set or change made through with() happens whole.
 template <class T>
 using Shared = base::Guarded<T>;
 
