@@ -67,17 +67,11 @@ std::string summarize_prompt(const std::string& text_in) {
 
 std::string reply_prompt(const Services& services, const std::string& text_in) {
   const std::string language = detail::_language(text_in);
-  std::vector<std::string> samples;
+  std::string prompt;
   try {
-    samples = services.sent_samples(language == "Hebrew", "", 8);
+    prompt = voice_said(services, language == "Hebrew", "");
   } catch (const std::exception& e) {
     base::log::failed("Reading the user's messages", e);
-  }
-  std::string prompt;
-  if (samples.size() >= 3) {
-    std::vector<std::string> led;
-    for (const auto& s : samples) led.push_back("- " + s);
-    prompt = fmt::format(fmt::runtime(VOICE_SAID), text::join(led, "\n"));
   }
   return prompt + fmt::format(fmt::runtime(REPLY_PROMPT), language) + reply_identity(services);
 }

@@ -40,8 +40,6 @@ constexpr std::size_t TYPED_SENT = 500;
 constexpr int CHAT_LINES_USED = 30;
 constexpr std::size_t LAST_MESSAGE = 300;
 constexpr int SCREEN_CHAT_READ = 4000;
-constexpr int VOICE_SAMPLES = 8;
-constexpr std::size_t VOICE_SAMPLES_NEEDED = 3;
 constexpr std::size_t MOST_WORDS_ADDED = 12;
 
 std::string collapsed(const std::string& s) { return text::join(text::split_ws(s), " "); }
@@ -534,6 +532,14 @@ std::string reply_identity(const Services& services) {
   return std::string(IDENTITY_TEXT) + base::dump(facts, options) + "\n\n";
 }
 
+std::string voice_said(const Services& services, bool hebrew, const std::string& channel) {
+  const std::vector<std::string> samples = services.sent_samples(hebrew, channel, VOICE_SAMPLES);
+  if (samples.size() < VOICE_SAMPLES_NEEDED) return {};
+  std::vector<std::string> led;
+  for (const auto& sample : samples) led.push_back("- " + sample);
+  return fmt::format(fmt::runtime(VOICE_SAID), text::join(led, "\n"));
+}
+
 void hide_reply_busy(TextControl& c, std::optional<std::uint64_t> owner) {
   const bool released = c.typing.with([&](TypingState& t) {
     if (!t.reply_busy || (owner && *owner != *t.reply_busy)) return false;
@@ -649,13 +655,7 @@ void suggest_replies(TextControl& c) {
         t.replies[key] = nullptr;
       });
       const std::string language = detail::_chat_language(last);
-      std::vector<std::string> samples = svc.sent_samples(language == "Hebrew", ctx.channel, VOICE_SAMPLES);
-      std::string prompt = preface;
-      if (samples.size() >= VOICE_SAMPLES_NEEDED) {
-        std::vector<std::string> led;
-        for (const auto& sample : samples) led.push_back("- " + sample);
-        prompt += fmt::format(fmt::runtime(VOICE_SAID), text::join(led, "\n"));
-      }
+      std::string prompt = preface + voice_said(svc, language == "Hebrew", ctx.channel);
       prompt += fmt::format(fmt::runtime(REPLIES_PROMPT),
                             fmt::arg("app", ctx.app.empty() ? front : ctx.app),
                             fmt::arg("lang", language));

@@ -29,6 +29,8 @@ inline constexpr double SPACE_PAUSE = 0.2;        // the pause after a space, wi
 inline constexpr double COMPLETE_TIMEOUT = 8;
 inline constexpr double REPLIES_TIMEOUT = 15;
 inline constexpr double CHAT_ABOVE_FRESH = 60;    // seconds a read conversation is reused
+inline constexpr int VOICE_SAMPLES = 8;           // the user's sent messages asked for
+inline constexpr std::size_t VOICE_SAMPLES_NEEDED = 3;  // fewer show no voice
 // Put before a sum's answer to mean "replace the sum": a noncharacter no keyboard types.
 inline constexpr const char* REPLACE_MARK = "\xEF\xBF\xBF";
 
@@ -65,6 +67,9 @@ std::vector<std::string> word_candidates(const std::string& text, const Texts& c
                                          const std::string& context);
 // The identity text added to every reply, completion and revision in context.
 std::string reply_identity(const Services& services);
+// The user's own sent messages in that language (the channel's first) as examples of their
+// voice, or "" when there are too few; throws what the memory throws.
+std::string voice_said(const Services& services, bool hebrew, const std::string& channel);
 
 // The controller's wake-up of the suggestions, for the key and mouse handlers.
 void install_suggestions(Features& features);
