@@ -17,8 +17,6 @@ inline constexpr std::uint32_t CMD_KEY = 256;
 inline constexpr std::uint32_t SHIFT_KEY = 512;
 inline constexpr std::uint32_t OPTION_KEY = 2048;
 inline constexpr std::uint32_t CONTROL_KEY = 4096;
-inline constexpr std::uint32_t EVENT_CLASS_KEYBOARD = 1801812322;
-inline constexpr std::uint32_t EVENT_HOT_KEY_PRESSED = 5;
 inline constexpr int NO_ERR = 0;
 inline constexpr int EVENT_HOT_KEY_EXISTS_ERR = -9878;
 

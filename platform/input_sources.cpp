@@ -4,7 +4,6 @@
 #include <array>
 #include <map>
 #include <mutex>
-#include <set>
 
 #include "base/text.h"
 #include "platform/run_loop.h"
@@ -46,7 +45,6 @@ struct State {
   std::mutex mu;
   std::vector<std::string> enabled{US_LAYOUT};
   std::string current = US_LAYOUT;
-  std::set<std::string> unreadable;
   std::map<std::string, std::function<std::optional<char32_t>(char32_t)>> maps;
   std::vector<std::string> selections;
   std::map<const void*, std::function<void()>> observers;
@@ -107,8 +105,6 @@ bool select_input_source(const InputSourceRef& source) {
 
 std::optional<std::string> input_source_id(const InputSourceRef& source) {
   if (!source) return std::nullopt;
-  std::lock_guard lock(state().mu);
-  if (state().unreadable.count(source->id)) return std::nullopt;
   return source->id;
 }
 
@@ -163,7 +159,6 @@ void reset() {
   std::lock_guard lock(s.mu);
   s.enabled = {US_LAYOUT};
   s.current = US_LAYOUT;
-  s.unreadable.clear();
   s.maps.clear();
   s.selections.clear();
   s.observers.clear();
@@ -180,11 +175,6 @@ void set_enabled(const std::vector<std::string>& ids) {
 void set_layout_map(const std::string& id, std::function<std::optional<char32_t>(char32_t)> map) {
   std::lock_guard lock(state().mu);
   state().maps[id] = std::move(map);
-}
-
-void set_unreadable(const std::string& id) {
-  std::lock_guard lock(state().mu);
-  state().unreadable.insert(id);
 }
 
 void select_by_hand(const std::string& id) { select(id, false); }

@@ -52,8 +52,6 @@ void set_enabled(const std::vector<std::string>& ids);
 // What a layout's keys type: each character of the US layout replaced by map(c) when it gives
 // one (the US key positions are the hardware's; a layout is a character map over them).
 void set_layout_map(const std::string& id, std::function<std::optional<char32_t>(char32_t)> map);
-// A source whose id cannot be read.
-void set_unreadable(const std::string& id);
 // The user picking a source from the menu bar.
 void select_by_hand(const std::string& id);
 std::string current_id();

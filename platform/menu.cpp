@@ -90,7 +90,6 @@ bool menu_key(int keycode) {
 }
 
 void choose_menu_item(std::size_t index) { close_with(index); }
-void dismiss_menu() { close_with(std::nullopt); }
 
 void reset_menus() {
   auto& t = tracking();

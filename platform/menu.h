@@ -44,7 +44,6 @@ std::optional<OpenMenu> open_menu();
 // False when no menu is open.
 bool menu_key(int keycode);
 void choose_menu_item(std::size_t index);
-void dismiss_menu();
 void reset_menus();
 
 }  // namespace sim

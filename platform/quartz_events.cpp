@@ -8,7 +8,6 @@
 #include <mutex>
 #include <thread>
 
-#include "base/clock.h"
 #include "base/text.h"
 #include "platform/accessibility_sim.h"
 #include "platform/input_sources.h"
@@ -67,7 +66,6 @@ struct Router {
   std::vector<std::shared_ptr<Tap>> taps;
   std::uint64_t keyboard_flags = 0;  // the device bits of the modifiers held, and their flags
   std::pair<double, double> pointer{0, 0};
-  double last_input = -1;
   std::vector<Event> delivered;
   std::vector<std::string> actions;
   std::vector<std::function<void(const Event&)>> observers;
@@ -220,7 +218,6 @@ EventRef keyboard_event(int keycode, bool down) {
   e->keycode = keycode;
   e->source_pid = 0;
   std::lock_guard lock(r.mu);
-  r.last_input = base::clock().monotonic();
   if (const ModifierKey* m = modifier_key(keycode)) {
     const bool caps = r.keyboard_flags & FlagMaskAlphaShift;
     const bool fn = r.keyboard_flags & FlagMaskSecondaryFn;
@@ -267,12 +264,6 @@ std::shared_ptr<Tap> create_tap(std::uint64_t event_mask, TapCallback callback) 
 void tap_enable(Tap& tap, bool enable) { tap.enabled = enable; }
 bool tap_is_enabled(const Tap& tap) { return tap.enabled; }
 
-void invalidate_tap(const std::shared_ptr<Tap>& tap) {
-  Router& r = router();
-  std::lock_guard lock(r.mu);
-  std::erase(r.taps, tap);
-}
-
 std::uint64_t flags_state() {
   Router& r = router();
   std::lock_guard lock(r.mu);
@@ -283,13 +274,6 @@ std::pair<double, double> mouse_location() {
   Router& r = router();
   std::lock_guard lock(r.mu);
   return r.pointer;
-}
-
-double seconds_since_last_event() {
-  Router& r = router();
-  std::lock_guard lock(r.mu);
-  const double now = base::clock().monotonic();
-  return r.last_input < 0 ? now : now - r.last_input;
 }
 
 namespace sim {
@@ -311,7 +295,6 @@ void reset() {
   r.queued = r.routed = 0;
   r.keyboard_flags = 0;
   r.pointer = {0, 0};
-  r.last_input = -1;
   r.delivered.clear();
   r.actions.clear();
   r.observers.clear();
@@ -345,8 +328,7 @@ void click(double x, double y, int button, bool down) {
   {
     std::lock_guard lock(r.mu);
     r.pointer = {x, y};
-    r.last_input = base::clock().monotonic();
-    e->flags = r.keyboard_flags;
+      e->flags = r.keyboard_flags;
   }
   post(e);
 }

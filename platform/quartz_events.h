@@ -87,16 +87,11 @@ constexpr std::uint64_t mask_bit(EventType type) { return std::uint64_t{1} << ty
 std::shared_ptr<Tap> create_tap(std::uint64_t event_mask, TapCallback callback);
 void tap_enable(Tap& tap, bool enable);
 bool tap_is_enabled(const Tap& tap);
-// Removes the tap (CFMachPortInvalidate).
-void invalidate_tap(const std::shared_ptr<Tap>& tap);
 
 // CGEventSourceFlagsState(kCGEventSourceStateHIDSystemState): the modifiers held on the keyboard.
 std::uint64_t flags_state();
 // The pointer (CGEventGetLocation of a new event).
 std::pair<double, double> mouse_location();
-// CGEventSourceSecondsSinceLastEventType for any input: seconds since the user last typed or
-// clicked.
-double seconds_since_last_event();
 
 namespace sim {
 
