@@ -135,27 +135,6 @@ void write_out(const std::string& s) {
   }
 }
 
-// A key pressed and let go on the keyboard (no source process). Its event carries the text the
-// current input source types for it, as the system fills in for the keyboard's own events.
-void tap(int code, bool shift = false) {
-  for (bool down : {true, false}) {
-    auto e = std::make_shared<quartz::Event>();
-    e->type = down ? quartz::KeyDown : quartz::KeyUp;
-    e->keycode = code;
-    e->flags = quartz::flags_state();
-    e->unicode = tis::translate_key(code, shift);
-    quartz::post(e);
-  }
-}
-
-void type_character(char c) {
-  auto k = tis::us_key_for(c);
-  if (!k) return;
-  if (k->second) quartz::sim::key(56, true);
-  tap(k->first, k->second);
-  if (k->second) quartz::sim::key(56, false);
-}
-
 // One decoded key of the terminal's bytes.
 enum class Special { None, Quit, SwitchSource };
 
@@ -167,7 +146,7 @@ Special enter_key(const std::string& bytes, std::size_t& i) {
       sim::menu_key(code);  // a tracked menu takes these keys
       return;
     }
-    tap(code);
+    quartz::sim::tap_key(code);
   };
   if (c == 0x1B) {
     if (i + 1 < bytes.size() && bytes[i] == '[') {
@@ -183,19 +162,19 @@ Special enter_key(const std::string& bytes, std::size_t& i) {
   } else if (c == '\r' || c == '\n') {
     press(36);
   } else if (c == 0x7F || c == 0x08) {
-    tap(51);
+    quartz::sim::tap_key(51);
   } else if (c == '\t') {
-    tap(48);
+    quartz::sim::tap_key(48);
   } else if (c == 0x1A) {  // Ctrl-Z: Command-Z
     quartz::sim::key(55, true);
-    tap(6);
+    quartz::sim::tap_key(6);
     quartz::sim::key(55, false);
   } else if (c == 0x00) {
     return Special::SwitchSource;
   } else if (c == 0x04) {
     return Special::Quit;
   } else if (c >= 0x20 && c < 0x7F) {
-    type_character(char(c));
+    quartz::sim::type(std::string(1, char(c)));
   }
   return Special::None;
 }
