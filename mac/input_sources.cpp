@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <map>
-#include <mutex>
 #include <optional>
 
 #include "base/clock.h"
+#include "base/guarded.h"
 #include "base/text.h"
 #include "core/hotkeys.h"
 #include "core/settings.h"
@@ -41,9 +41,8 @@ Sources& sources() {
   return s;
 }
 
-std::mutex hooks_mu;
-LayoutHooks& hooks() {
-  static LayoutHooks h;
+base::Guarded<LayoutHooks>& hooks() {
+  static base::Guarded<LayoutHooks> h;
   return h;
 }
 
@@ -75,11 +74,7 @@ void offer_wrong_layout_tip() {
   for (double t : recent_deletes())
     if (now - t <= 5.0) ++recent;
   if (recent < 3) return;
-  LayoutHooks h;
-  {
-    std::lock_guard lock(hooks_mu);
-    h = hooks();
-  }
+  const LayoutHooks h = hooks().get();
   if (!h.tip) return;
   std::string text;
   if (core::setting_on("auto_convert")) {
@@ -99,11 +94,7 @@ void offer_wrong_layout_tip() {
 void changed() {
   refresh();
   offer_wrong_layout_tip();
-  std::function<void()> follow;
-  {
-    std::lock_guard lock(hooks_mu);
-    follow = hooks().follow_keyboard;
-  }
+  auto follow = hooks().with([](const LayoutHooks& h) { return h.follow_keyboard; });
   if (follow) follow();
 }
 
@@ -138,8 +129,7 @@ void set_layout(const std::string& language) {
 }
 
 void set_layout_hooks(LayoutHooks h) {
-  std::lock_guard lock(hooks_mu);
-  hooks() = std::move(h);
+  hooks().set(std::move(h));
 }
 
 void reset_input_sources() {

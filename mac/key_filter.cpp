@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "base/clock.h"
+#include "base/guarded.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "core/controller.h"
@@ -57,8 +58,7 @@ std::mutex held_mu;
 std::optional<std::vector<q::EventRef>> held_keys;
 std::bitset<KEY_CODES> held_down;
 
-std::mutex deletes_mu;
-std::deque<double> deletes;
+base::Guarded<std::deque<double>> deletes;
 
 // The Fn hold: a start pending (its generation) and a dictation started by holding.
 std::atomic<unsigned> fn_generation{0};
@@ -67,13 +67,10 @@ std::atomic<bool> fn_dictating{false};
 
 std::mutex shortcut_mu;
 
-std::mutex hooks_mu;
-std::shared_ptr<const KeyFilterHooks> hooks_now = std::make_shared<KeyFilterHooks>();
+base::Guarded<std::shared_ptr<const KeyFilterHooks>> hooks_now{
+    std::make_shared<const KeyFilterHooks>()};
 
-std::shared_ptr<const KeyFilterHooks> hooks() {
-  std::lock_guard lock(hooks_mu);
-  return hooks_now;
-}
+std::shared_ptr<const KeyFilterHooks> hooks() { return hooks_now.get(); }
 
 pid_t own_pid() {
   static const pid_t self = getpid();
@@ -191,9 +188,11 @@ void flags_changed(const KeyFilterHooks& h, const q::Event& e) {
 }
 
 void note_delete() {
-  std::lock_guard lock(deletes_mu);
-  deletes.push_back(base::clock().monotonic());
-  while (deletes.size() > DELETES_KEPT) deletes.pop_front();
+  const double now = base::clock().monotonic();
+  deletes.with([now](std::deque<double>& d) {
+    d.push_back(now);
+    while (d.size() > DELETES_KEPT) d.pop_front();
+  });
 }
 
 // The user's keys while a scope is open wait in order; a key-up whose key-down waited waits too.
@@ -304,9 +303,7 @@ std::optional<char> english_key(int keycode) {
 }
 
 void set_key_filter_hooks(KeyFilterHooks h) {
-  auto shared = std::make_shared<const KeyFilterHooks>(std::move(h));
-  std::lock_guard lock(hooks_mu);
-  hooks_now = std::move(shared);
+  hooks_now.set(std::make_shared<const KeyFilterHooks>(std::move(h)));
 }
 
 q::EventRef intercept(q::EventType type, q::EventRef e) {
@@ -424,8 +421,8 @@ core::Modifiers held_modifiers() {
 }
 
 std::vector<double> recent_deletes() {
-  std::lock_guard lock(deletes_mu);
-  return {deletes.begin(), deletes.end()};
+  return deletes.with(
+      [](const std::deque<double>& d) { return std::vector<double>(d.begin(), d.end()); });
 }
 
 q::TapCallback keep_taps_on(q::TapCallback callback) {
@@ -459,10 +456,7 @@ void reset_key_filter() {
     held_keys.reset();
     held_down.reset();
   }
-  {
-    std::lock_guard lock(deletes_mu);
-    deletes.clear();
-  }
+  deletes.set({});
   ++fn_generation;
   fn_pending = false;
   fn_dictating = false;

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <charconv>
 #include <memory>
-#include <mutex>
 
 #include "base/clock.h"
+#include "base/guarded.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "core/daemon.h"
@@ -39,9 +39,8 @@ struct Provider {
 
 // The handler and list are set once at the controller's start and read on every key event;
 // the pending name is written on the tap thread and cleared by the recorder on the main thread.
-std::mutex mu;
-std::shared_ptr<const Provider> provider = std::make_shared<Provider>();
-std::optional<std::string> pending;
+base::Guarded<std::shared_ptr<const Provider>> provider{std::make_shared<const Provider>()};
+base::Guarded<std::optional<std::string>> pending;
 std::atomic<bool> recording_now{false};
 
 // Main thread only.
@@ -55,10 +54,7 @@ HotKeys& hot_keys() {
   return h;
 }
 
-std::shared_ptr<const Provider> current() {
-  std::lock_guard lock(mu);
-  return provider;
-}
+std::shared_ptr<const Provider> current() { return provider.get(); }
 
 std::optional<long> number(std::string_view s) {
   long n = 0;
@@ -128,14 +124,12 @@ void set_combo_handler(std::function<void(const std::string&)> handler,
   auto p = std::make_shared<Provider>();
   p->handler = std::move(handler);
   if (combos) p->combos = std::move(combos);
-  std::lock_guard lock(mu);
-  provider = std::move(p);
+  provider.set(std::move(p));
 }
 
 void set_recording(bool on) {
   recording_now = on;
-  std::lock_guard lock(mu);
-  pending.reset();
+  pending.set(std::nullopt);
 }
 
 bool recording() { return recording_now.load(std::memory_order_relaxed); }
@@ -165,11 +159,7 @@ std::optional<std::string> combo_of(std::uint64_t flags, int keycode,
 bool combo_key(q::EventType type, const q::Event& event, std::uint64_t flags) {
   if (type == q::FlagsChanged) {
     if (flags & MODIFIER_MASK) return false;
-    std::optional<std::string> name;
-    {
-      std::lock_guard lock(mu);
-      name = std::exchange(pending, std::nullopt);
-    }
+    auto name = pending.with([](std::optional<std::string>& p) { return std::exchange(p, {}); });
     auto p = current();
     if (name && p->handler) {
       auto handler = p->handler;
@@ -182,10 +172,7 @@ bool combo_key(q::EventType type, const q::Event& event, std::uint64_t flags) {
   for (const auto& [name, text] : p->combos()) {
     auto combo = combo_fields(text);
     if (!combo || combo->second != event.keycode || combo->first != held) continue;
-    if (type == q::KeyDown) {
-      std::lock_guard lock(mu);
-      pending = name;
-    }
+    if (type == q::KeyDown) pending.set(name);
     return true;
   }
   return false;
@@ -228,11 +215,8 @@ void sync_hot_keys(bool paused, bool off_app_in_front) {
 }
 
 void reset_shortcuts() {
-  {
-    std::lock_guard lock(mu);
-    provider = std::make_shared<Provider>();
-    pending.reset();
-  }
+  provider.set(std::make_shared<const Provider>());
+  pending.set(std::nullopt);
   recording_now = false;
   hot_keys() = HotKeys{};
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <tuple>
 
+#include "base/guarded.h"
 #include "base/json.h"
 #include "base/one_edit.h"
 #include "base/process.h"
@@ -140,23 +141,15 @@ AnswerCache<SentenceKey>& sentence_cache() {
   return *cache;
 }
 
-struct Server {
-  std::mutex mu;
-  PromptServer ask;
-};
-Server& server() {
-  static auto* s = new Server;
+base::Guarded<PromptServer>& server() {
+  static auto* s = new base::Guarded<PromptServer>;
   return *s;
 }
 
 // The model's reply, or nothing for any failure: the kept server first, a helper of its own
 // while the server is busy. Nothing is retried.
 std::optional<std::string> ask_model(const std::string& prompt) {
-  PromptServer ask;
-  {
-    std::lock_guard lock(server().mu);
-    ask = server().ask;
-  }
+  const PromptServer ask = server().get();
   try {
     if (ask)
       if (auto answer = ask(prompt, MODEL_WAIT)) return answer;
@@ -278,8 +271,7 @@ std::optional<std::string> sentence_spelling(const std::string& sentence,
 }
 
 void set_prompt_server(PromptServer ask) {
-  std::lock_guard lock(server().mu);
-  server().ask = std::move(ask);
+  server().set(std::move(ask));
 }
 
 namespace detail {
