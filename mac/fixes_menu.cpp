@@ -223,7 +223,6 @@ std::optional<std::string> _menu_pick(const std::optional<ScreenRect>& rect,
       } else {
         item.title = entry->first;
         item.represented_object = entry->second;
-        // `_SpellPick`'s `pick:`: the item's value is recorded for the waiting caller.
         item.action = [picked](const platform::MenuItem& chosen) {
           std::lock_guard lock(picked->mu);
           picked->value = chosen.represented_object;

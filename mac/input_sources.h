@@ -12,7 +12,7 @@ namespace mac {
 // Input-source ids of each language, in order of preference.
 extern const std::vector<std::pair<std::string, std::vector<std::string>>> LAYOUTS;
 
-// The current input source is a Hebrew one (`_hebrew`); a plain flag the tap thread reads.
+// The current input source is a Hebrew one; a plain flag the tap thread reads.
 bool hebrew();
 // Reads the current source and follows its changes (main thread, once at start).
 void watch_layout();
