@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/daemon.h"
 #include "core/settings.h"
+#include "core/shortcuts.h"
 
 namespace core {
 namespace {
@@ -150,7 +151,7 @@ void TextControl::run_command(long index) {
   queue_revise(
       std::function<std::string(const std::string&)>(
           [build, instruction](const std::string& text) { return build(instruction, text); }),
-      "command:" + std::to_string(index));
+      command_action(index));
 }
 
 void TextControl::open_by_selection() {

@@ -58,7 +58,7 @@ Combos toolbar_actions() {
   for (std::size_t i = 0; i < commands->size() && i < 3; ++i) {
     const base::Json& command = (*commands)[i];
     std::string name = command.is_object() ? command.value("name", "") : "";
-    buttons.emplace_back(std::move(name), "command:" + std::to_string(i));
+    buttons.emplace_back(std::move(name), command_action(static_cast<long>(i)));
   }
   return buttons;
 }

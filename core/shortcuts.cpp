@@ -113,20 +113,29 @@ Combos combos(TextControl&) {
       if (!command.is_object()) continue;
       auto key = command.find("key");
       if (key != command.end() && key->is_string() && !key->get_ref<const std::string&>().empty())
-        watched.emplace_back("command:" + std::to_string(i), key->get<std::string>());
+        watched.emplace_back(command_action(static_cast<long>(i)), key->get<std::string>());
     }
   }
   return watched;
 }
 
+std::string command_action(long index) {
+  return std::string(COMMAND_PREFIX) + std::to_string(index);
+}
+
+std::optional<long> command_index(std::string_view name) {
+  if (!name.starts_with(COMMAND_PREFIX)) return std::nullopt;
+  long index = -1;
+  const char* first = name.data() + COMMAND_PREFIX.size();
+  const char* last = name.data() + name.size();
+  auto [end, error] = std::from_chars(first, last, index);
+  if (error != std::errc() || end != last || first == last) return std::nullopt;
+  return index;
+}
+
 void run_combo(TextControl& c, const std::string& name) {
-  constexpr std::string_view COMMAND = "command:";
-  if (name.starts_with(COMMAND)) {
-    long index = -1;
-    const char* first = name.data() + COMMAND.size();
-    const char* last = name.data() + name.size();
-    auto [end, error] = std::from_chars(first, last, index);
-    if (error == std::errc() && end == last && first != last) c.run_command(index);
+  if (name.starts_with(COMMAND_PREFIX)) {
+    if (std::optional<long> index = command_index(name)) c.run_command(*index);
     return;
   }
   if (name == "translate_selection") {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/backend_types.h"
@@ -23,6 +24,12 @@ std::vector<ShortcutAction> actions(TextControl& c);
 Combos combos(TextControl& c);
 // "command:<index>", "translate_selection" or an action's setting key.
 void run_combo(TextControl& c, const std::string& name);
+
+// The name under which the user's AI command at `index` runs: "command:<index>".
+inline constexpr std::string_view COMMAND_PREFIX = "command:";
+std::string command_action(long index);
+// The index a "command:<index>" name holds; none for any other name.
+std::optional<long> command_index(std::string_view name);
 
 // The setting key of the action a double tap of `key` runs under the current settings, or
 // none when the key is no tap key.

@@ -14,6 +14,7 @@
 #include "core/layout.h"
 #include "core/rewrite_prompts.h"
 #include "core/settings.h"
+#include "core/shortcuts.h"
 #include "core/suggestions.h"
 #include "core/text_helpers.h"
 
@@ -37,20 +38,12 @@ std::vector<std::string> command_names(const Json& settings) {
 
 // The instruction of the command a "command:<index>" title names.
 std::optional<std::string> command_instruction(const Json& settings, const std::string& title) {
-  constexpr std::string_view PREFIX = "command:";
-  if (title.rfind(PREFIX, 0) != 0) return std::nullopt;
+  const std::optional<long> index = command_index(title);
   auto it = settings.find("commands");
-  if (it == settings.end() || !it->is_array()) return std::nullopt;
-  try {
-    std::size_t used = 0;
-    const std::string digits = title.substr(PREFIX.size());
-    const long index = std::stol(digits, &used);
-    if (used != digits.size() || index < 0 || index >= static_cast<long>(it->size()))
-      return std::nullopt;
-    return (*it)[index].value("prompt", "");
-  } catch (const std::exception&) {
+  if (!index || it == settings.end() || !it->is_array() || *index < 0 ||
+      *index >= static_cast<long>(it->size()) || !(*it)[*index].is_object())
     return std::nullopt;
-  }
+  return (*it)[*index].value("prompt", "");
 }
 
 }  // namespace
@@ -128,7 +121,7 @@ void answer_selection(TextControl& c, const std::string& text_in, const Json& se
     return;
   }
   const bool whole = !question && (title == "Translation" || title == "Revision" ||
-                                   title.rfind("command:", 0) == 0);
+                                   title.starts_with(COMMAND_PREFIX));
 
   Backend& b = backend();
   ResultFill result = b.show_result(title);
