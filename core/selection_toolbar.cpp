@@ -18,9 +18,8 @@ double distance(const ScreenPoint& a, double x, double y) {
 }
 
 std::string toolbar_mode() {
-  auto s = settings();
-  auto it = s->find("toolbar");
-  return it != s->end() && it->is_string() ? it->get<std::string>() : std::string("button");
+  const std::string mode = setting_text("toolbar");
+  return mode.empty() ? std::string("button") : mode;
 }
 
 }  // namespace
