@@ -1,17 +1,14 @@
 #include "vimbry/cloud.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "base/clock.h"
 #include "base/text.h"
-#include "vimbry/input.h"
-#include "vimbry/output.h"
 #include "vimbry/state.h"
 #include "vimbry/test_fm_server.h"
 #include "vimbry/test_home.h"
+#include "vimbry/test_pipes.h"
 
 namespace vimbry {
 namespace {
@@ -23,31 +20,11 @@ class CloudRoute : public FmServerHome {
   void SetUp() override {
     FmServerHome::SetUp();
     setenv("KELBRIN_DEBUG", (root / "debug.log").c_str(), 1);
-    ASSERT_EQ(pipe(input), 0);
-    ASSERT_EQ(pipe(output), 0);
-    fcntl(output[0], F_SETFL, O_NONBLOCK);
-    setInputFd(input[0]);
-    setOutputFd(output[1]);
     forgetCloud();
   }
   void TearDown() override {
-    setInputFd(-1);
-    setOutputFd(-1);
-    for (int fd : {input[0], input[1], output[0], output[1]}) close(fd);
     base::set_clock(nullptr);
     FmServerHome::TearDown();
-  }
-
-  void answerLater(std::string_view line) {
-    std::string text = std::string(line) + "\n";
-    ASSERT_EQ(write(input[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-  std::string written() {
-    std::string out;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(output[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-    return out;
   }
 
   // The system program the table names in place of open: it records its arguments.
@@ -62,8 +39,7 @@ class CloudRoute : public FmServerHome {
     return script;
   }
 
-  int input[2]{-1, -1};
-  int output[2]{-1, -1};
+  LinePipes pipes;
 };
 
 struct HealthCase {
@@ -110,7 +86,7 @@ TEST_F(CloudRoute, ServerThatNeverComesUpIsCheckedFortyTimes) {
 TEST_F(CloudRoute, AllowedStartWritesThePrivateScriptAndOpensItInTerminal) {
   arguments({"--chat", "--stream"});
   fakeOpen(0);
-  answerLater("yes");
+  pipes.give("yes\n");
   EXPECT_TRUE(startFm());
   EXPECT_FALSE(acted);  // allowing the start is no action of the message
 
@@ -124,19 +100,19 @@ TEST_F(CloudRoute, AllowedStartWritesThePrivateScriptAndOpensItInTerminal) {
   // Only the script is left behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root / "tmp"), {}), 1);
 
-  base::Json confirm = base::parse_json(written())["confirm"];
+  base::Json confirm = base::parse_json(pipes.written())["confirm"];
   EXPECT_EQ(confirm["title"], "Orvessa: start Private Cloud Compute?");
 }
 
 TEST_F(CloudRoute, FailingOpenOrDeclinedStartGivesNoStart) {
   arguments({"--chat", "--stream"});
   fakeOpen(1);
-  answerLater("yes");
+  pipes.give("yes\n");
   EXPECT_FALSE(startFm());
   EXPECT_NE(debugText().find("vimbry fm serve: no Terminal here"), std::string::npos) << debugText();
 
   acted = true;
-  answerLater("no");
+  pipes.give("no\n");
   EXPECT_FALSE(startFm());
   EXPECT_TRUE(acted);
 }
@@ -144,11 +120,11 @@ TEST_F(CloudRoute, FailingOpenOrDeclinedStartGivesNoStart) {
 TEST_F(CloudRoute, ADeclinedStartIsAskedAndProbedOncePerMessage) {
   arguments({"--chat", "--stream"});
   server->setHealth(200, FakeFmServer::notReady);
-  answerLater("no");
+  pipes.give("no\n");
   EXPECT_EQ(cloud(), std::nullopt);
   EXPECT_EQ(cloud(), std::nullopt);
   EXPECT_EQ(server->healthChecks, 1);
-  EXPECT_EQ(base::text::split(written(), "\n").size(), 2u);  // one question and its line feed
+  EXPECT_EQ(base::text::split(pipes.written(), "\n").size(), 2u);  // one question and its line feed
   EXPECT_NE(debugText().find("Private Cloud Compute: none (entitled: false)"), std::string::npos);
 
   forgetCloud();
@@ -169,11 +145,11 @@ TEST_F(CloudRoute, StreamedEventsSkipWhatCarriesNoContent) {
       "data: [DONE]";
   arguments({"--chat", "--stream"});
   viaFm(base::Json::array());
-  EXPECT_EQ(written(), "\"Shalom\"\n\"Shalom, עולם\"\n");
+  EXPECT_EQ(pipes.written(), "\"Shalom\"\n\"Shalom, עולם\"\n");
 
   arguments({"--chat"});
   viaFm(base::Json::array());
-  EXPECT_EQ(written(), "Shalom, עולם\n");
+  EXPECT_EQ(pipes.written(), "Shalom, עולם\n");
   EXPECT_NE(debugText().find("fm serve (Private Cloud Compute) replied: Shalom, עולם"), std::string::npos);
 }
 

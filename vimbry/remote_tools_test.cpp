@@ -1,15 +1,12 @@
 #include "vimbry/remote_tools.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "platform/fm_scripted.h"
 #include "platform/foundation_models_backend.h"
-#include "vimbry/input.h"
-#include "vimbry/output.h"
 #include "vimbry/state.h"
 #include "vimbry/test_home.h"
+#include "vimbry/test_pipes.h"
 
 namespace vimbry {
 namespace {
@@ -113,35 +110,17 @@ class RemoteCall : public TestHome {
  protected:
   void SetUp() override {
     TestHome::SetUp();
-    ASSERT_EQ(pipe2(toTool, O_CLOEXEC), 0);
-    ASSERT_EQ(pipe2(fromTool, O_CLOEXEC), 0);
-    setInputFd(toTool[0]);
-    setOutputFd(fromTool[1]);
     fetched = false;
   }
-  void TearDown() override {
-    setInputFd(-1);
-    setOutputFd(-1);
-    for (int fd : {toTool[0], toTool[1], fromTool[0], fromTool[1]}) {
-      if (fd >= 0) close(fd);
-    }
-    TestHome::TearDown();
-  }
-  void answerWith(std::string_view line) { ASSERT_EQ(write(toTool[1], line.data(), line.size()), (ssize_t)line.size()); }
-  std::string requestLine() {
-    char buffer[4096];
-    ssize_t n = read(fromTool[0], buffer, sizeof buffer);
-    return std::string(buffer, n > 0 ? n : 0);
-  }
-  int toTool[2]{-1, -1};
-  int fromTool[2]{-1, -1};
+
+  LinePipes pipes;
 };
 
 TEST_F(RemoteCall, ItsRequestLineCarriesTheArgumentsAsJsonText) {
   RemoteTool tool({"notes__find", "Finds", R"({"type":"object","properties":{"q":{"type":"string"}}})", std::nullopt});
-  answerWith("\"Done\"\n");
+  pipes.give("\"Done\"\n");
   EXPECT_EQ(tool.call(fm::GeneratedContent(base::Json{{"q", "שלום/x"}})), "Done");
-  EXPECT_EQ(requestLine(), R"({"remote":{"name":"notes__find","arguments":"{\"q\":\"שלום\/x\"}"}})" "\n");
+  EXPECT_EQ(pipes.written(), R"({"remote":{"name":"notes__find","arguments":"{\"q\":\"שלום\/x\"}"}})" "\n");
   EXPECT_TRUE(fetched);
 }
 
@@ -154,9 +133,9 @@ TEST_F(RemoteCall, AnswerLines) {
                         Case{"yes\n", "Failed: Orvessa didn't answer"},
                         Case{"{\"result\":\"x\"}\n", "Failed: Orvessa didn't answer"}}) {
     RemoteTool tool({"t", "d", "", std::nullopt});
-    answerWith(c.line);
+    pipes.give(c.line);
     EXPECT_EQ(tool.call(fm::GeneratedContent(base::Json("free text"))), c.result) << c.line;
-    requestLine();
+    pipes.written();
   }
 }
 
@@ -167,11 +146,11 @@ TEST_F(RemoteCall, TheAnswerLineReachesTheModelAsTheToolsOutput) {
   fm::setBackend(std::make_shared<fm::ScriptedBackend>(script));
   auto tool = std::make_shared<RemoteTool>(
       RemoteSpec{"notes__find", "Finds", R"({"type":"object","properties":{"q":{"type":"string"}},"required":["q"]})", std::nullopt});
-  answerWith("\"buy milk\"\n");
+  pipes.give("\"buy milk\"\n");
   fm::LanguageModelSession session(fm::SystemLanguageModel(), {tool});
   EXPECT_EQ(session.respond({"what did I note?"}).content, "You wrote: buy milk.");
   fm::setBackend(nullptr);
-  EXPECT_EQ(requestLine(), R"({"remote":{"name":"notes__find","arguments":"{\"q\":\"milk\"}"}})" "\n");
+  EXPECT_EQ(pipes.written(), R"({"remote":{"name":"notes__find","arguments":"{\"q\":\"milk\"}"}})" "\n");
   fm::Transcript entries = session.transcript();
   ASSERT_GE(entries.size(), 2u);
   EXPECT_EQ(entries[entries.size() - 2].kind, fm::TranscriptEntry::Kind::toolOutput);
@@ -179,8 +158,7 @@ TEST_F(RemoteCall, TheAnswerLineReachesTheModelAsTheToolsOutput) {
 }
 
 TEST_F(RemoteCall, AnEndedInputStillSetsFetched) {
-  close(toTool[1]);
-  toTool[1] = -1;
+  pipes.endInput();
   RemoteTool tool({"t", "d", "", std::nullopt});
   EXPECT_EQ(tool.call(fm::GeneratedContent(base::Json("x"))), "Failed: Orvessa didn't answer");
   EXPECT_TRUE(fetched);

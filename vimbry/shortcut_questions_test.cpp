@@ -2,16 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "platform/fm_scripted.h"
 #include "platform/foundation_models_backend.h"
 #include "vimbry/message_reset.h"
-#include "vimbry/output.h"
 #include "vimbry/state.h"
 #include "vimbry/test_binary.h"
 #include "vimbry/test_home.h"
+#include "vimbry/test_pipes.h"
 #include "vimbry/test_stand_in_tools.h"
 #include "vimbry/tools/calendar/day_words.h"
 #include "vimbry/tools/places/quote_words.h"
@@ -29,16 +26,12 @@ class ProgramQuestions : public TestHome {
     TestHome::SetUp();
     arguments({"--chat"});
     inHebrew = false;
-    ASSERT_EQ(pipe2(fromProgram, O_CLOEXEC | O_NONBLOCK), 0);
-    setOutputFd(fromProgram[1]);
     setShortcutQuestions(programQuestions());
   }
   void TearDown() override {
     fm::setBackend(nullptr);
     setShortcutQuestions({});
     setTools({}, {});
-    setOutputFd(-1);
-    for (int fd : fromProgram) close(fd);
     cards.set({});
     calendar::nextShown = calendar::usualNextShown;
     TestHome::TearDown();
@@ -64,13 +57,8 @@ class ProgramQuestions : public TestHome {
     words = typedWords;
     return shortcutAnswered({chat, words, offered}, prompt);
   }
-  std::string written() {
-    char buffer[4096];
-    ssize_t n = read(fromProgram[0], buffer, sizeof buffer);
-    return std::string(buffer, n > 0 ? n : 0);
-  }
 
-  int fromProgram[2]{-1, -1};
+  LinePipes pipes;
   Chat chat;
   std::string words;
   std::string prompt = "p";
@@ -83,21 +71,21 @@ TEST_F(ProgramQuestions, ATripHomeTakesTheAddressAndModeFromTheFacts) {
   withTools();
   remember({"Home address: 12 Herzl St, Haifa", "Walks home"});
   EXPECT_TRUE(round("how long to get home?"));
-  EXPECT_EQ(written(), "Home on foot: 95 min (7.9 km)\n");
+  EXPECT_EQ(pipes.written(), "Home on foot: 95 min (7.9 km)\n");
   EXPECT_EQ(called, (base::Json{{"to", "home"}, {"mode", "walking"}}));
 }
 
 TEST_F(ProgramQuestions, ATripWithoutASavedAddressAsksForIt) {
   withTools();
   EXPECT_TRUE(round("כמה זמן לעבודה?"));
-  EXPECT_EQ(written(), "What's your work address?\n");
+  EXPECT_EQ(pipes.written(), "What's your work address?\n");
   EXPECT_TRUE(called.is_null()) << "the directions tool ran";
 }
 
 TEST_F(ProgramQuestions, AFollowUpAsksForTheMeetingAfterTheNext) {
   withTools();
   EXPECT_TRUE(round("and then?", {{"what's my next meeting", "Your next meeting: Review"}}));
-  EXPECT_EQ(written(), "After it: Lunch\n");
+  EXPECT_EQ(pipes.written(), "After it: Lunch\n");
   EXPECT_EQ(called, (base::Json{{"when", "next"}}));
   EXPECT_EQ(shownNext, 5) << "two ahead lists two plus three";
 }
@@ -109,7 +97,7 @@ TEST_F(ProgramQuestions, HebrewQuestionsGetHebrewAnswers) {
     return "עכשיו: עמידה יומית\nהבאה: סקירה\nאחר כך: ארוחת צהריים";
   })});
   EXPECT_TRUE(round("מה הפגישה הבאה שלי?"));
-  EXPECT_EQ(written(), "הפגישה הבאה שלך: סקירה\n");
+  EXPECT_EQ(pipes.written(), "הפגישה הבאה שלך: סקירה\n");
 
   EXPECT_FALSE(round("ומחר?", {{"מה יש לי היום", "שתי פגישות"}}));
   EXPECT_EQ(called, (base::Json{{"when", "tomorrow"}}));
@@ -121,7 +109,7 @@ TEST_F(ProgramQuestions, ADayQuestionAddsTheDaysCalendarToThePrompt) {
   EXPECT_FALSE(round("am I free next week?"));
   EXPECT_EQ(called, (base::Json{{"when", "nextWeek"}}));
   EXPECT_TRUE(prompt.ends_with(":\nNow: Standup\nNext: Review\nLater: Lunch)")) << prompt;
-  EXPECT_EQ(written(), "");
+  EXPECT_EQ(pipes.written(), "");
 }
 
 TEST_F(ProgramQuestions, AShortPriceQuestionIsAnsweredWithTheQuotesSentence) {
@@ -135,7 +123,7 @@ TEST_F(ProgramQuestions, AShortPriceQuestionIsAnsweredWithTheQuotesSentence) {
     return std::string("Apple Inc. (AAPL, NasdaqGS): 210.50 USD");
   })};
   EXPECT_TRUE(round("what's the price of apple?"));
-  EXPECT_EQ(written(), "Apple Inc.: 210.50 USD (+1.20% since the last close).\n");
+  EXPECT_EQ(pipes.written(), "Apple Inc.: 210.50 USD (+1.20% since the last close).\n");
   EXPECT_EQ(called, (base::Json{{"symbol", "AAPL"}}));
 }
 
@@ -144,7 +132,7 @@ TEST_F(ProgramQuestions, WithoutTheirToolsTheChecksStayQuiet) {
   for (const char* typed : {"how long to get home?", "what's my next meeting", "what's on my calendar today"}) {
     EXPECT_FALSE(round(typed)) << typed;
   }
-  EXPECT_EQ(written(), "");
+  EXPECT_EQ(pipes.written(), "");
   EXPECT_EQ(prompt, "p");
 }
 

@@ -2,15 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "vimbry/cards.h"
-#include "vimbry/input.h"
-#include "vimbry/output.h"
 #include "vimbry/state.h"
 #include "vimbry/test_binary.h"
 #include "vimbry/test_home.h"
+#include "vimbry/test_pipes.h"
 #include "vimbry/test_stand_in_tools.h"
 
 namespace vimbry {
@@ -143,10 +139,6 @@ class StreamedShortcut : public TestHome {
   void SetUp() override {
     TestHome::SetUp();
     arguments({"--chat", "--stream"});
-    ASSERT_EQ(pipe2(toProgram, O_CLOEXEC), 0);
-    ASSERT_EQ(pipe2(fromProgram, O_CLOEXEC | O_NONBLOCK), 0);
-    setInputFd(toProgram[0]);
-    setOutputFd(fromProgram[1]);
     inHebrew = false;
     ShortcutQuestions q;
     q.savedTrip = [](std::string_view typed, const std::vector<std::string>&) -> std::optional<Trip> {
@@ -177,9 +169,6 @@ class StreamedShortcut : public TestHome {
   void TearDown() override {
     setShortcutQuestions({});
     setTools({}, {});
-    setInputFd(-1);
-    setOutputFd(-1);
-    for (int fd : {toProgram[0], toProgram[1], fromProgram[0], fromProgram[1]}) close(fd);
     cards.set({});
     TestHome::TearDown();
   }
@@ -188,15 +177,8 @@ class StreamedShortcut : public TestHome {
     words = typedWords;
     return shortcutAnswered({chat, words, offered}, prompt);
   }
-  void give(std::string_view line) { ASSERT_EQ(write(toProgram[1], line.data(), line.size()), (ssize_t)line.size()); }
-  std::string written() {
-    char buffer[4096];
-    ssize_t n = read(fromProgram[0], buffer, sizeof buffer);
-    return std::string(buffer, n > 0 ? n : 0);
-  }
 
-  int toProgram[2]{-1, -1};
-  int fromProgram[2]{-1, -1};
+  LinePipes pipes;
   Chat chat;
   std::string words;
   Tools offered;
@@ -205,10 +187,10 @@ class StreamedShortcut : public TestHome {
 };
 
 TEST_F(StreamedShortcut, AnUnknownModeIsAskedAsAChoice) {
-  give("On foot\n");
+  pipes.give("On foot\n");
   std::string prompt = "p";
   EXPECT_TRUE(round("how long to work", prompt));
-  EXPECT_EQ(written(),
+  EXPECT_EQ(pipes.written(),
             R"({"confirm":{"title":"How are you going?","details":"","choices":["By car","Public transport","On foot"]}})" "\n"
             R"x("Work on foot: 95 min (7.9 km)")x" "\n");
   EXPECT_EQ(route, (base::Json{{"to", "work"}, {"mode", "walking"}}));
@@ -216,17 +198,17 @@ TEST_F(StreamedShortcut, AnUnknownModeIsAskedAsAChoice) {
 }
 
 TEST_F(StreamedShortcut, AChoiceOutsideTheListEndsTheRoundSilently) {
-  give("on foot\n");
+  pipes.give("on foot\n");
   std::string prompt = "p";
   EXPECT_TRUE(round("how long to work", prompt));
-  EXPECT_TRUE(written().ends_with("]}}\n"));
+  EXPECT_TRUE(pipes.written().ends_with("]}}\n"));
   EXPECT_TRUE(route.is_null());
 }
 
 TEST_F(StreamedShortcut, TheMeetingAfterTheNextKeepsOnlyItsCard) {
   std::string prompt;
   EXPECT_TRUE(round("and after it?", prompt));
-  EXPECT_EQ(written(), "\"After it: Lunch\"\n");
+  EXPECT_EQ(pipes.written(), "\"After it: Lunch\"\n");
   EXPECT_EQ(nextShown, 5);
   ASSERT_EQ(cards.get().size(), 1u);
   EXPECT_EQ(cards.get()[0].title, "Later: Lunch");
