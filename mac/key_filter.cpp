@@ -359,12 +359,12 @@ q::EventRef intercept(q::EventType type, q::EventRef e) {
     }
     return nullptr;
   }
-  if (type == q::KeyUp && (control || command || (code_ok(code) && tap_state.swallowed.test(code)))) {
+  if (type == q::KeyUp) {
     if (code_ok(code) && tap_state.swallowed.test(code)) {
       tap_state.swallowed.reset(code);
       return nullptr;
     }
-    return e;
+    if (control || command) return e;
   }
   // The program's own keystrokes (the characters `retype` posts) are never rewritten: they
   // already carry the character the program means.
