@@ -256,6 +256,12 @@ long TextField::positions() const {
   return n;
 }
 
+void TextField::replace(long location, long length, std::u16string_view with) {
+  value_.replace(location, length, with);
+  changed();
+  selection_ = {location + static_cast<long>(with.size()), 0};
+}
+
 void TextField::select(long location, long length) {
   long last = positions();
   location = std::clamp(location, 0L, last);
@@ -316,10 +322,7 @@ Error TextField::set(const std::string& name, const Value& value) {
     const std::string* s = value.get<std::string>();
     if (!s) return IllegalArgument;
     if (refuse_selected_text) return Failure;
-    auto inserted = u16(*s);
-    value_.replace(selection_.location, selection_.length, inserted);
-    changed();
-    selection_ = {selection_.location + static_cast<long>(inserted.size()), 0};
+    replace(selection_.location, selection_.length, u16(*s));
     writes.emplace_back(name, value);
     return Success;
   }

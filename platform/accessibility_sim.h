@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,9 @@ class TextField : public Node {
   std::u16string units() const { return value_; }
   void select(long location, long length);  // in UTF-16 units
   Range selection() const { return selection_; }
+  // The units at [location, location + length) replaced by `with`, the caret after it: what
+  // the application does with typed or pasted text.
+  void replace(long location, long length, std::u16string_view with);
 
   // Knobs.
   bool value_missing = false;          // AXValue gives no value (an empty text area)

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -128,10 +127,8 @@ void apply(const Event& e, Router& r) {
   auto field = std::dynamic_pointer_cast<ax::sim::TextField>(ax::sim::focused(front->pid));
   if (!field) return;
   std::lock_guard tree(ax::sim::tree_lock());
-  std::u16string text = field->units();
-  ax::Range sel = field->selection();
-  long start = std::clamp<long>(sel.location, 0, static_cast<long>(text.size()));
-  long length = std::clamp<long>(sel.length, 0, static_cast<long>(text.size()) - start);
+  const std::u16string text = field->units();
+  auto [start, length] = field->selection();
   if (erase && length == 0 && start > 0) {
     // A character outside the Basic Multilingual Plane goes as a whole.
     const bool pair = start >= 2 && text[start - 1] >= 0xDC00 && text[start - 1] <= 0xDFFF &&
@@ -141,9 +138,7 @@ void apply(const Event& e, Router& r) {
     length = n;
   }
   if (!erase && insert.empty()) return;
-  text.replace(start, length, insert);
-  field->set_text(base::text::from_u16(text));
-  field->select(start + static_cast<long>(insert.size()), 0);
+  field->replace(start, length, insert);
 }
 
 void route(Item item, Router& r) {
