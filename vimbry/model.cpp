@@ -16,4 +16,12 @@ fm::GenerationOptions steady() {
   return options;
 }
 
+fm::GeneratedContent readInto(const fm::GenerationSchema& schema, std::string_view instructions,
+                              std::string_view text) {
+  fm::LanguageModelSession session(fm::SystemLanguageModel::defaultModel(), {}, std::string(instructions));
+  fm::GeneratedContent content = session.respond({std::string(text)}, schema, true);
+  schema.validate(content);
+  return content;
+}
+
 }  // namespace vimbry

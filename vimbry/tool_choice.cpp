@@ -6,6 +6,7 @@
 
 #include "base/regex.h"
 #include "platform/foundation_models.h"
+#include "vimbry/model.h"
 
 namespace vimbry {
 
@@ -148,11 +149,7 @@ Tools toolsFor(std::string_view text) {
 Tools neededTools(std::string_view text) {
   Tools tools;
   try {
-    fm::LanguageModelSession session(fm::SystemLanguageModel::defaultModel(), {},
-                                     std::string(needsInstructions));
-    fm::GenerationSchema schema = needsSchema();
-    fm::GeneratedContent content = session.respond({std::string(text)}, schema, true);
-    schema.validate(content);
+    fm::GeneratedContent content = readInto(needsSchema(), needsInstructions, text);
     for (const auto& need : content.at("needs").elements()) {
       std::string name = need.text();
       for (const auto& [kind, kindTools] : needs()) {

@@ -3,6 +3,7 @@
 #include "base/regex.h"
 #include "base/text.h"
 #include "platform/foundation_models.h"
+#include "vimbry/model.h"
 
 namespace vimbry::places {
 
@@ -31,12 +32,9 @@ std::optional<std::string> quoteAsked(std::string_view text) {
   static const base::Regex asksPrice(priceWords, base::re::IGNORECASE);
   if (!asksPrice.contains(text)) return std::nullopt;
   try {
-    fm::LanguageModelSession session(
-        fm::SystemLanguageModel::defaultModel(), {},
-        std::string("Say which stock, index, currency or cryptocurrency's price the user's message asks about, if any."));
-    fm::GenerationSchema schema = assetSchema();
-    fm::GeneratedContent asset = session.respond({std::string(text)}, schema, true);
-    schema.validate(asset);
+    fm::GeneratedContent asset = readInto(
+        assetSchema(), "Say which stock, index, currency or cryptocurrency's price the user's message asks about, if any.",
+        text);
     std::string symbol = base::text::strip(asset.text("symbol"));
     if (symbol.empty()) return std::nullopt;
     return symbol;
