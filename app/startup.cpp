@@ -13,10 +13,9 @@
 
 namespace app {
 
-// The model access, memory and macOS subsystems fill the services and the back end here as
-// each one lands, and the core's typing modules the features; the application stops at the
-// first required operation the macOS back end does not carry yet, while the script runner
-// works in full.
+// The model access, memory and macOS subsystems fill the services and the back end here, and
+// the core's typing modules the features; a service no subsystem gives yet keeps the core's
+// default, which does nothing and finds nothing.
 core::Startup make_startup() {
   core::Startup startup;
   startup.executable = core::own_executable();
