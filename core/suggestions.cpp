@@ -122,13 +122,17 @@ void wait_to_suggest(TextControl& c, const std::optional<Key>& key) {
   if (key && is_modifier(*key)) return;
   const long generation = ++c.suggesting;
   hide_reply_busy(c);
+  const bool space = key && key->is_named("space");
   const bool typed_something =
-      key && (key->character || key->is_named("space") || key->is_named("backspace"));
+      key && (key->character || space || key->is_named("backspace"));
   auto s = settings();
   auto [words, cmd, ctrl] = c.typing.with([&](TypingState& t) {
     t.suggest_due.reset();
     if (!typed_something) t.completed.clear();
-    return std::tuple(text::split_ws(t.typed).size(), t.cmd_pressed, t.control_pressed);
+    // The words typed matter only to a space (they may shorten its pause): no other key
+    // splits the typed text.
+    const std::size_t typed_words = space ? text::split_ws(t.typed).size() : 0;
+    return std::tuple(typed_words, t.cmd_pressed, t.control_pressed);
   });
   Backend& b = backend();
   b.hide_suggestion();
@@ -137,7 +141,7 @@ void wait_to_suggest(TextControl& c, const std::optional<Key>& key) {
                       setting_on(*s, "auto_spell") || setting_on(*s, "ai_complete");
   if (typed_something && wanted && !c.paused && !cmd && !ctrl && b.offers(Op::show_suggestion)) {
     double pause = s->value("autocomplete_ms", 500) / 1000.0;
-    if (setting_on(*s, "ai_complete") && key->is_named("space") && words >= 2)
+    if (setting_on(*s, "ai_complete") && space && words >= 2)
       pause = std::min(pause, SPACE_PAUSE);
     const double due = base::clock().monotonic() + pause;
     c.typing.with([&](TypingState& t) { t.suggest_due = std::pair(due, generation); });

@@ -73,6 +73,26 @@ TEST_F(SuggestionsTest, ModifiersAloneKeepTheSuggestionAndOtherKeysHideIt) {
   EXPECT_EQ(c->completing, completing + 1);
 }
 
+TEST_F(SuggestionsTest, OnlyASpaceAfterTwoWordsShortensThePause) {
+  save_config({{"ai_complete", true}, {"autocomplete_ms", 500}});
+  field("hi");
+  c->typing.with([](TypingState& t) { t.typed = "hi"; });
+  auto pause = [&] {
+    auto due = c->typing.get().suggest_due;
+    return due ? due->first - clock->monotonic() : -1.0;
+  };
+  type(" ");  // one word before the space
+  EXPECT_NEAR(pause(), 0.5, 1e-9);
+  type("y");
+  EXPECT_NEAR(pause(), 0.5, 1e-9);
+  type("o");
+  type(" ");
+  EXPECT_NEAR(pause(), SPACE_PAUSE, 1e-9);
+  save_config({{"ai_complete", false}, {"autocomplete", true}, {"autocomplete_ms", 500}});
+  type(" ");
+  EXPECT_NEAR(pause(), 0.5, 1e-9);
+}
+
 TEST_F(SuggestionsTest, ASumShowsItsAnswerAndReplacesTheSumOnRequest) {
   auto f = field("total 7+5=");
   c->typing.with([](TypingState& t) { t.typed = "total 7+5="; });
