@@ -20,21 +20,18 @@
 #include "base/clock.h"
 #include "core/controller.h"
 #include "core/key_handler.h"
-#include "core/layout.h"
 #include "core/lexicon.h"
 #include "core/live_correction.h"
 #include "core/settings.h"
 #include "mac/backend.h"
 #include "mac/input_sources.h"
-#include "mac/key_filter.h"
 #include "mac/key_listener.h"
-#include "mac/shortcuts.h"
+#include "mac/sim_mac.h"
 #include "platform/accessibility_sim.h"
 #include "platform/input_sources.h"
 #include "platform/quartz_events.h"
 #include "platform/run_loop.h"
 #include "platform/sim_desktop.h"
-#include "platform/workspace.h"
 #include "testing/temp_home.h"
 
 namespace {
@@ -43,7 +40,6 @@ namespace ax = platform::ax;
 namespace keyboard = platform::quartz::sim;
 using Steady = std::chrono::steady_clock;
 
-constexpr const char* HEBREW_LAYOUT = "com.apple.keylayout.Hebrew";
 constexpr auto GIVE_UP = std::chrono::seconds(5);
 
 // Polls without sleeping until the condition holds; false after GIVE_UP.
@@ -88,12 +84,7 @@ class SimDesktop {
   SimDesktop() {
     base::set_clock(clock_);
     platform::sim::reset_desktop();
-    mac::reset_key_filter();
-    mac::reset_shortcuts();
-    mac::reset_input_sources();
-    platform::tis::sim::set_enabled({platform::tis::US_LAYOUT, HEBREW_LAYOUT});
-    platform::tis::sim::set_layout_map(HEBREW_LAYOUT,
-                                       [](char32_t c) { return core::EN_TO_HE.get(c); });
+    mac::testing::use_fresh_keyboard();
     main_thread_ = std::thread([] { platform::main_run_loop().run(); });
     spin_until([] { return platform::main_run_loop().running(); });
     std::atomic<bool> watching{false};
@@ -110,7 +101,7 @@ class SimDesktop {
     core::install_live_correction(features);
     core::install_key_handler(features);
     control_ = core::TextControl::create({}, features);
-    field_ = front_field();
+    front_ = mac::testing::open_front_field("");
 
     worker_ = std::thread([this] {
       while (!stop_) {
@@ -154,7 +145,7 @@ class SimDesktop {
       platform::tis::sim::select_by_hand(platform::tis::US_LAYOUT);
       if (!spin_until([] { return !mac::hebrew(); })) return false;
     }
-    field_->set_text("");
+    front_.field->set_text("");
     control_->typing.with([](core::TypingState& t) {
       t.respelled.reset();
       t.kept.reset();
@@ -173,35 +164,17 @@ class SimDesktop {
     return spin_until([this] { return control_->task_queue->size() == 0 && !busy_; });
   }
 
-  ax::sim::TextField& field() { return *field_; }
+  ax::sim::TextField& field() { return *front_.field; }
   std::chrono::nanoseconds paused() const { return clock_->paused(); }
 
  private:
-  std::shared_ptr<ax::sim::TextField> front_field() {
-    pid_t pid = platform::sim::launch({0, "TextEdit", "com.example.TextEdit",
-                                       "/Applications/TextEdit.app"});
-    platform::workspace::activate(pid);
-    window_ = ax::sim::Node::make("AXWindow");
-    window_->frame(100, 100, 600, 400);
-    auto field = ax::sim::TextField::make("", "AXTextField");
-    field->frame(120, 140, 400, 40);
-    {
-      std::lock_guard lock(ax::sim::tree_lock());
-      window_->add(field);
-    }
-    ax::sim::attach(pid, window_);
-    ax::sim::focus(pid, field);
-    return field;
-  }
-
   std::shared_ptr<PauseCountingClock> clock_ = std::make_shared<PauseCountingClock>();
   std::thread main_thread_;
   std::thread worker_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> busy_{false};
   std::shared_ptr<core::TextControl> control_;
-  std::shared_ptr<ax::sim::Node> window_;
-  std::shared_ptr<ax::sim::TextField> field_;
+  mac::testing::FrontField front_;
 };
 
 void BM_SimWordEndLayoutFix(benchmark::State& state) {

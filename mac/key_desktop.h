@@ -7,29 +7,22 @@
 #include <mutex>
 #include <thread>
 
-#include "core/layout.h"
 #include "mac/input_sources.h"
 #include "mac/key_filter.h"
 #include "mac/key_listener.h"
 #include "mac/shortcuts.h"
+#include "mac/sim_mac.h"
 #include "mac/test_desktop.h"
 #include "platform/input_sources.h"
 #include "platform/quartz_events.h"
 
 namespace mac::testing {
 
-inline constexpr const char* HEBREW_LAYOUT = "com.apple.keylayout.Hebrew";
-
 class KeyDesktopTest : public DesktopTest {
  protected:
   void SetUp() override {
     DesktopTest::SetUp();
-    reset_key_filter();
-    reset_shortcuts();
-    reset_input_sources();
-    platform::tis::sim::set_enabled({platform::tis::US_LAYOUT, HEBREW_LAYOUT});
-    platform::tis::sim::set_layout_map(HEBREW_LAYOUT,
-                                       [](char32_t c) { return core::EN_TO_HE.get(c); });
+    use_fresh_keyboard();
     start_main_thread();
     on_main(watch_layout);
   }

@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "base/clock.h"
+#include "mac/sim_mac.h"
 #include "platform/accessibility_sim.h"
 #include "platform/run_loop.h"
 #include "platform/sim_desktop.h"
-#include "platform/workspace.h"
 #include "testing/temp_home.h"
 
 namespace mac::testing {
@@ -28,19 +28,10 @@ class DesktopTest : public ::testing::TempHomeTest {
   std::shared_ptr<ax::sim::TextField> front_field(const std::string& text,
                                                   const std::string& app = "TextEdit",
                                                   const std::string& role = "AXTextField") {
-    pid = platform::sim::launch({0, app, "com.example." + app, "/Applications/" + app + ".app"});
-    platform::workspace::activate(pid);
-    window = ax::sim::Node::make("AXWindow");
-    window->frame(100, 100, 600, 400);
-    auto field = ax::sim::TextField::make(text, role);
-    field->frame(120, 140, 400, 40);
-    {
-      std::lock_guard lock(ax::sim::tree_lock());
-      window->add(field);
-    }
-    ax::sim::attach(pid, window);
-    ax::sim::focus(pid, field);
-    return field;
+    FrontField front = open_front_field(text, app, role);
+    pid = front.pid;
+    window = front.window;
+    return front.field;
   }
 
   // The main run loop, run by a thread of the test's own until the test ends.
