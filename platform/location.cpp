@@ -1,7 +1,6 @@
 #include "platform/location.h"
 
 #include "base/clock.h"
-#include "base/files.h"
 #include "base/json.h"
 #include "platform/sim_dir.h"
 
@@ -9,13 +8,10 @@ namespace platform::location {
 namespace {
 
 std::optional<Location> fix() {
-  auto text = base::files::read(sim_dir() / "location.json");
-  if (!text) return std::nullopt;
-  auto json = base::try_parse_json(*text);
-  if (!json || !json->is_object()) return std::nullopt;
-  auto lat = json->find("latitude");
-  auto lon = json->find("longitude");
-  if (lat == json->end() || lon == json->end() || !lat->is_number() || !lon->is_number()) {
+  const base::Json json = read_sim_object(sim_dir() / "location.json");
+  auto lat = json.find("latitude");
+  auto lon = json.find("longitude");
+  if (lat == json.end() || lon == json.end() || !lat->is_number() || !lon->is_number()) {
     return std::nullopt;
   }
   return Location{lat->get<double>(), lon->get<double>()};

@@ -28,12 +28,7 @@ std::uint16_t le16(const std::string& s, std::size_t at) {
                                     (static_cast<unsigned char>(s[at + 1]) << 8));
 }
 
-base::Json settings() {
-  auto text = base::files::read(sim_dir() / "microphone.json");
-  if (!text) return base::Json::object();
-  auto json = base::try_parse_json(*text);
-  return json && json->is_object() ? *json : base::Json::object();
-}
+base::Json settings() { return read_sim_object(sim_dir() / "microphone.json"); }
 
 std::filesystem::path wav_path(const base::Json& s) {
   auto wav = s.find("wav");

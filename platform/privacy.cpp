@@ -43,13 +43,7 @@ base::files::FileLock locked() {
   return base::files::FileLock(sim_dir() / "privacy.json.lock");
 }
 
-base::Json read_database() {
-  auto text = base::files::read(database());
-  if (!text) return base::Json::object();
-  auto json = base::try_parse_json(*text);
-  if (!json || !json->is_object()) return base::Json::object();
-  return *json;
-}
+base::Json read_database() { return read_sim_object(database()); }
 
 std::string text_at(const base::Json& db, std::string_view section, std::string_view key) {
   auto s = db.find(std::string(section));

@@ -12,4 +12,11 @@ std::filesystem::path sim_dir() {
   return base::files::home() / ".kelbrin_sim";
 }
 
+base::Json read_sim_object(const std::filesystem::path& file) {
+  auto text = base::files::read(file);
+  if (!text) return base::Json::object();
+  auto json = base::try_parse_json(*text);
+  return json && json->is_object() ? *json : base::Json::object();
+}
+
 }  // namespace platform

@@ -3,8 +3,13 @@
 // scripted answers): $KELBRIN_SIM_DIR, else ~/.kelbrin_sim.
 #include <filesystem>
 
+#include "base/json.h"
+
 namespace platform {
 
 std::filesystem::path sim_dir();
+
+// The JSON object in one of those files; empty when the file is missing or holds no object.
+base::Json read_sim_object(const std::filesystem::path& file);
 
 }  // namespace platform

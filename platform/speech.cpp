@@ -9,14 +9,7 @@
 namespace platform::speech {
 namespace {
 
-base::Json read_object(const std::filesystem::path& path) {
-  auto text = base::files::read(path);
-  if (!text) return base::Json::object();
-  auto json = base::try_parse_json(*text);
-  return json && json->is_object() ? *json : base::Json::object();
-}
-
-base::Json script() { return read_object(sim_dir() / "speech.json"); }
+base::Json script() { return read_sim_object(sim_dir() / "speech.json"); }
 
 // The value at a path of object keys, or null.
 base::Json at(const base::Json& j, std::initializer_list<std::string> keys) {
@@ -80,7 +73,7 @@ std::string SpeechModule::name() const {
 
 std::optional<AssetInstallationRequest> assetInstallationRequest(const Modules& modules) {
   base::Json s = script();
-  base::Json kept = read_object(kept_assets());
+  base::Json kept = read_sim_object(kept_assets());
   std::vector<std::string> missing;
   for (const auto& m : modules) {
     std::string name = m->name();
@@ -105,7 +98,7 @@ void AssetInstallationRequest::downloadAndInstall() {
   }
   base::files::make_private_dir(sim_dir());
   base::files::FileLock lock(sim_dir() / "speech_assets.json.lock");
-  base::Json kept = read_object(kept_assets());
+  base::Json kept = read_sim_object(kept_assets());
   if (!kept["installed"].is_array()) kept["installed"] = base::Json::array();
   for (const auto& name : names_) {
     if (!lists(kept["installed"], name)) kept["installed"].push_back(name);

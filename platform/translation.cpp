@@ -8,12 +8,7 @@
 namespace platform::translation {
 namespace {
 
-base::Json script() {
-  auto text = base::files::read(sim_dir() / "translation.json");
-  if (!text) return base::Json::object();
-  auto json = base::try_parse_json(*text);
-  return json && json->is_object() ? *json : base::Json::object();
-}
+base::Json script() { return read_sim_object(sim_dir() / "translation.json"); }
 
 bool lists_pair(const base::Json& s, const char* key, const std::string& source,
                 const std::string& target) {

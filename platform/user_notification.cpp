@@ -25,11 +25,7 @@ void record(const AlertRequest& request) {
 }
 
 AlertResponse scripted_answer() {
-  auto text = base::files::read(sim_dir() / "user_notification.json");
-  if (!text) return AlertResponse::notShown;
-  auto script = base::try_parse_json(*text);
-  if (!script || !script->is_object()) return AlertResponse::notShown;
-  std::string answer = script->value("answer", "");
+  std::string answer = read_sim_object(sim_dir() / "user_notification.json").value("answer", "");
   if (answer == "default") return AlertResponse::defaultButton;
   if (answer == "alternate") return AlertResponse::alternateButton;
   if (answer == "other") return AlertResponse::otherButton;
