@@ -82,11 +82,6 @@ class AssistTest : public TypingTest {
     }
     t.join();
   }
-  // Waits (briefly, in real time) for what another thread does.
-  static bool eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 4000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::microseconds(500));
-    return done();
-  }
 
   std::shared_ptr<base::TestClock> clock;
   std::shared_ptr<TextControl> c;

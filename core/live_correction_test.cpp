@@ -131,11 +131,6 @@ class LiveTest : public TypingTest {
         });
   }
   base::Json dictionary() { return (*settings())["dictionary"]; }
-  template <class F>
-  static bool eventually(F ready) {
-    for (int i = 0; i < 2000 && !ready(); ++i) std::this_thread::sleep_for(1ms);
-    return ready();
-  }
 
   std::shared_ptr<Desk> desk;
   std::shared_ptr<base::TestClock> clock;

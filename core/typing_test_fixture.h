@@ -3,10 +3,12 @@
 // with a fake back end that has no spell checker unless a test scripts one.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/backend.h"
 #include "core/lexicon.h"
@@ -48,6 +50,14 @@ class TypingTest : public ::testing::Test {
     use_fixture();
   }
   void TearDown() override { drop_caches(); }
+
+  // Waits (briefly, in real time) for what another thread does.
+  template <class F>
+  static bool eventually(F ready) {
+    for (int i = 0; i < 2000 && !ready(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ready();
+  }
 
   // A fresh lexicon over the fixture folder, so lists changed by a test are read anew.
   void use_fixture(std::optional<std::string> account = "Yael Ben-Dor") {
