@@ -48,6 +48,9 @@ inline constexpr std::string_view ENGLISH_PROMPT =
 inline constexpr std::string_view EMOJI_PROMPT =
     "Pick the one emoji that best fits the text below. Reply with that single emoji only, "
     "nothing else.\n\n";
+inline constexpr std::string_view PUNCTUATE_PROMPT =
+    "Add punctuation (commas, periods, question marks) to the Hebrew text below. Do not change, "
+    "add or remove any word. Reply with the punctuated text only, nothing else.\n\n";
 inline constexpr std::string_view TRANSLATE_PROMPT =
     "Translate the text below into {}. Reply with the translation only, nothing else.\n\n";
 
