@@ -73,7 +73,7 @@ bool menu_key(int keycode) {
     if (!t.open || t.answer) return false;
     auto& m = *t.open;
     std::size_t n = m.items.size();
-    if ((keycode == 125 || keycode == 126) && n > 0) {
+    if (keycode == 125 || keycode == 126) {
       std::size_t i = m.highlighted;
       for (std::size_t step = 0; step < n; ++step) {
         i = keycode == 125 ? (i + 1) % n : (i + n - 1) % n;
@@ -86,6 +86,7 @@ bool menu_key(int keycode) {
   }
   if (keycode == 36 || keycode == 76) close_with(highlighted);
   else if (keycode == 53) close_with(std::nullopt);
+  else return false;
   return true;
 }
 

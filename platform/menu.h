@@ -41,7 +41,7 @@ struct OpenMenu {
 std::optional<OpenMenu> open_menu();
 // The keys of a tracked menu: the arrows (125 down, 126 up) move the highlight past
 // separators, Return (36) or Enter (76) chooses the highlighted item, Escape (53) dismisses.
-// False when no menu is open.
+// False when no menu is open or the key is none of these.
 bool menu_key(int keycode);
 void choose_menu_item(std::size_t index);
 void reset_menus();

@@ -142,11 +142,7 @@ enum class Special { None, Quit, SwitchSource };
 Special enter_key(const std::string& bytes, std::size_t& i) {
   unsigned char c = static_cast<unsigned char>(bytes[i++]);
   auto press = [](int code) {
-    if (auto m = sim::open_menu(); m && (code == 125 || code == 126 || code == 36 || code == 53)) {
-      sim::menu_key(code);  // a tracked menu takes these keys
-      return;
-    }
-    quartz::sim::tap_key(code);
+    if (!sim::menu_key(code)) quartz::sim::tap_key(code);  // a tracked menu takes its keys
   };
   if (c == 0x1B) {
     if (i + 1 < bytes.size() && bytes[i] == '[') {
