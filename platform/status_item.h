@@ -26,8 +26,8 @@ std::shared_ptr<StatusItem> new_status_item();
 // removeStatusItem:
 void remove_status_item(const std::shared_ptr<StatusItem>& item);
 
-// The image of a template picture delivered beside the program, or of an SF Symbol; false
-// when there is none by that name. The simulated Mac has no SF Symbols.
+// Whether the system has an SF Symbol by that name (imageWithSystemSymbolName:). The simulated
+// Mac has none.
 bool symbol_exists(const std::string& name);
 
 namespace sim {
