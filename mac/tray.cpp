@@ -127,6 +127,8 @@ void run_tray(core::TextControl& c) {
   });
   platform::application::run();
   waker->invalidate();
+  // The caller's controller may go once the run is over; nothing may reach it through here.
+  _control = nullptr;
 }
 
 namespace detail {

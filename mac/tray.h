@@ -22,7 +22,7 @@ void run_tray(core::TextControl& control);
 void set_status(const std::optional<std::string>& text);
 // Main thread: draws the status item, idle without a text.
 void show_icon(const std::optional<std::string>& text = std::nullopt);
-// The controller given to run_tray, or none before.
+// The controller given to run_tray while it runs, or none.
 core::TextControl* control();
 
 namespace detail {

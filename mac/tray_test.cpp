@@ -99,6 +99,7 @@ TEST_F(Tray, AnInterruptRemovesTheStatusItemAndEndsTheRun) {
   while (!platform::sim::status_items().empty()) clock->advance(0.25);
   main_thread.join();
   EXPECT_TRUE(platform::sim::status_items().empty());
+  EXPECT_EQ(mac::control(), nullptr) << "the ended run leaves no way to the controller";
   set_status("\u280B");  // no status item any more: nothing queued, nothing drawn
 }
 
