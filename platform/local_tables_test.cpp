@@ -1,26 +1,15 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include "base/files.h"
 #include "platform/code_signature.h"
 #include "platform/local_ports.h"
+#include "platform/test_sim_dir.h"
 
 namespace platform {
 namespace {
 
 // The simulated Mac's tables of local server ports and of its programs' entitlements.
-class LocalTables : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = base::files::create_private_temp_dir(std::filesystem::temp_directory_path(), "tables-");
-    setenv("KELBRIN_SIM_DIR", dir.c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("KELBRIN_SIM_DIR");
-    std::filesystem::remove_all(dir);
-  }
-  std::filesystem::path dir;
-};
+class LocalTables : public SimDirTest {};
 
 TEST_F(LocalTables, PortsMoveOnlyWhenTheTableSaysSo) {
   EXPECT_EQ(local_port(1976), 1976);  // no table

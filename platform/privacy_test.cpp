@@ -1,12 +1,12 @@
 #include "platform/privacy.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include "base/clock.h"
 #include "base/files.h"
 #include "base/json.h"
 #include "platform/location.h"
+#include "platform/test_sim_dir.h"
 
 namespace platform {
 namespace {
@@ -14,16 +14,11 @@ namespace {
 using privacy::Authorization;
 using privacy::Service;
 
-class PrivacyDatabase : public ::testing::Test {
+class PrivacyDatabase : public SimDirTest {
  protected:
-  void SetUp() override {
-    dir = base::files::create_private_temp_dir(std::filesystem::temp_directory_path(), "privacy-");
-    setenv("KELBRIN_SIM_DIR", dir.c_str(), 1);
-  }
   void TearDown() override {
     base::set_clock(nullptr);
-    unsetenv("KELBRIN_SIM_DIR");
-    std::filesystem::remove_all(dir);
+    SimDirTest::TearDown();
   }
   void database(const std::string& json) {
     base::files::write_atomic(dir / "privacy.json", json);
@@ -32,7 +27,6 @@ class PrivacyDatabase : public ::testing::Test {
     auto db = base::parse_json(base::files::read(dir / "privacy.json").value_or("{}"));
     return db.value("asked", base::Json::array());
   }
-  std::filesystem::path dir;
 };
 
 TEST_F(PrivacyDatabase, RequestsAskOnlyWhileUndeterminedAndKeepTheAnswer) {

@@ -1,7 +1,6 @@
 #include "platform/speech.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +10,7 @@
 #include "base/files.h"
 #include "platform/microphone.h"
 #include "platform/sim_dir.h"
+#include "platform/test_sim_dir.h"
 #include "testing/wav_fixture.h"
 
 namespace platform {
@@ -19,20 +19,13 @@ namespace {
 using audio::AudioFormat;
 using audio::PCMBuffer;
 
-class SimulatedSpeech : public ::testing::Test {
+class SimulatedSpeech : public SimDirTest {
  protected:
-  void SetUp() override {
-    dir = base::files::create_private_temp_dir(std::filesystem::temp_directory_path(), "speech-");
-    setenv("KELBRIN_SIM_DIR", dir.c_str(), 1);
-  }
   void TearDown() override {
     base::set_clock(nullptr);
-    unsetenv("KELBRIN_SIM_DIR");
-    std::filesystem::remove_all(dir);
+    SimDirTest::TearDown();
   }
   void script(const std::string& json) { base::files::write_atomic(dir / "speech.json", json); }
-
-  std::filesystem::path dir;
 };
 
 std::shared_ptr<const PCMBuffer> silence(double seconds) {

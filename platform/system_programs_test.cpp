@@ -1,26 +1,15 @@
 #include "platform/system_programs.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include "base/files.h"
 #include "platform/sim_dir.h"
+#include "platform/test_sim_dir.h"
 
 namespace platform {
 namespace {
 
-class SystemPrograms : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = base::files::create_private_temp_dir(std::filesystem::temp_directory_path(), "programs-");
-    setenv("KELBRIN_SIM_DIR", dir.c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("KELBRIN_SIM_DIR");
-    std::filesystem::remove_all(dir);
-  }
-  std::filesystem::path dir;
-};
+class SystemPrograms : public SimDirTest {};
 
 TEST_F(SystemPrograms, TableNamesTheStandIn) {
   EXPECT_EQ(sim_dir(), dir);
