@@ -28,6 +28,9 @@ class KeyDesktopTest : public DesktopTest {
   }
   void TearDown() override {
     platform::quartz::sim::reset();
+    // The hooks and shortcut lists a test installs reach into its fixture, which goes now.
+    reset_key_filter();
+    reset_shortcuts();
     DesktopTest::TearDown();
   }
 
