@@ -3,10 +3,10 @@
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include "base/clock.h"
 #include "base/text.h"
+#include "core/daemon.h"
 #include "core/live_correction.h"
 #include "mac/dispatch.h"
 #include "mac/tray.h"
@@ -80,13 +80,13 @@ void accept_fix(const std::string& value) {
   }
   if (!state) return;
   hide_fixes();
-  std::thread([pick = state->pick, value] {
+  core::start_daemon("kelbrin_fix", [pick = state->pick, value] {
     try {
       if (pick) pick(value);
     } catch (const std::exception&) {
       // The callback's own failure: the pop-up is gone and the user types on.
     }
-  }).detach();
+  });
 }
 
 void show_on_main(const ScreenRect& rect, const std::vector<MenuEntry>& entries, Pick pick) {
