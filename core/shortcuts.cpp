@@ -23,6 +23,10 @@ struct Row {
   void (*run)(TextControl&);
 };
 
+void show_clipboard(TextControl& c) {
+  if (!c.paused) backend().show_clipboard();
+}
+
 constexpr std::array<Row, 14> ACTIONS{{
     {"grab_key",
      [](TextControl& c) {
@@ -42,14 +46,8 @@ constexpr std::array<Row, 14> ACTIONS{{
     {"speak_key", [](TextControl& c) { toggle_speaking(c); }},
     {"read_key", [](TextControl& c) { c.queue_read(); }},
     {"chat_key", [](TextControl& c) { c.open_chat(); }},
-    {"clipboard_key",
-     [](TextControl& c) {
-       if (!c.paused) backend().show_clipboard();
-     }},
-    {"clipboard_combo",
-     [](TextControl& c) {
-       if (!c.paused) backend().show_clipboard();
-     }},
+    {"clipboard_key", show_clipboard},
+    {"clipboard_combo", show_clipboard},
 }};
 
 // The tap keys of one settings snapshot, worked out once: the press handler asks on every
