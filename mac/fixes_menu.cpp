@@ -73,11 +73,7 @@ void highlight(FixesState& state) {
 }
 
 void accept_fix(const std::string& value) {
-  std::shared_ptr<FixesState> state;
-  {
-    std::lock_guard lock(fixes().mu);
-    state = fixes().state;
-  }
+  std::shared_ptr<FixesState> state = detail::_fixes_state();
   if (!state) return;
   hide_fixes();
   core::start_daemon("kelbrin_fix", [pick = state->pick, value] {
