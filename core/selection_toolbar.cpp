@@ -51,14 +51,9 @@ Combos toolbar_actions() {
                  {"Summarize", "summarize_key"},
                  {"Ask", "ask_key"},
                  {"Reply", "reply_key"}};
-  auto s = settings();
-  auto commands = s->find("commands");
-  if (commands == s->end() || !commands->is_array()) return buttons;
-  for (std::size_t i = 0; i < commands->size() && i < 3; ++i) {
-    const base::Json& command = (*commands)[i];
-    std::string name = command.is_object() ? command.value("name", "") : "";
-    buttons.emplace_back(std::move(name), command_action(static_cast<long>(i)));
-  }
+  std::vector<std::string> names = command_names(*settings());
+  for (std::size_t i = 0; i < names.size() && i < 3; ++i)
+    buttons.emplace_back(std::move(names[i]), command_action(static_cast<long>(i)));
   return buttons;
 }
 

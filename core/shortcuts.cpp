@@ -131,6 +131,15 @@ std::optional<long> command_index(std::string_view name) {
   return index;
 }
 
+std::vector<std::string> command_names(const base::Json& settings) {
+  std::vector<std::string> names;
+  auto commands = settings.find("commands");
+  if (commands == settings.end() || !commands->is_array()) return names;
+  for (const base::Json& command : *commands)
+    names.push_back(command.is_object() ? command.value("name", "") : "");
+  return names;
+}
+
 void run_combo(TextControl& c, const std::string& name) {
   if (name.starts_with(COMMAND_PREFIX)) {
     if (std::optional<long> index = command_index(name)) c.run_command(*index);

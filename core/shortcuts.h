@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json.h"
 #include "core/backend_types.h"
 
 namespace core {
@@ -30,6 +31,8 @@ inline constexpr std::string_view COMMAND_PREFIX = "command:";
 std::string command_action(long index);
 // The index a "command:<index>" name holds; none for any other name.
 std::optional<long> command_index(std::string_view name);
+// The names of the user's AI commands in `settings`, in their order.
+std::vector<std::string> command_names(const base::Json& settings);
 
 // The setting key of the action a double tap of `key` runs under the current settings, or
 // none when the key is no tap key.

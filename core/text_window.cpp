@@ -28,14 +28,6 @@ namespace {
 constexpr double SHORTEST_TIMEOUT = 30;
 constexpr double CHARACTERS_A_SECOND = 100;
 
-std::vector<std::string> command_names(const Json& settings) {
-  std::vector<std::string> names;
-  auto it = settings.find("commands");
-  if (it == settings.end() || !it->is_array()) return names;
-  for (const Json& command : *it) names.push_back(command.value("name", ""));
-  return names;
-}
-
 // The instruction of the command a "command:<index>" title names.
 std::optional<std::string> command_instruction(const Json& settings, const std::string& title) {
   const std::optional<long> index = command_index(title);
