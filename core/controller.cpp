@@ -141,16 +141,14 @@ void TextControl::queue_flip() {
 }
 
 void TextControl::run_command(long index) {
-  auto s = settings();
-  auto it = s->find("commands");
-  if (it == s->end() || !it->is_array() || index < 0 ||
-      index >= static_cast<long>(it->size()))
-    return;
-  std::string instruction = (*it)[index].value("prompt", "");
+  std::optional<std::string> instruction = command_instruction(*settings(), index);
+  if (!instruction) return;
   auto build = features_.command_prompt;
   queue_revise(
       std::function<std::string(const std::string&)>(
-          [build, instruction](const std::string& text) { return build(instruction, text); }),
+          [build, instruction = *instruction](const std::string& text) {
+            return build(instruction, text);
+          }),
       command_action(index));
 }
 

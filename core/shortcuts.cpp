@@ -140,6 +140,14 @@ std::vector<std::string> command_names(const base::Json& settings) {
   return names;
 }
 
+std::optional<std::string> command_instruction(const base::Json& settings, long index) {
+  auto commands = settings.find("commands");
+  if (commands == settings.end() || !commands->is_array() || index < 0 ||
+      index >= static_cast<long>(commands->size()) || !(*commands)[index].is_object())
+    return std::nullopt;
+  return (*commands)[index].value("prompt", "");
+}
+
 void run_combo(TextControl& c, const std::string& name) {
   if (name.starts_with(COMMAND_PREFIX)) {
     if (std::optional<long> index = command_index(name)) c.run_command(*index);

@@ -33,6 +33,8 @@ std::string command_action(long index);
 std::optional<long> command_index(std::string_view name);
 // The names of the user's AI commands in `settings`, in their order.
 std::vector<std::string> command_names(const base::Json& settings);
+// The instruction of the user's AI command at `index` in `settings`; none past the list.
+std::optional<std::string> command_instruction(const base::Json& settings, long index);
 
 // The setting key of the action a double tap of `key` runs under the current settings, or
 // none when the key is no tap key.

@@ -29,13 +29,9 @@ constexpr double SHORTEST_TIMEOUT = 30;
 constexpr double CHARACTERS_A_SECOND = 100;
 
 // The instruction of the command a "command:<index>" title names.
-std::optional<std::string> command_instruction(const Json& settings, const std::string& title) {
+std::optional<std::string> titled_instruction(const Json& settings, const std::string& title) {
   const std::optional<long> index = command_index(title);
-  auto it = settings.find("commands");
-  if (!index || it == settings.end() || !it->is_array() || *index < 0 ||
-      *index >= static_cast<long>(it->size()) || !(*it)[*index].is_object())
-    return std::nullopt;
-  return (*it)[*index].value("prompt", "");
+  return index ? command_instruction(settings, *index) : std::nullopt;
 }
 
 }  // namespace
@@ -107,7 +103,7 @@ void answer_selection(TextControl& c, const std::string& text_in, const Json& se
     prompt = reply_prompt(services, text_in);
   } else if (title == "Revision") {
     prompt = std::string(REVISE_PROMPT);
-  } else if (auto instruction = command_instruction(settings, title)) {
+  } else if (auto instruction = titled_instruction(settings, title)) {
     prompt = command_prompt(*instruction, text_in);
   } else {
     return;
