@@ -1,5 +1,5 @@
 #pragma once
-// `kelbrin_mac`, the macOS back end: the one object through which the core reaches the Mac.
+// The macOS back end: the one object through which the core reaches the Mac.
 // Each group of operations lives in the module of its own service; this class hands the core's
 // calls to them.
 #include <memory>

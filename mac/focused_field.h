@@ -17,7 +17,7 @@
 namespace mac {
 
 // What a field handle holds: an element of another application, or an editable text view of
-// one of the program's own windows (`_Own`), read and changed only on the main thread.
+// one of the program's own windows, read and changed only on the main thread.
 struct Field {
   platform::ax::Element element;
   std::shared_ptr<platform::TextView> own;  // set for a view of the program's own windows

@@ -14,7 +14,7 @@ struct UiHooks {
   // `rtl`: the interface is laid out right to left. By default, when the interface language
   // of the settings is Hebrew.
   std::function<bool()> rtl;
-  // `_copy_selection`: the selection as a synthetic Command-C gives it, the clipboard put back
+  // `copy_selection`: the selection as a synthetic Command-C gives it, the clipboard put back
   // afterwards; nothing by default.
   std::function<std::optional<std::string>()> copy_selection;
   // Whether a window of the program's own is the clipboard window's panel; none by default.
