@@ -1,6 +1,6 @@
 #pragma once
 // Quartz events (CGEvent): key and mouse events, posting at the HID level, event sources, event
-// taps with a filter callback, the system-wide modifier state, the pointer and idle time.
+// taps with a filter callback, the system-wide modifier state and the pointer.
 //
 // The simulated Mac routes every posted event, one at a time and in the order posted, on one
 // thread of its own (the window server's): through each enabled tap in the order the taps were
