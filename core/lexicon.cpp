@@ -213,19 +213,6 @@ std::atomic<const Lexicon*> current_lexicon{nullptr};
 
 }  // namespace
 
-// ---- Where the lists are
-
-fs::path resources_dir() {
-  if (const char* env = std::getenv("KELBRIN_RESOURCES"); env && *env) return fs::path(env);
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const fs::path beside = exe.parent_path() / "resources";
-    if (fs::is_directory(beside, ec)) return beside;
-  }
-  return fs::path(ORVESSA_SOURCE_DIR) / "resources";
-}
-
 std::optional<std::string> account_full_name() {
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);

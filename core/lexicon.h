@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/resources.h"
 #include "core/word_index.h"
 
 namespace core {
@@ -36,11 +37,6 @@ inline constexpr std::string_view HEBREW_FREQ = "words_he_freq.txt";
 
 inline constexpr int UNRANKED = 1'000'000;
 
-// Where the word lists are found: $KELBRIN_RESOURCES when set, else a "resources" folder
-// beside the running executable when it exists, else the source tree's resources/ (a build
-// that runs from its build folder).
-std::filesystem::path resources_dir();
-
 // The full name of the login account (the first field of its GECOS entry), or nothing when
 // the account cannot be looked up.
 std::optional<std::string> account_full_name();
@@ -56,7 +52,7 @@ class Lexicon {
   };
   explicit Lexicon(Sources sources);
   // The delivered lists, with the system word list as the English fall-back.
-  static Sources delivered(const std::filesystem::path& dir = resources_dir());
+  static Sources delivered(const std::filesystem::path& dir = base::resources_dir());
 
   const WordIndex& english() const;
   const WordIndex& hebrew() const;

@@ -211,9 +211,9 @@ TEST_F(LexiconTest, ListsLoadOnceWhenManyThreadsAskAtOnce) {
 
 TEST_F(LexiconTest, ResourcesComeFromTheEnvironmentFirst) {
   setenv("KELBRIN_RESOURCES", dir.c_str(), 1);
-  EXPECT_EQ(resources_dir(), dir);
+  EXPECT_EQ(base::resources_dir(), dir);
   unsetenv("KELBRIN_RESOURCES");
-  EXPECT_TRUE(std::filesystem::exists(resources_dir() / ENGLISH_WORDS));
+  EXPECT_TRUE(std::filesystem::exists(base::resources_dir() / ENGLISH_WORDS));
 }
 
 TEST_F(LexiconTest, DeliveredListsHoldWhatTheEnginesExpect) {

@@ -6,11 +6,11 @@
 #include <mutex>
 
 #include "base/files.h"
+#include "base/resources.h"
 #include "base/text.h"
 #include "core/app_info.h"
 #include "core/controller.h"
 #include "core/layout.h"
-#include "core/lexicon.h"
 #include "mac/dispatch.h"
 #include "mac/fixes_menu.h"
 #include "mac/input_sources.h"
@@ -33,7 +33,7 @@ extern "C" void on_interrupt(int) { _interrupted = true; }
 
 // The mark image by name when both its files are delivered beside the program.
 std::optional<std::string> _mark(const std::string& name = "menubar") {
-  auto dir = core::resources_dir();
+  auto dir = base::resources_dir();
   if (base::files::exists(dir / (name + ".png")) && base::files::exists(dir / (name + "@2x.png")))
     return name;
   return std::nullopt;

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "base/one_edit.h"
+#include "base/resources.h"
 #include "base/text.h"
 
 namespace platform::spell {
@@ -24,16 +25,6 @@ namespace text = base::text;
 
 constexpr const char* DICTIONARIES = "/usr/share/hunspell";
 constexpr std::size_t MAX_COMPLETIONS = 10;
-
-// The frequency lists the program delivers in its resources folder; found as the program finds
-// them ($KELBRIN_RESOURCES, a "resources" folder beside the executable, the source tree's).
-fs::path resources_dir() {
-  if (const char* env = std::getenv("KELBRIN_RESOURCES"); env && *env) return env;
-  std::error_code ec;
-  fs::path beside = fs::read_symlink("/proc/self/exe", ec).parent_path() / "resources";
-  if (!ec && fs::is_directory(beside, ec)) return beside;
-  return fs::path(ORVESSA_SOURCE_DIR) / "resources";
-}
 
 // One language's dictionary. Hunspell objects are not safe for concurrent calls, so each is
 // used under its own lock.
@@ -84,7 +75,7 @@ class Dictionary {
   // A word's place in the delivered frequency list (lower is commoner), INT_MAX when absent.
   int rank(const std::string& word) {
     std::call_once(ranks_once_, [this] {
-      std::ifstream freq(resources_dir() / ("words_" + short_name_ + "_freq.txt"));
+      std::ifstream freq(base::resources_dir() / ("words_" + short_name_ + "_freq.txt"));
       std::string line;
       int rank = 0;
       while (std::getline(freq, line))

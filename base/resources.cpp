@@ -1,0 +1,20 @@
+#include "base/resources.h"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace base {
+
+std::filesystem::path resources_dir() {
+  namespace fs = std::filesystem;
+  if (const char* env = std::getenv("KELBRIN_RESOURCES"); env && *env) return fs::path(env);
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path beside = exe.parent_path() / "resources";
+    if (fs::is_directory(beside, ec)) return beside;
+  }
+  return fs::path(ORVESSA_SOURCE_DIR) / "resources";
+}
+
+}  // namespace base
