@@ -128,7 +128,9 @@ TEST(FakeBackendListeners, AKeyTheHandlerClaimsIsSwallowedWithItsRelease) {
   FakeBackend b;
   Backend& backend = b;
   b.listen_keys({[&](const Key& k, bool) {
-                   if (k.key_code == 6) EXPECT_TRUE(backend.take_undo());
+                   if (k.key_code == 6) {
+                     EXPECT_TRUE(backend.take_undo());
+                   }
                  },
                  nullptr, true});
   Key z = Key::typing("z", 6);

@@ -55,7 +55,9 @@ TEST_F(Permissions, StatesListTheTenKeysWithoutALineFeed) {
 TEST_F(Permissions, NothingRecordedReadsNotAsked) {
   auto states = base::parse_json(runBinary({.flags = {"--permissions"}}).out);
   for (auto name : permissionNames) {
-    if (name != "Apple Intelligence") EXPECT_EQ(states[std::string(name)], "not asked") << name;
+    if (name != "Apple Intelligence") {
+      EXPECT_EQ(states[std::string(name)], "not asked") << name;
+    }
   }
 }
 
