@@ -51,10 +51,12 @@ class TypingTest : public ::testing::Test {
   }
   void TearDown() override { drop_caches(); }
 
-  // Waits (briefly, in real time) for what another thread does.
+  // Waits, in real time, for what another thread does. A passing test waits only as long as the
+  // thread takes; the limit is generous because a loaded machine can keep a new thread from
+  // starting for seconds.
   template <class F>
   static bool eventually(F ready) {
-    for (int i = 0; i < 2000 && !ready(); ++i)
+    for (int i = 0; i < 10000 && !ready(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return ready();
   }
