@@ -5,6 +5,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "base/files.h"
 
@@ -22,6 +24,24 @@ class SimDirTest : public ::testing::Test {
   }
 
   std::filesystem::path dir;
+};
+
+// The process's time zone (TZ) set while the object lives, and put back after.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    if (const char* tz = getenv("TZ")) saved_ = tz;
+    setenv("TZ", zone, 1);
+  }
+  ~ScopedTimeZone() {
+    if (saved_) setenv("TZ", saved_->c_str(), 1);
+    else unsetenv("TZ");
+  }
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
 };
 
 }  // namespace platform
