@@ -18,6 +18,7 @@ pkg_check_modules(GUMBO IMPORTED_TARGET gumbo)
 pkg_check_modules(LIBZIP IMPORTED_TARGET libzip)
 pkg_check_modules(HUNSPELL IMPORTED_TARGET hunspell)
 pkg_check_modules(YAMLCPP IMPORTED_TARGET yaml-cpp)
+pkg_check_modules(LIBICAL REQUIRED IMPORTED_TARGET libical)
 pkg_check_modules(DECNUMBER REQUIRED IMPORTED_TARGET libdecnumber)
 
 # ONNX Runtime comes from a pinned npm package unpacked by scripts/npm_deps.sh; only its
