@@ -146,7 +146,7 @@ bool startFm() {
     debugLog(std::string("fm serve: ") + e.what());
     return false;
   }
-  Ran opened = run(platform::program_path("/usr/bin/open"), {"-a", "Terminal", script.string()});
+  Ran opened = run("/usr/bin/open", {"-a", "Terminal", script.string()});
   if (!opened.ok) {
     debugLog("fm serve: " + opened.said);
     return false;

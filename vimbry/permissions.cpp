@@ -6,7 +6,6 @@
 #include "platform/foundation_models.h"
 #include "platform/location.h"
 #include "platform/privacy.h"
-#include "platform/system_programs.h"
 #include "vimbry/output.h"
 #include "vimbry/programs.h"
 
@@ -51,7 +50,7 @@ std::string modelState() {
 // Opens the application in the background first, since Apple Events cannot ask about an
 // application that is not running, and gives it time to come up.
 bool askToAutomate(std::string_view bundleId) {
-  run(platform::program_path("/usr/bin/open"), {"-g", "-b", std::string(bundleId)});
+  run("/usr/bin/open", {"-g", "-b", std::string(bundleId)});
   base::clock().sleep(2);
   return privacy::determine_permission_to_automate(bundleId, true) == privacy::noErr;
 }

@@ -9,7 +9,7 @@ namespace vimbry {
 Ran run(const std::string& path, const std::vector<std::string>& arguments) {
   base::ProcessOptions options;
   options.argv.reserve(arguments.size() + 1);
-  options.argv.push_back(path);
+  options.argv.push_back(platform::program_path(path));
   options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
   options.new_process_group = false;
   base::ProcessResult result;
@@ -25,7 +25,7 @@ Ran run(const std::string& path, const std::vector<std::string>& arguments) {
 Ran osascript(std::string_view script, const std::vector<std::string>& arguments) {
   std::vector<std::string> args = {"-e", std::string(script)};
   args.insert(args.end(), arguments.begin(), arguments.end());
-  Ran ran = run(platform::program_path("/usr/bin/osascript"), args);
+  Ran ran = run("/usr/bin/osascript", args);
   if (ran.said.find("-1743") == std::string::npos) return ran;
   std::string application = script.find("\"Messages\"") != std::string_view::npos ? "Messages"
                             : script.find("\"Notes\"") != std::string_view::npos  ? "Notes"
@@ -35,7 +35,7 @@ Ran osascript(std::string_view script, const std::vector<std::string>& arguments
 }
 
 std::optional<std::string> open(const std::vector<std::string>& arguments) {
-  Ran ran = run(platform::program_path("/usr/bin/open"), arguments);
+  Ran ran = run("/usr/bin/open", arguments);
   if (ran.ok) return std::nullopt;
   return ran.said;
 }

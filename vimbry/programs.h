@@ -12,8 +12,9 @@ struct Ran {
   std::string said;  // trimmed standard output on success, else trimmed standard error
 };
 
-// Runs the program with vimbry's environment and folder until it ends (no time-out). A program
-// that cannot start gives (false, the launch error).
+// Runs the program, named by its macOS path and looked up in the simulated Mac's program
+// table, with vimbry's environment and folder until it ends (no time-out). A program that
+// cannot start gives (false, the launch error).
 Ran run(const std::string& path, const std::vector<std::string>& arguments);
 
 // Runs the script through osascript; the arguments reach its run handler. A refusal by the

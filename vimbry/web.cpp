@@ -8,6 +8,8 @@
 
 namespace vimbry {
 
+std::atomic<double> getTimeLimit{10};
+
 BadServerResponse::BadServerResponse(long status)
     : std::runtime_error("HTTP " + std::to_string(status)), status(status) {}
 
@@ -26,8 +28,8 @@ base::HttpRequest getRequest(std::string_view url, const QueryPairs& query,
     request.url = *built;
   }
   request.method = "GET";
-  request.timeout = 10;
-  request.connect_timeout = 10;
+  request.timeout = getTimeLimit;
+  request.connect_timeout = getTimeLimit;
   request.headers = {{"User-Agent", std::string(agent)}};
   return request;
 }

@@ -2,6 +2,7 @@
 // Web fetches of the tools. Every fetch marks the message as having read outside content,
 // counts only an HTTP 200 answer as success, and reaches only http and https URLs (redirects
 // included), so a URL chosen by the model never opens a local file or another scheme.
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,8 +25,11 @@ struct InvalidUrl : std::runtime_error {
   explicit InvalidUrl(std::string_view url);
 };
 
-// The GET request that get sends: the pairs (when any) replace the URL's query; a 10-second
-// time-out; the User-Agent agent. Throws InvalidUrl.
+// The time limit of get's requests in seconds: 10; tests shorten it to meet a slow server.
+extern std::atomic<double> getTimeLimit;
+
+// The GET request that get sends: the pairs (when any) replace the URL's query; getTimeLimit;
+// the User-Agent agent. Throws InvalidUrl.
 base::HttpRequest getRequest(std::string_view url, const QueryPairs& query = {},
                              std::string_view agent = "Orvessa");
 

@@ -1,0 +1,76 @@
+#pragma once
+// Fake system programs for tests: each is named in the simulated Mac's program table
+// (sim_dir()/programs.json, platform/system_programs.h), logs every run's arguments and
+// input as a JSON line, and answers with the output and status the test scripts. Header-only,
+// so any folder's tests can use it; the fake itself is testing/fake_program.py.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/files.h"
+#include "base/json.h"
+#include "base/text.h"
+
+namespace testing {
+
+struct ProgramAnswer {
+  std::string argvContains{};  // empty: any run
+  std::string out{};
+  std::string err{};
+  int status = 0;
+};
+
+struct ProgramRun {
+  std::string program;  // the macOS path it was started as
+  std::vector<std::string> argv;
+  std::string stdin;
+};
+
+class FakePrograms {
+ public:
+  // Wrappers and logs go in folder; the table is written in the simulated Mac's folder.
+  FakePrograms(std::filesystem::path simDir, std::filesystem::path folder)
+      : simDir_(std::move(simDir)), folder_(std::move(folder)) {
+    base::files::make_dirs(folder_);
+  }
+
+  // The macOS path (such as "/usr/bin/osascript") answers, run after run, with the first of
+  // the answers that fits.
+  void add(const std::string& macosPath, const std::vector<ProgramAnswer>& answers) {
+    std::string name = "fake-" + std::to_string(table_.size());
+    base::Json script = {{"program", macosPath}, {"log", log().string()}, {"answers", base::Json::array()}};
+    for (const auto& a : answers) {
+      base::Json answer = {{"stdout", a.out}, {"stderr", a.err}, {"status", a.status}};
+      if (!a.argvContains.empty()) answer["argvContains"] = a.argvContains;
+      script["answers"].push_back(answer);
+    }
+    base::files::write_atomic(folder_ / (name + ".json"), base::dump(script, {.ensure_ascii = false}));
+    auto wrapper = folder_ / name;
+    base::files::write_atomic(wrapper,
+                              "#!/bin/sh\nexec python3 '" ORVESSA_SOURCE_DIR "/testing/fake_program.py' '" +
+                                  (folder_ / (name + ".json")).string() + "' \"$@\"\n",
+                              0700);
+    table_[macosPath] = wrapper.string();
+    base::files::write_atomic(simDir_ / "programs.json", base::dump(table_));
+  }
+
+  // Every run so far, in order.
+  std::vector<ProgramRun> runs() const {
+    std::vector<ProgramRun> seen;
+    for (const auto& line : base::text::split(base::files::read(log()).value_or(""), "\n")) {
+      if (line.empty()) continue;
+      base::Json run = base::parse_json(line);
+      seen.push_back({run["program"], run["argv"].get<std::vector<std::string>>(), run["stdin"]});
+    }
+    return seen;
+  }
+
+ private:
+  std::filesystem::path log() const { return folder_ / "runs.jsonl"; }
+
+  std::filesystem::path simDir_;
+  std::filesystem::path folder_;
+  base::Json table_ = base::Json::object();
+};
+
+}  // namespace testing

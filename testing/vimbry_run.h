@@ -1,0 +1,121 @@
+#pragma once
+// Runs a built helper program end to end for a tool's test, each case in a world of its own:
+// its own HOME, TMPDIR, simulated Mac folder, time zone and locale, and the scripted on-device
+// model. Header-only, so it pulls in nothing of the main program.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/files.h"
+#include "base/json.h"
+#include "base/process.h"
+#include "base/text.h"
+
+namespace testing {
+
+struct VimbryWorld {
+  std::string timeZone = "Asia/Jerusalem";
+  std::string locale = "en_US";
+  std::optional<int> firstWeekday{};
+};
+
+class VimbryRun {
+ public:
+  VimbryRun(std::string binary, VimbryWorld world = {}) : binary_(std::move(binary)), world_(std::move(world)) {
+    const char* tmp = getenv("TMPDIR");
+    root_ = base::files::create_private_temp_dir(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", "vimbry-run-");
+    for (const char* folder : {"home", "tmp", "sim"}) std::filesystem::create_directories(root_ / folder);
+    base::Json locale = {{"locale", world_.locale}};
+    if (world_.firstWeekday) locale["firstWeekday"] = *world_.firstWeekday;
+    base::files::write_atomic(sim() / "locale.json", base::dump(locale));
+    base::files::write_atomic(root_ / "debug.log", "");
+  }
+  ~VimbryRun() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  VimbryRun(const VimbryRun&) = delete;
+  VimbryRun& operator=(const VimbryRun&) = delete;
+
+  std::filesystem::path home() const { return root_ / "home"; }
+  std::filesystem::path tmp() const { return root_ / "tmp"; }
+  std::filesystem::path sim() const { return root_ / "sim"; }
+  std::string debugLog() const { return base::files::read(root_ / "debug.log").value_or(""); }
+
+  // One streamed chat message whose model calls the tool with the arguments and then says
+  // the reply; every line the program wrote, parsed. answers are the lines it reads after
+  // the message (a confirmation's "yes").
+  std::vector<base::Json> chatCallingTool(std::string_view message, std::string_view tool, const base::Json& arguments,
+                                          std::string_view reply = "Done.", std::vector<std::string> answers = {}) {
+    base::Json script = {{"record", (root_ / "requests.jsonl").string()},
+                         {"turns",
+                          {{{"toolCalls", {{{"name", tool}, {"arguments", arguments}}}}},
+                           {{"text", reply}}}}};
+    base::Json request = {{"instructions", "Be brief."},
+                          {"turns", base::Json::array()},
+                          {"message", "My message: " + std::string(message) + "\n\n(Now: Monday 9:00)"}};
+    std::string input = base::dump(request, {.compact = true, .ensure_ascii = false}) + "\n";
+    for (const auto& answer : answers) input += answer + "\n";
+    last_ = run({"--chat", "--stream", "--disclaimed"}, input, script);
+    std::vector<base::Json> lines;
+    for (const auto& line : base::text::split(last_.out, "\n")) {
+      if (!line.empty()) lines.push_back(base::parse_json(line));
+    }
+    return lines;
+  }
+
+  // One run by name, as the main program makes it: the result line's object.
+  base::Json runTool(std::string_view tool, const base::Json& arguments, bool hebrew = false,
+                     std::string_view message = "") {
+    base::Json call = {{"name", tool},
+                       {"arguments", base::dump(arguments, {.compact = true, .ensure_ascii = false})},
+                       {"message", message},
+                       {"hebrew", hebrew},
+                       {"fetched", false}};
+    last_ = run({"--chat", "--tool", "--stream"}, base::dump(call, {.compact = true, .ensure_ascii = false}) + "\n",
+                base::Json::object());
+    auto lines = base::text::split(base::text::strip(last_.out), "\n");
+    return lines.empty() ? base::Json() : base::parse_json(lines.back());
+  }
+
+  // The requests the scripted model answered, in order.
+  std::vector<base::Json> modelRequests() const {
+    std::vector<base::Json> requests;
+    for (const auto& line : base::text::split(base::files::read(root_ / "requests.jsonl").value_or(""), "\n")) {
+      if (line.empty()) continue;
+      base::Json request = base::parse_json(line);
+      if (request.contains("transcript")) requests.push_back(std::move(request));
+    }
+    return requests;
+  }
+
+  const base::ProcessResult& last() const { return last_; }
+
+ private:
+  base::ProcessResult run(std::vector<std::string> flags, const std::string& input, const base::Json& script) {
+    base::files::write_atomic(root_ / "script.json", base::dump(script));
+    base::ProcessOptions options;
+    options.argv = {binary_};
+    options.argv.insert(options.argv.end(), flags.begin(), flags.end());
+    options.env_set = {{"HOME", home().string()},
+                       {"TMPDIR", tmp().string()},
+                       {"KELBRIN_SIM_DIR", sim().string()},
+                       {"TZ", world_.timeZone},
+                       {"LANG", world_.locale + ".UTF-8"},
+                       {"KELBRIN_FM_SCRIPT", (root_ / "script.json").string()},
+                       {"KELBRIN_DEBUG", (root_ / "debug.log").string()}};
+    options.env_unset = {"KELBRIN_FM_URL", "LC_ALL", "LC_TIME", "KELBRIN_MEMORY_DB", "TAVILY_API_KEY"};
+    return base::run_process(options, input, 60);
+  }
+
+  std::string binary_;
+  VimbryWorld world_;
+  std::filesystem::path root_;
+  base::ProcessResult last_;
+};
+
+}  // namespace testing
