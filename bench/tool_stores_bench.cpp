@@ -22,9 +22,7 @@ std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 // weekly series through the year.
 std::string yearOfEvents() {
   std::string ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\nX-WR-CALNAME:Work\r\n";
-  const std::string notes =
-      "Agenda: review the numbers of the quarter\\, agree on the next steps and on who writes "
-      "the summary. Join: https://meet.example.com/abc-defg-hij";
+  const std::string notes = "Agenda: the numbers of the quarter\\, and the next steps.";
   int made = 0;
   for (int day = 0; made < 2960; ++day) {
     int month = 1 + day / 28 % 12;

@@ -71,6 +71,19 @@ Times times_of(icalcomponent* c, const Calendar& local) {
   return t;
 }
 
+// Days as comparable numbers, read from a time as written, without its zone.
+int day_number(const icaltimetype& t) { return t.year * 10000 + t.month * 100 + t.day; }
+
+// Whether an event's own days, read without their zones, can reach the span's days widened by
+// two days each way: no zone moves a time by a day, so the dear zone conversion is spared for
+// the many events of other days. An event without an end of its own is always looked at.
+bool may_reach(icalcomponent* c, int first_day, int last_day) {
+  icalproperty* start = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
+  icalproperty* end = icalcomponent_get_first_property(c, ICAL_DTEND_PROPERTY);
+  if (start == nullptr || end == nullptr) return true;
+  return day_number(icalproperty_get_dtstart(start)) <= last_day && day_number(icalproperty_get_dtend(end)) >= first_day;
+}
+
 bool overlaps(double start, double end, double span_start, double span_end) {
   if (start >= span_end) return false;
   return end > span_start || (start == end && start >= span_start);
@@ -200,6 +213,9 @@ class Reader {
         masters_that_repeat.push_back(uid_of(c));
       }
     }
+    const bool whole_time = span_start < -1e14 || span_end > 1e14;
+    const int first_day = whole_time ? 0 : day_number(ics::local_date(local_.adding_days(span_start, -2), local_));
+    const int last_day = whole_time ? 99999999 : day_number(ics::local_date(local_.adding_days(span_end, 2), local_));
     auto has_master = [&](const std::string& uid) {
       return std::find(masters_that_repeat.begin(), masters_that_repeat.end(), uid) != masters_that_repeat.end();
     };
@@ -211,6 +227,7 @@ class Reader {
       bool is_override = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY) != nullptr;
       if (is_override && has_master(uid)) continue;  // shown with its series
       if (is_override || !repeats(c)) {
+        if (!may_reach(c, first_day, last_day)) continue;
         Times t = times_of(c, local_);
         if (overlaps(t.start, t.end, span_start, span_end) && !take(event_of(c, calendar, t, std::nullopt))) {
           return false;
