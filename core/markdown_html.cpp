@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/html_escape.h"
 #include "base/regex.h"
 #include "base/text.h"
 #include "core/text_lines.h"
@@ -15,19 +16,7 @@ namespace {
 using base::Match;
 using base::Regex;
 
-std::string escape_text(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
+std::string escape_text(std::string_view s) { return base::text::html_escape(s, false); }
 
 std::size_t leading_blanks(std::string_view s) {
   std::size_t n = 0;

@@ -13,7 +13,7 @@ packages=(
   libpython3-dev python3 python3-onnx
   libhunspell-dev hunspell-en-us hunspell-he
   libical-dev libpoppler-cpp-dev bubblewrap
-  tesseract-ocr tesseract-ocr-heb espeak-ng sox
+  tesseract-ocr tesseract-ocr-heb espeak-ng sox tzdata
   nodejs npm
 )
 
