@@ -32,6 +32,8 @@ std::vector<long> version_parts(std::string_view version) {
 
 std::filesystem::path LOG() { return base::files::home() / "Library" / "Logs" / "Kelbrin.log"; }
 
+std::filesystem::path FILES_DIR() { return base::files::home() / "Kelbrin Files"; }
+
 std::filesystem::path own_executable() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);

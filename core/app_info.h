@@ -1,6 +1,6 @@
 #pragma once
-// The application's name-giving constants: its version, its log, its helper program, its
-// update manifest and its menu-bar marks.
+// The application's name-giving constants: its version, its log, its documents folder, its
+// helper program, its update manifest and its menu-bar marks.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +18,8 @@ inline constexpr std::size_t LOG_CAP = 2'000'000;
 
 // ~/Library/Logs/Kelbrin.log under the current home.
 std::filesystem::path LOG();
+// ~/Kelbrin Files: the documents the chat makes for the user, and the action log's page.
+std::filesystem::path FILES_DIR();
 // vimbry's executable inside the application, beside the program's own files.
 std::filesystem::path VIMBRY();
 
