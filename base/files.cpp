@@ -164,6 +164,26 @@ void write_atomic(const fs::path& p, std::string_view data, mode_t mode) {
   }
 }
 
+fs::path final_target(const fs::path& p) {
+  fs::path at = p;
+  // As many links as the system follows before it calls a chain a loop.
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(at, ec)) return at;
+    fs::path to = fs::read_symlink(at, ec);
+    if (ec) return at;
+    at = to.is_absolute() ? to : at.parent_path() / to;
+  }
+  throw_errno(ELOOP, "cannot follow", p);
+}
+
+void rewrite_keeping_mode(const fs::path& p, std::string_view data, mode_t new_mode) {
+  const fs::path target = final_target(p);
+  struct stat st{};
+  mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : new_mode;
+  write_atomic(target, data, mode);
+}
+
 void append(const fs::path& p, std::string_view data, mode_t mode) {
   int fd = open_for_append(p, mode);
   if (fd < 0) throw_errno(errno, "cannot append to", p);

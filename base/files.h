@@ -22,6 +22,13 @@ bool exists(const fs::path& p);
 
 // Whole-file replacement; the file ends with the given mode. Throws std::system_error.
 void write_atomic(const fs::path& p, std::string_view data, mode_t mode = 0600);
+// A file that belongs to someone else, replaced whole as write_atomic does, but through
+// symbolic links (the file they finally name is rewritten, the links stay) and keeping the
+// file's mode; a new file gets new_mode. Throws std::system_error.
+void rewrite_keeping_mode(const fs::path& p, std::string_view data, mode_t new_mode = 0644);
+// The file a path finally names once its symbolic links are followed, even when that file does
+// not exist yet; the path itself when it is no link.
+fs::path final_target(const fs::path& p);
 // Appends, creating the file with the mode when it is new. Throws std::system_error.
 void append(const fs::path& p, std::string_view data, mode_t mode = 0600);
 // Appends, and first keeps only the last keep_bytes (cut at a line start) when the file has

@@ -1,7 +1,8 @@
 # orvessa_module(NAME <target> [DEPS ...] [TEST_DEPS ...])
 #
-# The folder's sources (every .cpp below it except *_test.cpp and main.cpp) make one static
-# library; its *_test.cpp files make one GoogleTest executable registered with ctest.
+# The folder's sources (every .cpp below it except *_test.cpp, main.cpp and what lies under
+# its programs/ folder, whose subfolders are programs of their own) make one static library;
+# its *_test.cpp files make one GoogleTest executable registered with ctest.
 set(ORVESSA_PCH_HEADERS
   <string> <string_view> <vector> <map> <memory> <optional> <functional> <mutex>
   <nlohmann/json.hpp> <fmt/format.h>)
@@ -14,7 +15,10 @@ function(orvessa_module)
   set(test_sources "")
   foreach(src ${all_sources})
     get_filename_component(fname ${src} NAME)
-    if(fname MATCHES "_test\\.cpp$")
+    file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})
+    if(rel MATCHES "^programs/")
+      continue()
+    elseif(fname MATCHES "_test\\.cpp$")
       list(APPEND test_sources ${src})
     elseif(NOT fname STREQUAL "main.cpp")
       list(APPEND lib_sources ${src})

@@ -3,16 +3,15 @@
 // with a fake back end that has no spell checker unless a test scripts one.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "core/backend.h"
 #include "core/lexicon.h"
 #include "core/settings.h"
+#include "testing/eventually.h"
 #include "testing/fake_backend.h"
 #include "testing/temp_home.h"
 
@@ -51,14 +50,9 @@ class TypingTest : public ::testing::Test {
   }
   void TearDown() override { drop_caches(); }
 
-  // Waits, in real time, for what another thread does. A passing test waits only as long as the
-  // thread takes; the limit is generous because a loaded machine can keep a new thread from
-  // starting for seconds.
   template <class F>
   static bool eventually(F ready) {
-    for (int i = 0; i < 10000 && !ready(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return ready();
+    return ::testing::eventually(ready);
   }
 
   // A fresh lexicon over the fixture folder, so lists changed by a test are read anew.

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "mac/api_key.h"
+#include "mac/dictation_feedback.h"
 #include "mac/fixes_menu.h"
 #include "mac/focused_field.h"
 #include "mac/install.h"
@@ -9,6 +11,7 @@
 #include "mac/key_filter.h"
 #include "mac/key_listener.h"
 #include "mac/shortcuts.h"
+#include "mac/speech.h"
 #include "mac/spelling.h"
 #include "mac/tray.h"
 #include "platform/accessibility.h"
@@ -38,6 +41,8 @@ bool MacBackend::offers(Op op) const {
       Op::fixes_shown,  Op::fixes_contains,
       Op::intercept,    Op::set_combo_handler,    Op::held_modifiers,   Op::holding,
       Op::take_undo,    Op::hold_enter,
+      Op::dictation_failed, Op::speak,        Op::speaking,         Op::stop_speaking,
+      Op::chime,
   };
   return core::op_info(op).kind == core::OpKind::required || optional_offered.count(op) > 0;
 }
@@ -48,7 +53,7 @@ bool MacBackend::is_input_control_enabled() { return platform::ax::is_process_tr
 void MacBackend::request_permission() { throw NotAvailable("request_permission"); }
 void MacBackend::offer_install() { mac::offer_install(); }
 void MacBackend::run_tray(core::TextControl& control) { mac::run_tray(control); }
-std::string MacBackend::load_api_key() { throw NotAvailable("load_api_key"); }
+std::string MacBackend::load_api_key() { return mac::load_api_key(); }
 void MacBackend::set_status(const std::optional<std::string>& text) { mac::set_status(text); }
 
 // ---- The focused field
@@ -129,6 +134,17 @@ void MacBackend::do_show_fixes(const core::FieldRef& field, const std::string& w
 void MacBackend::do_hide_fixes() { mac::hide_fixes(); }
 bool MacBackend::do_fixes_shown() { return mac::fixes_shown(); }
 bool MacBackend::do_fixes_contains(double x, double y) { return mac::fixes_contains(x, y); }
+
+// ---- Notices and speech
+
+void MacBackend::do_dictation_failed(std::optional<int> status) { mac::dictation_failed(status); }
+core::ReadingHandle MacBackend::do_speak(const core::Combos& runs,
+                                         const core::ReadingHandle& after) {
+  return core::ReadingHandle::of(mac::speak(runs, after.as<Reading>()));
+}
+bool MacBackend::do_speaking() { return mac::speaking(); }
+void MacBackend::do_stop_speaking() { mac::stop_speaking(); }
+void MacBackend::do_chime(bool start) { mac::chime(start); }
 
 // ---- Keys
 

@@ -98,6 +98,13 @@ class MacBackend : public core::Backend {
   bool do_fixes_shown() override;
   bool do_fixes_contains(double x, double y) override;
 
+  // ---- Notices and speech
+  void do_dictation_failed(std::optional<int> status) override;
+  core::ReadingHandle do_speak(const core::Combos& runs, const core::ReadingHandle& after) override;
+  bool do_speaking() override;
+  void do_stop_speaking() override;
+  void do_chime(bool start) override;
+
  private:
   friend std::shared_ptr<MacBackend> load_backend();
   MacBackend() = default;

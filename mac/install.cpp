@@ -17,17 +17,6 @@ constexpr const char* TARGET = "/Applications/Orvessa.app";
 constexpr const char* OLD_COPIES[] = {"/Applications/Orvessa.app", "/Applications/Quillane.app",
                                       "/Applications/Kelbrin.app"};
 
-base::ProcessResult run(std::string_view program, std::vector<std::string> args) {
-  base::ProcessOptions options;
-  options.argv = {platform::program_path(program)};
-  options.argv.insert(options.argv.end(), args.begin(), args.end());
-  try {
-    return base::run_process(options);
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
 }  // namespace
 
 void offer_install() {
@@ -41,14 +30,14 @@ void offer_install() {
                     {ui::tr("Move to Applications"), ui::tr("Not Now")}))
     return;
   for (const char* old : OLD_COPIES) {
-    run("/usr/bin/pkill", {"-f", std::string(old) + "/Contents/MacOS/"});
-    run("/bin/rm", {"-rf", old});
+    platform::run_program("/usr/bin/pkill", {"-f", std::string(old) + "/Contents/MacOS/"});
+    platform::run_program("/bin/rm", {"-rf", old});
   }
-  if (!run("/usr/bin/ditto", {bundle.string(), TARGET}).ok()) {
+  if (!platform::run_program("/usr/bin/ditto", {bundle.string(), TARGET}).ok()) {
     base::log::line("Could not copy Orvessa to /Applications, running from the disk image");
     return;
   }
-  run("/usr/bin/open", {"-n", TARGET});
+  platform::run_program("/usr/bin/open", {"-n", TARGET});
   std::_Exit(0);
 }
 

@@ -1,16 +1,99 @@
 #include "platform/system_programs.h"
 
-#include "base/json.h"
+#include <cstdlib>
+#include <map>
+#include <system_error>
+
+#include "base/files.h"
 #include "platform/sim_dir.h"
 
 namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The macOS programs this simulated Mac has a stand-in for, by the stand-in's name.
+const std::map<std::string, std::string, std::less<>>& stand_ins() {
+  static const std::map<std::string, std::string, std::less<>> table{
+      {"/usr/bin/osascript", "osascript"},
+      {"/usr/bin/pmset", "pmset"},
+      {"/usr/bin/say", "say"},
+      {"/usr/bin/security", "security"},
+  };
+  return table;
+}
+
+fs::path runs_file() { return sim_dir() / "program_runs.jsonl"; }
+
+}  // namespace
+
+fs::path stand_in_dir() {
+  if (const char* env = std::getenv("KELBRIN_PROGRAMS"); env != nullptr && *env != '\0')
+    return env;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path beside = exe.parent_path() / "programs";
+    if (fs::is_directory(beside, ec)) return beside;
+  }
+  return fs::path(ORVESSA_BINARY_DIR) / "platform" / "programs";
+}
 
 std::string program_path(std::string_view macos_path) {
   // Read at each look-up: programs are started rarely and a test may change the table.
   const base::Json table = read_sim_object(sim_dir() / "programs.json");
   auto it = table.find(std::string(macos_path));
-  if (it == table.end() || !it->is_string()) return std::string(macos_path);
-  return it->get<std::string>();
+  if (it != table.end() && it->is_string()) return it->get<std::string>();
+  auto stand_in = stand_ins().find(macos_path);
+  if (stand_in != stand_ins().end()) return (stand_in_dir() / stand_in->second).string();
+  return std::string(macos_path);
 }
+
+base::ProcessResult run_program(std::string_view macos_path,
+                                const std::vector<std::string>& args) {
+  base::ProcessOptions options;
+  options.argv = {program_path(macos_path)};
+  options.argv.insert(options.argv.end(), args.begin(), args.end());
+  try {
+    return base::run_process(options);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+void record_program_run(std::string_view program, const std::vector<std::string>& argv) {
+  try {
+    base::files::make_private_dir(sim_dir());
+    base::Json line{{"program", program}, {"argv", argv}};
+    base::files::append(runs_file(), base::dump(line) + "\n");
+  } catch (const std::exception&) {
+  }
+}
+
+namespace sim {
+
+std::vector<std::vector<std::string>> program_runs(std::string_view program) {
+  std::vector<std::vector<std::string>> runs;
+  auto text = base::files::read(runs_file());
+  if (!text) return runs;
+  std::size_t start = 0;
+  while (start < text->size()) {
+    std::size_t end = text->find('\n', start);
+    if (end == std::string::npos) end = text->size();
+    auto line = base::try_parse_json(std::string_view(*text).substr(start, end - start));
+    start = end + 1;
+    if (!line || !line->is_object()) continue;
+    if (!program.empty() && line->value("program", std::string()) != program) continue;
+    auto argv = line->find("argv");
+    if (argv == line->end() || !argv->is_array()) continue;
+    std::vector<std::string> args;
+    for (const auto& a : *argv)
+      if (a.is_string()) args.push_back(a.get<std::string>());
+    runs.push_back(std::move(args));
+  }
+  return runs;
+}
+
+}  // namespace sim
 
 }  // namespace platform

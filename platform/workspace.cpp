@@ -13,6 +13,7 @@ struct Registry {
   std::vector<RunningApplication> apps;
   std::optional<pid_t> front;
   std::vector<std::pair<pid_t, bool>> activations;
+  std::vector<std::string> opened_urls;
   pid_t next_pid = 70000;
 
   RunningApplication own_locked() const { return {::getpid(), "Orvessa", "com.kelbrin", ""}; }
@@ -20,6 +21,7 @@ struct Registry {
     apps = {own_locked()};
     front = ::getpid();
     activations.clear();
+    opened_urls.clear();
   }
   Registry() { reset_locked(); }
   const RunningApplication* find_locked(pid_t pid) const {
@@ -70,6 +72,13 @@ bool activate(pid_t pid, bool ignoring_others) {
   return true;
 }
 
+bool open_url(const std::string& url) {
+  auto& r = registry();
+  std::lock_guard lock(r.mu);
+  r.opened_urls.push_back(url);
+  return true;
+}
+
 }  // namespace workspace
 
 namespace sim {
@@ -100,6 +109,12 @@ std::vector<std::pair<pid_t, bool>> activations() {
   auto& r = registry();
   std::lock_guard lock(r.mu);
   return r.activations;
+}
+
+std::vector<std::string> opened_urls() {
+  auto& r = registry();
+  std::lock_guard lock(r.mu);
+  return r.opened_urls;
 }
 
 }  // namespace sim

@@ -14,6 +14,7 @@ packages=(
   libhunspell-dev hunspell-en-us hunspell-he
   libical-dev libpoppler-cpp-dev bubblewrap
   tesseract-ocr tesseract-ocr-heb espeak-ng sox tzdata
+  libsecret-1-dev gnome-keyring dbus-daemon
   nodejs npm
 )
 

@@ -1,0 +1,85 @@
+// The `osascript` program's stand-in: runs the fixed scripts the program sends, dispatching on
+// the comment that names each (see scripts.h).
+//   osascript [-e line]... [argument...]     the lines joined make the script
+//   osascript <file> [argument...]
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/files.h"
+#include "platform/programs/osascript/scripts.h"
+#include "platform/system_programs.h"
+
+namespace osascript {
+
+int execution_error(const Script& script, const std::string& message, int number) {
+  std::fprintf(stderr, "0:%zu: execution error: %s (%d)\n", script.text.size(), message.c_str(),
+               number);
+  return 1;
+}
+
+namespace {
+
+using Handler = std::function<int(const Script&)>;
+
+const std::map<std::string, Handler>& handlers() {
+  static const std::map<std::string, Handler> table{
+      {"administrator shell", administrator_shell},
+  };
+  return table;
+}
+
+// The script's name: its first line, when that is a comment ("-- name" or "# name").
+Script split(std::string text, std::vector<std::string> args) {
+  Script script{"", "", text, std::move(args)};
+  std::size_t end = text.find('\n');
+  std::string first = text.substr(0, end);
+  for (const char* mark : {"--", "#"}) {
+    if (first.rfind(mark, 0) != 0) continue;
+    std::size_t from = first.find_first_not_of(' ', std::string(mark).size());
+    std::size_t to = first.find_last_not_of(" \r");
+    script.name = from == std::string::npos ? "" : first.substr(from, to - from + 1);
+    script.body = end == std::string::npos ? "" : text.substr(end + 1);
+    break;
+  }
+  return script;
+}
+
+}  // namespace
+}  // namespace osascript
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  platform::record_program_run("osascript", args);
+  std::string text;
+  std::size_t i = 0;
+  bool from_lines = false;
+  for (; i + 1 < args.size() && args[i] == "-e"; i += 2) {
+    if (from_lines) text += "\n";
+    text += args[i + 1];
+    from_lines = true;
+  }
+  if (!from_lines) {
+    if (i >= args.size()) {
+      std::fprintf(stderr, "usage: osascript [-e statement | programfile] [argument ...]\n");
+      return 1;
+    }
+    auto file = base::files::read(args[i]);
+    if (!file) {
+      std::fprintf(stderr, "osascript: %s: No such file or directory\n", args[i].c_str());
+      return 1;
+    }
+    text = *file;
+    ++i;
+  }
+  auto script = osascript::split(text, std::vector<std::string>(args.begin() + i, args.end()));
+  auto handler = osascript::handlers().find(script.name);
+  if (handler == osascript::handlers().end()) {
+    std::fprintf(stderr, "osascript: this simulated Mac has no script named \"%s\"\n",
+                 script.name.c_str());
+    return 1;
+  }
+  return handler->second(script);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The Service Management framework's main-app login item (SMAppService.mainAppService): the
+// application listed under Open at Login in System Settings.
+//
+// The simulated Mac keeps the item in sim_dir()/login_item.json, {"status": "enabled"}, so a
+// second process sees it; {"unavailable": true} makes registering and unregistering fail, as
+// they do for an application the system will not let start at login.
+#include <stdexcept>
+#include <string>
+
+namespace platform::service_management {
+
+enum class Status { notRegistered, enabled, requiresApproval, notFound };
+
+struct ServiceManagementError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class AppService {
+ public:
+  static AppService mainAppService();
+  Status status() const;
+  void registerAndReturnError();    // throws ServiceManagementError
+  void unregisterAndReturnError();  // throws ServiceManagementError
+
+ private:
+  AppService() = default;
+};
+
+namespace sim {
+
+// Registering and unregistering fail while the login item is unavailable.
+void set_login_item_available(bool available);
+
+}  // namespace sim
+
+}  // namespace platform::service_management

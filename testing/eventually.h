@@ -1,0 +1,17 @@
+#pragma once
+// Waits, in real time, for what another thread or process does. A passing test waits only as
+// long as that takes; the limit is generous because a loaded machine can keep a new thread or
+// child from starting for seconds. Needs nothing of the program, so every folder's tests use it.
+#include <chrono>
+#include <thread>
+
+namespace testing {
+
+template <class F>
+bool eventually(F ready) {
+  for (int i = 0; i < 10000 && !ready(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return ready();
+}
+
+}  // namespace testing
