@@ -23,6 +23,8 @@ core::Startup make_startup() {
   startup.services.add = [](const std::vector<core::MessageRow>& rows) { memory::add(rows); };
   startup.services.serve_embeddings = memory::serve_embeddings;
   startup.services.facts = memory::facts;
+  startup.services.chat_lines = memory::chat_lines;
+  startup.services.sent_samples = memory::sent_samples;
   startup.services.chat_apps = memory::CHAT_APPS;
   startup.services.product_version = [] {
     platform::fm::OSVersion v = platform::fm::osVersion();

@@ -1,5 +1,5 @@
-// The message memory at the size years of use give it: 100,000 messages of realistic length,
-// each with a 768-wide half-float vector (154 MB of vectors).
+// The message memory at the size years of use give it: 100,000 messages of realistic length in
+// 5,000 chats with as many people, each with a 768-wide half-float vector (154 MB of vectors).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -11,13 +11,16 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "memory/memory.h"
+#include "memory/store.h"
 
 namespace {
 
 constexpr int MESSAGES = 100'000;
+constexpr int CHATS = 5'000;  // one person each; a tenth of them groups
 constexpr int WIDTH = 768;
 constexpr const char* MODEL = "bench-model";
 
@@ -92,6 +95,35 @@ std::string sentence(std::mt19937& rng) {
   return text;
 }
 
+// People's names as chats and senders show them: most in Latin letters, some in Hebrew.
+std::vector<std::string> people(std::mt19937& rng) {
+  const auto latin_first = split_words(
+      "Dana Noa David Michael Sarah Daniel Yael Tom Ron Maya Adam Rachel Chaim Alex Lior Tal Gal "
+      "Omer Shira Avi Eli Yosef Hannah Ben Emma Olivia Liam Noah James Sophia Mia Lucas Ethan Ava "
+      "Isabella Jacob Chloe Nathan Leah Ruth Miriam Tamar Itai Yoav Amit Roni Shai Eden Neta");
+  const auto latin_last = split_words(
+      "Cohen Levi Mizrahi Peretz Biton Dahan Friedman Katz Azoulay Shapiro Goldberg Smith Johnson "
+      "Brown Miller Davis Wilson Taylor Anderson Thomas Moore Martin Jackson White Harris Clark "
+      "Lewis Walker Young Allen King Wright Scott Green Baker Adams Nelson Hill Campbell Mitchell");
+  const auto hebrew_first = split_words(
+      "דנה נועה דוד מיכאל שרה דניאל יעל תום רון מאיה אדם רחל חיים ליאור טל גל עומר שירה אבי אלי "
+      "יוסף חנה בן תמר איתי יואב עמית רוני שי עדן נטע מרים רות לאה");
+  const auto hebrew_last = split_words(
+      "כהן לוי מזרחי פרץ ביטון דהן פרידמן כץ אזולאי שפירא גולדברג אברהם חדד גבאי עמר יוסף");
+  std::vector<std::string> names;
+  std::unordered_set<std::string> taken;
+  while (names.size() < CHATS) {
+    bool hebrew = std::bernoulli_distribution(0.3)(rng);
+    const auto& first = hebrew ? hebrew_first : latin_first;
+    const auto& last = hebrew ? hebrew_last : latin_last;
+    std::string name = first[rng() % first.size()] + " " + last[rng() % last.size()];
+    if (!taken.insert(name).second) name += " " + std::to_string(names.size());  // a namesake
+    taken.insert(name);
+    names.push_back(name);
+  }
+  return names;
+}
+
 std::vector<double> unit_vector(std::mt19937& rng) {
   std::normal_distribution<double> normal;
   std::vector<double> v(WIDTH);
@@ -109,6 +141,13 @@ struct BenchMemory {
   std::filesystem::path home;
   std::mt19937 rng{7};
   int serial = 0;
+  std::vector<std::string> persons = people(rng);
+  // Some chats are busy, most quiet.
+  std::discrete_distribution<int> chat = [] {
+    std::vector<double> weights;
+    for (int c = 0; c < CHATS; ++c) weights.push_back(1.0 / (c + 10));
+    return std::discrete_distribution<int>(weights.begin(), weights.end());
+  }();
 
   BenchMemory() {
     std::string pattern = (std::filesystem::temp_directory_path() / "memory-bench-XXXXXX").string();
@@ -126,10 +165,17 @@ struct BenchMemory {
     std::filesystem::remove_all(home, ignored);
   }
 
+  // Messages of the chats: a third the user's own, the rest received; in a group (every tenth
+  // chat) from any of its people, else from the chat's one person.
   std::vector<memory::MessageRow> new_rows(int n) {
     std::vector<memory::MessageRow> rows;
     for (int i = 0; i < n; ++i, ++serial) {
-      rows.push_back({"WhatsApp", "chat " + std::to_string(serial % 300), "Dana", "received",
+      int c = chat(rng);
+      bool group = c % 10 == 0;
+      std::string channel = group ? "Group " + persons[c] : persons[c];
+      bool sent = std::bernoulli_distribution(0.33)(rng);
+      std::string sender = sent ? "" : group ? persons[rng() % persons.size()] : persons[c];
+      rows.push_back({c % 3 ? "WhatsApp" : "Telegram", channel, sender, sent ? "sent" : "received",
                       sentence(rng) + " #" + std::to_string(serial), 1.7e9 + serial, nullptr});
     }
     return rows;
@@ -233,6 +279,40 @@ void BM_MemorySequentialRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buffer.size() * 8));
 }
 BENCHMARK(BM_MemorySequentialRead)->Unit(benchmark::kMillisecond);
+
+// What recall asks for every chat message: the rows of the people three of its words name,
+// beside the distinct (channel, sender) query the search starts from, timed in the same run.
+void BM_MemoryPersonSearch(benchmark::State& state) {
+  bench_memory();
+  const std::vector<std::vector<std::string>> questions = {
+      {"dana", "meeting", "tomorrow"}, {"לדוד", "מחר", "פגישה"}, {"chaim", "send", "file"},
+      {"cohen", "דנה", "call"},         {"ruth", "שלום", "today"}};
+  auto seconds_of = [](auto&& run) {
+    auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  double pairs_total = 0, search_total = 0;
+  std::size_t i = 0, found = 0;
+  for (auto _ : state) {
+    pairs_total += seconds_of([] {
+      memory::detail::Connection db;
+      memory::Statement st =
+          db.prepare("SELECT DISTINCT channel, sender FROM messages WHERE app != 'Meeting'");
+      std::size_t n = 0;
+      while (st.step()) ++n;
+      benchmark::DoNotOptimize(n);
+    });
+    double took = seconds_of([&] { found += memory::by_person(questions[i++ % questions.size()]).hits.size(); });
+    search_total += took;
+    state.SetIterationTime(took);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["pairs_ms"] = pairs_total / n * 1000;
+  state.counters["x_pairs"] = search_total / pairs_total;
+  state.counters["hits"] = static_cast<double>(found) / n;
+}
+BENCHMARK(BM_MemoryPersonSearch)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Bytes this process has handed to write calls so far: the database and its journal.
 double written_bytes() {

@@ -15,8 +15,6 @@
 namespace memory {
 namespace {
 
-const char32_t _PREFIXES[] = {U'ו', U'ה', U'ב', U'ל', U'מ', U'ש', U'כ'};
-
 constexpr double RANK_OFFSET = 60;  // a list's first place adds 1/60
 // Rows per scanning thread below which one thread is quicker than starting more.
 constexpr std::int64_t ROWS_PER_THREAD = 4096;
@@ -160,8 +158,7 @@ std::string _terms(const std::string& question) {
     std::string plain = base::text::replace_all(base::text::replace_all(word, "״", "\""), "׳", "'");
     put(plain);
     put(base::text::replace_all(base::text::replace_all(plain, "\"", "״"), "'", "׳"));
-    if (letters.size() > 3 && std::find(std::begin(_PREFIXES), std::end(_PREFIXES), letters[0]) !=
-                                  std::end(_PREFIXES)) {
+    if (letters.size() > 3 && is_prefix_letter(letters[0])) {
       put(base::text::slice(plain, 1));
     }
     if (letters.size() == 3 &&
@@ -174,19 +171,7 @@ std::string _terms(const std::string& question) {
   return base::text::join(parts, " OR ");
 }
 
-}  // namespace detail
-
-std::vector<MessageHit> search(const std::string& question, const std::optional<Vector>& vector,
-                               int k) {
-  std::string query = detail::_terms(question);
-  if (query.empty() && !vector) return {};
-  detail::Connection db;
-  Transaction tx(db, Transaction::DEFERRED);  // the hits are read from the snapshot they came from
-  std::vector<std::int64_t> words;
-  if (!query.empty()) words = word_hits(db, query);
-  std::vector<std::int64_t> meanings;
-  if (vector && !vector->numbers.empty()) meanings = meaning_hits(db, *vector);
-  std::vector<std::int64_t> ids = merged(words, meanings, k);
+std::vector<MessageHit> hits_by_id(Database& db, const std::vector<std::int64_t>& ids) {
   if (ids.empty()) return {};
   base::Json id_list = base::Json::array();
   for (auto id : ids) id_list.push_back(id);
@@ -201,9 +186,24 @@ std::vector<MessageHit> search(const std::string& question, const std::optional<
   }
   std::vector<MessageHit> hits;
   for (auto id : ids) {
-    if (auto it = rows.find(id); it != rows.end()) hits.push_back(std::move(it->second));
+    if (auto it = rows.find(id); it != rows.end()) hits.push_back(it->second);
   }
   return hits;
+}
+
+}  // namespace detail
+
+std::vector<MessageHit> search(const std::string& question, const std::optional<Vector>& vector,
+                               int k) {
+  std::string query = detail::_terms(question);
+  if (query.empty() && !vector) return {};
+  detail::Connection db;
+  Transaction tx(db, Transaction::DEFERRED);  // the hits are read from the snapshot they came from
+  std::vector<std::int64_t> words;
+  if (!query.empty()) words = word_hits(db, query);
+  std::vector<std::int64_t> meanings;
+  if (vector && !vector->numbers.empty()) meanings = meaning_hits(db, *vector);
+  return detail::hits_by_id(db, merged(words, meanings, k));
 }
 
 }  // namespace memory

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "base/clock.h"
 #include "memory/memory.h"
@@ -19,6 +20,15 @@ class MemoryHome : public ::testing::Test {
   void TearDown() override {
     memory::set_on_new({});
     base::set_clock(nullptr);
+  }
+
+  // Keeps one new row.
+  static void keep_row(std::string app, std::string channel, std::string sender, std::string direction,
+                       std::string text, double ts, base::Json context = nullptr) {
+    ASSERT_EQ(memory::add({{std::move(app), std::move(channel), std::move(sender), std::move(direction),
+                            std::move(text), ts, std::move(context)}})
+                  .size(),
+              1u);
   }
 
   ::testing::TempHome home_;

@@ -65,6 +65,8 @@ class Statement {
   std::string text(int col) const;
   std::optional<std::string> text_or_null(int col) const;
   // Valid until the next step or reset.
+  std::string_view text_view(int col) const;
+  // Valid until the next step or reset.
   std::span<const unsigned char> blob(int col) const;
 
  private:

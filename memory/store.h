@@ -1,8 +1,11 @@
 #pragma once
 // What the memory module's sources share: the per-call connection and small text helpers.
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "memory/memory.h"
 #include "memory/sqlite.h"
 
 namespace memory::detail {
@@ -18,5 +21,15 @@ class Connection : public Database {
 
 // Every run of white space made one blank, the ends trimmed.
 std::string collapse_space(std::string_view text);
+
+// The Hebrew one-letter prefixes: and, the, in, to, from, that, as.
+inline constexpr std::u32string_view _PREFIXES = U"והבלמשכ";
+inline bool is_prefix_letter(char32_t c) { return _PREFIXES.find(c) != std::u32string_view::npos; }
+
+// A character of the Hebrew block, letters, points and marks alike.
+inline bool in_hebrew_block(char32_t c) { return c >= 0x0590 && c <= 0x05FF; }
+
+// The rows with these ids, in the order given; an id no longer kept is left out.
+std::vector<MessageHit> hits_by_id(Database& db, const std::vector<std::int64_t>& ids);
 
 }  // namespace memory::detail

@@ -1,0 +1,364 @@
+// The messages of a person a question names: names compared by their consonant skeletons, so
+// that a name written in Hebrew letters and the same name in Latin letters meet.
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "base/text.h"
+#include "memory/memory.h"
+#include "memory/store.h"
+
+namespace memory {
+namespace {
+
+// A letter's sound: one reading, or two where the letter is read two ways.
+struct Sound {
+  std::u32string_view first;
+  std::u32string_view second;
+  bool two = false;
+};
+
+constexpr Sound one(std::u32string_view s) { return {s, {}, false}; }
+constexpr Sound either(std::u32string_view a, std::u32string_view b) { return {a, b, true}; }
+
+struct LetterSound {
+  char32_t letter;
+  Sound sound;
+};
+
+const std::array<LetterSound, 27> _HE_SOUNDS = {{
+    {U'ב', one(U"b")},           {U'ג', one(U"g")},     {U'ד', one(U"d")},
+    {U'ז', one(U"z")},           {U'ט', one(U"t")},     {U'ת', one(U"t")},
+    {U'כ', one(U"k")},           {U'ך', one(U"k")},     {U'ק', one(U"k")},
+    {U'ל', one(U"l")},           {U'מ', one(U"m")},     {U'ם', one(U"m")},
+    {U'נ', one(U"n")},           {U'ן', one(U"n")},     {U'ס', one(U"s")},
+    {U'ש', one(U"s")},           {U'פ', one(U"p")},     {U'ף', one(U"p")},
+    {U'צ', one(U"C")},           {U'ץ', one(U"C")},     {U'ר', one(U"r")},
+    {U'ו', either(U"", U"b")},   {U'ח', either(U"", U"k")}, {U'א', one(U"")},
+    {U'ה', one(U"")},            {U'י', one(U"")},      {U'ע', one(U"")},
+}};
+
+const std::array<LetterSound, 6> _HE_FIRST = {{
+    {U'א', one(U"a")},
+    {U'ע', one(U"a")},
+    {U'י', one(U"y")},
+    {U'ה', one(U"h")},
+    {U'ח', either(U"h", U"k")},
+    {U'ו', one(U"b")},
+}};
+
+struct GroupSound {
+  std::u32string_view group;
+  Sound sound;
+};
+
+// Tried in this order: the first group the text continues with gives the sound.
+const std::array<GroupSound, 16> _LATIN_SOUNDS = {{
+    {U"sch", one(U"s")},
+    {U"tz", one(U"C")},
+    {U"ts", one(U"C")},
+    {U"sh", one(U"s")},
+    {U"ch", either(U"k", U"")},
+    {U"kh", one(U"k")},
+    {U"ph", one(U"p")},
+    {U"th", one(U"t")},
+    {U"ck", one(U"k")},
+    {U"w", one(U"b")},
+    {U"v", one(U"b")},
+    {U"f", one(U"p")},
+    {U"q", one(U"k")},
+    {U"c", one(U"k")},
+    {U"x", one(U"ks")},
+    {U"j", one(U"g")},
+}};
+
+template <std::size_t N>
+const Sound* sound_of(const std::array<LetterSound, N>& table, char32_t letter) {
+  for (const auto& entry : table) {
+    if (entry.letter == letter) return &entry.sound;
+  }
+  return nullptr;
+}
+
+bool latin_vowel(char32_t c) { return c == U'a' || c == U'e' || c == U'i' || c == U'o' || c == U'u'; }
+
+// The sounds of a Hebrew word, letter by letter.
+std::vector<Sound> hebrew_sounds(std::u32string_view word) {
+  std::vector<Sound> sounds;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const Sound* s = i == 0 ? sound_of(_HE_FIRST, word[i]) : nullptr;
+    if (!s) s = sound_of(_HE_SOUNDS, word[i]);
+    if (s) sounds.push_back(*s);
+  }
+  return sounds;
+}
+
+// The sounds of any other word, group by group.
+std::vector<Sound> latin_sounds(std::u32string_view word) {
+  std::vector<Sound> sounds;
+  std::size_t i = 0;
+  const char32_t first = word[0];
+  if (latin_vowel(first)) {
+    sounds.push_back(one(U"a"));
+    i = 1;
+  } else if (first == U'y' || first == U'h') {
+    sounds.push_back(one(word.substr(0, 1)));
+    i = 1;
+  }
+  while (i < word.size()) {
+    std::u32string_view rest = word.substr(i);
+    const GroupSound* group = nullptr;
+    for (const auto& entry : _LATIN_SOUNDS) {
+      if (rest.starts_with(entry.group)) {
+        group = &entry;
+        break;
+      }
+    }
+    if (group) {
+      sounds.push_back(group->sound);
+      i += group->group.size();
+      continue;
+    }
+    const char32_t c = word[i++];
+    if (!latin_vowel(c) && c != U'y' && c != U'h') sounds.push_back(one(std::u32string_view(&word[i - 1], 1)));
+  }
+  return sounds;
+}
+
+// Appends a sound to a reading, a repeated character taken once.
+void append_collapsed(std::u32string& reading, std::u32string_view sound) {
+  for (char32_t c : sound) {
+    if (reading.empty() || reading.back() != c) reading.push_back(c);
+  }
+}
+
+// A name has a handful of letters read two ways; a long run of them (a pasted line, not a name)
+// would make thousands of readings, so past this many each further one keeps its first reading.
+constexpr std::size_t MAX_READINGS = 1024;
+
+// Words that differ only in their case are one name.
+std::string lowered(std::string_view word) { return base::text::lower(word); }
+
+// The skeletons of two characters or more of a question's word and of its shortened forms: a
+// Hebrew word without the one or two prefix letters it may start with (לדוד is also דוד).
+std::vector<std::string> asked_skeletons(std::string_view word) {
+  std::vector<std::string> out;
+  auto take = [&](std::string_view form) {
+    for (const auto& s : detail::_skeletons(form)) {
+      if (base::text::length(s) >= 2) out.push_back(s);
+    }
+  };
+  take(word);
+  const std::u32string letters = base::text::to_u32(word);
+  if (letters.empty() || !detail::in_hebrew_block(letters[0])) return out;
+  for (std::size_t cut = 1; cut <= 2 && letters.size() > cut + 2; ++cut) {
+    if (!std::all_of(letters.begin(), letters.begin() + static_cast<long>(cut), detail::is_prefix_letter)) break;
+    take(base::text::from_u32(std::u32string_view(letters).substr(cut)));
+  }
+  return out;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::set<std::string> _skeletons(std::string_view word) {
+  std::u32string letters = base::text::to_u32(lowered(word));
+  std::erase_if(letters, [](char32_t c) { return c == U'\'' || c == U'׳' || c == U'’'; });
+  if (letters.empty()) return {};
+  const bool hebrew = std::any_of(letters.begin(), letters.end(), in_hebrew_block);
+  const std::vector<Sound> sounds = hebrew ? hebrew_sounds(letters) : latin_sounds(letters);
+  std::vector<std::u32string> readings{std::u32string()};
+  for (const Sound& s : sounds) {
+    const bool both = s.two && readings.size() * 2 <= MAX_READINGS;
+    const std::size_t n = readings.size();
+    for (std::size_t r = 0; r < n; ++r) {
+      if (both) {
+        readings.push_back(readings[r]);
+        append_collapsed(readings.back(), s.second);
+      }
+      append_collapsed(readings[r], s.first);
+    }
+    // Readings that met again need not be carried on twice.
+    std::sort(readings.begin(), readings.end());
+    readings.erase(std::unique(readings.begin(), readings.end()), readings.end());
+  }
+  std::set<std::string> out;
+  for (const auto& reading : readings) out.insert(base::text::from_u32(reading));
+  return out;
+}
+
+bool _same_name(std::string_view word, std::string_view name_word) {
+  if (word == name_word) return true;
+  const std::set<std::string> theirs = _skeletons(name_word);
+  const std::vector<std::string> ours = asked_skeletons(word);
+  return std::any_of(ours.begin(), ours.end(), [&](const std::string& s) { return theirs.count(s) > 0; });
+}
+
+}  // namespace detail
+
+namespace {
+
+// Strings met many times (a chat's name on every row) are kept once and named by number.
+class Interned {
+ public:
+  std::uint32_t id(std::string_view s) {
+    if (auto it = ids_.find(s); it != ids_.end()) return it->second;
+    strings_.emplace_back(s);
+    auto n = static_cast<std::uint32_t>(strings_.size() - 1);
+    ids_.emplace(strings_.back(), n);
+    return n;
+  }
+  const std::string& operator[](std::uint32_t n) const { return strings_[n]; }
+  std::uint32_t size() const { return static_cast<std::uint32_t>(strings_.size()); }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::deque<std::string> strings_;  // stable addresses for the keys below
+  std::unordered_map<std::string_view, std::uint32_t, Hash, std::equal_to<>> ids_;
+};
+
+// One row as the person search first reads it: no text, its names by number.
+struct RowKey {
+  std::int64_t id;
+  double ts;
+  std::uint32_t app, channel, sender;
+  bool sent;
+};
+
+bool newer(const RowKey& a, const RowKey& b) { return a.ts != b.ts ? a.ts > b.ts : a.id > b.id; }
+
+std::uint64_t chat_of(const RowKey& r) { return (std::uint64_t{r.app} << 32) | r.channel; }
+
+// Which of the asked words name some word of a name, each distinct name word's skeletons made
+// once.
+class NameMatcher {
+ public:
+  explicit NameMatcher(const std::vector<std::string>& words) : words_(words) {
+    for (const auto& w : words) asked_.push_back(asked_skeletons(w));
+  }
+
+  // Marks in `naming` the asked words (by place) that name a word of `name`; true when any does.
+  bool names(const std::string& name, std::vector<char>& naming) {
+    bool any = false;
+    const std::string low = lowered(name);  // the matches point into it
+    for (const auto& m : word_re().find_all(low)) {
+      const std::string name_word = m.group();
+      const auto& theirs = skeletons(name_word);
+      for (std::size_t i = 0; i < words_.size(); ++i) {
+        const auto& ours = asked_[i];
+        if (words_[i] == name_word ||
+            std::any_of(ours.begin(), ours.end(), [&](const std::string& s) { return theirs.count(s) > 0; })) {
+          naming[i] = 1;
+          any = true;
+        }
+      }
+    }
+    return any;
+  }
+
+ private:
+  // A name's words: runs of letters, digits or underscores.
+  static const base::Regex& word_re() {
+    static const base::Regex pattern(R"re(\w+)re");
+    return pattern;
+  }
+  const std::set<std::string>& skeletons(const std::string& name_word) {
+    auto it = cache_.find(name_word);
+    if (it == cache_.end()) it = cache_.emplace(name_word, detail::_skeletons(name_word)).first;
+    return it->second;
+  }
+
+  const std::vector<std::string>& words_;
+  std::vector<std::vector<std::string>> asked_;
+  std::unordered_map<std::string, std::set<std::string>> cache_;
+};
+
+}  // namespace
+
+PersonHits by_person(const std::vector<std::string>& words, int k) {
+  std::vector<std::string> asked_words;
+  {
+    std::unordered_set<std::string> seen;
+    for (const auto& w : words) {
+      std::string l = lowered(w);
+      if (!l.empty() && seen.insert(l).second) asked_words.push_back(std::move(l));
+    }
+  }
+  if (asked_words.empty()) return {};
+  detail::Connection db;
+  Transaction tx(db, Transaction::DEFERRED);  // every read below sees the same rows
+  // One pass reads every row's names and place: the distinct names, the rows they name and the
+  // user's answers after them all come from it, and only the rows returned are read whole.
+  Interned apps, names;
+  std::vector<RowKey> rows;
+  {
+    Statement st = db.prepare(
+        "SELECT id, ts, app, channel, sender, direction = 'sent' FROM messages"
+        " WHERE app != 'Meeting'");
+    while (st.step()) {
+      rows.push_back({st.int64(0), st.real(1), apps.id(st.text_view(2)), names.id(st.text_view(3)),
+                      names.id(st.text_view(4)), st.int64(5) != 0});
+    }
+  }
+  NameMatcher matcher(asked_words);
+  std::vector<char> named(names.size(), 0);
+  std::vector<char> naming(asked_words.size(), 0);
+  for (std::uint32_t n = 0; n < names.size(); ++n) named[n] = matcher.names(names[n], naming);
+  PersonHits result;
+  for (std::size_t w = 0; w < asked_words.size(); ++w) {
+    if (naming[w]) result.names.insert(asked_words[w]);
+  }
+  if (result.names.empty()) return {};
+
+  std::vector<const RowKey*> found;
+  for (const auto& r : rows) {
+    if (named[r.channel] || named[r.sender]) found.push_back(&r);
+  }
+  const std::size_t keep = std::min(found.size(), static_cast<std::size_t>(std::max(k, 0)));
+  std::partial_sort(found.begin(), found.begin() + static_cast<long>(keep), found.end(),
+                    [](const RowKey* a, const RowKey* b) { return newer(*a, *b); });
+  found.resize(keep);
+
+  // A row found by its sender alone brings the user's next message in that chat: the oldest
+  // sent row after it.
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> by_sender_alone;  // chat -> places
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (!named[found[i]->channel]) by_sender_alone[chat_of(*found[i])].push_back(i);
+  }
+  std::vector<const RowKey*> answer(found.size(), nullptr);
+  if (!by_sender_alone.empty()) {
+    for (const auto& s : rows) {
+      if (!s.sent) continue;
+      auto it = by_sender_alone.find(chat_of(s));
+      if (it == by_sender_alone.end()) continue;
+      for (std::size_t i : it->second) {
+        const RowKey*& best = answer[i];
+        if (s.ts > found[i]->ts && (!best || s.ts < best->ts || (s.ts == best->ts && s.id < best->id)))
+          best = &s;
+      }
+    }
+  }
+  std::vector<std::int64_t> ids;
+  std::unordered_set<std::int64_t> listed;
+  for (const RowKey* r : found) {
+    ids.push_back(r->id);
+    listed.insert(r->id);
+  }
+  for (const RowKey* a : answer) {
+    if (a && listed.insert(a->id).second) ids.push_back(a->id);
+  }
+  result.hits = detail::hits_by_id(db, ids);
+  std::stable_sort(result.hits.begin(), result.hits.end(),
+                   [](const MessageHit& a, const MessageHit& b) { return a.ts > b.ts; });
+  return result;
+}
+
+}  // namespace memory
