@@ -49,9 +49,10 @@ SlowConnect::SlowConnect(double limit)
 }
 
 HttpStatusError::HttpStatusError(long status_, std::multimap<std::string, std::string> headers_,
-                                 std::string body_)
+                                 std::string body_, std::string reason_)
     : std::runtime_error(fmt::format("HTTP Error {}", status_)),
       status(status_),
+      reason(std::move(reason_)),
       headers(std::move(headers_)),
       body(std::move(body_)) {}
 
@@ -89,7 +90,8 @@ double retry_wait(const std::string& retry_after, int attempt) {
 }
 
 base::HttpResponse _post(const std::string& url, const base::Json& body, const Headers& headers,
-                         double timeout, const std::function<bool(std::string_view)>& on_body) {
+                         double timeout, const std::function<bool(std::string_view)>& on_body,
+                         const std::function<void(const base::HttpResponse&)>& on_head) {
   base::HttpRequest request;
   request.method = "POST";
   request.url = url;
@@ -111,7 +113,9 @@ base::HttpResponse _post(const std::string& url, const base::Json& body, const H
     auto millis = [&] { return std::lround((base::clock().monotonic() - start) * 1000); };
     request.on_head = [&](const base::HttpResponse& head) {
       head_ms = static_cast<double>(millis());
-      return head.status < 400;  // an error answer's body is read whole for the log
+      if (head.status >= 400) return false;  // an error answer's body is read whole for the log
+      if (on_head) on_head(head);
+      return true;
     };
     request.on_body = on_body;
     base::HttpResponse response;
@@ -145,7 +149,7 @@ base::HttpResponse _post(const std::string& url, const base::Json& body, const H
                               {"body", base::text::valid_utf8(response.body.substr(0, 2000))}}});
       if (attempt == POST_TRIES || !retried(response.status)) {
         throw HttpStatusError(response.status, std::move(response.headers),
-                              std::move(response.body));
+                              std::move(response.body), std::move(response.reason));
       }
       base::clock().sleep(retry_wait(retry_after, attempt));
       continue;

@@ -28,8 +28,10 @@ struct SlowConnect : base::HttpError {
 
 // An answer with a status of 400 or more that was not, or no longer, retried.
 struct HttpStatusError : std::runtime_error {
-  HttpStatusError(long status, std::multimap<std::string, std::string> headers, std::string body);
+  HttpStatusError(long status, std::multimap<std::string, std::string> headers, std::string body,
+                  std::string reason = {});
   long status;
+  std::string reason;  // the status line's phrase
   std::multimap<std::string, std::string> headers;  // names lower-cased
   std::string body;
   std::string header(std::string_view name) const;
@@ -41,11 +43,13 @@ namespace detail {
 // HTTPS connections are kept for the next request to the host; a plain HTTP request (the
 // local server) has a connection of its own.
 // `timeout` bounds each wait on the network, the connect at most CONNECT_TIMEOUT of it. With
-// `on_body`, a successful answer's body streams to it and the response's body stays empty.
+// `on_body`, a successful answer's body streams to it and the response's body stays empty;
+// `on_head` sees a successful answer's status and headers before its body's first chunk.
 // Throws HttpStatusError, SlowConnect or base::HttpError once the request failed for good.
 base::HttpResponse _post(const std::string& url, const base::Json& body, const Headers& headers,
                          double timeout,
-                         const std::function<bool(std::string_view)>& on_body = {});
+                         const std::function<bool(std::string_view)>& on_body = {},
+                         const std::function<void(const base::HttpResponse&)>& on_head = {});
 
 // A certificate file trusted besides the system's store (a test's own authority); empty
 // trusts the system's store alone. Verification itself is never relaxed.

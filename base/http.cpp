@@ -121,6 +121,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   std::string_view line(data, bytes);
   if (line.rfind("HTTP/", 0) == 0) {
     t->response.headers.clear();  // a redirect or an interim answer: keep only the last one
+    // "HTTP/1.1 404 Not Found": the phrase follows the second blank.
+    std::string_view status_line = trim(line);
+    std::size_t first = status_line.find(' ');
+    std::size_t second = first == std::string_view::npos ? first : status_line.find(' ', first + 1);
+    t->response.reason =
+        second == std::string_view::npos ? std::string() : std::string(trim(status_line.substr(second + 1)));
     return bytes;
   }
   size_t colon = line.find(':');
@@ -175,6 +181,32 @@ HttpError::Kind kind_of(CURLcode rc) {
       return Kind::Scheme;
     default:
       return Kind::Other;
+  }
+}
+
+// The phrases of the statuses a server commonly answers with, for HTTP/2 answers that carry none.
+std::string standard_reason(long status) {
+  switch (status) {
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 413: return "Payload Too Large";
+    case 415: return "Unsupported Media Type";
+    case 422: return "Unprocessable Entity";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: return "";
   }
 }
 
@@ -338,6 +370,7 @@ HttpResponse http_request(const HttpRequest& request) {
 
   HttpResponse& response = transfer.response;
   curl_easy_getinfo(session.easy, CURLINFO_RESPONSE_CODE, &response.status);
+  if (response.reason.empty()) response.reason = standard_reason(response.status);
   char* effective = nullptr;
   curl_easy_getinfo(session.easy, CURLINFO_EFFECTIVE_URL, &effective);
   response.effective_url = effective ? effective : request.url;

@@ -41,6 +41,7 @@ struct HttpRequest {
 
 struct HttpResponse {
   long status = 0;
+  std::string reason;  // the status line's phrase, or the standard one where HTTP/2 sends none
   std::multimap<std::string, std::string> headers;  // names lower-cased
   std::string body;
   std::string effective_url;

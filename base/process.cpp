@@ -201,6 +201,7 @@ struct Child::Impl {
   Fd in, out, err;
   std::string out_buffer;
   bool out_eof = false;
+  bool read_while_writing = true;
 
   Fd stop_drain;  // eventfd that tells the stderr thread to take what is left and end
   std::thread drain;
@@ -227,22 +228,28 @@ void Child::Impl::start(const ProcessOptions& options) {
   std::vector<std::string> env = child_environment(options);
   std::string program = resolve_program(options.argv[0], env);
 
-  if (!options.merge_stderr) {
+  const bool drained = !options.merge_stderr && !options.discard_stderr;
+  read_while_writing = options.read_stdout_while_writing;
+  if (drained) {
     stop_drain = Fd(::eventfd(0, EFD_CLOEXEC));
     if (!stop_drain) throw ProcessError(fmt::format("cannot make an eventfd: {}", std::strerror(errno)));
   }
   Pipe stdin_pipe = make_pipe();
   Pipe stdout_pipe = make_pipe();
   Pipe stderr_pipe;
-  if (!options.merge_stderr) stderr_pipe = make_pipe();
+  if (drained) stderr_pipe = make_pipe();
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   // dup2 clears close-on-exec on the copies; every other end of our pipes closes at exec.
   posix_spawn_file_actions_adddup2(&actions, stdin_pipe.read.get(), 0);
   posix_spawn_file_actions_adddup2(&actions, stdout_pipe.write.get(), 1);
-  posix_spawn_file_actions_adddup2(
-      &actions, options.merge_stderr ? stdout_pipe.write.get() : stderr_pipe.write.get(), 2);
+  if (options.discard_stderr && !options.merge_stderr) {
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(
+        &actions, options.merge_stderr ? stdout_pipe.write.get() : stderr_pipe.write.get(), 2);
+  }
   if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
 
   posix_spawnattr_t attr;
@@ -282,7 +289,7 @@ void Child::Impl::start(const ProcessOptions& options) {
   out = std::move(stdout_pipe.read);
   set_nonblocking(in.get());
   set_nonblocking(out.get());
-  if (!options.merge_stderr) {
+  if (drained) {
     err = std::move(stderr_pipe.read);
     set_nonblocking(err.get());
     drain = std::thread([this] { drain_stderr(); });
@@ -365,8 +372,10 @@ bool Child::Impl::write_stdin(std::string_view data, const Deadline& deadline) {
   size_t done = 0;
   while (done < data.size()) {
     if (!in) return false;
-    pollfd fds[2] = {{in.get(), POLLOUT, 0}, {out.get(), POLLIN, 0}};
-    nfds_t count = out_eof ? 1 : 2;
+    // Another thread's reader owns stdout, its descriptor included, when not read_while_writing.
+    const bool watch_stdout = read_while_writing && !out_eof;
+    pollfd fds[2] = {{in.get(), POLLOUT, 0}, {watch_stdout ? out.get() : -1, POLLIN, 0}};
+    nfds_t count = watch_stdout ? 2 : 1;
     int ready = ::poll(fds, count, deadline.poll_ms());
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return false;

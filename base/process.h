@@ -20,6 +20,10 @@ struct ProcessOptions {
   bool clear_env = false;                         // start from an empty environment
   std::string cwd;                                // empty: the current folder
   bool merge_stderr = false;                      // stderr into the stdout pipe
+  bool discard_stderr = false;                    // stderr to /dev/null (a long-lived child's log)
+  // False when one thread reads stdout (read_line) while another writes: write() then leaves
+  // stdout to that reader instead of reading it meanwhile.
+  bool read_stdout_while_writing = true;
   bool new_process_group = true;                  // time-outs and kill() reach grandchildren too
 };
 

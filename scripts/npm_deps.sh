@@ -72,3 +72,15 @@ if [[ ! -f "$gemma/tokenizer.json" ]]; then
     echo "npm_deps: no Gemma-3 tokenizer file; its differential tests are skipped" >&2
   fi
 fi
+
+# Test-only: the MCP servers the session tests speak to, pinned with every dependency's integrity
+# by the committed lockfile; installed again only when the lockfile changed.
+peers="$root/testing/mcp"
+stamp="$peers/node_modules/.installed-lock.json"
+if command -v node >/dev/null 2>&1 && ! cmp -s "$peers/package-lock.json" "$stamp"; then
+  if (cd "$peers" && npm ci --ignore-scripts --no-audit --no-fund --silent); then
+    cp "$peers/package-lock.json" "$stamp"
+  else
+    echo "npm_deps: the MCP test peers did not install; their tests fail until they do" >&2
+  fi
+fi

@@ -1,0 +1,72 @@
+// A tool call on a local MCP server: `echo` of the reference server through the session layer,
+// and the same JSON lines written and read raw over the pipes of the same server program
+// started the same way. The difference is what the client adds to each call.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "agent/mcp.h"
+#include "base/json.h"
+#include "base/process.h"
+#include "testing/mcp_peer.h"
+#include "testing/temp_home.h"
+
+namespace {
+
+bool peers_ready(benchmark::State& state) {
+  if (!base::find_program("node") || testing::mcp_peers_missing()) {
+    state.SkipWithError("the MCP test peers are not installed");
+    return false;
+  }
+  setenv("SHELL", "/bin/bash", 1);
+  return true;
+}
+
+const base::Json kArguments{{"message", "hello"}};
+
+void BM_McpEchoThroughClient(benchmark::State& state) {
+  if (!peers_ready(state)) return;
+  testing::TempHome home;  // the tool-name cache goes to a home of its own
+  const std::string url = testing::everything_command();
+  agent::mcp::detail::_listed(url);
+  for (auto _ : state) {
+    auto result = agent::mcp::call(url, "echo", kArguments);
+    benchmark::DoNotOptimize(result);
+  }
+  agent::mcp::detail::_drop(url);
+}
+BENCHMARK(BM_McpEchoThroughClient)->Unit(benchmark::kMicrosecond);
+
+void BM_McpEchoRawLines(benchmark::State& state) {
+  if (!peers_ready(state)) return;
+  base::ProcessOptions options;
+  options.argv = {"/bin/bash", "-lc", testing::everything_command()};
+  options.discard_stderr = true;
+  base::Child server(options);
+  auto exchange = [&](const base::Json& message) {
+    server.write(base::dump(message) + "\n");
+    if (!message.contains("id")) return;
+    while (auto line = server.read_line(60)) {
+      auto answer = base::try_parse_json(*line);
+      if (answer && answer->is_object() && answer->value("id", base::Json()) == message["id"]) return;
+    }
+  };
+  exchange({{"jsonrpc", "2.0"},
+            {"id", 1},
+            {"method", "initialize"},
+            {"params",
+             {{"protocolVersion", "2025-06-18"},
+              {"capabilities", base::Json::object()},
+              {"clientInfo", {{"name", "Orvessa"}, {"version", "1"}}}}}});
+  exchange({{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}});
+  long id = 1;
+  for (auto _ : state) {
+    exchange({{"jsonrpc", "2.0"},
+              {"id", ++id},
+              {"method", "tools/call"},
+              {"params", {{"name", "echo"}, {"arguments", kArguments}}}});
+  }
+}
+BENCHMARK(BM_McpEchoRawLines)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
