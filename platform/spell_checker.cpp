@@ -70,12 +70,7 @@ class Dictionary {
     return speller_ready_ ? speller_.get() : nullptr;
   }
 
-  bool spelled_right(const std::string& word) {
-    Hunspell* h = checker();
-    if (!h) return true;
-    std::lock_guard lock(mu_);
-    return h->spell(script_ == Script::hebrew ? hebrew_quotes_as_ascii(word) : word);
-  }
+  bool spelled_right(const std::string& word) { return !checker() || accepts(word); }
 
   // A name of the delivered list, exactly as written there.
   bool name(const std::string& word) {
@@ -100,11 +95,14 @@ class Dictionary {
       s.word_lists = {resources / "words_he.txt"};
     s.frequencies = resources / ("words_" + short_name_ + "_freq.txt");
     s.affixes = fs::path(DICTIONARIES) / (name_ + ".aff");
-    s.accepts = [this](const std::string& word) {
-      std::lock_guard lock(mu_);
-      return hunspell_->spell(script_ == Script::hebrew ? hebrew_quotes_as_ascii(word) : word);
-    };
+    s.accepts = [this](const std::string& word) { return accepts(word); };
     return s;
+  }
+
+  // Once hunspell has loaded.
+  bool accepts(const std::string& word) {
+    std::lock_guard lock(mu_);
+    return hunspell_->spell(script_ == Script::hebrew ? hebrew_quotes_as_ascii(word) : word);
   }
 
   std::string name_, short_name_;
