@@ -271,6 +271,8 @@ std::size_t too_deep_at(std::string_view text) {
 
 }  // namespace
 
+bool nested_too_deep(std::string_view text) { return too_deep_at(text) != std::string_view::npos; }
+
 Json parse_json(std::string_view text) {
   if (std::size_t at = too_deep_at(text); at != std::string_view::npos) {
     throw Json::parse_error::create(

@@ -32,6 +32,9 @@ inline constexpr int MAX_JSON_DEPTH = 512;
 // Whether a value built in the program keeps within MAX_JSON_DEPTH; checked without recursion,
 // before a value of unknown depth is copied or walked.
 bool within_depth(const Json& value);
+// Whether JSON text nests arrays and objects deeper than MAX_JSON_DEPTH (counted outside
+// strings), for text read by another JSON type.
+bool nested_too_deep(std::string_view text);
 
 Json parse_json(std::string_view text);                     // throws nlohmann::json::exception
 std::optional<Json> try_parse_json(std::string_view text);  // nullopt on any error
