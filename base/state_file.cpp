@@ -11,7 +11,9 @@ namespace base {
 
 std::optional<Json> read_json_state(const std::filesystem::path& p, Json::value_t kind) {
   std::optional<std::string> text = files::read(p);
-  if (!text && !files::exists(p)) return std::nullopt;
+  // Only a file can be set aside; anything else in its place makes the next write fail.
+  std::error_code ec;
+  if (!text && !std::filesystem::is_regular_file(p, ec)) return std::nullopt;
   if (text && text::strip(*text).empty()) return std::nullopt;
   if (text) {
     auto parsed = try_parse_json(text::valid_utf8(*text));

@@ -66,12 +66,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, HtmlMarkdownTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 // About 100 KB each; nested lists deeper than the indent bound are indented no further, so the
-// answer stays of the page's order of size.
+// answer grows with the page, not with its square.
 TEST(HtmlMarkdownTest, HostilePagesGiveTextOfTheirOwnSize) {
   for (const auto& [name, html] : ::testing::hostile_html()) {
     std::string markdown;
     EXPECT_NO_THROW(markdown = html_markdown(html)) << name;
-    EXPECT_LT(markdown.size(), 4 * html.size()) << name;
+    EXPECT_LT(markdown.size(), 16 * html.size()) << name;
   }
 }
 

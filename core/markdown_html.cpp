@@ -302,6 +302,24 @@ std::string _table(std::string_view head, std::string_view rule, const std::vect
 
 // ---- Blocks ----
 
+// A horizontal rule: three or more of one of "-", "*" and "_", blanks allowed between. Read by
+// hand: a pattern repeating a group per mark runs out of stack on a long line of them.
+bool is_rule(std::string_view line) {
+  const std::u32string marks = base::text::to_u32(base::text::strip(line));
+  if (marks.size() < 3 || std::u32string_view(U"-*_").find(marks[0]) == std::u32string_view::npos) {
+    return false;
+  }
+  std::size_t count = 0;
+  for (char32_t c : marks) {
+    if (c == marks[0]) {
+      ++count;
+    } else if (!base::text::is_space(c)) {
+      return false;
+    }
+  }
+  return count >= 3;
+}
+
 // A table's rule line: cells of dashes, each with an optional colon at either end, between
 // pipes. Read by hand: the pattern for it backtracks for seconds on a long line of dashes.
 bool is_table_rule(std::string_view line) {
@@ -331,7 +349,6 @@ class BlockWriter {
 
   std::string convert(std::string_view text) {
     static const Regex kListItem(R"re((\s*)([-*+]|\d+[.)])\s+(.*))re");
-    static const Regex kRule(R"re(\s*([-*_])(\s*\1){2,}\s*)re");
     static const Regex kHeading(R"re((#{1,6})\s+(.*))re");
 
     std::vector<std::string> lines = _mdx(split_lines(text));
@@ -368,7 +385,7 @@ class BlockWriter {
         continue;
       }
       auto item = kListItem.match(line);
-      if (item && !kRule.fullmatch(line)) {
+      if (item && !is_rule(line)) {
         list_item(*item);
         continue;
       }
@@ -376,7 +393,7 @@ class BlockWriter {
         close();
         continue;
       }
-      if (kRule.fullmatch(line)) {
+      if (is_rule(line)) {
         close();
         out_.push_back("<hr>");
         continue;

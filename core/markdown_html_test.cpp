@@ -145,8 +145,9 @@ TEST(MarkdownSafetyTest, HostileTextsConvertWithoutThrowing) {
     EXPECT_GT(html.size(), text.size() / 2) << name;
     EXPECT_LT(html.size(), 8 * text.size()) << name;
   }
-  const std::string unclosed = markdown_html(::testing::repeated("**"));
+  const std::string unclosed = markdown_html(::testing::repeated("**a "));
   EXPECT_EQ(unclosed.find("<b>"), std::string::npos);
+  EXPECT_EQ(markdown_html(::testing::repeated("**")), "<hr>");
 }
 
 TEST(MarkdownSafetyTest, DeeplyNestedQuotesStopNestingAndStayText) {

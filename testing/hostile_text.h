@@ -22,7 +22,7 @@ inline std::string repeated(const std::string& piece, std::size_t bytes = 100'00
 // For markdown_html.
 inline std::vector<HostileText> hostile_markdown() {
   return {
-      {"unclosed_bold", repeated("**")},
+      {"unclosed_bold", "a " + repeated("**")},
       {"unclosed_bold_words", repeated("**a ")},
       {"unclosed_italic", repeated("*a ")},
       {"unclosed_struck", repeated("~~a ")},
