@@ -2,9 +2,12 @@
 
 #include <array>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "base/text.h"
@@ -114,10 +117,12 @@ class Scanner {
     return true;
   }
 
+  // A string read past; its escapes are still checked, so that a lone surrogate fails here as
+  // it fails the full parser.
   bool skip_string() {
     std::string_view raw;
     bool escaped = false;
-    return raw_string(raw, escaped);
+    return raw_string(raw, escaped) && (!escaped || unescape(raw, skipped_));
   }
 
   bool number() {
@@ -144,7 +149,7 @@ class Scanner {
       while (p_ < end_ && digit(*p_)) ++p_;
     }
     last_number_ = std::string_view(start, p_ - start);
-    return true;
+    return finite(last_number_);
   }
 
   // A whole integer that fits a long.
@@ -220,6 +225,12 @@ class Scanner {
  private:
   static bool digit(char c) { return c >= '0' && c <= '9'; }
 
+  // A number the full parser takes: one too large for a double is an error there.
+  static bool finite(std::string_view number) {
+    if (number.size() < 300 && number.find_first_of("eE") == std::string_view::npos) return true;
+    return std::isfinite(std::strtod(std::string(number).c_str(), nullptr));
+  }
+
   // Decodes the escapes of a checked raw string; false on a lone surrogate.
   static bool unescape(std::string_view raw, std::string& out) {
     out.clear();
@@ -269,6 +280,7 @@ class Scanner {
   const char* p_;
   const char* end_;
   std::string_view last_number_;
+  std::string skipped_;
   std::string key_buffer_;
   int depth_ = 0;
 };

@@ -48,6 +48,12 @@ TEST(TextDelta, AgreesWithTheFullParserOrLeavesTheEventToIt) {
       {"responses", R"({"type":"response.function_call_arguments.delta","delta":"{"})", false},
       {"responses", R"({"type":"response.output_text.delta","delta":"x","nested":{"a":[1,2,{"b":[true,false,null,-0.5e+3]}]}})", true},
       {"responses", R"({"type":"response.output_text.delta","delta":"x","bad":01})", false},
+      // Members read past are held to the full parser's rules too.
+      {"chat", R"({"choices":[{"delta":{"content":"x"}}],"id":"\udc00"})", false},
+      {"chat", R"({"choices":[{"delta":{"content":"x"}}],"id":"\ud83d\ude00\u00e9"})", true},
+      {"responses", R"({"type":"response.output_text.delta","delta":"x","n":1e400})", false},
+      {"responses", R"({"type":"response.output_text.delta","delta":"x","n":-1e309})", false},
+      {"responses", R"({"type":"response.output_text.delta","delta":"x","n":1e-400})", true},
   };
   for (const auto& c : cases) {
     TextDelta delta;

@@ -88,6 +88,7 @@ Built build(const std::string& given_text, const base::Json& config, const std::
   add_pictures(messages, o.png, api);
   const std::string model = string_at(config, "model");
   Built built;
+  core::hide_in_debug_log(api_key);
   if (api == "anthropic") {
     built.headers = {{"x-api-key", api_key}, {"anthropic-version", "2023-06-01"}};
     built.body = {{"model", model},

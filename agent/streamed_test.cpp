@@ -481,6 +481,28 @@ TEST_F(Streamed, MalformedEventsEndTheReplyWithAnError) {
   }
 }
 
+// A value nested 100,000 deep, in an event or in a tool call's arguments, fails the reply as
+// malformed, with the debug log on (which walks every event) and off.
+TEST_F(Streamed, ValuesNestedTooDeepFailAsMalformedNotACrash) {
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  for (bool debug_log : {true, false}) {
+    core::set_debug(debug_log);
+    VendorReply event = anthropic::Stream().text({"Hi"}).reply();
+    event.events.push_back("event: content_block_delta\ndata: {\"type\": \"content_block_delta\", "
+                           "\"index\": 0, \"delta\": " + deep + "}\n\n");
+    vendor.reply(event);
+    EXPECT_THROW(run("anthropic"), std::exception) << debug_log;
+    vendor.reply(chat::Stream()
+                     .tool_call(0, "call_1", "search", {"{\"query\": " + deep + "}"})
+                     .finish("tool_calls")
+                     .done()
+                     .reply());
+    EXPECT_THROW(run("chat"), std::exception) << debug_log;
+    EXPECT_TRUE(ran.empty());
+  }
+  core::set_debug(true);
+}
+
 TEST_F(Streamed, ResponsesIncompleteForOtherReasonsIsNoError) {
   tools = nullptr;
   vendor.reply(responses::Stream().text({"Partial"}).incomplete("max_output_tokens").reply());

@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cerrno>
 #include <cstdlib>
 #include <random>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -76,6 +78,28 @@ std::string random_name_part() {
 
 constexpr int kMaxNameAttempts = 100;
 
+// A new file made exclusively in dir with exactly the mode, whatever the umask; the caller
+// owns the returned descriptor.
+std::pair<fs::path, int> open_exclusive(const fs::path& dir, std::string_view prefix,
+                                        std::string_view suffix, mode_t mode) {
+  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+    fs::path candidate = dir / (std::string(prefix) + random_name_part() + std::string(suffix));
+    int fd = open_retry(candidate, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      throw_errno(errno, "cannot create a file in", dir);
+    }
+    if (::fchmod(fd, mode) != 0) {
+      int err = errno;
+      ::close(fd);
+      ::unlink(candidate.c_str());
+      throw_errno(err, "cannot create", candidate);
+    }
+    return {candidate, fd};
+  }
+  throw_errno(EEXIST, "no free file name in", dir);
+}
+
 // Opens p for appending; a new file gets exactly the mode, whatever the umask.
 int open_for_append(const fs::path& p, mode_t mode) {
   for (;;) {
@@ -139,29 +163,72 @@ bool exists(const fs::path& p) {
 }
 
 void write_atomic(const fs::path& p, std::string_view data, mode_t mode) {
-  fs::path tmp = p;
-  tmp += ".tmp";
-  int fd = open_retry(tmp, O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, mode);
-  if (fd < 0) throw_errno(errno, "cannot write", p);
-  Fd guard(fd);
-  auto fail = [&](int err) {
-    guard.close();
-    ::unlink(tmp.c_str());
-    throw_errno(err, "cannot write", p);
-  };
-  if (int err = write_all(fd, data)) fail(err);
-  if (::fsync(fd) != 0) fail(errno);
-  if (::fchmod(fd, mode) != 0) fail(errno);
-  if (guard.close() != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    throw_errno(err, "cannot write", p);
+  AtomicWriter writer(p, mode);
+  writer.write(data);
+  writer.commit();
+}
+
+AtomicWriter::AtomicWriter(const fs::path& p, mode_t mode) : path_(p), mode_(mode) {
+  fs::path dir = p.parent_path();
+  if (dir.empty()) dir = ".";
+  std::tie(tmp_, fd_) = open_exclusive(dir, "." + p.filename().string() + ".", ".tmp", mode);
+}
+
+AtomicWriter::~AtomicWriter() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!tmp_.empty()) ::unlink(tmp_.c_str());
+}
+
+void AtomicWriter::write(std::string_view data) {
+  if (fd_ < 0) throw_errno(EBADF, "cannot write", path_);
+  if (int err = write_all(fd_, data)) throw_errno(err, "cannot write", path_);
+}
+
+void AtomicWriter::commit() {
+  if (fd_ < 0) throw_errno(EBADF, "cannot write", path_);
+  if (::fsync(fd_) != 0 || ::fchmod(fd_, mode_) != 0) throw_errno(errno, "cannot write", path_);
+  int rc = ::close(std::exchange(fd_, -1));
+  if (rc != 0) throw_errno(errno, "cannot write", path_);
+  if (::rename(tmp_.c_str(), path_.c_str()) != 0) throw_errno(errno, "cannot replace", path_);
+  tmp_.clear();
+  // The rename itself lasts through a power loss only once the folder is on disk.
+  fs::path dir = path_.parent_path();
+  int dir_fd = open_retry(dir.empty() ? fs::path(".") : dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
   }
-  if (::rename(tmp.c_str(), p.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    throw_errno(err, "cannot replace", p);
+}
+
+fs::path resolve_links(const fs::path& p) {
+  fs::path current = p;
+  // As many hops as the system itself follows before it calls a chain a loop.
+  for (int hop = 0; hop < 40; ++hop) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(current, ec))) return current;
+    fs::path target = fs::read_symlink(current, ec);
+    if (ec) return current;
+    current = target.is_absolute() ? target : current.parent_path() / target;
   }
+  throw_errno(ELOOP, "cannot follow", p);
+}
+
+std::optional<mode_t> mode_of(const fs::path& p) {
+  struct stat st{};
+  if (::stat(p.c_str(), &st) != 0) return std::nullopt;
+  return st.st_mode & 07777;
+}
+
+fs::path set_aside(const fs::path& p, std::string_view label) {
+  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+    fs::path candidate = p;
+    candidate += "." + std::string(label) + "-" + random_name_part();
+    if (::renameat2(AT_FDCWD, p.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+      return candidate;
+    }
+    if (errno != EEXIST) throw_errno(errno, "cannot set aside", p);
+  }
+  throw_errno(EEXIST, "no free file name beside", p);
 }
 
 fs::path final_target(const fs::path& p) {
@@ -227,23 +294,9 @@ void make_dirs(const fs::path& p, mode_t mode) {
 
 fs::path create_exclusive(const fs::path& dir, std::string_view prefix, std::string_view suffix,
                           mode_t mode) {
-  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-    fs::path candidate = dir / (std::string(prefix) + random_name_part() + std::string(suffix));
-    int fd = open_retry(candidate, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      throw_errno(errno, "cannot create a file in", dir);
-    }
-    Fd guard(fd);
-    if (::fchmod(fd, mode) != 0) {
-      int err = errno;
-      guard.close();
-      ::unlink(candidate.c_str());
-      throw_errno(err, "cannot create", candidate);
-    }
-    return candidate;
-  }
-  throw_errno(EEXIST, "no free file name in", dir);
+  auto [path, fd] = open_exclusive(dir, prefix, suffix, mode);
+  ::close(fd);
+  return path;
 }
 
 fs::path create_private_temp_dir(const fs::path& dir, std::string_view prefix) {

@@ -1,7 +1,8 @@
 #pragma once
 // Files the program owns. Paths under the user's home resolve against $HOME at each use, so
-// tests run in a temporary home. Writes replace a file whole through "<name>.tmp" and a
-// rename: a failed write throws and leaves the previous file as it was.
+// tests run in a temporary home. Writes replace a file whole through a temporary of the
+// writer's own beside it and a rename: a failed write throws and leaves the previous file as
+// it was.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -29,6 +30,34 @@ void rewrite_keeping_mode(const fs::path& p, std::string_view data, mode_t new_m
 // The file a path finally names once its symbolic links are followed, even when that file does
 // not exist yet; the path itself when it is no link.
 fs::path final_target(const fs::path& p);
+
+// A whole-file replacement written piece by piece. The data goes to a temporary made
+// exclusively beside the file, so two writers of one file never share it; commit() syncs it,
+// gives it the mode, renames it over the file and syncs the folder. Dropped uncommitted, the
+// temporary is removed and the file is untouched. Throws std::system_error.
+class AtomicWriter {
+ public:
+  explicit AtomicWriter(const fs::path& p, mode_t mode = 0600);
+  ~AtomicWriter();
+  AtomicWriter(const AtomicWriter&) = delete;
+  AtomicWriter& operator=(const AtomicWriter&) = delete;
+  void write(std::string_view data);
+  void commit();
+
+ private:
+  fs::path path_;
+  fs::path tmp_;
+  int fd_ = -1;
+  mode_t mode_;
+};
+
+// The file a chain of symbolic links ends at (p itself when it is no link, or missing).
+fs::path resolve_links(const fs::path& p);
+// The permission bits of an existing file, nullopt when there is none.
+std::optional<mode_t> mode_of(const fs::path& p);
+// Renames an existing file to "<name>.<label>-<random>" beside it, never over another file,
+// and returns the new path. Throws std::system_error.
+fs::path set_aside(const fs::path& p, std::string_view label);
 // Appends, creating the file with the mode when it is new. Throws std::system_error.
 void append(const fs::path& p, std::string_view data, mode_t mode = 0600);
 // Appends, and first keeps only the last keep_bytes (cut at a line start) when the file has

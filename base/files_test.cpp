@@ -4,18 +4,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace base::files {
 namespace {
 
-mode_t mode_of(const fs::path& p) {
+mode_t mode_bits(const fs::path& p) {
   struct stat st{};
   EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
   return st.st_mode & 07777;
+}
+
+std::set<std::string> names_in(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+  return names;
 }
 
 // Every test works in a fresh temporary HOME.
@@ -68,20 +76,70 @@ TEST_F(FilesTest, WriteAtomicReplacesWholeWithModeAndLeavesNoTmp) {
   write_atomic(p, "first version, longer");
   write_atomic(p, std::string("second\0bin", 10), 0640);
   EXPECT_EQ(read(p), std::string("second\0bin", 10));
-  EXPECT_EQ(mode_of(p), 0640u);
+  EXPECT_EQ(mode_bits(p), 0640u);
   EXPECT_EQ(size_or_zero(p), 10u);
-  EXPECT_FALSE(files::exists(dir_ / "state.json.tmp"));
+  EXPECT_EQ(names_in(dir_), std::set<std::string>{"state.json"});
 }
 
-TEST_F(FilesTest, WriteAtomicReplacesReadOnlyFileAndStaleTmp) {
+TEST_F(FilesTest, WriteAtomicReplacesReadOnlyFileAndLeavesOthersTemporaries) {
   fs::path p = dir_ / "ro.txt";
   write_atomic(p, "old", 0400);
-  write_atomic(dir_ / "ro.txt.tmp", "stale leftover of a crash, much longer than new", 0400);
-  ::chmod((dir_ / "ro.txt.tmp").c_str(), 0600);
+  // A leftover of a crash under the old fixed name is another file, never opened or removed.
+  write_atomic(dir_ / "ro.txt.tmp", "stale leftover of a crash", 0600);
   write_atomic(p, "new");
   EXPECT_EQ(read(p), "new");
-  EXPECT_EQ(mode_of(p), 0600u);
-  EXPECT_FALSE(files::exists(dir_ / "ro.txt.tmp"));
+  EXPECT_EQ(mode_bits(p), 0600u);
+  EXPECT_EQ(read(dir_ / "ro.txt.tmp"), "stale leftover of a crash");
+  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"ro.txt", "ro.txt.tmp"}));
+}
+
+// Two writers of one file (a cache refreshed by two threads): each has its own temporary, so
+// every write succeeds and the file always holds one writer's whole content.
+TEST_F(FilesTest, ConcurrentWritersNeverMixOrFail) {
+  fs::path p = dir_ / "rates.json";
+  const std::string a(100'000, 'a');
+  const std::string b(70'000, 'b');
+  std::atomic<int> failures{0};
+  auto writer = [&](const std::string& content) {
+    for (int i = 0; i < 200; ++i) {
+      try {
+        write_atomic(p, content);
+      } catch (const std::system_error&) {
+        ++failures;
+      }
+    }
+  };
+  std::thread first(writer, a);
+  std::thread second(writer, b);
+  for (int i = 0; i < 200; ++i) {
+    auto seen = read(p);
+    if (seen) {
+      EXPECT_TRUE(*seen == a || *seen == b) << seen->size();
+    }
+  }
+  first.join();
+  second.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(names_in(dir_), std::set<std::string>{"rates.json"});
+}
+
+TEST_F(FilesTest, AtomicWriterWritesInPiecesAndDroppedLeavesFileAlone) {
+  fs::path p = dir_ / "model.onnx";
+  write_atomic(p, "previous");
+  {
+    AtomicWriter writer(p, 0640);
+    writer.write("half of a ");
+    EXPECT_EQ(read(p), "previous");
+  }
+  EXPECT_EQ(read(p), "previous");
+  EXPECT_EQ(names_in(dir_), std::set<std::string>{"model.onnx"});
+  AtomicWriter writer(p, 0640);
+  writer.write("whole ");
+  writer.write("model");
+  writer.commit();
+  EXPECT_EQ(read(p), "whole model");
+  EXPECT_EQ(mode_bits(p), 0640u);
+  EXPECT_THROW(writer.write("more"), std::system_error);
 }
 
 // Each case makes the write fail in a different step; the old content must survive and no
@@ -90,28 +148,42 @@ TEST_F(FilesTest, FailedWriteKeepsOldFile) {
   fs::path p = dir_ / "keep.txt";
   write_atomic(p, "precious");
 
-  // The tmp name is taken by a folder: open fails.
-  fs::create_directory(dir_ / "keep.txt.tmp");
-  fs::create_directory(dir_ / "keep.txt.tmp/inner");
-  try {
-    write_atomic(p, "lost");
-    FAIL() << "no exception";
-  } catch (const std::system_error& e) {
-    EXPECT_NE(std::string(e.what()).find(p.string()), std::string::npos) << e.what();
-  }
-  EXPECT_TRUE(fs::is_directory(dir_ / "keep.txt.tmp/inner"));  // not ours to remove
-  EXPECT_EQ(read(p), "precious");
-  fs::remove_all(dir_ / "keep.txt.tmp");
-
   // The target is a folder: rename fails after the data was written.
   fs::create_directory(dir_ / "target");
-  EXPECT_THROW(write_atomic(dir_ / "target", "x"), std::system_error);
+  try {
+    write_atomic(dir_ / "target", "x");
+    FAIL() << "no exception";
+  } catch (const std::system_error& e) {
+    EXPECT_NE(std::string(e.what()).find((dir_ / "target").string()), std::string::npos);
+  }
   EXPECT_TRUE(fs::is_directory(dir_ / "target"));
-  EXPECT_FALSE(files::exists(dir_ / "target.tmp"));
 
   // The parent is a file.
   EXPECT_THROW(write_atomic(p / "child", "x"), std::system_error);
   EXPECT_EQ(read(p), "precious");
+  EXPECT_EQ(names_in(dir_), (std::set<std::string>{"keep.txt", "target"}));
+}
+
+TEST_F(FilesTest, SetAsideNeverReplacesAndResolveLinksFollowsChains) {
+  fs::path p = dir_ / "settings.json";
+  write_atomic(p, "{broken");
+  fs::path first = set_aside(p, "unreadable");
+  write_atomic(p, "{broken again");
+  fs::path second = set_aside(p, "unreadable");
+  EXPECT_NE(first, second);
+  EXPECT_EQ(read(first), "{broken");
+  EXPECT_EQ(read(second), "{broken again");
+  EXPECT_TRUE(first.filename().string().starts_with("settings.json.unreadable-"));
+  EXPECT_FALSE(files::exists(p));
+  EXPECT_THROW(set_aside(p, "unreadable"), std::system_error);
+
+  make_dirs(dir_ / "dotfiles");
+  fs::create_symlink("dotfiles/real.json", dir_ / "middle");
+  fs::create_symlink(dir_ / "middle", dir_ / "link.json");
+  EXPECT_EQ(resolve_links(dir_ / "link.json"), dir_ / "dotfiles/real.json");
+  EXPECT_EQ(resolve_links(p), p);
+  fs::create_symlink("loop", dir_ / "loop");
+  EXPECT_THROW(resolve_links(dir_ / "loop"), std::system_error);
 }
 
 TEST_F(FilesTest, UnwritableFolderKeepsOldFile) {
@@ -122,7 +194,7 @@ TEST_F(FilesTest, UnwritableFolderKeepsOldFile) {
   ::chmod(sub.c_str(), 0500);
   EXPECT_THROW(write_atomic(sub / "f", "lost"), std::system_error);
   EXPECT_EQ(read(sub / "f"), "precious");
-  EXPECT_FALSE(files::exists(sub / "f.tmp"));
+  EXPECT_EQ(names_in(sub), std::set<std::string>{"f"});
 }
 
 TEST_F(FilesTest, AppendCreatesWithModeAndAppends) {
@@ -132,7 +204,7 @@ TEST_F(FilesTest, AppendCreatesWithModeAndAppends) {
   ::umask(old_mask);
   append(p, "b\n", 0600);  // an existing file keeps its mode
   EXPECT_EQ(read(p), "a\nb\n");
-  EXPECT_EQ(mode_of(p), 0644u);
+  EXPECT_EQ(mode_bits(p), 0644u);
   EXPECT_THROW(append(dir_ / "no/such/dir/f", "x"), std::system_error);
 }
 
@@ -152,7 +224,7 @@ TEST_P(AppendCapped, KeepsTailFromLineStart) {
   if (!c.before.empty()) write_atomic(p, c.before);
   append_capped(p, "new\n", c.max_bytes, c.keep_bytes);
   EXPECT_EQ(read(p), c.after);
-  EXPECT_EQ(mode_of(p), 0600u);
+  EXPECT_EQ(mode_bits(p), 0600u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,11 +242,11 @@ TEST_F(FilesTest, PrivateDirsAreOwnerOnly) {
   mode_t old_mask = ::umask(0);
   make_private_dir(dir_ / "a/b/c");
   ::umask(old_mask);
-  EXPECT_EQ(mode_of(dir_ / "a/b/c"), 0700u);
+  EXPECT_EQ(mode_bits(dir_ / "a/b/c"), 0700u);
   make_private_dir(dir_ / "a/b/c");  // exists already: fine
   ::chmod((dir_ / "a/b/c").c_str(), 0755);
   make_private_dir(dir_ / "a/b/c");
-  EXPECT_EQ(mode_of(dir_ / "a/b/c"), 0700u);
+  EXPECT_EQ(mode_bits(dir_ / "a/b/c"), 0700u);
 
   write_atomic(dir_ / "file", "x");
   EXPECT_THROW(make_dirs(dir_ / "file/sub"), std::system_error);
@@ -190,12 +262,12 @@ TEST_F(FilesTest, ExclusiveFilesAndTempDirsAreNewAndPrivate) {
     std::string name = f.filename().string();
     EXPECT_EQ(name.rfind("shot-", 0), 0u);
     EXPECT_TRUE(name.ends_with(".png"));
-    EXPECT_EQ(mode_of(f), 0600u);
+    EXPECT_EQ(mode_bits(f), 0600u);
     EXPECT_EQ(size_or_zero(f), 0u);
   }
   fs::path d = create_private_temp_dir(dir_, "work-");
   EXPECT_TRUE(fs::is_directory(d));
-  EXPECT_EQ(mode_of(d), 0700u);
+  EXPECT_EQ(mode_bits(d), 0700u);
   EXPECT_EQ(d.filename().string().rfind("work-", 0), 0u);
   EXPECT_THROW(create_exclusive(dir_ / "missing", "x", ""), std::system_error);
 }
@@ -211,7 +283,7 @@ TEST_F(FilesTest, FileLockExcludesOthersUntilReleased) {
   }
   auto again = FileLock::try_lock(p);
   ASSERT_TRUE(again.has_value());
-  EXPECT_EQ(mode_of(p), 0600u);
+  EXPECT_EQ(mode_bits(p), 0600u);
   EXPECT_THROW(FileLock(dir_ / "missing/x.lock"), std::system_error);
 }
 

@@ -147,6 +147,10 @@ class Writer {
         key_sep_(o.compact ? ":" : ": ") {}
 
   void value(const Json& v, int depth) {
+    if (depth > MAX_JSON_DEPTH) {
+      throw std::invalid_argument("a JSON value nested deeper than " +
+                                  std::to_string(MAX_JSON_DEPTH) + " levels has no text form");
+    }
     switch (v.type()) {
       case Json::value_t::null: out_ += "null"; return;
       case Json::value_t::boolean: out_ += v.get<bool>() ? "true" : "false"; return;
@@ -227,9 +231,58 @@ std::string dump(const Json& value, const DumpOptions& options) {
   return out;
 }
 
-Json parse_json(std::string_view text) { return Json::parse(text.begin(), text.end()); }
+bool within_depth(const Json& value) {
+  std::vector<std::pair<const Json*, int>> pending{{&value, 0}};
+  while (!pending.empty()) {
+    auto [v, depth] = pending.back();
+    pending.pop_back();
+    if (!v->is_structured()) continue;
+    if (depth >= MAX_JSON_DEPTH) return false;
+    for (const Json& item : *v) pending.emplace_back(&item, depth + 1);
+  }
+  return true;
+}
+
+namespace {
+
+// The offset where text nests arrays and objects deeper than MAX_JSON_DEPTH, counted outside
+// strings, or npos. A plain scan: the parser itself keeps no bound.
+std::size_t too_deep_at(std::string_view text) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > MAX_JSON_DEPTH) return i;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+bool nested_too_deep(std::string_view text) { return too_deep_at(text) != std::string_view::npos; }
+
+Json parse_json(std::string_view text) {
+  if (std::size_t at = too_deep_at(text); at != std::string_view::npos) {
+    throw Json::parse_error::create(
+        101, at + 1, "nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels", nullptr);
+  }
+  return Json::parse(text.begin(), text.end());
+}
 
 std::optional<Json> try_parse_json(std::string_view text) {
+  if (too_deep_at(text) != std::string_view::npos) return std::nullopt;
   try {
     Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded()) return std::nullopt;

@@ -151,5 +151,36 @@ TEST(JsonDump, RoundTripsThroughParse) {
   }
 }
 
+std::string nested(int depth, std::string_view inner = "1") {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += i % 2 ? "{\"k\": " : "[";
+  text += inner;
+  for (int i = depth - 1; i >= 0; --i) text += i % 2 ? "}" : "]";
+  return text;
+}
+
+// Text nested beyond the bound is refused as malformed before any recursive walk sees it;
+// brackets inside strings are no nesting.
+TEST(JsonDepth, TooDeepTextIsMalformedNotACrash) {
+  EXPECT_TRUE(try_parse_json(nested(MAX_JSON_DEPTH)));
+  EXPECT_EQ(dump(parse_json(nested(MAX_JSON_DEPTH))), nested(MAX_JSON_DEPTH));
+  for (int depth : {MAX_JSON_DEPTH + 1, 100'000}) {
+    EXPECT_EQ(try_parse_json(nested(depth)), std::nullopt) << depth;
+    EXPECT_THROW(parse_json(nested(depth)), Json::parse_error) << depth;
+  }
+  EXPECT_EQ(try_parse_json(std::string(100'000, '[')), std::nullopt);
+  const std::string in_strings = "[\"" + std::string(1000, '[') + "\\\"{\"]";
+  EXPECT_EQ(parse_json(in_strings).at(0).get<std::string>().size(), 1002u);
+}
+
+TEST(JsonDepth, ValuesBuiltTooDeepAreRefusedByDumpAndCheck) {
+  Json deep = 1;
+  for (int i = 0; i < 100'000; ++i) deep = Json::array({std::move(deep)});
+  EXPECT_FALSE(within_depth(deep));
+  EXPECT_THROW(dump(deep), std::invalid_argument);
+  EXPECT_TRUE(within_depth(parse_json(nested(MAX_JSON_DEPTH))));
+  EXPECT_FALSE(within_depth(Json::array({parse_json(nested(MAX_JSON_DEPTH))})));
+}
+
 }  // namespace
 }  // namespace base

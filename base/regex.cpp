@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "base/text.h"
 
@@ -19,9 +20,30 @@ static_assert(PCRE2_UNSET == npos, "ovector offsets are copied as they are");
 constexpr uint32_t kCompileOptions = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF |
                                      PCRE2_ALT_CIRCUMFLEX;  // (?m)^ also after a final newline
 
+pcre2_code* compile_code(std::string_view pattern, uint32_t options);
+
+// Anchoring passed at match time keeps a match off the JIT, so match and fullmatch use
+// variants compiled anchored, each made at its first use.
+class AnchoredVariant {
+ public:
+  ~AnchoredVariant() { pcre2_code_free(code_); }
+  const pcre2_code* get(std::string_view pattern, uint32_t options) const {
+    std::call_once(once_, [&] { code_ = compile_code(pattern, options); });
+    return code_;
+  }
+
+ private:
+  mutable std::once_flag once_;
+  mutable pcre2_code* code_ = nullptr;
+};
+
 struct Compiled {
   pcre2_code* code = nullptr;
   uint32_t pairs = 1;  // group 0 plus the capture groups
+  std::string pattern;
+  uint32_t options = 0;
+  AnchoredVariant at_start;
+  AnchoredVariant whole;
   ~Compiled() { pcre2_code_free(code); }
 };
 
@@ -194,13 +216,7 @@ std::size_t Match::end_cp(std::size_t i) const {
 
 namespace {
 
-std::shared_ptr<const void> compile(std::string_view pattern, unsigned flags) {
-  uint32_t options = kCompileOptions;
-  if (flags & re::IGNORECASE) options |= PCRE2_CASELESS;
-  if (flags & re::MULTILINE) options |= PCRE2_MULTILINE;
-  if (flags & re::DOTALL) options |= PCRE2_DOTALL;
-  if (flags & re::VERBOSE) options |= PCRE2_EXTENDED;
-
+pcre2_code* compile_code(std::string_view pattern, uint32_t options) {
   pcre2_compile_context* cc = pcre2_compile_context_create(nullptr);
   // Line ends are line feeds alone, as `.`, `$` and `^` read them in the dynamic language.
   pcre2_set_newline(cc, PCRE2_NEWLINE_LF);
@@ -212,13 +228,24 @@ std::shared_ptr<const void> compile(std::string_view pattern, unsigned flags) {
   if (!code)
     throw RegexError("bad pattern at offset " + std::to_string(err_offset) + ": " + pcre2_message(err) + " in \"" +
                      std::string(pattern) + "\"");
-  auto c = std::make_shared<Compiled>();
-  c->code = code;
   // No JIT (an unsupported platform or no executable memory) leaves the interpreter, which
   // gives the same results.
   pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+  return code;
+}
+
+std::shared_ptr<const void> compile(std::string_view pattern, unsigned flags) {
+  uint32_t options = kCompileOptions;
+  if (flags & re::IGNORECASE) options |= PCRE2_CASELESS;
+  if (flags & re::MULTILINE) options |= PCRE2_MULTILINE;
+  if (flags & re::DOTALL) options |= PCRE2_DOTALL;
+  if (flags & re::VERBOSE) options |= PCRE2_EXTENDED;
+  auto c = std::make_shared<Compiled>();
+  c->code = compile_code(pattern, options);
+  c->pattern = pattern;
+  c->options = options;
   uint32_t captures = 0;
-  pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &captures);
+  pcre2_pattern_info(c->code, PCRE2_INFO_CAPTURECOUNT, &captures);
   c->pairs = captures + 1;
   return c;
 }
@@ -230,11 +257,16 @@ Regex::~Regex() = default;
 Regex::Regex(Regex&&) noexcept = default;
 Regex& Regex::operator=(Regex&&) noexcept = default;
 
-std::optional<Match> Regex::run(std::string_view subject, std::size_t start, unsigned pcre2_options) const {
+std::optional<Match> Regex::run(std::string_view subject, std::size_t start, Anchor anchor,
+                                unsigned pcre2_options) const {
   const Compiled& c = compiled(code_);
+  const pcre2_code* code = anchor == Anchor::none    ? c.code
+                           : anchor == Anchor::start ? c.at_start.get(c.pattern, c.options | PCRE2_ANCHORED)
+                                                     : c.whole.get(c.pattern, c.options | PCRE2_ANCHORED |
+                                                                                  PCRE2_ENDANCHORED);
   ThreadMatchState& state = thread_state();
   pcre2_match_data* md = state.data_for(c.pairs);
-  const int rc = pcre2_match(c.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start,
+  const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start,
                              pcre2_options, md, state.context);
   if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
   if (rc < 0) throw RegexError("regex match failed: " + pcre2_message(rc));
@@ -255,7 +287,7 @@ void Regex::each_match(std::string_view subject, std::size_t limit,
   std::size_t pos = 0, done = 0;
   bool after_empty = false;
   while (pos <= subject.size() && (limit == 0 || done < limit)) {
-    const auto m = run(subject, pos, after_empty ? PCRE2_NOTEMPTY_ATSTART : 0);
+    const auto m = run(subject, pos, Anchor::none, after_empty ? PCRE2_NOTEMPTY_ATSTART : 0);
     if (!m) break;
     on_match(*m);
     after_empty = m->start() == m->end();
@@ -265,15 +297,15 @@ void Regex::each_match(std::string_view subject, std::size_t limit,
 }
 
 std::optional<Match> Regex::search(std::string_view subject, std::size_t start_byte) const {
-  return run(subject, std::min(start_byte, subject.size()), 0);
+  return run(subject, std::min(start_byte, subject.size()), Anchor::none, 0);
 }
 
 std::optional<Match> Regex::match(std::string_view subject) const {
-  return run(subject, 0, PCRE2_ANCHORED);
+  return run(subject, 0, Anchor::start, 0);
 }
 
 std::optional<Match> Regex::fullmatch(std::string_view subject) const {
-  return run(subject, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED);
+  return run(subject, 0, Anchor::whole, 0);
 }
 
 std::vector<Match> Regex::find_all(std::string_view subject) const {

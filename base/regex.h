@@ -32,7 +32,8 @@ enum Flags : unsigned {
 
 class Regex;
 
-// One match. It refers to the subject it was found in, which must outlive it.
+// One match. It refers to the subject it was found in, which must outlive it: a search in a
+// temporary string does not compile.
 class Match {
  public:
   std::string group(std::size_t i = 0) const;  // "" for a group that did not take part
@@ -68,6 +69,21 @@ class Regex {
   std::vector<Match> find_all(std::string_view subject) const;
   bool contains(std::string_view subject) const { return search(subject).has_value(); }
 
+  // Matches in a string that dies at the end of the statement would point into freed memory.
+  std::optional<Match> search(std::string&& subject, std::size_t start_byte = 0) const = delete;
+  std::optional<Match> match(std::string&& subject) const = delete;
+  std::optional<Match> fullmatch(std::string&& subject) const = delete;
+  std::vector<Match> find_all(std::string&& subject) const = delete;
+  // Literals live for the whole run.
+  std::optional<Match> search(const char* subject, std::size_t start_byte = 0) const {
+    return search(std::string_view(subject), start_byte);
+  }
+  std::optional<Match> match(const char* subject) const { return match(std::string_view(subject)); }
+  std::optional<Match> fullmatch(const char* subject) const {
+    return fullmatch(std::string_view(subject));
+  }
+  std::vector<Match> find_all(const char* subject) const { return find_all(std::string_view(subject)); }
+
   // Replaces up to count matches (0: all) with what repl returns.
   std::string sub(std::string_view subject, const std::function<std::string(const Match&)>& repl,
                   std::size_t count = 0) const;
@@ -79,7 +95,9 @@ class Regex {
   const std::string& pattern() const { return pattern_; }
 
  private:
-  std::optional<Match> run(std::string_view subject, std::size_t start, unsigned pcre2_options) const;
+  enum class Anchor { none, start, whole };
+  std::optional<Match> run(std::string_view subject, std::size_t start, Anchor anchor,
+                           unsigned pcre2_options) const;
   void each_match(std::string_view subject, std::size_t limit,
                   const std::function<void(const Match&)>& on_match) const;
 

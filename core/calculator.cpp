@@ -421,11 +421,40 @@ std::optional<CalcAnswer> _arithmetic(std::string_view line) {
   return CalcAnswer{std::move(*shown), run_start + start};
 }
 
+namespace {
+
+// Where the search for the line's last number may start: the number must hold the line's last
+// digit, so only its run of digits, commas and points (with a currency sign and a space before
+// it) can match. Searching the whole line would try, and fail, at every earlier digit, and a
+// long line of digits would take seconds. nullopt when nothing can match: no digit, an "="
+// after the last one, or a run longer than any amount.
+std::optional<std::size_t> last_number_window(std::string_view line) {
+  constexpr std::size_t LONGEST_AMOUNT = 64;
+  const std::size_t last_digit = line.find_last_of("0123456789");
+  if (last_digit == std::string_view::npos) return std::nullopt;
+  if (line.find('=', last_digit) != std::string_view::npos) return std::nullopt;
+  std::size_t start = last_digit;
+  while (start > 0 && std::string_view("0123456789,.").find(line[start - 1]) != std::string_view::npos) {
+    if (last_digit - --start >= LONGEST_AMOUNT) return std::nullopt;
+  }
+  // Back over two characters, the sign and the space, never into the middle of one.
+  for (int chars = 0; chars < 2 && start > 0; ++chars) {
+    do {
+      --start;
+    } while (start > 0 && (static_cast<unsigned char>(line[start]) & 0xC0) == 0x80);
+  }
+  return start;
+}
+
+}  // namespace
+
 std::optional<CalcAnswer> _convert(std::string_view line) {
   static const base::Regex last_number(R"re(([$₪€£¥])?\s?(\d[\d,]*(?:\.\d+)?)\s*([^\d=]*)$)re");
   static const base::Regex thousands(R"re(\d{1,3}(,\d{3})+(\.\d+)?)re");
   static const base::Regex leading_symbol(R"re(^([$₪€£¥])(.*)$)re", base::re::DOTALL);
-  std::optional<base::Match> m = last_number.search(line);
+  std::optional<std::size_t> from = last_number_window(line);
+  if (!from) return std::nullopt;
+  std::optional<base::Match> m = last_number.search(line, *from);
   if (!m) return std::nullopt;
   std::string number = m->group(2);
   const bool commas = number.find(',') != std::string::npos;

@@ -9,6 +9,7 @@
 #include "base/files.h"
 #include "core/date_phrases.h"
 #include "core/rates.h"
+#include "testing/hostile_text.h"
 #include "testing/temp_home.h"
 
 namespace core {
@@ -61,6 +62,15 @@ TEST_P(Calculate, AnswersOrNot) {
   }
 }
 
+// Lines of about 100 KB made to take quadratic time; each is answered or not without throwing
+// (the benchmark shows the time).
+TEST(CalculateHostile, LongLinesAreReadWithoutThrowing) {
+  for (const auto& [name, line] : ::testing::hostile_calculator_lines()) {
+    EXPECT_NO_THROW(calculate(line)) << name;
+  }
+  EXPECT_EQ(calculate(std::string(100'000, 'x') + " 1+1=")->text, "2");
+}
+
 const Case CASES[] = {
     // The question itself
     {"TwoPlusTwo", "2+2=", "4"},
@@ -82,6 +92,8 @@ const Case CASES[] = {
     {"StarStarIsPower", "2**10+1=", "1025"},
     {"NegativeExponent", "1*2^-3=", "0.125"},
     {"PowerOfTen", "2^10=", "1024"},
+    {"WholeExponentWithZerosAfterThePoint", "2^11.0=", "2048"},
+    {"ExponentWithManyZerosAfterThePoint", "2^1.0000000000000000000=", "2"},
     {"FractionalExponent", "2^0.5=", ""},
     {"ExponentPast100", "2^101=", ""},
     {"PowerTooLargeToShow", "2^100=", ""},

@@ -19,7 +19,9 @@ class CappedLog {
   CappedLog(const CappedLog&) = delete;
   CappedLog& operator=(const CappedLog&) = delete;
 
-  std::size_t write(std::string_view text);  // the number of bytes given
+  // The number of bytes given. Never throws: a roll-over that cannot open a new file goes on
+  // writing to the file it has.
+  std::size_t write(std::string_view text) noexcept;
   void flush();
   int fileno() const;
   const std::filesystem::path& path() const { return path_; }

@@ -1,6 +1,7 @@
 #include "core/capped_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <thread>
@@ -37,6 +38,24 @@ TEST_F(CappedLogTest, TheWriteThatCrossesTheCapStillLandsInTheOldFile) {
   log.flush();
   EXPECT_EQ(read(path().string() + ".old"), "0123456789abc");
   EXPECT_EQ(read(path()), "next");
+}
+
+// No descriptor is left for the new file: the lines go on into the file already open, and the
+// roll-over happens once one is free again.
+TEST_F(CappedLogTest, ARollOverThatCannotOpenTheNewFileGoesOnWithTheOldOne) {
+  CappedLog log(path(), 10);
+  log.write("0123456789abc");
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit none = before;
+  none.rlim_cur = static_cast<rlim_t>(log.fileno());
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+  log.write("kept\n");
+  ::setrlimit(RLIMIT_NOFILE, &before);
+  log.write("next\n");
+  log.flush();
+  EXPECT_EQ(read(path().string() + ".old"), "0123456789abckept\n");
+  EXPECT_EQ(read(path()), "next\n");
 }
 
 TEST_F(CappedLogTest, TheLogIsPrivateAndSeveralThreadsMayWriteAtOnce) {

@@ -25,11 +25,9 @@ std::string clip_kind(const base::Json& entry) {
   static const base::Regex kLink(R"re((?:https?://|www\.)\S+)re");
   if (!entry.is_object()) return "text";
   if (entry.contains("image") && truthy(entry["image"])) return "image";
-  if (entry.contains("text") && entry["text"].is_string() &&
-      kLink.fullmatch(base::text::strip(entry["text"].get_ref<const std::string&>()))) {
-    return "link";
-  }
-  return "text";
+  if (!entry.contains("text") || !entry["text"].is_string()) return "text";
+  const std::string text = base::text::strip(entry["text"].get_ref<const std::string&>());
+  return kLink.fullmatch(text) ? "link" : "text";
 }
 
 bool tracking_number(std::string_view text) {

@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "base/files.h"
 #include "base/log.h"
+#include "base/state_file.h"
 
 namespace core {
 
@@ -20,11 +21,7 @@ std::mutex& _STATS_LOCK() {
 namespace detail {
 
 base::Json _by_day(const std::filesystem::path& path) {
-  auto text = base::files::read(path);
-  if (!text) return base::Json::object();
-  auto parsed = base::try_parse_json(*text);
-  if (!parsed || !parsed->is_object()) return base::Json::object();
-  return *parsed;
+  return base::read_json_state(path, base::Json::value_t::object).value_or(base::Json::object());
 }
 
 void write_by_day(const std::filesystem::path& path, const base::Json& days) {

@@ -30,11 +30,34 @@ bool secret_key(std::string_view key) {
   return names.contains(key);
 }
 
+struct KnownSecrets {
+  std::mutex lock;
+  std::vector<std::string> values;
+};
+
+KnownSecrets& known_secrets() {
+  static KnownSecrets secrets;
+  return secrets;
+}
+
 std::string hide_secrets_in_text(const std::string& text) {
   static const base::Regex bearer(R"re(\b(Bearer)\s+[A-Za-z0-9._~+/=-]{8,})re",
                                   base::re::IGNORECASE);
   static const base::Regex key(R"re(\bsk-[A-Za-z0-9_-]{16,})re");
-  return key.sub(bearer.sub(text, "\\1 [hidden]"), "[hidden]");
+  // Credentials in an address: a password before the host, a key or token in the query.
+  static const base::Regex url_password(R"re((\b[a-z][a-z0-9+.-]*://[^/\s:@]*:)[^/\s@]+@)re",
+                                        base::re::IGNORECASE);
+  static const base::Regex query_secret(
+      R"re(([?&](?:api[_-]?key|key|access[_-]?token|refresh[_-]?token|id[_-]?token|token|auth|client[_-]?secret|secret|password|passwd|sig|signature|code)=)[^&#\s"'<>]+)re",
+      base::re::IGNORECASE);
+  std::string out = key.sub(bearer.sub(text, "\\1 [hidden]"), "[hidden]");
+  out = query_secret.sub(url_password.sub(out, "\\1[hidden]@"), "\\1[hidden]");
+  KnownSecrets& secrets = known_secrets();
+  std::lock_guard guard(secrets.lock);
+  for (const std::string& secret : secrets.values) {
+    if (out.find(secret) != std::string::npos) out = base::text::replace_all(out, secret, "[hidden]");
+  }
+  return out;
 }
 
 // The debug log never holds an API key or a token, whoever hands it a payload.
@@ -100,7 +123,21 @@ bool debug_wanted(const char* kelbrin_debug) {
   return kelbrin_debug == nullptr || std::string_view(kelbrin_debug) != "0";
 }
 
+void hide_in_debug_log(std::string_view secret) {
+  // A value this short would hide ordinary words too; no real key is.
+  if (secret.size() < 8) return;
+  KnownSecrets& secrets = known_secrets();
+  std::lock_guard guard(secrets.lock);
+  if (std::find(secrets.values.begin(), secrets.values.end(), secret) == secrets.values.end()) {
+    secrets.values.emplace_back(secret);
+  }
+}
+
 bool debug_on() { return debug_flag().load(); }
+
+std::map<std::string, std::string> vimbry_debug_environment() {
+  return {{"KELBRIN_DEBUG", debug_on() ? DEBUG_PATH().string() : std::string("0")}};
+}
 void set_debug(bool on) { debug_flag() = on; }
 
 std::mutex& _TRACE_LOCK() {
@@ -110,22 +147,23 @@ std::mutex& _TRACE_LOCK() {
 
 namespace detail {
 
-base::Json unnest(const base::Json& payload) {
+base::Json unnest(const base::Json& payload, int depth) {
   if (payload.is_string()) {
     const std::string& text = payload.get_ref<const std::string&>();
-    if (!text.empty() && (text[0] == '[' || text[0] == '{')) {
-      if (auto parsed = base::try_parse_json(text)) return unnest(*parsed);
+    // Text nested in text nested in text could grow past any bound: deep down it stays text.
+    if (depth < base::MAX_JSON_DEPTH && !text.empty() && (text[0] == '[' || text[0] == '{')) {
+      if (auto parsed = base::try_parse_json(text)) return unnest(*parsed, depth);
     }
     return payload;
   }
   if (payload.is_array()) {
     base::Json out = base::Json::array();
-    for (const auto& item : payload) out.push_back(unnest(item));
+    for (const auto& item : payload) out.push_back(unnest(item, depth + 1));
     return out;
   }
   if (payload.is_object()) {
     base::Json out = base::Json::object();
-    for (const auto& [k, v] : payload.items()) out[k] = unnest(v);
+    for (const auto& [k, v] : payload.items()) out[k] = unnest(v, depth + 1);
     return out;
   }
   return payload;
@@ -143,7 +181,15 @@ base::Json _logged(const base::Json& body) {
 void debug(std::string_view head, const std::vector<base::Json>& payloads) {
   if (!debug_on()) return;
   std::string entry = stamp(base::clock().time()) + " " + hide_secrets_in_text(std::string(head)) + "\n";
-  for (const auto& p : payloads) entry += render(hide_secrets(detail::unnest(p))) + "\n";
+  for (const auto& p : payloads) {
+    // A value too deep to walk is named, never walked: the walk would exhaust the stack.
+    if (!base::within_depth(p)) {
+      entry += "[a value nested too deep to show]\n";
+      continue;
+    }
+    base::Json shown = hide_secrets(detail::unnest(p));
+    entry += (base::within_depth(shown) ? render(shown) : render(hide_secrets(p))) + "\n";
+  }
   entry += "\n";
   try {
     std::lock_guard lock(_TRACE_LOCK());

@@ -4,6 +4,7 @@
 // line in the log.
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -25,6 +26,14 @@ bool debug_on();
 void set_debug(bool on);
 bool debug_wanted(const char* kelbrin_debug);  // the start value for an environment value
 
+// A secret the debug log must never show, whatever its shape (the configured API key, where it
+// goes on the wire): masked wherever it appears from then on. Values under 8 bytes are ignored.
+void hide_in_debug_log(std::string_view secret);
+
+// The environment a child `vimbry` gets for the debug log: KELBRIN_DEBUG names this log while
+// it is on, so the helper's entries land beside the program's, and is "0" while it is off.
+std::map<std::string, std::string> vimbry_debug_environment();
+
 // One lock for the debug log and the trace file.
 std::mutex& _TRACE_LOCK();
 
@@ -43,7 +52,7 @@ namespace detail {
 // A copy of a model request or reply body fit for the debug log: its tools are listed by name.
 base::Json _logged(const base::Json& body);
 // Payloads as the debug log writes them: texts holding JSON parsed, at every depth.
-base::Json unnest(const base::Json& payload);
+base::Json unnest(const base::Json& payload, int depth = 0);
 }  // namespace detail
 
 }  // namespace core

@@ -72,6 +72,47 @@ TEST_F(DebugLogTest, KeysAndTokensNeverReachTheLog) {
   EXPECT_NE(text.find("\"max_tokens\": 100"), std::string::npos) << text;
 }
 
+// A key of no known shape, once configured, is hidden wherever a server echoes it; addresses
+// lose their passwords and query credentials whatever the key.
+TEST_F(DebugLogTest, TheConfiguredKeyAndAddressCredentialsNeverReachTheLog) {
+  hide_in_debug_log("Zq81-plainkey-77");
+  hide_in_debug_log("short");
+  debug("reply", {base::Json{{"error", "invalid key Zq81-plainkey-77 for this project"},
+                             {"url", "https://api.example.com/v1?key=AIzaSy-query-secret&alt=json"},
+                             {"proxy", "https://bob:hunter2@proxy.example.com/"},
+                             {"word", "short"}}});
+  std::string text = log_text();
+  for (const char* secret : {"Zq81-plainkey-77", "AIzaSy-query-secret", "hunter2"}) {
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret << "\n" << text;
+  }
+  EXPECT_NE(text.find("?key=[hidden]&alt=json"), std::string::npos) << text;
+  EXPECT_NE(text.find("https://bob:[hidden]@proxy.example.com/"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"word\": \"short\""), std::string::npos) << text;
+}
+
+// A payload nested 100,000 deep, built in the program or held as text, is named and not
+// walked: no walk of the log may exhaust the stack.
+TEST_F(DebugLogTest, APayloadNestedTooDeepIsNamedNotWalked) {
+  base::Json deep = base::Json::array();
+  for (int i = 0; i < 100'000; ++i) deep = base::Json::array({std::move(deep)});
+  const std::string deep_text = std::string(100'000, '[') + std::string(100'000, ']');
+  std::vector<base::Json> payloads;
+  payloads.push_back(std::move(deep));  // moved: a copy would itself recurse 100,000 deep
+  payloads.emplace_back(deep_text);
+  debug("event", payloads);
+  std::string text = log_text();
+  EXPECT_NE(text.find("[a value nested too deep to show]"), std::string::npos);
+  EXPECT_NE(text.find(deep_text), std::string::npos);  // text that does not parse stays text
+}
+
+TEST_F(DebugLogTest, ChildHelpersWriteToThisLogWhileItIsOn) {
+  EXPECT_EQ(vimbry_debug_environment(),
+            (std::map<std::string, std::string>{{"KELBRIN_DEBUG", DEBUG_PATH().string()}}));
+  set_debug(false);
+  EXPECT_EQ(vimbry_debug_environment(),
+            (std::map<std::string, std::string>{{"KELBRIN_DEBUG", "0"}}));
+}
+
 struct RollCase {
   std::size_t size;
   bool moved;

@@ -132,8 +132,14 @@ std::optional<std::int64_t> Decimal::to_integer(std::int64_t limit) const {
   if (!is_integral()) return std::nullopt;
   const decNumber* n = num(*this);
   if (n->digits + n->exponent > 18) return std::nullopt;
+  // An integral value may carry zeros after the point ("11.0" is 110 with exponent -1).
+  std::string digits = coefficient(n);
+  if (n->exponent < 0) {
+    const auto point = static_cast<std::ptrdiff_t>(digits.size()) + n->exponent;
+    digits.resize(point > 0 ? static_cast<std::size_t>(point) : 0);
+  }
   std::int64_t value = 0;
-  for (char c : coefficient(n)) value = value * 10 + (c - '0');
+  for (char c : digits) value = value * 10 + (c - '0');
   for (int i = 0; i < n->exponent; ++i) value *= 10;
   if (is_negative()) value = -value;
   if (value > limit || value < -limit) return std::nullopt;

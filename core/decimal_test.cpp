@@ -69,6 +69,9 @@ TEST(Decimal, TellsWholeNumbersAndSizes) {
   EXPECT_EQ(d("-100").to_integer(100), -100);
   EXPECT_EQ(d("101").to_integer(100), std::nullopt);
   EXPECT_EQ(d("1e30").to_integer(100), std::nullopt);
+  EXPECT_EQ(d("11.0").to_integer(100), 11);
+  EXPECT_EQ(d("-1.0000000000000000000").to_integer(100), -1);
+  EXPECT_EQ(d("0.000").to_integer(100), 0);
   EXPECT_EQ(d("3.5").abs().compare(Decimal(1)), 1);
   EXPECT_EQ(d("-0.5").abs().compare(Decimal(1)), -1);
   EXPECT_EQ(d("1.00").compare(Decimal(1)), 0);

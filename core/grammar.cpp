@@ -209,7 +209,8 @@ std::vector<Edit> preposition_edits(std::string_view input, bool complete) {
     if (m.matched("date") || m.matched("weekday")) {
       wanted = "on";
     } else if (m.matched("month")) {
-      const auto number = digits.search(m.group("month"));
+      const std::string month = m.group("month");  // the match below points into it
+      const auto number = digits.search(month);
       if (number) {
         wanted = number->group().size() <= 2 ? "on" : "in";
       } else {

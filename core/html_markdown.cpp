@@ -11,6 +11,10 @@
 namespace core {
 namespace {
 
+// Lists nested deeper than this are indented no further: thousands of nested lists would
+// otherwise make an answer that grows with the square of the page.
+constexpr std::size_t kMaxListIndent = 32;
+
 bool one_of(std::string_view s, std::initializer_list<std::string_view> set) {
   return std::find(set.begin(), set.end(), s) != set.end();
 }
@@ -80,7 +84,7 @@ class Markdowner : public HtmlTokenizer {
         if (!lists_.empty()) {
           List& list = lists_.back();
           ++list.items;
-          out_ += std::string(3 * (lists_.size() - 1), ' ');
+          out_ += std::string(3 * std::min(lists_.size() - 1, kMaxListIndent), ' ');
           out_ += list.kind == "ol" ? std::to_string(list.items) + ". " : "- ";
         }
       } else if (tag == "blockquote") {

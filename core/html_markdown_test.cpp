@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/html_tokenizer.h"
+#include "testing/hostile_text.h"
 
 namespace core {
 namespace {
@@ -63,6 +64,16 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HtmlMarkdownTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// About 100 KB each; nested lists deeper than the indent bound are indented no further, so the
+// answer grows with the page, not with its square.
+TEST(HtmlMarkdownTest, HostilePagesGiveTextOfTheirOwnSize) {
+  for (const auto& [name, html] : ::testing::hostile_html()) {
+    std::string markdown;
+    EXPECT_NO_THROW(markdown = html_markdown(html)) << name;
+    EXPECT_LT(markdown.size(), 16 * html.size()) << name;
+  }
+}
 
 TEST(HtmlUnescapeTest, DecodesReferencesAsHtmlDoes) {
   EXPECT_EQ(html_unescape("&lt;&gt;&amp;&quot;&#39;"), "<>&\"'");

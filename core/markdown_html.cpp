@@ -55,8 +55,15 @@ std::vector<std::string> _mdx(const std::vector<std::string>& lines) {
       out.push_back(line);
       continue;
     }
-    while (kOpenTag.match(line) && i + 1 < lines.size()) {
-      line += " " + base::text::strip(lines[++i]);
+    // A tag left open takes the following lines up to the one with its ">"; only the added
+    // text is looked at, so a tag that never closes costs one pass.
+    if (kOpenTag.match(line)) {
+      bool open = true;
+      while (open && i + 1 < lines.size()) {
+        std::string more = base::text::strip(lines[++i]);
+        open = more.find('>') == std::string::npos;
+        line += " " + more;
+      }
     }
     auto tag = _TAG.fullmatch(line);
     if (!tag) {
@@ -92,6 +99,72 @@ bool allowed_target(std::string_view target) {
   return kAllowed.match(target).has_value();
 }
 
+// One kind of paired inline mark: "**bold**" or "__bold__", "*italic*" or "_italic_",
+// "~~struck~~".
+struct MarkRule {
+  std::u32string_view marks;  // the characters that may make the mark, each alone
+  std::size_t width;          // how many of it make one mark
+  bool word_bound;            // no word character or "*" may touch the pair from outside
+};
+
+bool touches(const std::u32string& s, std::size_t i) {
+  return i < s.size() && (s[i] == U'*' || s[i] == U'_' || base::text::is_alnum(s[i]));
+}
+
+bool mark_at(const std::u32string& s, std::size_t i, char32_t c, std::size_t width) {
+  if (i + width > s.size()) return false;
+  for (std::size_t k = 0; k < width; ++k) {
+    if (s[i + k] != c) return false;
+  }
+  return true;
+}
+
+// Wraps each pair of marks in the tag the way the lazy pattern `(m)(?=\S)(.+?)(?<=\S)\1` finds
+// pairs: from the left, each opening mark with the nearest closing one on its line. Tried
+// against the rest of the line at every opening mark, a pattern takes quadratic time on a long
+// line of unclosed marks; the nearest closing mark after each position, listed once from the
+// right, makes it one pass.
+std::u32string pair_marks(const std::u32string& s, const MarkRule& rule, std::u32string_view tag) {
+  constexpr std::size_t none = std::u32string::npos;
+  const std::size_t n = s.size();
+  auto opens = [&](std::size_t i, char32_t c) {
+    if (!mark_at(s, i, c, rule.width) || i + rule.width >= n) return false;
+    if (base::text::is_space(s[i + rule.width])) return false;
+    return !rule.word_bound || i == 0 || !touches(s, i - 1);
+  };
+  auto closes = [&](std::size_t j, char32_t c) {
+    if (j == 0 || !mark_at(s, j, c, rule.width) || base::text::is_space(s[j - 1])) return false;
+    return !rule.word_bound || !touches(s, j + rule.width);
+  };
+  std::vector<std::vector<std::size_t>> next_close(rule.marks.size(),
+                                                   std::vector<std::size_t>(n + 1, none));
+  std::vector<std::size_t> next_line(n + 1, none);
+  for (std::size_t p = n; p-- > 0;) {
+    next_line[p] = s[p] == U'\n' ? p : next_line[p + 1];
+    for (std::size_t m = 0; m < rule.marks.size(); ++m) {
+      next_close[m][p] = closes(p, rule.marks[m]) ? p : next_close[m][p + 1];
+    }
+  }
+
+  std::u32string out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n;) {
+    const std::size_t m = rule.marks.find(s[i]);
+    if (m != std::u32string_view::npos && opens(i, s[i]) && i + rule.width + 1 <= n) {
+      const std::size_t j = next_close[m][i + rule.width + 1];
+      if (j != none && j < next_line[i]) {
+        out.append(U"<").append(tag).append(U">");
+        out.append(s, i + rule.width, j - i - rule.width);
+        out.append(U"</").append(tag).append(U">");
+        i = j + rule.width;
+        continue;
+      }
+    }
+    out.push_back(s[i++]);
+  }
+  return out;
+}
+
 // Converts one line's inline marks. Finished HTML (code spans, and the opening tags of links
 // and pictures) is set aside behind a "<"-led placeholder, so that no later rule rewrites it
 // and attribute values stay exactly as escaped.
@@ -103,9 +176,6 @@ class InlineConverter {
     static const Regex kLink(R"re(\[([^\]]+)\]\(([^)\s]+)\))re");
     static const Regex kBareUrl(
         R"re((?<![\w/])(https?://[^\s<]+[^\s<.,;:!?)])(?![^<]*</a>)(?![^<]*\"))re");
-    static const Regex kBold(R"re((\*\*|__)(?=\S)(.+?)(?<=\S)\1)re");
-    static const Regex kItalic(R"re((?<![\w*])([*_])(?=\S)(.+?)(?<=\S)\1(?![\w*]))re");
-    static const Regex kStrike(R"re(~~(?=\S)(.+?)(?<=\S)~~)re");
 
     std::string s;
     std::size_t pos = 0;
@@ -128,10 +198,11 @@ class InlineConverter {
     s = kBareUrl.sub(s, [&](const Match& m) {
       return put_aside("<a href=\"" + attribute(m.group(1)) + "\">", "") + m.group(1) + "</a>";
     });
-    s = kBold.sub(s, "<b>\\2</b>");
-    s = kItalic.sub(s, "<i>\\2</i>");
-    s = kStrike.sub(s, "<s>\\1</s>");
-    return restore(s);
+    std::u32string marked = base::text::to_u32(base::text::valid_utf8(s));
+    marked = pair_marks(marked, {U"*_", 2, false}, U"b");
+    marked = pair_marks(marked, {U"*_", 1, true}, U"i");
+    marked = pair_marks(marked, {U"~", 2, false}, U"s");
+    return restore(base::text::from_u32(marked));
   }
 
  private:
@@ -220,6 +291,43 @@ std::string _table(std::string_view head, std::string_view rule, const std::vect
 
 // ---- Blocks ----
 
+// A horizontal rule: three or more of one of "-", "*" and "_", blanks allowed between. Read by
+// hand: a pattern repeating a group per mark runs out of stack on a long line of them.
+bool is_rule(std::string_view line) {
+  const std::u32string marks = base::text::to_u32(base::text::strip(line));
+  if (marks.size() < 3 || std::u32string_view(U"-*_").find(marks[0]) == std::u32string_view::npos) {
+    return false;
+  }
+  std::size_t count = 0;
+  for (char32_t c : marks) {
+    if (c == marks[0]) {
+      ++count;
+    } else if (!base::text::is_space(c)) {
+      return false;
+    }
+  }
+  return count >= 3;
+}
+
+// A table's rule line: cells of dashes, each with an optional colon at either end, between
+// pipes. Read by hand: the pattern for it backtracks for seconds on a long line of dashes.
+bool is_table_rule(std::string_view line) {
+  std::string rest = base::text::strip(line);
+  if (!rest.empty() && rest.front() == '|') rest.erase(0, 1);
+  if (!rest.empty() && rest.back() == '|') rest.pop_back();
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t bar = rest.find('|', start);
+    std::string cell = base::text::strip(std::string_view(rest).substr(start, bar - start));
+    std::string_view dashes = cell;
+    if (!dashes.empty() && dashes.front() == ':') dashes.remove_prefix(1);
+    if (!dashes.empty() && dashes.back() == ':') dashes.remove_suffix(1);
+    if (dashes.empty() || dashes.find_first_not_of('-') != std::string_view::npos) return false;
+    if (bar == std::string::npos) return true;
+    start = bar + 1;
+  }
+}
+
 // Quotes nest by recursion; past this depth a ">" line is plain text, so that a line of
 // thousands of ">" cannot exhaust the stack.
 constexpr int kMaxQuoteDepth = 32;
@@ -229,9 +337,7 @@ class BlockWriter {
   explicit BlockWriter(int quote_depth) : quote_depth_(quote_depth) {}
 
   std::string convert(std::string_view text) {
-    static const Regex _TABLE_RULE(R"re(\s*\|?\s*:?-+:?\s*(\|\s*:?-+:?\s*)*\|?\s*)re");
     static const Regex kListItem(R"re((\s*)([-*+]|\d+[.)])\s+(.*))re");
-    static const Regex kRule(R"re(\s*([-*_])(\s*\1){2,}\s*)re");
     static const Regex kHeading(R"re((#{1,6})\s+(.*))re");
 
     std::vector<std::string> lines = _mdx(split_lines(text));
@@ -240,7 +346,7 @@ class BlockWriter {
       std::string stripped = base::text::strip(line);
 
       if (!code_ && line.find('|') != std::string::npos && i + 1 < lines.size() &&
-          lines[i + 1].find('-') != std::string::npos && _TABLE_RULE.fullmatch(lines[i + 1])) {
+          lines[i + 1].find('-') != std::string::npos && is_table_rule(lines[i + 1])) {
         close();
         std::string head = line, rule = lines[i + 1];
         std::vector<std::string> rows;
@@ -268,7 +374,7 @@ class BlockWriter {
         continue;
       }
       auto item = kListItem.match(line);
-      if (item && !kRule.fullmatch(line)) {
+      if (item && !is_rule(line)) {
         list_item(*item);
         continue;
       }
@@ -276,7 +382,7 @@ class BlockWriter {
         close();
         continue;
       }
-      if (kRule.fullmatch(line)) {
+      if (is_rule(line)) {
         close();
         out_.push_back("<hr>");
         continue;

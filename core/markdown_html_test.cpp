@@ -5,6 +5,7 @@
 #include <set>
 
 #include "base/regex.h"
+#include "testing/hostile_text.h"
 
 namespace core {
 namespace {
@@ -65,6 +66,11 @@ const Case kCases[] = {
     {"CodeInsideComponentKept", "<Note>\n  ```\n  <Tag/>\n  ```\n</Note>",
      "<p><b>📝 Note</b></p>\n<pre><code>&lt;Tag/&gt;</code></pre>"},
     {"Hebrew", "# כותרת\n**שלום** עולם", "<h1>כותרת</h1>\n<p><b>שלום</b> עולם</p>"},
+    {"BoldPairsWithTheNearestClosingThatTouchesText", "**a **b** c", "<p><b>a **b</b> c</p>"},
+    {"ItalicPairsWithTheNearestClosingThatTouchesText", "*x *y* z*", "<p><i>x *y</i> z*</p>"},
+    {"MarksInsideWordsAndAroundSpacesStay", "2*3*4 snake_case_name ~~ b ~~",
+     "<p>2*3*4 snake_case_name ~~ b ~~</p>"},
+    {"TableRuleOfOneCell", "a |\n---------|", "<table><tr><th align=\"left\">a</th></tr></table>"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, MarkdownHtmlTest, testing::ValuesIn(kCases),
@@ -89,7 +95,8 @@ void ExpectInert(const std::string& html) {
     for (const auto& attr : kAttr.find_all(attrs)) {
       EXPECT_TRUE(kAttrNames.count(attr.group(1))) << tag.group() << " in " << html;
       if (attr.group(1) == "href" || attr.group(1) == "src") {
-        EXPECT_TRUE(kTarget.match(attr.group(2))) << tag.group() << " in " << html;
+        const std::string target = attr.group(2);
+        EXPECT_TRUE(kTarget.match(target)) << tag.group() << " in " << html;
       }
     }
   }
@@ -127,6 +134,20 @@ TEST(MarkdownSafetyTest, QuotesInAttributesAreEscaped) {
   EXPECT_EQ(markdown_html(R"h([x](https://a.com/"y))h"), R"h(<p><a href="https://a.com/&quot;y">x</a></p>)h");
   EXPECT_EQ(markdown_html(R"h(![say "hi"](https://a.com/p.png))h"),
             R"h(<p><img alt="say &quot;hi&quot;" src="https://a.com/p.png"></p>)h");
+}
+
+// About 100 KB each, made to take quadratic time; each converts without throwing into text of
+// the same order of size (the benchmark shows the time).
+TEST(MarkdownSafetyTest, HostileTextsConvertWithoutThrowing) {
+  for (const auto& [name, text] : ::testing::hostile_markdown()) {
+    std::string html;
+    EXPECT_NO_THROW(html = markdown_html(text)) << name;
+    EXPECT_GT(html.size(), text.size() / 2) << name;
+    EXPECT_LT(html.size(), 8 * text.size()) << name;
+  }
+  const std::string unclosed = markdown_html(::testing::repeated("**a "));
+  EXPECT_EQ(unclosed.find("<b>"), std::string::npos);
+  EXPECT_EQ(markdown_html(::testing::repeated("**")), "<hr>");
 }
 
 TEST(MarkdownSafetyTest, DeeplyNestedQuotesStopNestingAndStayText) {

@@ -13,6 +13,7 @@
 #include "base/files.h"
 #include "base/log.h"
 #include "base/regex.h"
+#include "base/state_file.h"
 #include "base/text.h"
 #include "core/backend.h"
 #include "core/hotkeys.h"
@@ -93,13 +94,13 @@ std::mutex& save_mutex() {
   return mu;
 }
 
+// Older forms of settings that reading still understands but saving never writes.
+constexpr std::array<std::string_view, 2> LEGACY_KEYS{"llm", "autocomplete_delay"};
+
+// The file as it stands. One that does not read is set aside, never overwritten by a save.
 Json read_file() {
-  auto text = base::files::read(base::files::expand(SETTINGS_FILE));
-  if (!text) return Json::object();
-  // One stray byte from a hand edit must not cost every other setting.
-  auto parsed = base::try_parse_json(base::text::valid_utf8(*text));
-  if (!parsed || !parsed->is_object()) return Json::object();
-  return std::move(*parsed);
+  return base::read_json_state(base::files::expand(SETTINGS_FILE), Json::value_t::object)
+      .value_or(Json::object());
 }
 
 const Json* stored(const Json& file, std::string_view key) {
@@ -463,15 +464,24 @@ std::shared_ptr<const base::Json> settings() { return settings_cache().get(load_
 
 void save_config(const base::Json& changes) {
   if (!changes.is_object()) throw std::invalid_argument("settings changes must be an object");
+  if (!base::within_depth(changes)) throw std::invalid_argument("a setting is nested too deep");
   // Held across the merge, the write and the rename: two saves never share the temporary file
   // and the second merges over what the first wrote.
   std::lock_guard lock(save_mutex());
-  Json merged = load_config();
+  const Json file = read_file();
+  Json merged = normalise(file);
   for (const auto& [key, value] : changes.items()) {
-    if (merged.contains(key)) merged[key] = value;  // unknown keys are never written
+    if (merged.contains(key)) merged[key] = value;  // unknown keys are never added
   }
-  base::files::write_atomic(base::files::expand(SETTINGS_FILE),
-                            base::dump(merged, {.indent = 2, .ensure_ascii = true}), 0600);
+  // A newer version's keys stay for it.
+  for (const auto& [key, value] : file.items()) {
+    bool legacy = std::find(LEGACY_KEYS.begin(), LEGACY_KEYS.end(), key) != LEGACY_KEYS.end();
+    if (!legacy && !merged.contains(key)) merged[key] = value;
+  }
+  // A settings file kept elsewhere through a link is rewritten there, with the mode it has.
+  const auto path = base::files::resolve_links(base::files::expand(SETTINGS_FILE));
+  base::files::write_atomic(path, base::dump(merged, {.indent = 2, .ensure_ascii = true}),
+                            base::files::mode_of(path).value_or(0600));
   drop_caches();
 }
 

@@ -109,7 +109,8 @@ inline constexpr std::array<ToneCommand, 6> TONE_COMMANDS{{
 }};
 
 // Reads the settings file afresh: an object with every known key, in the file's key order,
-// each normalised. A missing or broken file gives the defaults; it never throws.
+// each normalised. A missing file gives the defaults; so does a broken one, which is first set
+// aside under a new name so that no save overwrites it. It never throws.
 base::Json load_config();
 
 // The cached load_config result shared by every caller. It is replaced whole, never changed in
@@ -117,7 +118,7 @@ base::Json load_config();
 std::shared_ptr<const base::Json> settings();
 
 // Lays `changes` (an object of some keys) over the settings read fresh from the file, writes
-// the known keys back whole, and drops the caches. Saves are serialised, so concurrent saves
+// them back whole with the keys a newer version wrote, and drops the caches. Saves are serialised, so concurrent saves
 // of different keys all land. A failed write throws std::system_error, keeps the old file and
 // keeps the caches; callers off the main flow catch and log it. Throws std::invalid_argument
 // when `changes` is not an object.

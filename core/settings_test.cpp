@@ -1,6 +1,9 @@
 #include "core/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -21,6 +24,27 @@ namespace {
 
 namespace fs = std::filesystem;
 using base::Json;
+
+// Lowers the largest file this process may write, so a write fails with EFBIG.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = old_;
+    lowered.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() { lift(); }
+  void lift() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int) = SIG_DFL;
+};
 
 // Each test runs in a fresh temporary home, with no settings cached from another test.
 class Settings : public ::testing::Test {
@@ -172,23 +196,44 @@ TEST_F(Settings, NonAsciiIsWrittenAsEscapes) {
   EXPECT_EQ(load_config().at("dictionary"), (Json{"שלום", "café", "🌐"}));
 }
 
-// A file that is missing or unusable as a whole gives every default and is left as it is.
-class UnusableFile : public Settings, public ::testing::WithParamInterface<const char*> {};
+// An empty file holds nothing to lose: it reads as the defaults and stays.
+TEST_F(Settings, AnEmptyFileGivesEveryDefaultAndIsLeftAsItIs) {
+  for (const char* text : {"", "   \n"}) {
+    write_file(text);
+    EXPECT_EQ(base::dump(load_config(), {.indent = 2, .ensure_ascii = true}), DEFAULT_FILE);
+    EXPECT_EQ(file_text(), text);
+  }
+}
 
-TEST_P(UnusableFile, GivesEveryDefaultAndIsNotRewritten) {
+// A file that does not read as settings (a hand edit's syntax error, a value nested beyond
+// any real setting) gives every default and is set aside, so the next save cannot cost the
+// user what it held.
+class UnusableFile : public Settings, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(UnusableFile, GivesEveryDefaultAndIsSetAsideNotOverwritten) {
   const std::string text = GetParam();
   write_file(text);
+  std::vector<std::string> logged;
+  base::log::set_sink([&](std::string_view line) { logged.emplace_back(line); });
   EXPECT_EQ(base::dump(load_config(), {.indent = 2, .ensure_ascii = true}), DEFAULT_FILE);
   EXPECT_FALSE(is_off_app("Safari"));
   EXPECT_TRUE(is_english_app("Terminal", ""));
-  EXPECT_EQ(file_text(), text);
+  base::log::set_sink({});
+  save_config(Json{{"dictionary", Json::array({"Orvessa"})}});
+
+  EXPECT_EQ(::testing::set_aside_contents(file()), std::vector<std::string>{text});
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find(".kelbrin.json.unreadable-"), std::string::npos) << logged[0];
+  EXPECT_EQ(saved().at("dictionary"), Json::array({"Orvessa"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, UnusableFile,
-                         ::testing::Values("", "   \n", "{\"auto_spell\": false", "not json",
-                                           "[{\"auto_spell\": false}]", "\"auto_spell\"", "null",
-                                           "42"),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Settings, UnusableFile,
+    ::testing::Values("{\"auto_spell\": false", "{\"auto_spell\": false, \"language\": \"he\",}",
+                      "not json", "[{\"auto_spell\": false}]", "\"auto_spell\"", "null", "42",
+                      "{\"commands\": " + std::string(100'000, '[') + std::string(100'000, ']') +
+                          "}"),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(Settings, NoFileGivesEveryDefaultAndCreatesNone) {
   EXPECT_EQ(base::dump(load_config(), {.indent = 2, .ensure_ascii = true}), DEFAULT_FILE);
@@ -418,9 +463,10 @@ const ServersCase SERVER_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Settings, McpServers, ::testing::ValuesIn(SERVER_CASES),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(Settings, SaveMergesOverTheFileAndDropsUnknownAndLegacyKeys) {
-  write_file(R"({"hand_added": 1, "llm": false, "autocomplete_delay": 0.7, "toolbar": true,
-                 "auto_spell": false, "welcomed": "1.0"})");
+TEST_F(Settings, SaveMergesOverTheFileKeepsANewerVersionsKeysAndDropsLegacyOnes) {
+  write_file(R"({"hand_added": {"from": "a newer version"}, "llm": false,
+                 "autocomplete_delay": 0.7, "toolbar": true, "auto_spell": false,
+                 "welcomed": "1.0"})");
   save_config(Json{{"language", "he"}, {"not_a_setting", true}, {"welcomed", "2.0"}});
 
   Json file = saved();
@@ -431,13 +477,42 @@ TEST_F(Settings, SaveMergesOverTheFileAndDropsUnknownAndLegacyKeys) {
   EXPECT_EQ(file.at("revise_key"), "off");
   EXPECT_EQ(file.at("english_key"), "off");
   EXPECT_EQ(file.at("autocomplete_ms"), 700);
-  for (const char* gone : {"hand_added", "llm", "autocomplete_delay", "not_a_setting"}) {
+  for (const char* gone : {"llm", "autocomplete_delay", "not_a_setting"}) {
     EXPECT_FALSE(file.contains(gone)) << gone;
   }
   Json defaults = base::parse_json(DEFAULT_FILE);
-  ASSERT_EQ(file.size(), defaults.size());
+  ASSERT_EQ(file.size(), defaults.size() + 1);
   auto key = file.items().begin();
   for (const auto& item : defaults.items()) EXPECT_EQ((key++).key(), item.key());
+  EXPECT_EQ(key.key(), "hand_added");
+  EXPECT_EQ(key.value(), (Json{{"from", "a newer version"}}));
+}
+
+TEST_F(Settings, ALinkedFileHasItsTargetRewrittenKeepingItsMode) {
+  fs::create_directories(home_.path() / "dotfiles");
+  const fs::path target = home_.path() / "dotfiles" / "kelbrin.json";
+  { std::ofstream(target) << R"({"language": "he"})"; }
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("dotfiles/kelbrin.json", file());
+
+  save_config(Json{{"auto_spell", false}});
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file())));
+  Json written = base::parse_json(file_text());
+  EXPECT_EQ(written.at("language"), "he");
+  EXPECT_EQ(written.at("auto_spell"), false);
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(Settings, AChangeNestedTooDeepFailsTheSaveAndKeepsTheFile) {
+  save_config(Json{{"language", "he"}});
+  const std::string before = file_text();
+  Json deep = Json::array();
+  for (int i = 0; i < 100'000; ++i) deep = Json::array({std::move(deep)});
+  Json changes = Json::object();
+  changes["commands"] = std::move(deep);
+  EXPECT_THROW(save_config(changes), std::invalid_argument);
+  EXPECT_EQ(file_text(), before);
 }
 
 TEST_F(Settings, ChangedValuesAreWrittenAsGivenAndNormalisedOnRead) {
@@ -487,8 +562,8 @@ TEST_F(Settings, AFailedWriteKeepsTheFileAndTheCaches) {
   save_config(Json{{"language", "he"}});
   const std::string before = file_text();
   auto cached = settings();
-  // A folder in the temporary file's place makes the write fail, even for root.
-  fs::create_directories(home_ / ".kelbrin.json.tmp" / "blocker");
+  // A file size limit makes the write fail, even for root.
+  FileSizeLimit limit(16);
 
   EXPECT_THROW(save_config(Json{{"language", "en"}}), std::system_error);
   EXPECT_EQ(file_text(), before);
@@ -503,7 +578,7 @@ TEST_F(Settings, AFailedWriteKeepsTheFileAndTheCaches) {
   EXPECT_TRUE(logged[0].starts_with("Saving the settings: ")) << logged[0];
   EXPECT_EQ(file_text(), before);
 
-  fs::remove_all(home_ / ".kelbrin.json.tmp");
+  limit.lift();
   EXPECT_TRUE(save_config_or_log(Json{{"language", "en"}}));
   EXPECT_EQ(settings()->at("language"), "en");
 }

@@ -66,7 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"input_tokens": 1, "output_tokens": 0, "completion_tokens": 4})", "[1, 4]"},
         SpentCase{"nulls_count_zero", R"({"input_tokens": null, "output_tokens": 2})", "[0, 2]"},
         SpentCase{"only_zeros", R"({"prompt_tokens": 0, "completion_tokens": 0})", "none"},
-        SpentCase{"not_an_object", R"([10, 3])", "none"}),
+        SpentCase{"not_an_object", R"([10, 3])", "none"},
+        SpentCase{"floats_and_negatives_count_zero",
+                  R"({"input_tokens": 2.5, "prompt_tokens": -100, "output_tokens": 3})", "[0, 3]"},
+        SpentCase{"past_the_largest_count_saturates",
+                  R"({"input_tokens": 99999999999999999999, "prompt_tokens": 9223372036854775807,
+                      "output_tokens": 18446744073709551615})",
+                  "[9223372036854775807, 9223372036854775807]"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CountsTest, SpentAddsUpAndNamesAnUnnamedModelQuestionMark) {
@@ -91,13 +97,20 @@ TEST_F(CountsTest, TheCapHoldsOnlyWhenSetAndReached) {
   EXPECT_FALSE(over_cap());
 }
 
-TEST_F(CountsTest, ABrokenFileReadsEmptyAndIsReplacedOnlyByTheNextWrite) {
-  base::files::write_atomic(USAGE_PATH(), "{\"2025-01-01\": [broken");
+TEST_F(CountsTest, ABrokenFileReadsEmptyAndIsSetAsideNotOverwritten) {
+  for (const auto& path : {USAGE_PATH(), STATS_PATH()}) {
+    base::files::write_atomic(path, "{\"2025-01-01\": [broken,}");
+  }
   EXPECT_EQ(usage(), base::Json::object());
   EXPECT_EQ(month_tokens(), 0);
-  EXPECT_EQ(base::files::read(USAGE_PATH()), "{\"2025-01-01\": [broken");
   spent("m", {{"input_tokens", 2}});
+  tally("spelling");
   EXPECT_EQ(usage(), (base::Json{{today, {{"m", {2, 0}}}}}));
+  EXPECT_EQ(stats(), (base::Json{{today, {{"spelling", 1}}}}));
+  for (const auto& path : {USAGE_PATH(), STATS_PATH()}) {
+    EXPECT_EQ(::testing::set_aside_contents(path),
+              std::vector<std::string>{"{\"2025-01-01\": [broken,}"});
+  }
 }
 
 TEST_F(CountsTest, TallyAndTimeInCountTodayInCompactEscapedJson) {

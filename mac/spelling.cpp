@@ -11,6 +11,7 @@
 #include "base/process.h"
 #include "base/text.h"
 #include "core/app_info.h"
+#include "core/debug_log.h"
 #include "mac/dispatch.h"
 #include "platform/spell_checker.h"
 
@@ -155,6 +156,7 @@ std::optional<std::string> ask_model(const std::string& prompt) {
       if (auto answer = ask(prompt, MODEL_WAIT)) return answer;
     base::ProcessOptions options;
     options.argv = {core::VIMBRY().string()};
+    options.env_set = core::vimbry_debug_environment();
     auto result = base::run_process(options, prompt, MODEL_WAIT);
     if (!result.ok()) return std::nullopt;
     return text::strip(result.out);

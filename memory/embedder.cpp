@@ -68,99 +68,59 @@ bool files_present(const EmbedSource& source) {
   return true;
 }
 
-// The part file being written: created private, emptied when left over from an earlier try.
-class PartFile {
- public:
-  explicit PartFile(const fs::path& path)
-      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)) {
-    if (fd_ < 0) throw std::system_error(errno, std::generic_category(), path.string());
-  }
-  ~PartFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  PartFile(const PartFile&) = delete;
-  PartFile& operator=(const PartFile&) = delete;
-
-  void write(std::string_view data) {
-    while (!data.empty()) {
-      ssize_t n = ::write(fd_, data.data(), data.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw std::system_error(errno, std::generic_category(), "writing the model");
-      data.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
-  void close() {
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throw std::system_error(errno, std::generic_category(), "writing the model");
-  }
-
- private:
-  int fd_;
-};
-
-// Streams one file to "<destination>.part" through a running digest and renames it into
-// place only when its size and digest are the expected ones.
+// Streams one file to a temporary beside its destination through a running digest and
+// renames it into place only when its size and digest are the expected ones.
 void fetch(const std::string& url, const EmbedFile& file, const fs::path& dest) {
-  fs::path part = dest;
-  part += ".part";
-  std::error_code ignored;
+  base::files::AtomicWriter out(dest, 0600);
+  base::digest::Sha256Stream digest;
+  std::string piece;
+  piece.reserve(CHUNK);
+  std::uint64_t received = 0;
+  bool too_long = false;
+  auto flush = [&] {
+    digest.update(piece);
+    out.write(piece);
+    piece.clear();
+  };
+
+  base::HttpRequest request;
+  request.url = url;
+  request.follow_redirects = true;
+  request.connect_timeout = CONNECT_TIMEOUT;
+  request.timeout = 0;  // a large file takes as long as it takes; stalls are caught below
+  request.low_speed_bytes = 1;
+  request.low_speed_time = static_cast<long>(CONNECT_TIMEOUT);
+  request.on_head = [](const base::HttpResponse& head) { return head.status == 200; };
+  request.on_body = [&](std::string_view data) {
+    received += data.size();
+    // A server sending more than the file holds is stopped before it fills the disk.
+    if (received > file.size) {
+      too_long = true;
+      return false;
+    }
+    while (!data.empty()) {
+      std::size_t take = std::min(CHUNK - piece.size(), data.size());
+      piece.append(data.substr(0, take));
+      data.remove_prefix(take);
+      if (piece.size() == CHUNK) flush();
+    }
+    return true;
+  };
+
+  base::HttpResponse response;
   try {
-    PartFile out(part);
-    base::digest::Sha256Stream digest;
-    std::string piece;
-    piece.reserve(CHUNK);
-    std::uint64_t received = 0;
-    bool too_long = false;
-    auto flush = [&] {
-      digest.update(piece);
-      out.write(piece);
-      piece.clear();
-    };
-
-    base::HttpRequest request;
-    request.url = url;
-    request.follow_redirects = true;
-    request.connect_timeout = CONNECT_TIMEOUT;
-    request.timeout = 0;  // a large file takes as long as it takes; stalls are caught below
-    request.low_speed_bytes = 1;
-    request.low_speed_time = static_cast<long>(CONNECT_TIMEOUT);
-    request.on_head = [](const base::HttpResponse& head) { return head.status == 200; };
-    request.on_body = [&](std::string_view data) {
-      received += data.size();
-      // A server sending more than the file holds is stopped before it fills the disk.
-      if (received > file.size) {
-        too_long = true;
-        return false;
-      }
-      while (!data.empty()) {
-        std::size_t take = std::min(CHUNK - piece.size(), data.size());
-        piece.append(data.substr(0, take));
-        data.remove_prefix(take);
-        if (piece.size() == CHUNK) flush();
-      }
-      return true;
-    };
-
-    base::HttpResponse response;
-    try {
-      response = base::http_request(request);
-    } catch (const base::HttpError&) {
-      if (!too_long) throw;
-    }
-    if (!too_long && response.status != 200) {
-      throw std::runtime_error(fmt::format("{} answered with status {}", file.name, response.status));
-    }
-    flush();
-    out.close();
-    if (too_long || received != file.size || digest.hex() != file.sha256) {
-      throw std::runtime_error(file.name + " did not match its checksum");
-    }
-    fs::rename(part, dest);
-  } catch (...) {
-    fs::remove(part, ignored);
-    throw;
+    response = base::http_request(request);
+  } catch (const base::HttpError&) {
+    if (!too_long) throw;
   }
+  if (!too_long && response.status != 200) {
+    throw std::runtime_error(fmt::format("{} answered with status {}", file.name, response.status));
+  }
+  flush();
+  if (too_long || received != file.size || digest.hex() != file.sha256) {
+    throw std::runtime_error(file.name + " did not match its checksum");
+  }
+  out.commit();
 }
 
 // The child's standard error joins ours, which is the application's log.

@@ -183,6 +183,15 @@ TEST_F(Embedder, NoTextsStartsNothing) {
   EXPECT_FALSE(fs::exists(EMBED_DIR()));
 }
 
+// Files a download left half written beside the model.
+int temporaries_left() {
+  int left = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(EMBED_DIR())) {
+    if (entry.path().extension() == ".tmp") ++left;
+  }
+  return left;
+}
+
 TEST_F(Embedder, DownloadFetchesOnlyTheMissingAndWrongSizedFiles) {
   base::files::make_private_dir(EMBED_DIR());
   base::files::write_atomic(in_dir("onnx/model_q4.onnx"), model_files().bytes.at("onnx/model_q4.onnx"));
@@ -195,7 +204,7 @@ TEST_F(Embedder, DownloadFetchesOnlyTheMissingAndWrongSizedFiles) {
   for (const auto& [name, bytes] : model_files().bytes) EXPECT_EQ(base::files::read(in_dir(name)), bytes);
   EXPECT_TRUE(embedder_ready());
   EXPECT_EQ(fs::status(EMBED_DIR()).permissions() & fs::perms::all, fs::perms::owner_all);
-  EXPECT_FALSE(fs::exists(in_dir("tokenizer.json.part")));
+  EXPECT_EQ(temporaries_left(), 0);
 }
 
 TEST_F(Embedder, AFileThatDoesNotMatchLeavesNeitherTheFileNorItsPart) {
@@ -210,7 +219,7 @@ TEST_F(Embedder, AFileThatDoesNotMatchLeavesNeitherTheFileNorItsPart) {
     }
     detail::_download_embedder();
     EXPECT_FALSE(fs::exists(in_dir("tokenizer.json")));
-    EXPECT_FALSE(fs::exists(in_dir("tokenizer.json.part")));
+    EXPECT_EQ(temporaries_left(), 0);
     // The files before it are whole and stay.
     EXPECT_TRUE(fs::exists(in_dir("onnx/model_q4.onnx_data")));
     EXPECT_EQ(log(), std::vector<std::string>{

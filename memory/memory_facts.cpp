@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/files.h"
+#include "base/state_file.h"
 #include "base/text.h"
 #include "memory/memory.h"
 #include "memory/store.h"
@@ -19,10 +20,8 @@ std::filesystem::path declined_path() { return MEMORY_DIR() / "declined.json"; }
 
 std::vector<std::string> read_list(const std::filesystem::path& path) {
   std::vector<std::string> out;
-  auto raw = base::files::read(path);
-  if (!raw) return out;
-  auto parsed = base::try_parse_json(*raw);
-  if (!parsed || !parsed->is_array()) return out;
+  auto parsed = base::read_json_state(path, base::Json::value_t::array);
+  if (!parsed) return out;
   for (const auto& item : *parsed) {
     out.push_back(item.is_string() ? item.get<std::string>() : base::dump(item));
   }

@@ -5,6 +5,7 @@
 #include "base/files.h"
 #include "memory/memory.h"
 #include "memory/memory_test_home.h"
+#include "testing/temp_home.h"
 
 namespace memory {
 namespace {
@@ -88,12 +89,16 @@ TEST_F(MemoryFacts, DeclineKeepsTheLastTwoHundred) {
   EXPECT_THAT(facts(), IsEmpty());
 }
 
-TEST_F(MemoryFacts, BrokenFilesReadAsEmptyAndAreReplacedWhole) {
+TEST_F(MemoryFacts, BrokenFilesReadAsEmptyAreSetAsideAndReplacedWhole) {
   base::files::make_private_dir(MEMORY_DIR());
   base::files::write_atomic(MEMORY_DIR() / "facts.json", "[\"half writ");
   base::files::write_atomic(MEMORY_DIR() / "declined.json", R"({"not": "a list"})");
   EXPECT_THAT(facts(), IsEmpty());
   EXPECT_THAT(declined(), IsEmpty());
+  EXPECT_THAT(::testing::set_aside_contents(MEMORY_DIR() / "facts.json"),
+              ElementsAre("[\"half writ"));
+  EXPECT_THAT(::testing::set_aside_contents(MEMORY_DIR() / "declined.json"),
+              ElementsAre(R"({"not": "a list"})"));
   base::files::write_atomic(MEMORY_DIR() / "facts.json", R"(["a fact", 42, null])");
   EXPECT_THAT(facts(), ElementsAre("a fact", "42", "null"));
 

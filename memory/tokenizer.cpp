@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "base/files.h"
+#include "base/json.h"
 #include "base/regex.h"
 #include "base/text.h"
 
@@ -358,10 +359,21 @@ struct StringHash {
 };
 using Vocab = std::unordered_map<std::string, std::int32_t, StringHash, std::equal_to<>>;
 
+// A token id: a whole number from 0 to 2^31-1. Anything else would be cut or wrapped into
+// some other token's id without a word.
+std::int32_t token_id(const Json& id) {
+  if (!id.is_number_integer() || id.get<std::int64_t>() < 0 ||
+      (id.is_number_unsigned() && id.get<std::uint64_t>() > 0x7FFFFFFFu) ||
+      id.get<std::int64_t>() > 0x7FFFFFFF) {
+    throw TokenizerError("tokenizer.json: the token id " + id.dump() + " is not a whole number from 0 to 2147483647");
+  }
+  return static_cast<std::int32_t>(id.get<std::int64_t>());
+}
+
 Vocab read_vocab(const Json& node) {
   Vocab vocab;
   vocab.reserve(node.size());
-  for (const auto& [token, id] : node.items()) vocab.emplace(token, id.get<std::int32_t>());
+  for (const auto& [token, id] : node.items()) vocab.emplace(token, token_id(id));
   return vocab;
 }
 
@@ -810,6 +822,7 @@ Tokenizer Tokenizer::from_file(const std::filesystem::path& path) {
 Tokenizer Tokenizer::from_text(std::string_view json) {
   auto impl = std::make_unique<Impl>();
   try {
+    if (base::nested_too_deep(json)) throw TokenizerError("tokenizer.json: nested too deep");
     Json root = Json::parse(json);
     impl->normalizer = make_normalizer(root.value("normalizer", Json()));
     impl->pre_tokenizer = make_pre_tokenizer(root.value("pre_tokenizer", Json()));
@@ -817,7 +830,7 @@ Tokenizer Tokenizer::from_text(std::string_view json) {
     impl->around = make_template(root.value("post_processor", Json()));
     for (const Json& added : root.value("added_tokens", Json::array())) {
       std::string content = added.at("content").get<std::string>();
-      AddedToken token{added.at("id").get<std::int32_t>(), bool_field(added, "lstrip", false),
+      AddedToken token{token_id(added.at("id")), bool_field(added, "lstrip", false),
                        bool_field(added, "rstrip", false), bool_field(added, "single_word", false)};
       bool normalized = bool_field(added, "normalized", !bool_field(added, "special", false));
       if (normalized && impl->normalizer) {

@@ -118,6 +118,20 @@ TEST(Tokenizer, FilesItCannotReadAreRefused) {
   EXPECT_THROW(Tokenizer::from_text("{"), TokenizerError);
   EXPECT_THROW(Tokenizer::from_text(R"({"model": {"type": "Unigram", "vocab": []}})"), TokenizerError);
   EXPECT_THROW(Tokenizer::from_file("/nonexistent/tokenizer.json"), TokenizerError);
+  EXPECT_THROW(Tokenizer::from_text(std::string(100'000, '[') + std::string(100'000, ']')),
+               TokenizerError);
+}
+
+// An id that is no whole number from 0 to 2^31-1 would become some other token's id.
+TEST(Tokenizer, IdsOutsideTheTokenRangeAreAFileError) {
+  auto with_id = [](const std::string& id) {
+    return R"({"model": {"type": "WordPiece", "unk_token": "[UNK]", "vocab": {"[UNK]": 0, "a": )" +
+           id + R"(}}, "added_tokens": [{"content": "[X]", "id": )" + id + "}]}";
+  };
+  EXPECT_NO_THROW(Tokenizer::from_text(with_id("2147483647")));
+  for (const char* id : {"-1", "1.5", "2147483648", "4294967297", "18446744073709551615", "\"3\""}) {
+    EXPECT_THROW(Tokenizer::from_text(with_id(id)), TokenizerError) << id;
+  }
 }
 
 // The Gemma-3 style file from its npm package, when the setup script fetched it.

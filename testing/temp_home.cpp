@@ -1,6 +1,8 @@
 #include "testing/temp_home.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -22,6 +24,17 @@ TempHome::~TempHome() {
     unsetenv("HOME");
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> set_aside_contents(const std::filesystem::path& p) {
+  std::vector<std::string> contents;
+  const std::string prefix = p.filename().string() + ".unreadable-";
+  for (const auto& entry : std::filesystem::directory_iterator(p.parent_path())) {
+    if (!entry.path().filename().string().starts_with(prefix)) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    contents.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return contents;
 }
 
 }  // namespace testing

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testing {
 
@@ -23,6 +24,9 @@ class TempHome {
   std::filesystem::path path_;
   std::optional<std::string> old_home_;
 };
+
+// The contents of the files set aside beside p as unreadable, in no particular order.
+std::vector<std::string> set_aside_contents(const std::filesystem::path& p);
 
 // A test fixture whose every test runs in its own temporary home.
 class TempHomeTest : public ::testing::Test {

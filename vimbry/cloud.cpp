@@ -1,11 +1,8 @@
 #include "vimbry/cloud.h"
 
 #include <atomic>
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
-#include <system_error>
 
 #include "base/clock.h"
 #include "base/files.h"
@@ -59,20 +56,9 @@ std::filesystem::path writeStartScript() {
   const std::filesystem::path script = folder / "kelbrin_fm_serve.command";
   const std::string content = "#!/bin/zsh\nexec " + platform::program_path("/usr/bin/fm") +
                               " serve --port " + std::to_string(fmPort()) + "\n";
-  // A new file of our own, only then given the script's name: nothing another account placed
-  // under either name is ever opened.
-  std::filesystem::path fresh = base::files::create_exclusive(folder, "kelbrin_fm_serve.", ".tmp", 0700);
-  try {
-    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-    out << content;
-    out.close();
-    if (!out) throw std::system_error(errno, std::generic_category(), "cannot write " + fresh.string());
-    std::filesystem::rename(fresh, script);
-  } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(fresh, ignored);
-    throw;
-  }
+  // Written through a new file of our own and a rename: nothing another account placed under
+  // the script's name is ever opened.
+  base::files::write_atomic(script, content, 0700);
   return script;
 }
 

@@ -14,8 +14,9 @@
 namespace vimbry {
 
 void debugLog(std::string_view line) {
+  // One meaning in both programs: "0" is the debug log switched off, anything else its path.
   const char* path = std::getenv("KELBRIN_DEBUG");
-  if (path == nullptr || *path == '\0') return;
+  if (path == nullptr || *path == '\0' || std::string_view(path) == "0") return;
   // The main program owns the file and its mode: never create it.
   int fd = ::open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd < 0) return;

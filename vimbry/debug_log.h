@@ -7,7 +7,7 @@
 namespace vimbry {
 
 // Appends "<UTC time> vimbry <line>" and an empty line to the file KELBRIN_DEBUG names, only
-// when that file already exists; every failure is ignored.
+// when that file already exists; "0" there is the log switched off. Every failure is ignored.
 void debugLog(std::string_view line);
 
 // A list as the log writes it: each text in double quotes, separated by a comma and a blank,

@@ -37,5 +37,17 @@ TEST_F(DebugLog, NeverCreatesTheFile) {
   EXPECT_FALSE(std::filesystem::exists(log));
 }
 
+// "0" is the switch the main program reads as off, never a file named "0".
+TEST_F(DebugLog, ZeroIsTheLogSwitchedOff) {
+  base::files::write_atomic(root / "0", "");
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(root);
+  setenv("KELBRIN_DEBUG", "0", 1);
+  debugLog("dropped");
+  unsetenv("KELBRIN_DEBUG");
+  std::filesystem::current_path(before);
+  EXPECT_EQ(base::files::read(root / "0"), "");
+}
+
 }  // namespace
 }  // namespace vimbry
