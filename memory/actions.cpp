@@ -168,7 +168,8 @@ std::optional<long long> log(std::string_view tool, const Json& arguments, const
   std::string said = result.is_object()   ? json_text(result)
                      : result.is_string() ? result.get<std::string>()
                                           : std::string();
-  if (REFUSED().match(text::strip(said))) return std::nullopt;
+  const std::string opening = text::strip(said);
+  if (REFUSED().match(opening)) return std::nullopt;
 
   std::lock_guard lock(_LOCK);
   Stored stored = read_log();
