@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "platform/run_loop.h"
-#include "platform/spell_checker.h"
 #include "platform/terminal_screen.h"
 
 namespace platform::application {
@@ -26,7 +25,6 @@ void run() {
     main_run_loop().run();
     return;
   }
-  spell::load_in_background();
   if (::isatty(STDIN_FILENO)) terminal::attach_screen(terminate);
   else terminal::attach_pipe(terminate);
   main_run_loop().run();
