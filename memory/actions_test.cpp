@@ -13,6 +13,7 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "testing/temp_home.h"
+#include "testing/failing_writes.h"
 #include "testing/time_zone.h"
 
 namespace memory::actions {
@@ -149,7 +150,7 @@ TEST_F(ActionLog, ATornLineCostsThatLineAlone) {
 TEST_F(ActionLog, AFailedWriteLeavesTheLogAsItWas) {
   log("call", Json::object(), "Called.");
   std::string before = file();
-  fs::create_directory(home_ / ".kelbrin_actions.jsonl.tmp");
+  const testing::FailingWrites failing;
   EXPECT_THROW(log("call", Json::object(), "Called."), std::system_error);
   EXPECT_THROW(mark_undone(1), std::system_error);
   EXPECT_EQ(file(), before);

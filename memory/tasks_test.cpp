@@ -14,6 +14,7 @@
 #include "base/log.h"
 #include "base/wall_clock.h"
 #include "testing/temp_home.h"
+#include "testing/failing_writes.h"
 #include "testing/time_zone.h"
 
 namespace memory::tasks {
@@ -520,7 +521,7 @@ TEST_F(TaskStore, FileContentsThatAreNoTaskReadAsNone) {
 TEST_F(TaskStore, AFailedWriteLeavesTheFileAsItWas) {
   add({.task = "Keep me", .at = "10:00"});
   std::string before = file();
-  std::filesystem::create_directory(home_ / ".kelbrin_tasks.json.tmp");
+  const testing::FailingWrites failing;
   EXPECT_THROW(add({.task = "Lost", .at = "10:00"}), std::system_error);
   EXPECT_THROW(remove(1), std::system_error);
   EXPECT_EQ(file(), before);

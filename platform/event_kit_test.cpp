@@ -13,6 +13,7 @@
 #include "base/log.h"
 #include "platform/calendar.h"
 #include "platform/test_sim_dir.h"
+#include "testing/failing_writes.h"
 
 namespace platform::eventkit {
 namespace {
@@ -256,7 +257,7 @@ TEST_F(EventStoreTest, WithoutAccessNothingIsReadOrWritten) {
 }
 
 TEST_F(EventStoreTest, AFailedWriteKeepsTheOldFile) {
-  std::filesystem::create_directory(dir / "calendars/work.ics.tmp");  // the write has nowhere to go
+  const testing::FailingWrites failing;
   Event review = *store.eventWithIdentifier("review");
   review.title = "Renamed";
   EXPECT_ANY_THROW(store.saveEvent(review));

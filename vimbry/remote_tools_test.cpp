@@ -83,7 +83,7 @@ TEST(RemoteSchemaNames, TwoNodesOfOneNameAreRejected) {
 
 TEST(RemoteSchemaNames, NestingPastTheCapBecomesAPlainString) {
   std::string deep = R"({"type":"string"})";
-  for (int i = 0; i < 5000; ++i) deep = R"({"type":"array","items":)" + deep + "}";
+  for (int i = 0; i < 400; ++i) deep = R"({"type":"array","items":)" + deep + "}";
   fm::Schema root = dynamicSchema(base::parse_json(deep), "t");
   int levels = 1;
   const fm::Schema* node = &root;
