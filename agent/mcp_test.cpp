@@ -367,9 +367,9 @@ TEST_F(Mcp, OffersToolsUnderTheServersSlug) {
   EXPECT_EQ(offer.failed[0].second, "The server exited");
 
   std::map<std::string, Json> specs;
-  for (const Json& spec : offer.specs) {
-    EXPECT_LE(spec["name"].get<std::string>().size(), 64u);
-    specs[spec["name"].get<std::string>()] = spec;
+  for (const Json& tool_spec : offer.specs) {
+    EXPECT_LE(tool_spec["name"].get<std::string>().size(), 64u);
+    specs[tool_spec["name"].get<std::string>()] = tool_spec;
   }
   ASSERT_EQ(specs.size(), offer.specs.size());  // no name offered twice
   ASSERT_EQ(offer.specs.size(), 18u);
