@@ -1,6 +1,7 @@
 // Runs the Orvessa program itself in each of its modes.
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "base/files.h"
 #include "base/process.h"
 #include "testing/temp_home.h"

@@ -2,6 +2,7 @@
 // the focused field's text when they run out.
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "base/process.h"
 #include "base/text.h"
 #include "testing/temp_home.h"

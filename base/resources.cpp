@@ -1,3 +1,4 @@
+#include "build_paths.h"
 #include "base/resources.h"
 
 #include <cstdlib>

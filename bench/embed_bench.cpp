@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "base/digest.h"
 #include "base/files.h"
 #include "base/process.h"

@@ -33,8 +33,6 @@ function(orvessa_module)
   target_include_directories(${ARG_NAME} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
   target_precompile_headers(${ARG_NAME} PRIVATE ${ORVESSA_PCH_HEADERS})
-  target_compile_definitions(${ARG_NAME} PRIVATE
-    ORVESSA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORVESSA_BINARY_DIR="${CMAKE_BINARY_DIR}")
 
   if(test_sources)
     set(test_target ${ARG_NAME}_tests)
@@ -50,8 +48,6 @@ function(orvessa_module)
     endforeach()
     target_link_libraries(${test_target} PRIVATE ${ARG_NAME} ${test_deps} GTest::gmock_main)
     target_precompile_headers(${test_target} PRIVATE ${ORVESSA_PCH_HEADERS} <gtest/gtest.h>)
-    target_compile_definitions(${test_target} PRIVATE
-      ORVESSA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORVESSA_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${test_target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()

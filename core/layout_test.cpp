@@ -1,3 +1,4 @@
+#include "build_paths.h"
 #include "core/layout.h"
 
 #include <gtest/gtest.h>

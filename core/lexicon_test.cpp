@@ -1,3 +1,4 @@
+#include "build_paths.h"
 #include "core/lexicon.h"
 
 #include <gtest/gtest.h>

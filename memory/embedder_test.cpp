@@ -1,3 +1,4 @@
+#include "build_paths.h"
 #include "memory/embedder.h"
 
 #include <httplib.h>

@@ -1,3 +1,4 @@
+#include "build_paths.h"
 #include "memory/onnx_model.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+#include "build_paths.h"
 #include "memory/tokenizer.h"
 
 #include <gtest/gtest.h>

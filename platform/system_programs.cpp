@@ -1,3 +1,4 @@
+#include "build_paths.h"
 #include "platform/system_programs.h"
 
 #include <cstdlib>

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "base/files.h"
 #include "base/json.h"
 #include "base/text.h"

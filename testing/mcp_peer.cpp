@@ -1,3 +1,4 @@
+#include "build_paths.h"
 #include "testing/mcp_peer.h"
 
 #include <arpa/inet.h>

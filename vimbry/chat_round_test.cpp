@@ -1,3 +1,4 @@
+#include "build_paths.h"
 #include "vimbry/chat_round.h"
 
 #include <gtest/gtest.h>

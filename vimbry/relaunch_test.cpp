@@ -1,3 +1,4 @@
+#include "build_paths.h"
 #include "vimbry/relaunch.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "build_paths.h"
 #include "vimbry/shortcut_questions.h"
 
 #include <gtest/gtest.h>

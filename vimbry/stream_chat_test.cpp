@@ -1,3 +1,4 @@
+#include "build_paths.h"
 #include "vimbry/stream_chat.h"
 
 #include <gtest/gtest.h>

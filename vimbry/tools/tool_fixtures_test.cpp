@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "build_paths.h"
 #include "platform/user_defaults.h"
 #include "testing/fake_programs.h"
 #include "testing/vimbry_run.h"
