@@ -9,6 +9,16 @@ find_package(nlohmann_json 3.11 REQUIRED)
 find_package(fmt REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
+# The system's own interpreter, whatever else PATH offers first: the script runner embeds it
+# and reaches its array library (python3-numpy) through it.
+if(EXISTS /usr/bin/python3)
+  execute_process(
+    COMMAND /usr/bin/python3 -c "import sysconfig as s; v = s.get_config_var; print(v('INCLUDEPY'), v('LIBDIR') + '/' + v('LDLIBRARY'), sep=';', end='')"
+    OUTPUT_VARIABLE system_python)
+  list(GET system_python 0 Python3_INCLUDE_DIR)
+  list(GET system_python 1 Python3_LIBRARY)
+  set(Python3_EXECUTABLE /usr/bin/python3)
+endif()
 find_package(Python3 REQUIRED COMPONENTS Interpreter Development.Embed)
 
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
