@@ -18,8 +18,10 @@ const std::map<std::string, std::string, std::less<>>& stand_ins() {
   static const std::map<std::string, std::string, std::less<>> table{
       {"/usr/bin/osascript", "osascript"},
       {"/usr/bin/pmset", "pmset"},
+      {"/usr/bin/sandbox-exec", "sandbox-exec"},
       {"/usr/bin/say", "say"},
       {"/usr/bin/security", "security"},
+      {"/usr/bin/textutil", "textutil"},
   };
   return table;
 }
@@ -48,6 +50,10 @@ std::string program_path(std::string_view macos_path) {
   auto stand_in = stand_ins().find(macos_path);
   if (stand_in != stand_ins().end()) return (stand_in_dir() / stand_in->second).string();
   return std::string(macos_path);
+}
+
+std::map<std::string, std::string> program_environment() {
+  return {{"KELBRIN_SIM_DIR", sim_dir().string()}};
 }
 
 base::ProcessResult run_program(std::string_view macos_path,

@@ -9,6 +9,7 @@
 // Each stand-in appends what it was started with to sim_dir()/program_runs.jsonl, one JSON
 // object a line: {"program": "<name>", "argv": [...]} (argv without the program itself).
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,5 +38,9 @@ namespace sim {
 std::vector<std::vector<std::string>> program_runs(std::string_view program = "");
 
 }  // namespace sim
+
+// What a system program started with an environment of the caller's choosing must still be
+// given to find the simulated Mac (its state folder). Empty on a real Mac.
+std::map<std::string, std::string> program_environment();
 
 }  // namespace platform
