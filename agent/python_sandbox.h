@@ -1,0 +1,62 @@
+#pragma once
+// Python programs the model writes, run under the Mac's sandbox: one working folder per chat
+// that persists from one run to the next, and a report of what the program printed, its
+// error stream and exit status, and links to the files it wrote.
+//
+// Model code never runs unconfined: where the sandbox cannot confine a trial run,
+// `python_offered` is false, the tool is not offered and a run is refused.
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace agent {
+
+// ~/.kelbrin_work: one folder per chat id, holding main.py and the files the programs wrote.
+std::filesystem::path WORK_PATH();
+inline constexpr double PYTHON_TIMEOUT = 30;
+inline constexpr std::size_t PYTHON_ROOM = 20000;
+// The sandbox profile; {work}, {home}, {chats} and {python} are filled in for each run.
+inline constexpr std::string_view PYTHON_SANDBOX =
+    "(version 1)\n"
+    "(allow default)\n"
+    "(deny network*)\n"
+    "(deny appleevent-send)\n"
+    "(deny mach-lookup (global-name \"com.apple.SecurityServer\") (global-name "
+    "\"com.apple.pasteboard.1\")\n"
+    "  (global-name \"com.apple.coreservices.launchservicesd\") (global-name "
+    "\"com.apple.lsd.mapdb\"))\n"
+    "(deny process-exec (literal \"/usr/bin/open\") (literal \"/usr/bin/osascript\") (literal "
+    "\"/usr/bin/security\"))\n"
+    "(deny file-write*)\n"
+    "(allow file-write* (subpath \"{work}\") (literal \"/dev/null\"))\n"
+    "(deny file-read-data (subpath \"{home}\") (subpath \"/Volumes\") (subpath \"{chats}\"))\n"
+    "(allow file-read-data (subpath \"{work}\") {python})\n";
+
+// The profile for a run in `work` (a canonical path), placeholders filled with canonical paths.
+std::string sandbox_profile(const std::filesystem::path& work);
+
+// The program and leading arguments that run a script as the main program with the
+// application's script runtime: its own executable and "--python". A program that is not the
+// application (a test, a benchmark) names the one to use.
+std::vector<std::string> script_runtime();
+void use_script_runtime(std::vector<std::string> command);
+
+// Whether scripts can be run confined here: a trial run under the sandbox, once per process
+// for each sandbox program the path table names.
+bool python_offered();
+
+// Runs the code as main.py in the chat's folder (a temporary one, deleted afterwards, without
+// a chat id) and gives the report. The program's own failures are in the report, never raised;
+// a folder or main.py that cannot be written raises std::system_error. Runs of one chat take
+// turns: they share its folder and main.py.
+std::string run_python(const std::string& code, const std::optional<std::string>& chat_id,
+                       double timeout = PYTHON_TIMEOUT);
+
+// Deletes the folders of WORK_PATH that belong to no kept chat and were last changed more than
+// a day ago. Never raises.
+void _prune_work(const std::set<std::string>& keep);
+
+}  // namespace agent

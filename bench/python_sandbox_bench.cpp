@@ -1,0 +1,64 @@
+// A one-line script run confined must cost at most 50 ms more than the same runner started
+// unconfined. Both are measured in each iteration, on the script runtime built beside this
+// benchmark; the counters give each run's time and the sandbox's extra.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "agent/python_sandbox.h"
+#include "base/files.h"
+#include "base/process.h"
+#include "core/app_info.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double seconds_of(const std::function<void()>& run) {
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_PythonConfinedOverUnconfined(benchmark::State& state) {
+  const fs::path runtime = core::own_executable().parent_path().parent_path() / "agent" / "script_runtime";
+  if (!fs::exists(runtime)) {
+    state.SkipWithError("build the script_runtime target first");
+    return;
+  }
+  const fs::path home = base::files::create_private_temp_dir(fs::temp_directory_path(), "bench-home-");
+  const char* old_home = getenv("HOME");
+  const std::string kept_home = old_home ? old_home : "";
+  setenv("HOME", home.c_str(), 1);
+  agent::use_script_runtime({runtime.string()});
+  if (!agent::python_offered()) {
+    state.SkipWithError("the sandbox cannot confine scripts here");
+  } else {
+    const std::string code = "print(1)\n";
+    agent::run_python(code, "bench");  // the chat's folder made once, as in a chat
+    const fs::path work = fs::canonical(agent::WORK_PATH() / "bench");
+    base::ProcessOptions plain;
+    plain.argv = {runtime.string(), (work / "main.py").string()};
+    plain.clear_env = true;
+    plain.env_set = {{"PATH", "/usr/bin:/bin"}, {"HOME", work.string()}, {"TMPDIR", work.string()},
+                     {"PYTHONDONTWRITEBYTECODE", "1"}};
+    plain.cwd = work.string();
+    double confined = 0, unconfined = 0;
+    for (auto _ : state) {
+      confined += seconds_of([&] { benchmark::DoNotOptimize(agent::run_python(code, "bench")); });
+      unconfined += seconds_of([&] { benchmark::DoNotOptimize(base::run_process(plain)); });
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["confined_ms"] = confined / n * 1000;
+    state.counters["unconfined_ms"] = unconfined / n * 1000;
+    state.counters["extra_ms"] = (confined - unconfined) / n * 1000;
+  }
+  agent::use_script_runtime({});
+  setenv("HOME", kept_home.c_str(), 1);
+  fs::remove_all(home);
+}
+BENCHMARK(BM_PythonConfinedOverUnconfined)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
