@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <future>
 
+#include "build_paths.h"
 #include "agent/streamed.h"
 #include "base/files.h"
 #include "platform/test_sim_dir.h"
