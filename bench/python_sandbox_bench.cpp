@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "agent/python_sandbox.h"
 #include "base/files.h"
