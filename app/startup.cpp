@@ -10,6 +10,7 @@
 #include "memory/embedder.h"
 #include "memory/memory.h"
 #include "platform/foundation_models.h"
+#include "ui/interface_hooks.h"
 
 namespace app {
 
@@ -30,6 +31,7 @@ core::Startup make_startup() {
     platform::fm::OSVersion v = platform::fm::osVersion();
     return std::optional<std::string>(std::to_string(v.major) + "." + std::to_string(v.minor));
   };
+  ui::install_interface_hooks();
   startup.backend = mac::load_backend();
   core::install_live_correction(startup.features);
   core::install_key_handler(startup.features);

@@ -32,6 +32,10 @@ pkg_check_modules(LIBICAL REQUIRED IMPORTED_TARGET libical)
 # The keychain's stand-in keeps passwords in the session's Secret Service when it has one.
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(DECNUMBER REQUIRED IMPORTED_TARGET libdecnumber)
+# The window stand-in reads pictures with gdk-pixbuf, draws with cairo and measures text with
+# pango; their glib headers stay inside the sources that call them.
+pkg_check_modules(GDKPIXBUF REQUIRED gdk-pixbuf-2.0)
+pkg_check_modules(PANGOCAIRO REQUIRED pangocairo pangoft2 fontconfig)
 
 # ONNX Runtime comes from a pinned npm package unpacked by scripts/npm_deps.sh; only its
 # headers are needed to build, the library is loaded at run time.

@@ -15,7 +15,7 @@
 #include "mac/spelling.h"
 #include "mac/tray.h"
 #include "platform/accessibility.h"
-#include "ui/interface_language.h"
+#include "mac/ui_hooks.h"
 
 namespace mac {
 
@@ -93,7 +93,7 @@ bool MacBackend::do_message_box(const core::FieldRef& field) { return mac::messa
 
 // ---- Spelling, completions and the fixes menus
 
-std::string MacBackend::do_tr(const std::string& text) { return ui::tr(text); }
+std::string MacBackend::do_tr(const std::string& text) { return mac::tr(text); }
 core::Texts MacBackend::do_completions(const std::string& text) { return mac::completions(text); }
 core::Texts MacBackend::do_guesses(const std::string& word, const std::string& language) {
   return mac::guesses(word, language);

@@ -5,7 +5,7 @@
 #include "mac/dispatch.h"
 #include "platform/sound.h"
 #include "platform/workspace.h"
-#include "ui/interface_language.h"
+#include "mac/ui_hooks.h"
 
 namespace mac {
 
@@ -16,17 +16,17 @@ void chime(bool start) {
 void dictation_failed(std::optional<int> code) {
   detail::_on_main([code] {
     if (code == 3) {
-      if (detail::_ask(ui::tr("Orvessa can't use the microphone"),
-                       ui::tr("Allow Orvessa in System Settings > Privacy & Security > "
+      if (detail::_ask(tr("Orvessa can't use the microphone"),
+                       tr("Allow Orvessa in System Settings > Privacy & Security > "
                               "Microphone, then try again."),
-                       {ui::tr("Open Settings"), ui::tr("Cancel")}))
+                       {tr("Open Settings"), tr("Cancel")}))
         platform::workspace::open_url(std::string(MICROPHONE_PANE));
       return;
     }
-    detail::_ask(ui::tr("Dictation didn't start"),
-                 ui::tr("Dictation needs macOS 26 and a microphone. On the first run its "
+    detail::_ask(tr("Dictation didn't start"),
+                 tr("Dictation needs macOS 26 and a microphone. On the first run its "
                         "language models download, so try again in a minute."),
-                 {ui::tr("OK")});
+                 {tr("OK")});
   });
 }
 

@@ -46,7 +46,7 @@ void _on_main(std::function<void()> fn, bool modal) {
 }
 
 bool _ask(const std::string& title, const std::string& text,
-          const std::vector<std::string>& buttons, std::shared_ptr<void> accessory) {
+          const std::vector<std::string>& buttons, std::shared_ptr<platform::View> accessory) {
   platform::workspace::activate(::getpid(), true);
   platform::Alert alert{title, text, buttons, std::move(accessory)};
   return platform::run_modal_alert(alert) == 0;

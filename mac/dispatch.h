@@ -12,6 +12,7 @@
 
 #include "base/clock.h"
 #include "platform/run_loop.h"
+#include "platform/view.h"
 
 namespace mac {
 namespace detail {
@@ -86,7 +87,7 @@ typename SyncResult<std::invoke_result_t<F&>>::type _main_sync(F fn, double time
 // the text. True only when the user chose the first button. On the main thread only; the
 // caller passes every text through `tr` first.
 bool _ask(const std::string& title, const std::string& text,
-          const std::vector<std::string>& buttons, std::shared_ptr<void> accessory = nullptr);
+          const std::vector<std::string>& buttons, std::shared_ptr<platform::View> accessory = nullptr);
 
 }  // namespace detail
 }  // namespace mac

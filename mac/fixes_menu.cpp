@@ -13,7 +13,7 @@
 #include "platform/menu.h"
 #include "platform/quartz_events.h"
 #include "platform/run_loop.h"
-#include "ui/interface_language.h"
+#include "mac/ui_hooks.h"
 
 namespace mac {
 namespace {
@@ -30,7 +30,7 @@ double first_screen_height() {
 }
 
 std::string keep_title(const std::string& word) {
-  return base::text::replace_all(ui::tr(std::string(KEEP)), "{}", word);
+  return base::text::replace_all(tr(std::string(KEEP)), "{}", word);
 }
 
 bool ascii(const std::string& word) {
@@ -105,7 +105,7 @@ void show_on_main(const ScreenRect& rect, const std::vector<MenuEntry>& entries,
   f.panel->remove_buttons();
   double widest = 0;
   for (const MenuEntry& entry : entries) {
-    auto button = std::make_shared<platform::Button>();
+    auto button = platform::Button::make();
     button->title = entry->first;
     button->represented_object = entry->second;
     button->bordered = false;
@@ -113,12 +113,12 @@ void show_on_main(const ScreenRect& rect, const std::vector<MenuEntry>& entries,
     button->alignment = "left";
     button->action = [](platform::Button& b) { accept_fix(b.represented_object); };
     button->size_to_fit();
-    widest = std::max(widest, button->frame.width);
+    widest = std::max(widest, button->frame().width);
     state->items.push_back(button);
   }
   double width = widest + 24, height = ROW * double(entries.size()) + 10;
   for (std::size_t n = 0; n < state->items.size(); ++n) {
-    state->items[n]->frame = {12, height - 5 - ROW * double(n + 1), width - 24, ROW};
+    state->items[n]->set_frame({12, height - 5 - ROW * double(n + 1), width - 24, ROW});
     f.panel->add_button(state->items[n]);
   }
   double h = first_screen_height();

@@ -93,7 +93,7 @@ TEST_F(FixesMenu, ThePopUpIsDrivenByArrowsReturnAndEscape) {
   EXPECT_EQ(state->items[0]->background, "selectedContentBackgroundColor");
   EXPECT_EQ(state->items[1]->background, "clear");
   // First entry on top: the panel's coordinates grow upwards.
-  EXPECT_GT(state->items[0]->frame.y, state->items[2]->frame.y);
+  EXPECT_GT(state->items[0]->frame().y, state->items[2]->frame().y);
 
   auto key = [&](int code) {
     platform::main_run_loop().perform([code, state] { detail::_fixes_key(code, state); });

@@ -391,7 +391,7 @@ TEST_F(OwnWindow, AFieldOfTheChatIsOwnAndReadOnTheMainThread) {
 }
 
 TEST_F(OwnWindow, CaretRectangleTurnsAppKitFramesTheRightWayUp) {
-  view->frame = {100, 500, 400, 200};  // top at 700 in AppKit, 200 from the screen's top
+  view->set_frame({100, 500, 400, 200});  // top at 700 in AppKit, 200 from the screen's top
   view->sim_select(3, 0);
   auto ref = back_end().focused_text().first;
   EXPECT_EQ(_caret_rect(ref), (ScreenRect{100 + 4 + 3 * 8, 900 - 700 + 4, 8, 16}));

@@ -12,7 +12,7 @@
 #include "mac/key_filter.h"
 #include "platform/input_sources.h"
 #include "platform/run_loop.h"
-#include "ui/interface_language.h"
+#include "mac/ui_hooks.h"
 
 namespace mac {
 
@@ -78,13 +78,13 @@ void offer_wrong_layout_tip() {
   if (!h.tip) return;
   std::string text;
   if (core::setting_on("auto_convert")) {
-    text = ui::tr(
+    text = tr(
         "Typed in the wrong layout? No need to delete it: Orvessa fixes the word when you press "
         "Space, and {} switches what you just typed.");
     const std::string label = core::hotkey_label(core::setting_text("flip_key"));
     if (auto at = text.find("{}"); at != std::string::npos) text.replace(at, 2, label);
   } else {
-    text = ui::tr(
+    text = tr(
         "Typed in the wrong layout? Turn on Switch Hebrew ⇄ English as you type in Settings, and "
         "Orvessa fixes the word when you press Space.");
   }

@@ -8,7 +8,7 @@
 #include "core/app_info.h"
 #include "mac/dispatch.h"
 #include "platform/system_programs.h"
-#include "ui/interface_language.h"
+#include "mac/ui_hooks.h"
 
 namespace mac {
 namespace {
@@ -24,10 +24,10 @@ void offer_install() {
   if (!core::in_bundle(executable)) return;
   auto bundle = executable.parent_path().parent_path().parent_path();
   if (bundle.string().rfind("/Volumes/", 0) != 0) return;
-  if (!detail::_ask(ui::tr("Move Orvessa to Applications?"),
-                    ui::tr("It is running from the disk image. Moved to Applications, it can "
+  if (!detail::_ask(tr("Move Orvessa to Applications?"),
+                    tr("It is running from the disk image. Moved to Applications, it can "
                            "start at login and keeps its permissions."),
-                    {ui::tr("Move to Applications"), ui::tr("Not Now")}))
+                    {tr("Move to Applications"), tr("Not Now")}))
     return;
   for (const char* old : OLD_COPIES) {
     platform::run_program("/usr/bin/pkill", {"-f", std::string(old) + "/Contents/MacOS/"});

@@ -18,6 +18,7 @@ UiHooks with_defaults(UiHooks h) {
     };
   if (!h.copy_selection) h.copy_selection = [] { return std::optional<std::string>(); };
   if (!h.is_clipboard_panel) h.is_clipboard_panel = [](const platform::Window&) { return false; };
+  if (!h.tr) h.tr = [](const std::string& text) { return text; };
   return h;
 }
 
@@ -32,5 +33,7 @@ void set_ui_hooks(UiHooks hooks) {
   std::lock_guard lock(mu);
   installed = std::move(hooks);
 }
+
+std::string tr(const std::string& text) { return ui_hooks().tr(text); }
 
 }  // namespace mac

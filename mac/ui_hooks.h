@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/text_view.h"
+#include "platform/window.h"
 
 namespace mac {
 
@@ -19,10 +19,15 @@ struct UiHooks {
   std::function<std::optional<std::string>()> copy_selection;
   // Whether a window of the program's own is the clipboard window's panel; none by default.
   std::function<bool(const platform::Window&)> is_clipboard_panel;
+  // `tr`: an English interface text in the interface language; unchanged by default.
+  std::function<std::string(const std::string&)> tr;
 };
 
 // The hooks in force; unset members give their defaults.
 UiHooks ui_hooks();
 void set_ui_hooks(UiHooks hooks);
+
+// An interface text of the back end's own (an alert, a menu item) as the interface shows it.
+std::string tr(const std::string& text);
 
 }  // namespace mac

@@ -11,7 +11,7 @@ namespace {
 
 struct Alerts {
   std::mutex mu;
-  std::deque<int> answers;
+  std::deque<std::pair<int, std::function<void(View&)>>> answers;
   std::vector<Alert> shown;
   int up = 0;
 };
@@ -32,17 +32,18 @@ int run_modal_alert(const Alert& alert) {
     a.shown.push_back(alert);
     ++a.up;
   }
-  int answer = 0;
+  std::pair<int, std::function<void(View&)>> answer{0, {}};
   loop.run_in_mode_until(ModalPanelRunLoopMode, [&] {
     std::lock_guard lock(a.mu);
     if (a.answers.empty()) return false;
-    answer = a.answers.front();
+    answer = std::move(a.answers.front());
     a.answers.pop_front();
     return true;
   });
+  if (answer.second && alert.accessory) answer.second(*alert.accessory);
   std::lock_guard lock(a.mu);
   --a.up;
-  return answer;
+  return answer.first;
 }
 
 namespace sim {
@@ -54,11 +55,11 @@ void reset_alerts() {
   a.shown.clear();
 }
 
-void answer_alert(int button) {
+void answer_alert(int button, std::function<void(View&)> fill) {
   {
     auto& a = alerts();
     std::lock_guard lock(a.mu);
-    a.answers.push_back(button);
+    a.answers.emplace_back(button, std::move(fill));
   }
   main_run_loop().wake();
 }

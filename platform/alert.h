@@ -5,9 +5,12 @@
 //
 // The simulated Mac shows nothing: every alert is recorded, and it is answered by the test
 // (answer_alert, before or while it is up).
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/view.h"
 
 namespace platform {
 
@@ -15,7 +18,7 @@ struct Alert {
   std::string message_text;
   std::string informative_text;
   std::vector<std::string> buttons;
-  std::shared_ptr<void> accessory;  // the view shown under the text, or none
+  std::shared_ptr<View> accessory;  // the view shown under the text, or none
 };
 
 // runModal: on the main thread only; the index of the chosen button (0 for the first).
@@ -25,8 +28,9 @@ namespace sim {
 
 void reset_alerts();
 // Queues the index of the button the next alert is answered with; an alert already up takes
-// it at once. The key equivalent of a button answers as that button does.
-void answer_alert(int button);
+// it at once. The key equivalent of a button answers as that button does. `fill`, when given,
+// is what the user does in the accessory view (types into its field...) before answering.
+void answer_alert(int button, std::function<void(View& accessory)> fill = {});
 bool alert_up();
 std::vector<Alert> shown_alerts();
 

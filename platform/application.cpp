@@ -2,23 +2,81 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
 
 #include "platform/run_loop.h"
 #include "platform/terminal_screen.h"
+#include "platform/window.h"
+#include "platform/workspace.h"
 
 namespace platform::application {
 namespace {
 
 std::atomic<ActivationPolicy> policy{ActivationPolicy::Regular};
 std::atomic<bool> attach_terminal{true};
+std::atomic<int> beep_count{0};
+
+struct State {
+  std::mutex mu;
+  bool hidden = false;
+  pid_t previous_front = 0;  // who was in front when the program came forward
+  std::vector<std::pair<long, KeyMonitor>> monitors;
+  long next_monitor = 1;
+  // Modal sessions, innermost last, with the code each was stopped with.
+  struct Session {
+    std::weak_ptr<Window> window;
+    std::optional<long> stopped;
+  };
+  std::vector<std::shared_ptr<Session>> modal;
+};
+State& state() {
+  static auto* s = new State;
+  return *s;
+}
 
 }  // namespace
 
 void set_activation_policy(ActivationPolicy p) { policy = p; }
 ActivationPolicy activation_policy() { return policy; }
+
+void activate(bool ignoring_other_apps) {
+  auto front = workspace::frontmost_application();
+  auto& s = state();
+  {
+    std::lock_guard lock(s.mu);
+    s.hidden = false;
+    if (front && front->pid != ::getpid()) s.previous_front = front->pid;
+  }
+  workspace::activate(::getpid(), ignoring_other_apps);
+}
+
+void hide() {
+  auto& s = state();
+  pid_t back_to = 0;
+  {
+    std::lock_guard lock(s.mu);
+    s.hidden = true;
+    back_to = s.previous_front;
+  }
+  if (back_to) workspace::activate(back_to, true);
+}
+
+bool is_hidden() {
+  auto& s = state();
+  std::lock_guard lock(s.mu);
+  return s.hidden;
+}
+
+bool is_active() {
+  auto front = workspace::frontmost_application();
+  return front && front->pid == ::getpid() && !is_hidden();
+}
 
 void run() {
   if (!attach_terminal) {
@@ -37,8 +95,94 @@ void run() {
 
 void terminate() { main_run_loop().stop(); }
 
+long run_modal(const std::shared_ptr<Window>& window) {
+  RunLoop& loop = main_run_loop();
+  if (!loop.is_main_thread()) throw std::logic_error("a modal window runs on the main thread");
+  auto session = std::make_shared<State::Session>();
+  session->window = window;
+  auto& s = state();
+  {
+    std::lock_guard lock(s.mu);
+    s.modal.push_back(session);
+  }
+  window->make_key_and_order_front();
+  loop.run_in_mode_until(ModalPanelRunLoopMode, [&] {
+    std::lock_guard lock(s.mu);
+    return session->stopped.has_value();
+  });
+  std::lock_guard lock(s.mu);
+  std::erase(s.modal, session);
+  return *session->stopped;
+}
+
+void stop_modal(long code) {
+  auto& s = state();
+  {
+    std::lock_guard lock(s.mu);
+    if (s.modal.empty()) return;
+    s.modal.back()->stopped = code;
+  }
+  main_run_loop().wake();
+}
+
+std::shared_ptr<Window> modal_window() {
+  auto& s = state();
+  std::lock_guard lock(s.mu);
+  return s.modal.empty() ? nullptr : s.modal.back()->window.lock();
+}
+
+long add_local_key_monitor(KeyMonitor monitor) {
+  auto& s = state();
+  std::lock_guard lock(s.mu);
+  s.monitors.emplace_back(s.next_monitor, std::move(monitor));
+  return s.next_monitor++;
+}
+
+void remove_monitor(long monitor) {
+  auto& s = state();
+  std::lock_guard lock(s.mu);
+  std::erase_if(s.monitors, [monitor](const auto& m) { return m.first == monitor; });
+}
+
+bool dispatch_key(const AppEvent& event) {
+  std::vector<std::pair<long, KeyMonitor>> monitors;
+  {
+    auto& s = state();
+    std::lock_guard lock(s.mu);
+    monitors = s.monitors;
+  }
+  std::optional<AppEvent> passed = event;
+  for (auto it = monitors.rbegin(); it != monitors.rend() && passed; ++it)
+    passed = it->second(*passed);
+  if (!passed) return true;
+  auto window = key_window();
+  if (!window) return false;
+  // While a modal window runs, only it and the windows that work over it take keys.
+  auto modal = modal_window();
+  if (modal && modal != window && !window->works_when_modal()) {
+    beep();
+    return true;
+  }
+  passed->window = window;
+  window->send_event(*passed);
+  return true;
+}
+
+void beep() { ++beep_count; }
+
 namespace sim {
 void set_attach_terminal(bool attach) { attach_terminal = attach; }
+int beeps() { return beep_count; }
+void reset_application() {
+  policy = ActivationPolicy::Regular;
+  beep_count = 0;
+  auto& s = state();
+  std::lock_guard lock(s.mu);
+  s.hidden = false;
+  s.previous_front = 0;
+  s.monitors.clear();
+  s.modal.clear();
+}
 }  // namespace sim
 
 }  // namespace platform::application

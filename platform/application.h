@@ -1,6 +1,8 @@
 #pragma once
-// The shared application (NSApplication): its activation policy, its run, which is the main
-// run loop on the calling thread until the application terminates, and termination.
+// The shared application (NSApplication): its activation policy (whether it has a Dock icon),
+// activating and hiding it, its run, which is the main run loop on the calling thread until the
+// application terminates, modal windows and their stop codes, local key monitors, beeps, and
+// termination.
 //
 // The simulated Mac has no screen of its own. When the program's run starts with a terminal
 // on its standard input, the terminal shows the simulated desktop and its keys reach the
@@ -8,6 +10,14 @@
 // are typed in and the focused field's final text is printed when they run out. Tests choose
 // neither.
 #include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/view.h"
+
+namespace platform {
+class Window;
+}
 
 namespace platform::application {
 
@@ -15,15 +25,47 @@ enum class ActivationPolicy { Regular, Accessory, Prohibited };
 void set_activation_policy(ActivationPolicy policy);
 ActivationPolicy activation_policy();
 
+// activateIgnoringOtherApps: brings the program in front of the other applications.
+void activate(bool ignoring_other_apps = true);
+// hide: steps back, so the application that was in front before comes back.
+void hide();
+bool is_active();
+bool is_hidden();
+
 // [NSApp run]: on the thread that becomes the main thread; returns once terminate() ran.
 void run();
 // [NSApp terminate:]: ends the run on the main thread.
 void terminate();
 
+// runModalForWindow:: shows the window and runs the loop in the modal-panel mode until
+// stop_modal() (or abort_modal()); the code it was stopped with.
+inline constexpr long ModalResponseStop = -1000;
+inline constexpr long ModalResponseAbort = -1001;
+long run_modal(const std::shared_ptr<Window>& window);
+void stop_modal(long code = ModalResponseStop);
+// The window running modally now, or none.
+std::shared_ptr<Window> modal_window();
+
+// addLocalMonitorForEventsMatchingMask: for key downs: the monitor sees each key before the
+// key window does and returns the event to pass on, or none to swallow it. The newest
+// monitor sees the key first.
+using KeyMonitor = std::function<std::optional<AppEvent>(const AppEvent&)>;
+long add_local_key_monitor(KeyMonitor monitor);
+void remove_monitor(long monitor);
+// A key down as the application receives it: through the monitors, then to the key window.
+// False when no window took it.
+bool dispatch_key(const AppEvent& event);
+
+// NSBeep.
+void beep();
+
 namespace sim {
 // Whether run() attaches the terminal screen or the piped keys by itself (the default) or
 // runs the loop alone, as tests want.
 void set_attach_terminal(bool attach);
+int beeps();
+// Forgets the policy, monitors, modal sessions, beeps and the activation state.
+void reset_application();
 }  // namespace sim
 
 }  // namespace platform::application

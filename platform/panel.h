@@ -1,54 +1,35 @@
 #pragma once
-// AppKit's panels (NSPanel) that float over other applications, with the few views the
-// program's pop-ups put in them: a visual-effect background and borderless buttons. Frames are
-// AppKit screen frames (origin bottom-left, y upwards); a button's frame is in its panel's
-// own coordinates, which also grow upwards. On the main thread only, as AppKit requires.
-//
-// The simulated Mac draws nothing: it keeps each panel's state for tests and the terminal
-// screen, and lets them press a button.
+// AppKit's panels (NSPanel): windows that float over other applications and, with the
+// non-activating style, take clicks without bringing the program to the front. The pop-ups put
+// a visual-effect background in them and borderless buttons; the program's own windows are
+// panels of subclasses that take the keyboard (can_become_key_window) and keep working while
+// a modal window runs (works_when_modal). On the main thread only, as AppKit requires.
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/controls.h"
 #include "platform/screen.h"
+#include "platform/window.h"
 
 namespace platform {
-
-// NSWindowStyleMask bits and window levels the program uses.
-enum PanelStyle : unsigned { StyleBorderless = 0, StyleNonactivatingPanel = 1u << 7 };
-inline constexpr int StatusWindowLevel = 25;
 
 // The menu font at the standard size draws about this many points a character in the sim.
 inline constexpr double MENU_FONT_WIDTH = 7;
 
-class Button {
- public:
-  std::string title;
-  std::string represented_object;
-  ScreenFrame frame;
-  bool bordered = true;
-  std::string alignment = "natural";  // "left" for left-aligned titles
-  std::string font = "system";        // "menu" for the menu font at the standard size
-  // Drawing of the button's layer and title, by the names of the system colours.
-  double corner_radius = 0;
-  std::string background = "clear";
-  std::string text_color = "controlTextColor";
-  std::function<void(Button&)> action;  // the target's action, sent on a click
-
-  // sizeToFit: the width the title needs, with the button's inner margins.
-  void size_to_fit();
-};
-
-class Panel : public std::enable_shared_from_this<Panel> {
+class Panel : public Window {
  public:
   static std::shared_ptr<Panel> make(unsigned style_mask);
+  // initWithContentRect:styleMask:backing:defer: for a panel or a subclass of one.
+  template <class P = Panel>
+  static std::shared_ptr<P> make(Rect content_rect, unsigned style_mask) {
+    auto panel = std::shared_ptr<P>(new P);
+    panel->init(content_rect, style_mask);
+    return panel;
+  }
+  std::string class_name() const override { return "NSPanel"; }
 
-  unsigned style_mask = 0;
-  int level = 0;
-  bool opaque = true;
-  bool has_shadow = false;
   bool becomes_key_only_if_needed = false;
   std::string background = "windowBackgroundColor";
   // The content: a visual-effect view's material and state, its layer's corner radius.
@@ -56,22 +37,13 @@ class Panel : public std::enable_shared_from_this<Panel> {
   double corner_radius = 0;
   bool clips = false;
 
-  ScreenFrame frame() const;
-  void set_frame(ScreenFrame frame);
+  // The pop-ups' buttons: put in the content view, and every button found in it.
   void add_button(std::shared_ptr<Button> button);
   void remove_buttons();
   std::vector<std::shared_ptr<Button>> buttons() const;
-  void order_front_regardless();  // to the front, without activating the application
-  void order_out();
-  bool visible() const;
 
- private:
+ protected:
   Panel() = default;
-  void check() const;
-  mutable std::mutex mu_;
-  ScreenFrame frame_;
-  std::vector<std::shared_ptr<Button>> buttons_;
-  bool visible_ = false;
 };
 
 namespace sim {

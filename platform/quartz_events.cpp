@@ -9,7 +9,9 @@
 
 #include "base/text.h"
 #include "platform/accessibility_sim.h"
+#include "platform/application.h"
 #include "platform/input_sources.h"
+#include "platform/run_loop.h"
 #include "platform/workspace.h"
 
 namespace platform::quartz {
@@ -101,7 +103,18 @@ std::string chord_label(const Event& e) {
 void apply(const Event& e, Router& r) {
   if (e.type != KeyDown) return;
   auto front = workspace::frontmost_application();
-  if (!front || front->pid == getpid()) return;
+  if (!front) return;
+  if (front->pid == getpid()) {
+    // The program's own windows: the key reaches them on the main thread, as AppKit delivers.
+    AppEvent key;
+    key.key_code = e.keycode;
+    key.modifier_flags =
+        e.flags & (FlagMaskShift | FlagMaskControl | FlagMaskAlternate | FlagMaskCommand);
+    key.characters = base::text::from_u16(e.unicode);
+    key.characters_ignoring_modifiers = key.characters;
+    main_run_loop().perform([key] { application::dispatch_key(key); });
+    return;
+  }
   if (e.flags & (FlagMaskCommand | FlagMaskControl)) {
     const bool copy = e.keycode == 8 && (e.flags & MODIFIERS) == FlagMaskCommand;
     std::lock_guard lock(r.mu);

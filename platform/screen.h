@@ -5,16 +5,31 @@
 
 namespace platform {
 
-struct ScreenFrame {
+// NSRect: an origin and a size, y upwards.
+struct Rect {
   double x = 0, y = 0, width = 0, height = 0;
-  bool operator==(const ScreenFrame&) const = default;
+  bool operator==(const Rect&) const = default;
+};
+using ScreenFrame = Rect;
+
+struct Point {
+  double x = 0, y = 0;
+  bool operator==(const Point&) const = default;
 };
 
 // The first screen comes first. The simulated Mac has one 1440 by 900 screen unless told else.
 std::vector<ScreenFrame> screens();
+// visibleFrame of each screen, in the same order: the frame less the menu bar (on the first
+// screen) and the Dock. The simulated Mac has a menu bar of MENU_BAR_HEIGHT and no Dock
+// unless told else.
+inline constexpr double MENU_BAR_HEIGHT = 24;
+std::vector<ScreenFrame> visible_frames();
+// NSEvent.mouseLocation: the pointer in AppKit screen coordinates.
+Point mouse_location();
 
 namespace sim {
-void set_screens(std::vector<ScreenFrame> frames);
+// The screens, and their visible frames (by default each frame less the menu bar).
+void set_screens(std::vector<ScreenFrame> frames, std::vector<ScreenFrame> visible = {});
 }
 
 }  // namespace platform

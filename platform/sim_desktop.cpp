@@ -2,10 +2,12 @@
 
 #include "platform/accessibility_sim.h"
 #include "platform/alert.h"
+#include "platform/application.h"
 #include "platform/carbon_hot_keys.h"
 #include "platform/input_sources.h"
 #include "platform/menu.h"
 #include "platform/panel.h"
+#include "platform/pasteboard.h"
 #include "platform/quartz_events.h"
 #include "platform/run_loop.h"
 #include "platform/screen.h"
@@ -21,6 +23,9 @@ void reset_desktop() {
   reset_workspace();
   ax::sim::reset();
   reset_windows();
+  reset_text_views();
+  application::sim::reset_application();
+  pasteboard::sim::reset();
   reset_alerts();
   set_screens({{0, 0, 1440, 900}});
   quartz::sim::reset();

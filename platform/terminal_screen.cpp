@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "platform/quartz_events.h"
 #include "platform/run_loop.h"
 #include "platform/status_item.h"
+#include "platform/window_screen.h"
 #include "platform/workspace.h"
 
 namespace platform::terminal {
@@ -31,7 +33,38 @@ using namespace std::chrono_literals;
 constexpr const char* HEBREW_LAYOUT = "com.apple.keylayout.Hebrew";
 constexpr const char* KEY_HELP =
     "Type as on a US keyboard.  Ctrl-Z: \u2318Z   Ctrl-Space: English \u21C4 Hebrew   "
-    "Ctrl-C or Ctrl-D: quit";
+    "Alt-1..9: a window's button   Ctrl-C or Ctrl-D: quit";
+
+// F1 to F8: a modifier tapped twice, left then right Shift, Control, Option and Command.
+struct FunctionKey {
+  const char* sequence;  // what the terminal sends
+  const char* name;      // the double tap's name
+  int modifier;          // the modifier's key code
+};
+constexpr FunctionKey FUNCTION_KEYS[] = {
+    {"\x1bOP", "Left Shift", 56},     {"\x1bOQ", "Right Shift", 60},
+    {"\x1bOR", "Left Control", 59},   {"\x1bOS", "Right Control", 62},
+    {"\x1b[15~", "Left Option", 58},  {"\x1b[17~", "Right Option", 61},
+    {"\x1b[18~", "Left Command", 55}, {"\x1b[19~", "Right Command", 54},
+};
+
+std::mutex help_mu;
+std::function<std::string(int)> function_key_help;
+
+std::string function_keys_line() {
+  std::function<std::string(int)> help;
+  {
+    std::lock_guard lock(help_mu);
+    help = function_key_help;
+  }
+  std::string out;
+  for (int i = 0; i < 8; ++i) {
+    std::string what = help ? help(i) : std::string();
+    out += "F" + std::to_string(i + 1) + " " + FUNCTION_KEYS[i].name + " \u00D72" +
+           (what.empty() ? "" : ": " + what) + (i % 4 == 3 ? "\r\n" : "   ");
+  }
+  return out;
+}
 
 // The standard Hebrew layout over the US key positions.
 std::optional<char32_t> hebrew_key(char32_t c) {
@@ -72,12 +105,8 @@ FieldView focused_field() {
 }
 
 std::string with_caret(const FieldView& view) {
-  std::string t = view.text.value_or("");
-  std::size_t from = text::u16_to_cp(t, std::size_t(view.selection.location));
-  std::size_t to = text::u16_to_cp(t, std::size_t(view.selection.location + view.selection.length));
-  if (from == to) return text::slice(t, 0, long(from)) + "\u258F" + text::slice(t, long(from));
-  return text::slice(t, 0, long(from)) + "[" + text::slice(t, long(from), long(to)) + "]" +
-         text::slice(t, long(to));
+  return terminal::with_caret(view.text.value_or(""), long(view.selection.location),
+                              long(view.selection.length));
 }
 
 std::string source_name() {
@@ -120,9 +149,11 @@ std::string draw() {
   }
   for (const auto& alert : sim::shown_alerts())
     out += "\r\nNotice: " + alert.message_text + " \u2014 " + alert.informative_text + "\r\n";
+  out += terminal::draw_windows();
   out += "\r\n";
   out += KEY_HELP;
   out += "\r\n";
+  out += function_keys_line();
   return out;
 }
 
@@ -145,6 +176,19 @@ Special enter_key(const std::string& bytes, std::size_t& i) {
     if (!sim::menu_key(code)) quartz::sim::tap_key(code);  // a tracked menu takes its keys
   };
   if (c == 0x1B) {
+    for (const auto& f : FUNCTION_KEYS) {
+      std::string_view rest(f.sequence + 1);
+      if (bytes.compare(i, rest.size(), rest) == 0) {
+        i += rest.size();
+        for (int tap = 0; tap < 2; ++tap) quartz::sim::tap_key(f.modifier);
+        return Special::None;
+      }
+    }
+    if (i < bytes.size() && bytes[i] >= '1' && bytes[i] <= '9') {  // Alt with a digit
+      int n = bytes[i++] - '0';
+      main_run_loop().perform([n] { terminal::press_numbered_button(n); });
+      return Special::None;
+    }
     if (i + 1 < bytes.size() && bytes[i] == '[') {
       char dir = bytes[i + 1];
       int code = dir == 'A' ? 126 : dir == 'B' ? 125 : dir == 'C' ? 124 : dir == 'D' ? 123 : 0;
@@ -249,6 +293,11 @@ void prepare_desktop() {
   ax::sim::focus(pid, field);
 }
 
+void set_function_key_help(std::function<std::string(int index)> help) {
+  std::lock_guard lock(help_mu);
+  function_key_help = std::move(help);
+}
+
 void detach_screen() { restore_terminal(); }
 
 void attach_screen(std::function<void()> quit) {
@@ -317,6 +366,10 @@ void attach_pipe(std::function<void()> quit) {
     }
     wait_idle(300ms, 10000ms);
     write_out(focused_field().text.value_or("") + "\n");
+    std::promise<std::string> windows;
+    main_run_loop().perform([&] { windows.set_value(terminal::draw_windows()); });
+    std::string panels = windows.get_future().get();
+    if (!panels.empty()) write_out(text::replace_all(panels, "\r\n", "\n"));
     quit_on_main(quit);
   }).detach();
 }

@@ -4,12 +4,22 @@
 // and notifications) and the terminal's keys entered as hardware key events on the US key
 // that types each character, so that the current input source decides what letter they make.
 //
+// The program's own windows show as text panels under the desktop (window_screen.h); while
+// the program is in front, the keys go to its key window.
+//
 // Keys: characters as typed; Backspace deletes; Return; Tab; Esc; the arrows; Ctrl-Z is
-// ⌘Z (undo); Ctrl-Space switches the input source between English and Hebrew; Ctrl-C (the
-// interrupt) or Ctrl-D quits.
+// ⌘Z (undo); Ctrl-Space switches the input source between English and Hebrew; F1 to F8 tap a
+// modifier twice (left and right Shift, Control, Option, Command, in that order); Alt with a
+// digit presses the key window's button of that number; Ctrl-C (the interrupt) or Ctrl-D
+// quits.
 #include <functional>
+#include <string>
 
 namespace platform::terminal {
+
+// What the program runs on a double tap of each of F1 to F8's modifiers (index 0 for F1), for
+// the help line; the program sets it, on any thread. Without it the help names the keys only.
+void set_function_key_help(std::function<std::string(int index)> help);
 
 // A desktop to type in: when no application in front has a focused text field, a text editor
 // with an empty one; the US and Hebrew layouts enabled, US current.
@@ -23,8 +33,8 @@ void attach_screen(std::function<void()> quit);
 void detach_screen();
 
 // Piped: types standard input's keys in order, waiting after each word for the program to
-// finish with it, then prints the focused field's text on a line of its own and calls `quit`
-// on the main thread.
+// finish with it, then prints the focused field's text on a line of its own, then the open
+// windows' panels when there are any, and calls `quit` on the main thread.
 void attach_pipe(std::function<void()> quit);
 
 }  // namespace platform::terminal

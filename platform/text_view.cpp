@@ -5,14 +5,16 @@
 #include <stdexcept>
 
 #include "base/text.h"
+#include "platform/pasteboard.h"
 #include "platform/run_loop.h"
 
 namespace platform {
 namespace {
 
 std::atomic<int> off_main{0};
-std::mutex key_mu;
-std::shared_ptr<Window> key;
+
+constexpr int KEY_RETURN = 36, KEY_TAB = 48, KEY_DELETE = 51, KEY_LEFT = 123, KEY_RIGHT = 124,
+              KEY_DOWN = 125, KEY_UP = 126;
 
 }  // namespace
 
@@ -20,6 +22,7 @@ std::shared_ptr<TextView> TextView::make(const std::string& text) {
   auto v = std::shared_ptr<TextView>(new TextView);
   v->text_ = base::text::to_u16(text);
   v->selection_ = {static_cast<long>(v->text_.size()), 0};
+  v->set_frame({100, 500, 400, 200});
   return v;
 }
 
@@ -37,9 +40,12 @@ std::string TextView::string() const {
 
 void TextView::set_string(const std::string& text) {
   check();
-  std::lock_guard lock(mu_);
-  text_ = base::text::to_u16(text);
-  selection_ = {static_cast<long>(text_.size()), 0};
+  {
+    std::lock_guard lock(mu_);
+    text_ = base::text::to_u16(text);
+    selection_ = {static_cast<long>(text_.size()), 0};
+  }
+  undo_->remove_all_actions();
 }
 
 NSRange TextView::selected_range() const {
@@ -52,12 +58,36 @@ void TextView::set_selected_range(NSRange range) {
   sim_select(range.location, range.length);
 }
 
+void TextView::replace(NSRange range, const std::u16string& with, bool undoable) {
+  std::u16string removed;
+  {
+    std::lock_guard lock(mu_);
+    removed = text_.substr(range.location, range.length);
+    text_.replace(range.location, range.length, with);
+    selection_ = {range.location + static_cast<long>(with.size()), 0};
+  }
+  if (undoable && allows_undo) {
+    std::weak_ptr<TextView> self = std::static_pointer_cast<TextView>(shared_from_this());
+    NSRange after{range.location, static_cast<long>(with.size())};
+    undo_->register_undo(
+        [self, after, removed] {
+          if (auto v = self.lock()) v->replace(after, removed, false);
+        },
+        [self, range, with] {
+          if (auto v = self.lock()) v->replace(range, with, false);
+        });
+  }
+  changed();
+}
+
+void TextView::changed() {
+  if (auto field = field_.lock())
+    if (field->on_change) field->on_change(*field);
+}
+
 void TextView::insert_text(const std::string& text) {
   check();
-  std::lock_guard lock(mu_);
-  auto inserted = base::text::to_u16(text);
-  text_.replace(selection_.location, selection_.length, inserted);
-  selection_ = {selection_.location + static_cast<long>(inserted.size()), 0};
+  replace(sim_selection(), base::text::to_u16(text), true);
 }
 
 void TextView::select_all() {
@@ -85,13 +115,110 @@ ScreenFrame TextView::first_rect_for_character_range(NSRange range) const {
     if (text_[i] == u'\n') break;
     ++width;
   }
-  double top = frame.y + frame.height - 4 - line * line_height;
-  return {frame.x + 4 + column * cell_width, top - line_height, width * cell_width, line_height};
+  // The view's frame on the screen: through its window when it has one.
+  Rect f = frame();
+  if (auto w = window()) {
+    Point origin = w->convert_point_to_screen(convert_to_window({0, 0}));
+    f.x = origin.x;
+    f.y = origin.y;
+  }
+  double top = f.y + f.height - 4 - line * line_height;
+  return {f.x + 4 + column * cell_width, top - line_height, width * cell_width, line_height};
 }
 
 bool TextView::is_editable() const {
   check();
   return editable;
+}
+
+void TextView::copy_all() {
+  check();
+  pasteboard::clear_contents();
+  pasteboard::set_string(sim_text());
+}
+
+std::shared_ptr<UndoManager> TextView::undo_manager() const {
+  return allows_undo ? undo_ : nullptr;
+}
+
+bool TextView::try_to_perform(const std::string& action) {
+  NSRange sel = sim_selection();
+  std::string all = sim_text();
+  auto selected = [&] {
+    return base::text::from_u16(base::text::to_u16(all).substr(sel.location, sel.length));
+  };
+  if (action == "copy:" || action == "cut:") {
+    if (sel.length == 0) return true;
+    pasteboard::clear_contents();
+    pasteboard::set_string(selected());
+    if (action == "cut:" && editable) replace(sel, u"", true);
+    return true;
+  }
+  if (action == "paste:") {
+    if (!editable) return true;
+    if (auto s = pasteboard::string_for_type()) replace(sel, base::text::to_u16(*s), true);
+    return true;
+  }
+  if (action == "selectAll:") {
+    sim_select(0, long(base::text::to_u16(all).size()));
+    return true;
+  }
+  if (action == "undo:" || action == "redo:") {
+    if (!allows_undo) return Responder::try_to_perform(action);
+    if (action == "undo:") undo_->undo();
+    else undo_->redo();
+    return true;
+  }
+  return Responder::try_to_perform(action);
+}
+
+void TextView::key_down(const AppEvent& event) {
+  constexpr std::uint64_t chord = EventModifierCommand | EventModifierControl;
+  if (event.modifier_flags & chord) return Responder::key_down(event);
+  NSRange sel = sim_selection();
+  long n = long(base::text::to_u16(sim_text()).size());
+  switch (event.key_code) {
+    case KEY_DELETE:
+      if (!editable) return;
+      if (sel.length) replace(sel, u"", true);
+      else if (sel.location > 0) {
+        // One code point back, both halves of a surrogate pair together.
+        std::u16string t = base::text::to_u16(sim_text());
+        long from = sel.location - 1;
+        if (from > 0 && (t[from] & 0xFC00) == 0xDC00 && (t[from - 1] & 0xFC00) == 0xD800) --from;
+        replace({from, sel.location - from}, u"", true);
+      }
+      return;
+    case KEY_LEFT:
+      sim_select(sel.length ? sel.location : std::max(0L, sel.location - 1), 0);
+      return;
+    case KEY_RIGHT:
+      sim_select(sel.length ? sel.location + sel.length : std::min(n, sel.location + 1), 0);
+      return;
+    case KEY_UP:
+      if (field_editor_) sim_select(0, 0);
+      return;
+    case KEY_DOWN:
+      if (field_editor_) sim_select(n, 0);
+      return;
+    case KEY_RETURN:
+      if (auto field = field_.lock()) {
+        if (field->action) field->action(*field);
+        return;
+      }
+      if (editable) replace(sel, u"\n", true);
+      return;
+    case KEY_TAB:
+      if (field_editor_) return Responder::key_down(event);
+      if (editable) replace(sel, u"\t", true);
+      return;
+    default:
+      break;
+  }
+  if (!editable || event.characters.empty()) return;
+  unsigned char c = static_cast<unsigned char>(event.characters[0]);
+  if (c < 0x20 || c == 0x7F) return;  // control characters type nothing
+  replace(sel, base::text::to_u16(event.characters), true);
 }
 
 std::string TextView::sim_text() const {
@@ -111,42 +238,10 @@ void TextView::sim_select(long location, long length) {
   selection_ = {location, std::clamp(length, 0L, n - location)};
 }
 
-std::shared_ptr<Window> Window::make(const std::string& identifier) {
-  auto w = std::shared_ptr<Window>(new Window);
-  w->identifier = identifier;
-  return w;
-}
-
-std::shared_ptr<Responder> Window::first_responder() const {
-  std::lock_guard lock(mu_);
-  return first_responder_;
-}
-
-void Window::make_first_responder(std::shared_ptr<Responder> responder) {
-  std::lock_guard lock(mu_);
-  first_responder_ = std::move(responder);
-}
-
-namespace application {
-std::shared_ptr<Window> key_window() {
-  std::lock_guard lock(key_mu);
-  return key;
-}
-}  // namespace application
-
 namespace sim {
 
-void set_key_window(std::shared_ptr<Window> window) {
-  std::lock_guard lock(key_mu);
-  key = std::move(window);
-}
-
 int off_main_thread_calls() { return off_main; }
-
-void reset_windows() {
-  set_key_window(nullptr);
-  off_main = 0;
-}
+void reset_text_views() { off_main = 0; }
 
 }  // namespace sim
 

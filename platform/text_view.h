@@ -1,7 +1,7 @@
 #pragma once
-// The program's own windows and their editable text views (NSWindow's first responder and
-// NSTextView): read and changed on the main thread only, as AppKit requires. Ranges count
-// UTF-16 units; rectangles are AppKit screen frames (origin bottom-left, y upwards).
+// The program's editable text views (NSTextView), the window's field editor among them: read
+// and changed on the main thread only, as AppKit requires. Ranges count UTF-16 units;
+// rectangles are AppKit screen frames (origin bottom-left, y upwards).
 //
 // The simulated Mac has no screen: a text view is laid out in lines of fixed-width cells from
 // the top-left of its frame. A call off the main thread throws std::logic_error (the real
@@ -10,7 +10,10 @@
 #include <mutex>
 #include <string>
 
+#include "platform/controls.h"
 #include "platform/screen.h"
+#include "platform/view.h"
+#include "platform/window.h"
 
 namespace platform {
 
@@ -19,67 +22,66 @@ struct NSRange {
   bool operator==(const NSRange&) const = default;
 };
 
-// Anything a window can make its first responder.
-class Responder {
- public:
-  virtual ~Responder() = default;
-};
-
-class TextView : public Responder {
+class TextView : public View {
  public:
   static std::shared_ptr<TextView> make(const std::string& text = "");
+  std::string class_name() const override { return "NSTextView"; }
 
   std::string string() const;
   void set_string(const std::string& text);
   NSRange selected_range() const;
   void set_selected_range(NSRange range);     // clamped to the text
-  void insert_text(const std::string& text);  // over the selection, as if typed
+  void insert_text(const std::string& text);  // over the selection, as if typed (undoable)
   void select_all();
   ScreenFrame first_rect_for_character_range(NSRange range) const;
   bool is_editable() const;
 
   // Set up by the window that owns the view (any thread, before it shows).
   bool editable = true;
+  bool allows_undo = true;
+  bool rich_text = false;
   std::string delegate_identifier;  // a table's identifier while the view edits one of its rows
-  ScreenFrame frame{100, 500, 400, 200};
   double cell_width = 8, line_height = 16;
+  TextAlignment alignment = TextAlignment::Natural;
+  WritingDirection base_writing_direction = WritingDirection::Natural;
+  // The whole text copied: its plain string as the general pasteboard's only item. A styled
+  // view puts its styled forms there too.
+  virtual void copy_all();
+
+  // The field editor's side: the text field it edits now, if any.
+  std::shared_ptr<TextField> editing_field() const { return field_.lock(); }
+  bool is_field_editor() const { return field_editor_; }
+
+  bool accepts_first_responder() const override { return true; }
+  std::shared_ptr<UndoManager> undo_manager() const override;
+  bool try_to_perform(const std::string& action) override;
+  // Typing: text through the input source, Delete, the arrows, Return and Tab.
+  void key_down(const AppEvent& event) override;
 
   // The simulated Mac's side, for tests: no main-thread check.
   std::string sim_text() const;
   NSRange sim_selection() const;
   void sim_select(long location, long length);
 
- private:
+ protected:
   TextView() = default;
+
+ private:
+  friend class Window;
   void check() const;
+  void replace(NSRange range, const std::u16string& with, bool undoable);
+  void changed();
   mutable std::mutex mu_;
   std::u16string text_;
   NSRange selection_;
+  std::shared_ptr<UndoManager> undo_ = std::make_shared<UndoManager>();
+  std::weak_ptr<TextField> field_;
+  bool field_editor_ = false;
 };
-
-// A window of the program's own.
-class Window {
- public:
-  static std::shared_ptr<Window> make(const std::string& identifier);
-  std::string identifier;
-  std::shared_ptr<Responder> first_responder() const;
-  void make_first_responder(std::shared_ptr<Responder> responder);
-
- private:
-  Window() = default;
-  mutable std::mutex mu_;
-  std::shared_ptr<Responder> first_responder_;
-};
-
-namespace application {
-// NSApp.keyWindow: none while no window of the program has the keyboard.
-std::shared_ptr<Window> key_window();
-}
 
 namespace sim {
-void set_key_window(std::shared_ptr<Window> window);
 int off_main_thread_calls();
-void reset_windows();
+void reset_text_views();
 }  // namespace sim
 
 }  // namespace platform

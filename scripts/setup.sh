@@ -15,6 +15,8 @@ packages=(
   libical-dev libpoppler-cpp-dev bubblewrap
   tesseract-ocr tesseract-ocr-heb espeak-ng sox tzdata
   libsecret-1-dev gnome-keyring dbus-daemon
+  libpango1.0-dev libcairo2-dev libgdk-pixbuf-2.0-dev webp-pixbuf-loader heif-gdk-pixbuf
+  fonts-dejavu-core fonts-symbola python3-cairo
   nodejs npm
 )
 

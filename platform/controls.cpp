@@ -1,0 +1,86 @@
+#include "platform/controls.h"
+
+#include "base/text.h"
+#include "platform/panel.h"
+#include "platform/text_view.h"
+
+namespace platform {
+
+std::shared_ptr<TextField> TextField::make(Rect frame) {
+  auto f = std::shared_ptr<TextField>(new TextField);
+  f->set_frame(frame);
+  return f;
+}
+
+std::shared_ptr<TextField> TextField::label(const std::string& text) {
+  auto f = make();
+  f->value_ = text;
+  f->editable = false;
+  f->selectable = false;
+  f->bezeled = false;
+  f->draws_background = false;
+  return f;
+}
+
+std::shared_ptr<TextView> TextField::current_editor() const {
+  auto editor = editor_.lock();
+  if (editor && editor->editing_field().get() == this) return editor;
+  return nullptr;
+}
+
+std::string TextField::string_value() const {
+  if (auto editor = current_editor()) return editor->sim_text();
+  return value_;
+}
+
+void TextField::set_string_value(const std::string& text) {
+  value_ = text;
+  if (auto editor = current_editor()) {
+    editor->sim_select(0, long(base::text::to_u16(editor->sim_text()).size()));
+    editor->insert_text(text);
+    editor->undo_manager()->remove_all_actions();
+  }
+}
+
+std::shared_ptr<Button> Button::make(Rect frame) {
+  auto b = std::shared_ptr<Button>(new Button);
+  b->set_frame(frame);
+  return b;
+}
+
+void Button::size_to_fit() {
+  Rect f = frame();
+  f.width = MENU_FONT_WIDTH * double(base::text::grapheme_count(title)) + 12;
+  f.height = 22;
+  set_frame(f);
+}
+
+void Button::perform_click() {
+  if (enabled && action) action(*this);
+}
+
+std::shared_ptr<ImageView> ImageView::make(Rect frame) {
+  auto v = std::shared_ptr<ImageView>(new ImageView);
+  v->set_frame(frame);
+  return v;
+}
+
+std::shared_ptr<ProgressIndicator> ProgressIndicator::make(Rect frame) {
+  auto v = std::shared_ptr<ProgressIndicator>(new ProgressIndicator);
+  v->set_frame(frame);
+  return v;
+}
+
+std::shared_ptr<ScrollView> ScrollView::make(Rect frame) {
+  auto v = std::shared_ptr<ScrollView>(new ScrollView);
+  v->set_frame(frame);
+  return v;
+}
+
+void ScrollView::set_document_view(std::shared_ptr<View> view) {
+  if (document_) document_->remove_from_superview();
+  document_ = std::move(view);
+  if (document_) add_subview(document_);
+}
+
+}  // namespace platform

@@ -1,0 +1,134 @@
+#include "platform/window_screen.h"
+
+#include <algorithm>
+
+#include "base/text.h"
+#include "platform/application.h"
+#include "platform/fonts.h"
+#include "platform/panel.h"
+#include "platform/text_view.h"
+
+namespace platform::terminal {
+namespace {
+
+namespace text = base::text;
+
+// A view worth a line, with its place on the screen (window coordinates, y upwards).
+struct Shown {
+  std::shared_ptr<View> view;
+  Point at;
+};
+
+// The leaves that show something, top to bottom and then left to right.
+std::vector<Shown> shown_views(const std::shared_ptr<Window>& window) {
+  std::vector<Shown> out;
+  for (const auto& v : find_views(window->content_view(), [](View& v) {
+         return dynamic_cast<TextField*>(&v) || dynamic_cast<TextView*>(&v) ||
+                dynamic_cast<Button*>(&v) || dynamic_cast<ImageView*>(&v) ||
+                dynamic_cast<ProgressIndicator*>(&v);
+       })) {
+    if (!v->shown()) continue;
+    Rect f = v->frame();
+    out.push_back({v, v->convert_to_window({0, f.height})});
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Shown& a, const Shown& b) {
+    if (a.at.y != b.at.y) return a.at.y > b.at.y;
+    return a.at.x < b.at.x;
+  });
+  return out;
+}
+
+std::string with_caret(const std::string& t, NSRange sel) {
+  return terminal::with_caret(t, sel.location, sel.length);
+}
+
+std::string field_line(const TextField& field) {
+  if (auto editor = field.current_editor()) {
+    std::string t = editor->sim_text();
+    if (t.empty()) {
+      std::string hint = field.placeholder_attributed_string
+                             ? field.placeholder_attributed_string->text
+                             : field.placeholder_string;
+      return "[\u258F" + (hint.empty() ? std::string() : " (" + hint + ")") + "]";
+    }
+    return "[" + with_caret(t, editor->sim_selection()) + "]";
+  }
+  std::string t = field.string_value();
+  if (!field.editable) {
+    return field.truncates_tail ? fonts::truncated_tail(t, field.font, field.frame().width) : t;
+  }
+  if (t.empty()) {
+    std::string hint = field.placeholder_attributed_string
+                           ? field.placeholder_attributed_string->text
+                           : field.placeholder_string;
+    return "[ " + hint + " ]";
+  }
+  return "[" + t + "]";
+}
+
+std::string view_line(const View& v, int& button_number) {
+  if (const auto* field = dynamic_cast<const TextField*>(&v)) return field_line(*field);
+  if (const auto* tv = dynamic_cast<const TextView*>(&v)) {
+    bool focused = false;
+    if (auto w = tv->window()) focused = w->first_responder().get() == tv;
+    std::string t = focused ? with_caret(tv->sim_text(), tv->sim_selection()) : tv->sim_text();
+    return text::replace_all(t, "\n", "\r\n  \u2502   ");
+  }
+  if (const auto* b = dynamic_cast<const Button*>(&v)) {
+    std::string title = b->title.empty() && b->image ? "\u25A3" : b->title;
+    return "(" + std::to_string(++button_number) + ") " + title;
+  }
+  if (const auto* spinner = dynamic_cast<const ProgressIndicator*>(&v))
+    return spinner->animating ? "\u27F3" : "";
+  if (const auto* image = dynamic_cast<const ImageView*>(&v))
+    return image->image ? "\u25A3" : "";
+  return "";
+}
+
+bool is_pop_up(const Window& w) { return w.style_mask & StyleNonactivatingPanel; }
+
+}  // namespace
+
+std::string with_caret(const std::string& t, long location, long length) {
+  std::size_t from = text::u16_to_cp(t, std::size_t(location));
+  std::size_t to = text::u16_to_cp(t, std::size_t(location + length));
+  if (from == to) return text::slice(t, 0, long(from)) + "\u258F" + text::slice(t, long(from));
+  return text::slice(t, 0, long(from)) + "[" + text::slice(t, long(from), long(to)) + "]" +
+         text::slice(t, long(to));
+}
+
+std::vector<std::shared_ptr<Button>> numbered_buttons(const std::shared_ptr<Window>& window) {
+  std::vector<std::shared_ptr<Button>> out;
+  for (const auto& s : shown_views(window))
+    if (auto b = std::dynamic_pointer_cast<Button>(s.view)) out.push_back(b);
+  return out;
+}
+
+std::string draw_windows() {
+  std::string out;
+  auto key = application::key_window();
+  for (const auto& w : application::windows()) {
+    if (is_pop_up(*w)) continue;
+    std::string name = w->title.empty() ? w->identifier : w->title;
+    if (name.empty()) name = w->class_name();
+    out += "\r\n  \u250C " + name + (w == key ? "  (keys go here)" : "") + "\r\n";
+    int number = 0;
+    for (const auto& s : shown_views(w)) {
+      std::string line = view_line(*s.view, number);
+      if (!line.empty()) out += "  \u2502 " + line + "\r\n";
+    }
+    out += "  \u2514\r\n";
+  }
+  return out;
+}
+
+bool press_numbered_button(int n) {
+  auto window = application::key_window();
+  if (!window || n < 1) return false;
+  auto buttons = numbered_buttons(window);
+  if (std::size_t(n) > buttons.size()) return false;
+  buttons[std::size_t(n) - 1]->perform_click();
+  return true;
+}
+
+}  // namespace platform::terminal

@@ -1,0 +1,47 @@
+#include "ui/interface_hooks.h"
+
+#include <array>
+#include <string_view>
+
+#include "core/settings.h"
+#include "mac/ui_hooks.h"
+#include "platform/terminal_screen.h"
+#include "ui/interface_language.h"
+#include "ui/open_windows.h"
+
+namespace ui {
+namespace {
+
+// The double taps of F1 to F8 on the terminal screen, as the shortcut settings name them.
+constexpr std::array<std::string_view, 8> FUNCTION_KEY_TAPS{
+    "shift_l", "shift_r", "ctrl_l", "ctrl_r", "alt_l", "alt_r", "cmd_l", "cmd_r"};
+constexpr std::string_view SHORTCUT_SUFFIX = "_key";
+
+// The shortcut settings set to that double tap now, by name ("revise, chat").
+std::string shortcuts_on(std::string_view tap) {
+  std::string names;
+  for (const auto& [key, value] : core::settings()->items()) {
+    if (!value.is_string() || value.get<std::string>() != tap) continue;
+    if (!key.ends_with(SHORTCUT_SUFFIX)) continue;
+    if (!names.empty()) names += ", ";
+    names += key.substr(0, key.size() - SHORTCUT_SUFFIX.size());
+  }
+  return names;
+}
+
+}  // namespace
+
+void install_interface_hooks() {
+  mac::UiHooks hooks = mac::ui_hooks();
+  hooks.rtl = rtl;
+  hooks.tr = tr;
+  hooks.is_clipboard_panel = [](const platform::Window& window) {
+    auto panel = open_window(MainWindow::clipboard);
+    return panel.get() == &window;
+  };
+  mac::set_ui_hooks(std::move(hooks));
+  platform::terminal::set_function_key_help(
+      [](int index) { return shortcuts_on(FUNCTION_KEY_TAPS.at(std::size_t(index))); });
+}
+
+}  // namespace ui

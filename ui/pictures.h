@@ -1,0 +1,29 @@
+#pragma once
+// The program's pictures: its mark in the menu bar and on windows, SF Symbols, and any picture
+// as PNG bytes with its longest side capped for the chat and the models. On the main thread.
+#include <memory>
+#include <string>
+
+#include "platform/image.h"
+
+namespace ui {
+
+// What the idle menu bar shows: the mark, or the symbol shown while paused.
+inline constexpr const char* IDLE_MARK = "orvessa";
+inline constexpr const char* PAUSED_SYMBOL = "pause.circle";
+// The longest side of a picture sent to a model.
+inline constexpr int PNG_CAP = 1568;
+
+namespace detail {
+// The mark by name ("menubar" or "menubar-blink"): an 18-point template image holding its 1x
+// and 2x files from the resource folder, or none when either file is missing.
+std::shared_ptr<platform::Image> _mark(const std::string& name = "menubar");
+// The application's face at `size` points: the mark, or the "keyboard.fill" symbol without it.
+std::shared_ptr<platform::Image> _mark_icon(double size);
+// The SF Symbol at `size` points, regular weight, without an accessibility description.
+std::shared_ptr<platform::Image> _symbol(const std::string& name, double size);
+// PNG bytes of the image scaled down so that neither side exceeds `cap` pixels.
+std::string _png(const platform::Image& image, int cap = PNG_CAP);
+}  // namespace detail
+
+}  // namespace ui
