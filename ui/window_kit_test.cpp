@@ -36,6 +36,8 @@ class WindowKit : public ::testing::TempHomeTest {
  protected:
   void SetUp() override {
     TempHomeTest::SetUp();
+    // The settings are cached across homes: every test starts in the English interface.
+    core::save_config({{"language", "en"}});
     sim::reset_desktop();
     mac::testing::use_fresh_keyboard();
     for (auto w : {MainWindow::clipboard, MainWindow::text_tools, MainWindow::chat})
@@ -133,7 +135,7 @@ TEST_F(WindowKit, FollowKeyboardTakesTheFirstLetterElseTheKeyboard) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     mac::testing::use_fresh_keyboard();
-    tis::sim::select_by_hand(c.hebrew_keyboard ? HEBREW_LAYOUT : tis::US_LAYOUT);
+    tis::sim::select_by_hand(c.hebrew_keyboard ? mac::testing::HEBREW_LAYOUT : tis::US_LAYOUT);
     sim::on_main([&] {
       mac::watch_layout();
       auto field = TextField::make({0, 0, 200, 22});
