@@ -129,6 +129,11 @@ TEST(JsonStrings, InvalidUtf8IsReplacedNotThrown) {
   EXPECT_EQ(dump(keyed, opts(-1, true, true, false)), R"({"k\ufffd":1})");
 }
 
+TEST(JsonStrings, CodePointsWithLoneSurrogatesKeepThem) {
+  EXPECT_EQ(ascii_json_string(U"raw\xDCFF \u05E9\U0001F600\x7F\"/"),
+            R"("raw\udcff \u05e9\ud83d\ude00\u007f\"/")");
+}
+
 TEST(JsonParse, KeepsOrderAndReportsErrors) {
   Json v = parse_json(R"({"z": 1, "a": [true, null], "m": 1.5})");
   EXPECT_EQ(dump(v), R"({"z": 1, "a": [true, null], "m": 1.5})");
