@@ -24,11 +24,6 @@ struct DumpOptions {
 // Throws std::invalid_argument for a value nested deeper than MAX_JSON_DEPTH.
 std::string dump(const Json& value, const DumpOptions& options = {});
 
-// The JSON text of a string given as code points, as `dump` writes it with ensure_ascii: every
-// code point outside ASCII as \u escapes of its UTF-16 units. A lone surrogate is written as it
-// stands, so a name that is not UTF-8, whose bytes stand as U+DC80 + byte, keeps them.
-std::string ascii_json_string(std::u32string_view code_points);
-
 // The deepest nesting of arrays and objects a value may have. Every walk over a value is
 // recursive (copies, comparisons, dumps, the program's own walkers), so text from outside
 // nested deeper is refused as malformed before it becomes a value that could exhaust a stack.

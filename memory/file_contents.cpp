@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 #include <unicode/utf8.h>
 
+#include "base/json_string.h"
 #include "base/sha256_stream.h"
 #include "base/unique_fd.h"
 #include "base/uuid.h"
