@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/unique_fd.h"
+
 namespace base::files {
 namespace {
 
@@ -24,27 +26,6 @@ namespace {
   message += p.string();
   throw std::system_error(err, std::generic_category(), message);
 }
-
-// Closes on scope exit unless released; keeps every error path below from leaking the fd.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now so a failed close (lost delayed write) can be reported.
-  int close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
 
 int open_retry(const fs::path& p, int flags, mode_t mode = 0) {
   int fd;

@@ -1,4 +1,5 @@
 #include "base/json.h"
+#include "base/json_string.h"
 
 #include <algorithm>
 #include <charconv>
@@ -47,6 +48,21 @@ void put_ascii(std::string& out, unsigned char c, const DumpOptions& o) {
   }
 }
 
+// Code points with every one outside ASCII as \u escapes of its UTF-16 units.
+void put_code_points(std::string& out, std::u32string_view code_points, const DumpOptions& o) {
+  for (char32_t cp : code_points) {
+    if (cp < 0x80) {
+      put_ascii(out, static_cast<unsigned char>(cp), o);
+    } else if (cp <= 0xFFFF) {
+      put_u_escape(out, cp);
+    } else {
+      char32_t v = cp - 0x10000;
+      put_u_escape(out, 0xD800 + (v >> 10));
+      put_u_escape(out, 0xDC00 + (v & 0x3FF));
+    }
+  }
+}
+
 void put_string(std::string& out, const std::string& s, const DumpOptions& o) {
   std::string repaired;
   std::string_view valid = s;
@@ -64,17 +80,7 @@ void put_string(std::string& out, const std::string& s, const DumpOptions& o) {
       }
     }
   } else {
-    for (char32_t cp : text::to_u32(valid)) {
-      if (cp < 0x80) {
-        put_ascii(out, static_cast<unsigned char>(cp), o);
-      } else if (cp <= 0xFFFF) {
-        put_u_escape(out, cp);
-      } else {
-        char32_t v = cp - 0x10000;
-        put_u_escape(out, 0xD800 + (v >> 10));
-        put_u_escape(out, 0xDC00 + (v & 0x3FF));
-      }
-    }
+    put_code_points(out, text::to_u32(valid), o);
   }
   out += '"';
 }
@@ -228,6 +234,13 @@ class Writer {
 std::string dump(const Json& value, const DumpOptions& options) {
   std::string out;
   Writer(out, options).value(value, 0);
+  return out;
+}
+
+std::string ascii_json_string(std::u32string_view code_points) {
+  std::string out = "\"";
+  put_code_points(out, code_points, DumpOptions{});
+  out += '"';
   return out;
 }
 

@@ -1,4 +1,5 @@
 #include "base/json.h"
+#include "base/json_string.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,11 @@ TEST(JsonStrings, InvalidUtf8IsReplacedNotThrown) {
   Json keyed = Json::object();
   keyed[std::string("k\xc3")] = 1;
   EXPECT_EQ(dump(keyed, opts(-1, true, true, false)), R"({"k\ufffd":1})");
+}
+
+TEST(JsonStrings, CodePointsWithLoneSurrogatesKeepThem) {
+  EXPECT_EQ(ascii_json_string(U"raw\xDCFF \u05E9\U0001F600\x7F\"/"),
+            R"("raw\udcff \u05e9\ud83d\ude00\u007f\"/")");
 }
 
 TEST(JsonParse, KeepsOrderAndReportsErrors) {

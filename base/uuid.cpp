@@ -4,25 +4,37 @@
 
 #include <array>
 #include <stdexcept>
+#include <string_view>
 
 namespace base {
+namespace {
 
-std::string uuid_string() {
+std::array<unsigned char, 16> uuid_bytes() {
   std::array<unsigned char, 16> b{};
   if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) {
     throw std::runtime_error("no random bytes for a UUID");
   }
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
-  static constexpr char hex[] = "0123456789ABCDEF";
+  return b;
+}
+
+std::string uuid_text(std::string_view digits, bool dashes) {
+  const std::array<unsigned char, 16> b = uuid_bytes();
   std::string out;
   out.reserve(36);
   for (std::size_t i = 0; i < b.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-    out += hex[b[i] >> 4];
-    out += hex[b[i] & 0x0F];
+    if (dashes && (i == 4 || i == 6 || i == 8 || i == 10)) out += '-';
+    out += digits[b[i] >> 4];
+    out += digits[b[i] & 0x0F];
   }
   return out;
 }
+
+}  // namespace
+
+std::string uuid_string() { return uuid_text("0123456789ABCDEF", true); }
+
+std::string uuid_hex() { return uuid_text("0123456789abcdef", false); }
 
 }  // namespace base

@@ -20,5 +20,12 @@ TEST(Uuid, RandomVersion4InUpperCase) {
   EXPECT_EQ(seen.size(), 100u);
 }
 
+TEST(Uuid, HexFormIsLowercaseWithoutDashes) {
+  Regex form("^[0-9a-f]{12}4[0-9a-f]{3}[89ab][0-9a-f]{15}$");
+  std::string a = uuid_hex(), b = uuid_hex();
+  EXPECT_TRUE(form.fullmatch(a)) << a;
+  EXPECT_NE(a, b);
+}
+
 }  // namespace
 }  // namespace base
