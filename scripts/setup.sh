@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpython3-dev python3 python3-onnx python3-numpy pandoc
   libhunspell-dev hunspell-en-us hunspell-he
-  libical-dev libpoppler-cpp-dev bubblewrap
+  libical-dev libpoppler-cpp-dev bubblewrap libjpeg-dev libpng-dev
   tesseract-ocr tesseract-ocr-heb espeak-ng sox tzdata
   libsecret-1-dev gnome-keyring dbus-daemon
   nodejs npm
