@@ -29,6 +29,30 @@ bool is_ascii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// A name folded for matching: lower case, without diacritics (Latin accents, Hebrew points).
+std::string folded(std::string_view name) {
+  if (is_ascii(name)) {
+    std::string out(name);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+  icu::UnicodeString decomposed = U_SUCCESS(status) ? nfd->normalize(text, status) : text;
+  if (U_FAILURE(status)) decomposed = text;
+  icu::UnicodeString bare;
+  for (int32_t i = 0; i < decomposed.length();) {
+    UChar32 c = decomposed.char32At(i);
+    if (u_charType(c) != U_NON_SPACING_MARK) bare.append(c);
+    i += U16_LENGTH(c);
+  }
+  bare.foldCase();
+  std::string out;
+  bare.toUTF8String(out);
+  return out;
+}
+
 // The folded words of a text: runs of letters, digits and marks.
 void add_words(std::string_view text, std::vector<std::string>& words) {
   std::string f = folded(text);
@@ -134,29 +158,6 @@ std::vector<fs::path> card_files() {
 
 }  // namespace
 
-std::string folded(std::string_view name) {
-  if (is_ascii(name)) {
-    std::string out(name);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-  }
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
-  icu::UnicodeString decomposed = U_SUCCESS(status) ? nfd->normalize(text, status) : text;
-  if (U_FAILURE(status)) decomposed = text;
-  icu::UnicodeString bare;
-  for (int32_t i = 0; i < decomposed.length();) {
-    UChar32 c = decomposed.char32At(i);
-    if (u_charType(c) != U_NON_SPACING_MARK) bare.append(c);
-    i += U16_LENGTH(c);
-  }
-  bare.foldCase();
-  std::string out;
-  bare.toUTF8String(out);
-  return out;
-}
-
 std::optional<std::string> label_for_types(const std::vector<std::string>& types) {
   static constexpr std::string_view generic[] = {"pref", "voice", "internet", "x400", "text", "msg"};
   auto is = [](std::string_view type, std::string_view name) { return same_ascii(type, name); };
@@ -190,7 +191,7 @@ std::vector<Contact> ContactStore::unifiedContacts(const Predicate& predicate, c
   for (const fs::path& file : card_files()) {
     auto text = base::files::read(file);
     if (!text || !base::text::is_valid_utf8(*text)) {
-      base::log::failed("Reading " + file.string(), "not a UTF-8 text file, skipped");
+      base::log::failed("Reading " + file.string(), text ? "not UTF-8 text, skipped" : "cannot be read, skipped");
       continue;
     }
     std::vector<std::string> skipped;

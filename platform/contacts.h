@@ -63,7 +63,4 @@ class ContactStore {
 // a list of generic types only (pref, voice, internet...).
 std::optional<std::string> label_for_types(const std::vector<std::string>& types);
 
-// A name folded for matching: lower case, without diacritics (Latin accents, Hebrew points).
-std::string folded(std::string_view name);
-
 }  // namespace platform::contacts

@@ -187,6 +187,7 @@ TEST(VCard, BrokenCardsAreSkippedAndTheNextOneRead) {
       {"BEGIN:VCARD\nVERSION:2.1\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\nEND:VCARD\n", 1, "2.1"},
       {"BEGIN:VCARD\nVERSION:3.0\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\nN:A\n", 1, "no END"},
       {"begin:vcard\r\nversion:3.0\r\nend:vcard\r\n", 1, nullptr},
+      {"\xEF\xBB\xBF" "BEGIN:VCARD\nVERSION:3.0\nEND:VCARD\n", 1, nullptr},
   };
   for (const auto& c : cases) {
     std::vector<std::string> skipped;

@@ -117,31 +117,21 @@ std::string language_of_the_user() {
   return Calendar::current().locale().starts_with("he") ? "he" : "en";
 }
 
-const char* name_of(TransportType type) {
-  switch (type) {
-    case TransportType::automobile: return "automobile";
-    case TransportType::walking: return "walking";
-    case TransportType::transit: return "transit";
-  }
-  return "";
-}
+// Each transport type's key in the map file's "eta", its directions mode in the Maps log, and
+// the speed of an estimate not scripted.
+struct Transport {
+  const char* key;
+  const char* mode;
+  double metres_per_second;
+};
 
-const char* directions_mode(TransportType type) {
+Transport transport(TransportType type) {
   switch (type) {
-    case TransportType::automobile: return "driving";
-    case TransportType::walking: return "walking";
-    case TransportType::transit: return "transit";
+    case TransportType::automobile: return {"automobile", "driving", 40'000.0 / 3600};
+    case TransportType::walking: return {"walking", "walking", 5'000.0 / 3600};
+    case TransportType::transit: return {"transit", "transit", 20'000.0 / 3600};
   }
-  return "";
-}
-
-double metres_per_second(TransportType type) {
-  switch (type) {
-    case TransportType::automobile: return 40'000.0 / 3600;
-    case TransportType::walking: return 5'000.0 / 3600;
-    case TransportType::transit: return 20'000.0 / 3600;
-  }
-  return 1;
+  return {"", "", 1};
 }
 
 }  // namespace
@@ -192,7 +182,7 @@ std::vector<MapItem> reverse_geocode(Coordinate location, std::string_view prefe
 ETA calculate_eta(std::optional<Coordinate> source, const MapItem& destination, TransportType transportType) {
   const base::Json map = map_file();
   if (auto eta = map.find("eta"); eta != map.end() && eta->is_object()) {
-    auto scripted = eta->find(name_of(transportType));
+    auto scripted = eta->find(transport(transportType).key);
     if (scripted != eta->end() && scripted->is_object()) {
       if (auto error = optional_text(*scripted, "error")) throw Error(*error);
       auto seconds = scripted->find("expectedTravelTime");
@@ -211,7 +201,7 @@ ETA calculate_eta(std::optional<Coordinate> source, const MapItem& destination, 
   }
   if (!source) throw Error("Directions Not Available");
   double metres = 1.3 * distance_between(*source, destination.location);
-  return ETA{metres / metres_per_second(transportType), metres};
+  return ETA{metres / transport(transportType).metres_per_second, metres};
 }
 
 bool open_in_maps(const MapItem& destination, std::optional<TransportType> directionsMode) {
@@ -224,7 +214,7 @@ bool open_in_maps(const MapItem& destination, std::optional<TransportType> direc
   line["destination"] = {{"name", destination.name},
                          {"latitude", destination.location.latitude},
                          {"longitude", destination.location.longitude}};
-  line["mode"] = directionsMode ? base::Json(directions_mode(*directionsMode)) : base::Json(nullptr);
+  line["mode"] = directionsMode ? base::Json(transport(*directionsMode).mode) : base::Json(nullptr);
   try {
     base::files::make_private_dir(folder());
     base::files::append(folder() / "opened.jsonl", base::dump(line, {.ensure_ascii = false}) + "\n");

@@ -123,6 +123,7 @@ void each_unescaped_piece(std::string_view value, char separator, Emit emit) {
 }  // namespace
 
 std::vector<Card> read(std::string_view text, std::vector<std::string>* skipped) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte-order mark
   std::vector<Card> cards;
   std::optional<Card> card;
   std::string broken;  // why the open card cannot be used; empty while it is sound
