@@ -31,6 +31,9 @@ pkg_check_modules(YAMLCPP IMPORTED_TARGET yaml-cpp)
 pkg_check_modules(LIBICAL REQUIRED IMPORTED_TARGET libical)
 # PDF text for the document reader, in place of PDFKit.
 pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
+# The photo library's pictures: JPEG by libjpeg-turbo, PNG by libpng.
+pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 # The keychain's stand-in keeps passwords in the session's Secret Service when it has one.
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(DECNUMBER REQUIRED IMPORTED_TARGET libdecnumber)

@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpython3-dev python3 python3-onnx python3-numpy pandoc
   libhunspell-dev hunspell-en-us hunspell-he
-  libical-dev libpoppler-cpp-dev bubblewrap qpdf
+  libical-dev libpoppler-cpp-dev bubblewrap qpdf libjpeg-dev libpng-dev
   tesseract-ocr tesseract-ocr-heb espeak-ng sox tzdata
   libsecret-1-dev gnome-keyring dbus-daemon
   libpango1.0-dev libcairo2-dev libgdk-pixbuf-2.0-dev webp-pixbuf-loader heif-gdk-pixbuf
