@@ -10,16 +10,40 @@
 #include "mac/input_sources.h"
 #include "mac/key_filter.h"
 #include "mac/key_listener.h"
+#include "mac/permissions.h"
 #include "mac/shortcuts.h"
+#include "mac/single_instance.h"
 #include "mac/speech.h"
 #include "mac/spelling.h"
 #include "mac/tray.h"
 #include "platform/accessibility.h"
+#include "platform/run_loop.h"
 #include "mac/ui_hooks.h"
 
 namespace mac {
 
 using core::Op;
+
+namespace {
+
+// The start-up checks run on the main thread before the application's run loop starts: there
+// they take the loop for themselves, so that their alerts run modally on it.
+template <class F>
+auto on_main_before_run(F check) {
+  auto& loop = platform::main_run_loop();
+  if (loop.running() || loop.is_main_thread()) return check();
+  if constexpr (std::is_void_v<decltype(check())>) {
+    loop.perform(check);
+    loop.run_pending();
+  } else {
+    std::optional<decltype(check())> result;
+    loop.perform([&] { result = check(); });
+    loop.run_pending();
+    return result.value();
+  }
+}
+
+}  // namespace
 
 NotAvailable::NotAvailable(std::string_view operation)
     : core::BackendLoadError(
@@ -33,6 +57,8 @@ std::shared_ptr<MacBackend> load_backend() {
 
 bool MacBackend::offers(Op op) const {
   static const std::set<Op> optional_offered{
+      Op::rename_old_bundle, Op::after_rename, Op::single_instance, Op::full_disk_access,
+      Op::can_see_screen,
       Op::caret,        Op::field_selection,      Op::focused_editable, Op::own_field,
       Op::search_field, Op::name_selection_field, Op::message_box,
       Op::tr,           Op::completions,          Op::guesses,          Op::correction,
@@ -49,9 +75,14 @@ bool MacBackend::offers(Op op) const {
 
 // ---- Application
 
-bool MacBackend::is_input_control_enabled() { return platform::ax::is_process_trusted(); }
+bool MacBackend::is_input_control_enabled() { return mac::is_input_control_enabled(); }
 void MacBackend::request_permission() { throw NotAvailable("request_permission"); }
-void MacBackend::offer_install() { mac::offer_install(); }
+void MacBackend::offer_install() { on_main_before_run(mac::offer_install); }
+void MacBackend::do_rename_old_bundle() { mac::rename_old_bundle(); }
+void MacBackend::do_after_rename() { mac::after_rename(); }
+bool MacBackend::do_single_instance() { return on_main_before_run(mac::single_instance); }
+bool MacBackend::do_full_disk_access() { return mac::full_disk_access(); }
+bool MacBackend::do_can_see_screen() { return mac::can_see_screen(); }
 void MacBackend::run_tray(core::TextControl& control) { mac::run_tray(control); }
 std::string MacBackend::load_api_key() { return mac::load_api_key(); }
 void MacBackend::set_status(const std::optional<std::string>& text) { mac::set_status(text); }

@@ -55,6 +55,13 @@ class MacBackend : public core::Backend {
   void listen_mouse(core::ClickHandler on_click) override;
 
  protected:
+  // ---- Start-up checks and permissions
+  void do_rename_old_bundle() override;
+  void do_after_rename() override;
+  bool do_single_instance() override;
+  bool do_full_disk_access() override;
+  bool do_can_see_screen() override;
+
   std::optional<long> do_caret(const core::FieldRef& field) override;
   std::optional<std::string> do_field_selection(const core::FieldRef& field) override;
   bool do_focused_editable(const core::FieldRef& field) override;

@@ -4,7 +4,10 @@
 // the modal-panel mode until the user answers.
 //
 // The simulated Mac shows nothing: every alert is recorded, and it is answered by the test
-// (answer_alert, before or while it is up).
+// (answer_alert, before or while it is up). A process a test started is answered through the
+// simulated Mac's folder instead, when sim_dir()/alert_answers.json exists: a JSON array of
+// answers, first first, each a button's index or title, read while the alert is up; its alerts
+// are then also recorded in sim_dir()/alerts_shown.jsonl, one JSON object a line.
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +36,12 @@ void reset_alerts();
 void answer_alert(int button, std::function<void(View& accessory)> fill = {});
 bool alert_up();
 std::vector<Alert> shown_alerts();
+
+// Another process's side: queues the title of the button its next alert is answered with
+// (creating the queue, which also starts the recording), and reads what it showed.
+void answer_alert_elsewhere(const std::string& button_title);
+void start_answering_elsewhere();  // an empty queue: alerts wait and are recorded
+std::vector<Alert> alerts_shown_elsewhere();
 
 }  // namespace sim
 

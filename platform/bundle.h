@@ -1,7 +1,9 @@
 #pragma once
-// The running program's main bundle.
+// The running program's main bundle and its process's arguments (NSBundle.mainBundle and
+// NSProcessInfo).
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -9,11 +11,21 @@ namespace platform {
 // run's lies inside "<name>.app/Contents/MacOS/".
 std::string main_bundle_executable_path();
 
+// bundlePath: a packaged run's "<name>.app" folder; an unbundled run's is the folder that
+// holds its executable.
+std::string main_bundle_path();
+
+// The arguments the process was started with, the program's own path first.
+std::vector<std::string> process_arguments();
+
 namespace sim {
 
 // The path the main bundle reports from now on (a packaged run's, for one); none gives back
 // the running executable's own.
 void set_main_bundle_executable_path(std::optional<std::string> path);
+
+// The arguments the process reports from now on; none gives back its own.
+void set_process_arguments(std::optional<std::vector<std::string>> arguments);
 
 }  // namespace sim
 

@@ -2,6 +2,7 @@
 
 #include "base/files.h"
 #include "base/json.h"
+#include "platform/bundle.h"
 #include "platform/sim_dir.h"
 
 namespace platform::service_management {
@@ -19,6 +20,8 @@ void change(Status to) {
   if (item.value("unavailable", false))
     throw ServiceManagementError("The operation couldn't be completed. Operation not permitted");
   item["status"] = to == Status::enabled ? "enabled" : "notRegistered";
+  // The item names the application by where it was when it registered.
+  if (to == Status::enabled) item["path"] = main_bundle_path();
   write_item(item);
 }
 

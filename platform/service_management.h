@@ -2,8 +2,8 @@
 // The Service Management framework's main-app login item (SMAppService.mainAppService): the
 // application listed under Open at Login in System Settings.
 //
-// The simulated Mac keeps the item in sim_dir()/login_item.json, {"status": "enabled"}, so a
-// second process sees it; {"unavailable": true} makes registering and unregistering fail, as
+// The simulated Mac keeps the item in sim_dir()/login_item.json, {"status": "enabled", "path":
+// the bundle that registered it}, so a second process sees it; {"unavailable": true} makes registering and unregistering fail, as
 // they do for an application the system will not let start at login.
 #include <stdexcept>
 #include <string>

@@ -11,6 +11,7 @@
 #include "platform/quartz_events.h"
 #include "platform/run_loop.h"
 #include "platform/screen.h"
+#include "platform/screen_capture.h"
 #include "platform/spell_checker.h"
 #include "platform/status_item.h"
 #include "platform/text_view.h"
@@ -28,6 +29,7 @@ void reset_desktop() {
   pasteboard::sim::reset();
   reset_alerts();
   set_screens({{0, 0, 1440, 900}});
+  set_screen_capture_access(true);
   quartz::sim::reset();
   tis::sim::reset();
   carbon::sim::reset();

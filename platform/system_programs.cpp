@@ -16,7 +16,11 @@ namespace fs = std::filesystem;
 // The macOS programs this simulated Mac has a stand-in for, by the stand-in's name.
 const std::map<std::string, std::string, std::less<>>& stand_ins() {
   static const std::map<std::string, std::string, std::less<>> table{
+      {"/bin/rm", "rm"},
+      {"/usr/bin/ditto", "ditto"},
+      {"/usr/bin/open", "open"},
       {"/usr/bin/osascript", "osascript"},
+      {"/usr/bin/pkill", "pkill"},
       {"/usr/bin/pmset", "pmset"},
       {"/usr/bin/sandbox-exec", "sandbox-exec"},
       {"/usr/bin/say", "say"},
@@ -81,18 +85,10 @@ namespace sim {
 
 std::vector<std::vector<std::string>> program_runs(std::string_view program) {
   std::vector<std::vector<std::string>> runs;
-  auto text = base::files::read(runs_file());
-  if (!text) return runs;
-  std::size_t start = 0;
-  while (start < text->size()) {
-    std::size_t end = text->find('\n', start);
-    if (end == std::string::npos) end = text->size();
-    auto line = base::try_parse_json(std::string_view(*text).substr(start, end - start));
-    start = end + 1;
-    if (!line || !line->is_object()) continue;
-    if (!program.empty() && line->value("program", std::string()) != program) continue;
-    auto argv = line->find("argv");
-    if (argv == line->end() || !argv->is_array()) continue;
+  for (const auto& line : read_sim_records(runs_file())) {
+    if (!program.empty() && line.value("program", std::string()) != program) continue;
+    auto argv = line.find("argv");
+    if (argv == line.end() || !argv->is_array()) continue;
     std::vector<std::string> args;
     for (const auto& a : *argv)
       if (a.is_string()) args.push_back(a.get<std::string>());

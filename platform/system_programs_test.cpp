@@ -4,6 +4,8 @@
 
 #include "base/files.h"
 #include "base/process.h"
+#include "testing/eventually.h"
+#include "platform/file_manager.h"
 #include "platform/sim_dir.h"
 #include "platform/test_sim_dir.h"
 
@@ -27,10 +29,10 @@ class SystemPrograms : public SimDirTest {
 TEST_F(SystemPrograms, TheTableNamesTheStandInsAndTheSimTableOverrides) {
   EXPECT_EQ(sim_dir(), dir);
   EXPECT_EQ(program_path("/usr/bin/osascript"), (stand_in_dir() / "osascript").string());
-  EXPECT_EQ(program_path("/usr/bin/ditto"), "/usr/bin/ditto");  // no stand-in: as named
+  EXPECT_EQ(program_path("/usr/bin/caffeinate"), "/usr/bin/caffeinate");  // no stand-in
   write("programs.json", R"({"/usr/bin/osascript": "/fake/osascript", "/usr/bin/open": 3})");
   EXPECT_EQ(program_path("/usr/bin/osascript"), "/fake/osascript");
-  EXPECT_EQ(program_path("/usr/bin/open"), "/usr/bin/open");  // not a path: ignored
+  EXPECT_EQ(program_path("/usr/bin/open"), (stand_in_dir() / "open").string());  // not a path
   EXPECT_EQ(program_path("osascript"), "osascript");           // names are whole macOS paths
   write("programs.json", "not json");
   EXPECT_EQ(program_path("/usr/bin/osascript"), (stand_in_dir() / "osascript").string());
@@ -80,6 +82,64 @@ TEST_F(SystemPrograms, SayListsItsVoicesTheMacsWay) {
   EXPECT_EQ(unknown.exit_code, 1);
   EXPECT_EQ(unknown.err, "Voice `Nobody' not found.\n");
   EXPECT_EQ(run("/usr/bin/pmset", {"-a", "disablesleep", "yes"}).exit_code, 1);
+}
+
+// The Mac's /Applications and /Volumes lie under the simulated root; rm and pkill act there
+// only, whatever path or pattern they are given.
+TEST_F(SystemPrograms, TheDiskProgramsStayOnTheSimulatedRoot) {
+  namespace fm = file_manager;
+  EXPECT_EQ(fm::local_path("/Applications/Orvessa.app"), dir / "root/Applications/Orvessa.app");
+  EXPECT_EQ(fm::local_path("/Volumes/Orvessa/../Disk/x"), dir / "root/Volumes/Disk/x");
+  EXPECT_EQ(fm::local_path("/Applications/../etc/passwd"), "/Applications/../etc/passwd");
+  EXPECT_EQ(fm::local_path("/ApplicationsX/a"), "/ApplicationsX/a");
+  EXPECT_FALSE(fm::in_simulated_root("/Applications/../etc"));
+
+  const auto bundle = dir / "root/Volumes/Orvessa/Orvessa.app/Contents";
+  std::filesystem::create_directories(bundle / "MacOS");
+  base::files::write_atomic(bundle / "MacOS/Orvessa", "#!/bin/sh\n", 0755);
+  std::filesystem::create_symlink("MacOS/Orvessa", bundle / "link");
+  EXPECT_EQ(run("/usr/bin/ditto", {"/Volumes/Orvessa/Orvessa.app", "/Applications/O.app"}).exit_code,
+            0);
+  const auto copied = dir / "root/Applications/O.app/Contents";
+  EXPECT_EQ(base::files::mode_of(copied / "MacOS/Orvessa"), 0755);
+  EXPECT_TRUE(std::filesystem::is_symlink(copied / "link"));
+
+  const auto outside = dir / "outside";
+  base::files::write_atomic(outside, "kept");
+  std::filesystem::create_symlink(dir, dir / "root/Applications/escape");
+  for (const std::string& path : {outside.string(), std::string("/Applications/../..") + outside.string(),
+                                  std::string("/Applications/escape/outside")}) {
+    auto refused = run("/bin/rm", {"-rf", "/Applications/O.app", path});
+    EXPECT_EQ(refused.exit_code, 1) << path;
+    EXPECT_TRUE(base::files::exists(outside)) << path;
+    EXPECT_TRUE(std::filesystem::exists(copied)) << "nothing is removed: " << path;
+  }
+  EXPECT_EQ(run("/bin/rm", {"-rf", "/Applications/O.app"}).exit_code, 0);
+  EXPECT_FALSE(std::filesystem::exists(copied));
+
+  EXPECT_EQ(run("/usr/bin/pkill", {"-f", "sleep"}).exit_code, 2);
+  EXPECT_EQ(run("/usr/bin/pkill", {"-f", "/usr/bin/.*"}).exit_code, 2);
+  EXPECT_EQ(run("/usr/bin/pkill", {"-f", "/Applications/O.app/Contents/MacOS/"}).exit_code, 1)
+      << "a real pkill that finds nothing";
+}
+
+TEST_F(SystemPrograms, OpenRecordsEverythingAndStartsOnlyABundle) {
+  EXPECT_EQ(run("/usr/bin/open", {"x-apple.systempreferences:com.apple.preference.security"})
+                .exit_code,
+            0);
+  EXPECT_EQ(run("/usr/bin/open", {"-n", "/Applications/Missing.app"}).exit_code, 1);
+  const auto macos = dir / "root/Applications/Orvessa.app/Contents/MacOS";
+  std::filesystem::create_directories(macos);
+  base::files::write_atomic(macos / "Orvessa",
+                            "#!/bin/sh\necho \"$*\" > '" + (dir / "started").string() + "'\n",
+                            0755);
+  EXPECT_EQ(run("/usr/bin/open", {"-n", "/Applications/Orvessa.app", "--args", "--renamed", "a b"})
+                .exit_code,
+            0);
+  EXPECT_TRUE(::testing::eventually([&] { return base::files::exists(dir / "started"); }));
+  EXPECT_TRUE(::testing::eventually(
+      [&] { return base::files::read(dir / "started") == std::optional<std::string>("--renamed a b\n"); }));
+  EXPECT_EQ(sim::program_runs("open").size(), 3u);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 //
 // The simulated Mac keeps a registry of applications that tests launch, bring to the front and
 // quit; this process is one of them (pid getpid(), the program's own name) and starts in front.
+// An application asked to terminate obeys at once unless a test scripted it to ignore the
+// request or to end some seconds later (on base::clock()'s monotonic time).
 #include <sys/types.h>
 
 #include <optional>
@@ -25,6 +27,13 @@ namespace workspace {
 std::optional<RunningApplication> frontmost_application();
 std::vector<RunningApplication> running_applications();  // in launch order
 std::optional<RunningApplication> application_with_pid(pid_t pid);
+// runningApplicationsWithBundleIdentifier:, in launch order.
+std::vector<RunningApplication> running_applications_with_bundle_identifier(
+    const std::string& bundle_identifier);
+// terminate: asks the application to quit, as its Quit command does; it may refuse or take its
+// time. forceTerminate: ends it at once. Both false when it is not running.
+bool terminate(pid_t pid);
+bool force_terminate(pid_t pid);
 // activateWithOptions: brings the application in front; false when it is not running.
 // ignoring_others: also when the user is working in another application.
 bool activate(pid_t pid, bool ignoring_others = false);
@@ -43,6 +52,14 @@ void reset_workspace();
 // come in front.
 pid_t launch(RunningApplication app);
 void quit(pid_t pid);
+// How an application answers a terminate request: it quits, it ignores it, or it quits
+// `late_by` seconds later.
+enum class OnTerminate { obey, ignore, end_late };
+void on_terminate(pid_t pid, OnTerminate answer, double late_by = 0);
+// The application quits by itself `seconds` from now.
+void end_after(pid_t pid, double seconds);
+// Every terminate request, in order: (pid, forced).
+std::vector<std::pair<pid_t, bool>> terminate_requests();
 // Every activation asked for, in order: (pid, ignoring_others).
 std::vector<std::pair<pid_t, bool>> activations();
 // Every address opened, in order.

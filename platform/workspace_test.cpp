@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "base/clock.h"
 #include "platform/sim_desktop.h"
 
 namespace platform {
@@ -35,6 +36,32 @@ TEST(Workspace, RunningApplicationsTheFrontOneAndActivation) {
   EXPECT_FALSE(workspace::application_with_pid(notes));
   EXPECT_EQ(sim::activations(),
             (std::vector<std::pair<pid_t, bool>>{{notes, false}, {424242, false}}));
+}
+
+TEST(Workspace, ApplicationsObeyIgnoreOrEndLateWhenAskedToTerminate) {
+  sim::reset_desktop();
+  auto clock = std::make_shared<base::TestClock>();
+  base::set_clock(clock);
+  auto copy = [] { return sim::launch({0, "Orvessa", "com.kelbrin", "/Applications/Orvessa.app"}); };
+  pid_t obeys = copy(), ignores = copy(), late = copy();
+  sim::launch({0, "Mail", "com.apple.mail", "/System/Applications/Mail.app"});
+  sim::on_terminate(ignores, sim::OnTerminate::ignore);
+  sim::on_terminate(late, sim::OnTerminate::end_late, 5);
+  EXPECT_EQ(workspace::running_applications_with_bundle_identifier("com.kelbrin").size(), 4u)
+      << "this process among them";
+  for (pid_t pid : {obeys, ignores, late}) EXPECT_TRUE(workspace::terminate(pid));
+  EXPECT_FALSE(workspace::application_with_pid(obeys));
+  EXPECT_TRUE(workspace::application_with_pid(late));
+  clock->advance(5);
+  EXPECT_FALSE(workspace::application_with_pid(late));
+  EXPECT_TRUE(workspace::application_with_pid(ignores));
+  EXPECT_TRUE(workspace::force_terminate(ignores));
+  EXPECT_FALSE(workspace::force_terminate(ignores)) << "gone";
+  EXPECT_EQ(workspace::running_applications_with_bundle_identifier("com.kelbrin").size(), 1u);
+  EXPECT_EQ(sim::terminate_requests(),
+            (std::vector<std::pair<pid_t, bool>>{
+                {obeys, false}, {ignores, false}, {late, false}, {ignores, true}, {ignores, true}}));
+  base::set_clock(nullptr);
 }
 
 }  // namespace
