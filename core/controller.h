@@ -139,8 +139,8 @@ class TextControl : public std::enable_shared_from_this<TextControl> {
   void start();
   // Ends what start() and the suggestions started: the worker finishes its job and leaves the
   // rest of the queue, the loops return, and this waits until every one of those threads is
-  // gone. A blocking call a job abandoned may still be running. Called once, by the owner,
-  // never from one of those threads.
+  // gone. A blocking call a job abandoned may still be running. Called by the owner, never
+  // from one of those threads; a second call finds nothing left to wait for.
   void stop();
   // Whether stop() was called: the services' loops return once it holds.
   bool stopping() const { return stopping_; }

@@ -284,6 +284,36 @@ TEST_F(ControllerTest, WithoutOptionalOperationsStartSkipsWhatNeedsThem) {
   EXPECT_EQ(fake->count("intercept"), 0);
 }
 
+TEST_F(ControllerTest, StopEndsTheWorkerAndTheLoopsAndWaitsForThem) {
+  std::atomic<bool> loop_ended{false};
+  Services services;
+  services.remember_loop = [&](TextControl& c) {
+    while (!c.stopping()) std::this_thread::yield();
+    loop_ended = true;
+  };
+  std::atomic<int> flips{0};
+  Features f;
+  f.flip_active_text = [&](TextControl&) { ++flips; };
+  auto c = started(f, services);
+  c->queue_flip();
+  ASSERT_TRUE(eventually([&] { return flips == 1; }));
+  c->stop();
+  EXPECT_TRUE(loop_ended);
+  EXPECT_EQ(c->threads->running(), 0u);  // the worker too
+}
+
+TEST_F(ControllerTest, AQueuedJobDoesNotKeepItsControllerAlive) {
+  auto c = TextControl::create();
+  std::weak_ptr<TextControl> weak = c;
+  auto queue = c->task_queue;
+  c->queue_flip();
+  c.reset();
+  EXPECT_TRUE(weak.expired());
+  auto left = queue->take(0);
+  ASSERT_TRUE(left);
+  (*left)();  // a job whose controller is gone does nothing
+}
+
 TEST_F(ControllerTest, ATaskRunsCopyHasItsOwnWorkerStateAndKeepsTheChat) {
   auto c = TextControl::create();
   c->chat.with([](ChatState& s) { s.chat_title = "Groceries"; });
