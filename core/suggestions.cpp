@@ -628,7 +628,8 @@ void suggest_replies(TextControl& c) {
     // Shows replies when this request is still the one the user waits for.
     auto shows = std::make_shared<std::vector<std::string>>();
     auto self = c.shared_from_this();
-    auto show = [self, field, front, generation, owner, key, shows](const std::vector<std::string>& found) {
+    auto show = [self, field = field, front, generation, owner, key,
+                 shows](const std::vector<std::string>& found) {
       if (found.empty() || found == *shows) return;
       Backend& b = backend();
       auto [f, v] = b.focused_text();
