@@ -48,7 +48,9 @@ function(orvessa_module)
     endforeach()
     target_link_libraries(${test_target} PRIVATE ${ARG_NAME} ${test_deps} GTest::gmock_main)
     target_precompile_headers(${test_target} PRIVATE ${ORVESSA_PCH_HEADERS} <gtest/gtest.h>)
+    # Labelled by folder, so a pass can run the tests of some folders only.
     gtest_discover_tests(${test_target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                         PROPERTIES LABELS ${ARG_NAME})
   endif()
 endfunction()

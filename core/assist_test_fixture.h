@@ -47,9 +47,8 @@ class AssistTest : public TypingTest {
     c = TextControl::create(services);
   }
   void TearDown() override {
-    // Threads of the suggestions may still wait on this clock: it outlives the test.
-    static std::vector<std::shared_ptr<base::TestClock>> kept;
-    kept.push_back(clock);
+    // The suggestions' threads wait on this clock and call this fixture's model.
+    c->stop();
     base::set_clock(nullptr);
     TypingTest::TearDown();
   }

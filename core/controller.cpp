@@ -63,7 +63,7 @@ void TextControl::start() {
       std::lock_guard lock(threads_mu_);
       threads_started_.push_back(name);
     }
-    start_daemon(name, std::move(body));
+    threads->start(name, std::move(body));
   };
 
   b.set_combo_handler([self](const std::string& name) { self->features_.run_combo(*self, name); },
@@ -93,10 +93,19 @@ std::vector<std::string> TextControl::threads_started() const {
   return threads_started_;
 }
 
+void TextControl::stop() {
+  stopping_ = true;
+  suggest_wake->set();
+  cancel->set();
+  // Wakes the worker at once; a controller stops for good, so the queue's other jobs stay.
+  task_queue->put([] {});
+  threads->wait();
+}
+
 void TextControl::process_queue() {
-  for (;;) {
+  while (!stopping_) {
     std::optional<Job> job = task_queue->take(1.0);
-    if (!job) continue;
+    if (!job || stopping_) continue;
     try {
       (*job)();
     } catch (const std::exception& e) {
@@ -107,37 +116,39 @@ void TextControl::process_queue() {
   }
 }
 
-void TextControl::put(Job job) { task_queue->put(std::move(job)); }
+void TextControl::put(std::function<void(TextControl&)> job) {
+  // A job holds its controller only while it runs: a queued job must not keep alive a
+  // controller nobody else holds (one whose worker never started, or stopped).
+  std::weak_ptr<TextControl> weak = weak_from_this();
+  task_queue->put([weak, job = std::move(job)] {
+    if (auto self = weak.lock()) job(*self);
+  });
+}
 
 void TextControl::queue_check(const std::optional<std::string>& typed) {
   if (paused || !(setting_on("auto_convert") || setting_on("auto_spell"))) return;
-  auto self = shared_from_this();
-  put([self, typed] { self->features_.check_active_text(*self, typed); });
+  put([typed](TextControl& self) { self.features_.check_active_text(self, typed); });
 }
 
 void TextControl::queue_layout(const std::string& typed_char) {
   if (paused || !setting_on("auto_convert")) return;
-  auto self = shared_from_this();
-  put([self, typed_char] { self->features_.enforce_layout(*self, typed_char); });
+  put([typed_char](TextControl& self) { self.features_.enforce_layout(self, typed_char); });
 }
 
 void TextControl::queue_revise(const Prompt& prompt, const std::optional<std::string>& start) {
   if (paused) return;
-  auto self = shared_from_this();
-  put([self, prompt, start] { self->features_.revise_active_text(*self, prompt, start); });
+  put([prompt, start](TextControl& self) { self.features_.revise_active_text(self, prompt, start); });
 }
 
 void TextControl::queue_read(const std::optional<std::string>& given,
                              const std::optional<std::string>& start) {
   if (paused) return;
-  auto self = shared_from_this();
-  put([self, given, start] { self->features_.read_selection(*self, given, start); });
+  put([given, start](TextControl& self) { self.features_.read_selection(self, given, start); });
 }
 
 void TextControl::queue_flip() {
   if (paused) return;
-  auto self = shared_from_this();
-  put([self] { self->features_.flip_active_text(*self); });
+  put([](TextControl& self) { self.features_.flip_active_text(self); });
 }
 
 void TextControl::run_command(long index) {
@@ -156,9 +167,8 @@ void TextControl::open_by_selection() {
   std::optional<std::string> selected = backend().selected_text(false, false);
   if (selected && !selected->empty()) {
     // The user asked for this window by hand: it opens even while paused.
-    auto self = shared_from_this();
     std::string text = *selected;
-    put([self, text] { self->features_.read_selection(*self, text, std::nullopt); });
+    put([text](TextControl& self) { self.features_.read_selection(self, text, std::nullopt); });
     return;
   }
   open_chat();

@@ -19,6 +19,7 @@
 
 #include "base/json.h"
 #include "core/backend_types.h"
+#include "core/daemon.h"
 #include "core/features.h"
 #include "base/guarded.h"
 #include "core/services.h"
@@ -105,7 +106,8 @@ class TextControl : public std::enable_shared_from_this<TextControl> {
 
   // A shallow copy for an unattended run with a chat of its own: it starts with the same
   // state; a task run's copy (own_worker) also gets its own Esc flag, steering and job queue,
-  // so that it never waits for the user's chat or the typing worker.
+  // so that it never waits for the user's chat or the typing worker. A queued job does not
+  // keep its controller alive: whoever queues work on a copy holds the copy until it ran.
   std::shared_ptr<TextControl> shallow_copy(bool own_worker) const;
 
   // ---- Fields
@@ -121,6 +123,9 @@ class TextControl : public std::enable_shared_from_this<TextControl> {
   std::atomic<long> completing{0};           // generation of message completions
   std::shared_ptr<EventFlag> suggest_wake = std::make_shared<EventFlag>();
   std::atomic<bool> suggest_thread{false};   // the suggestion thread runs
+  // Every thread the controller starts for itself (the worker, the loops, the suggestions'
+  // waits and model calls), so stop() can wait for them.
+  std::shared_ptr<ThreadGroup> threads = ThreadGroup::create();
   base::Guarded<std::optional<double>> dates_since;  // set later, by the dates nudge
   std::shared_ptr<Steer> steering;
 
@@ -132,7 +137,14 @@ class TextControl : public std::enable_shared_from_this<TextControl> {
 
   // Registers the shortcut runner, starts the worker, the background loops and the listeners.
   void start();
-  // The worker thread's body; never returns.
+  // Ends what start() and the suggestions started: the worker finishes its job and leaves the
+  // rest of the queue, the loops return, and this waits until every one of those threads is
+  // gone. A blocking call a job abandoned may still be running. Called by the owner, never
+  // from one of those threads; a second call finds nothing left to wait for.
+  void stop();
+  // Whether stop() was called: the services' loops return once it holds.
+  bool stopping() const { return stopping_; }
+  // The worker thread's body; returns once the controller stops.
   void process_queue();
   // The names of the threads start() started, in order.
   std::vector<std::string> threads_started() const;
@@ -164,10 +176,11 @@ class TextControl : public std::enable_shared_from_this<TextControl> {
 
  private:
   TextControl(Services services, Features features);
-  void put(Job job);
+  void put(std::function<void(TextControl&)> job);
 
   Services services_;
   Features features_;
+  std::atomic<bool> stopping_{false};
   mutable std::mutex threads_mu_;
   std::vector<std::string> threads_started_;
 };

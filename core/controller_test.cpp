@@ -9,6 +9,7 @@
 #include "base/files.h"
 #include "core/backend.h"
 #include "core/settings.h"
+#include "testing/eventually.h"
 #include "testing/fake_backend.h"
 #include "testing/temp_home.h"
 
@@ -27,12 +28,14 @@ class ControllerTest : public testing::TempHomeTest {
     set_backend(fake);
   }
   void TearDown() override {
+    for (const auto& c : running) c->stop();
     set_backend(nullptr);
     drop_caches();
   }
   std::shared_ptr<TextControl> started(Features features = {}, Services services = {}) {
     auto c = TextControl::create(std::move(services), std::move(features));
     c->start();
+    running.push_back(c);
     return c;
   }
   void write_settings(const base::Json& s) {
@@ -41,17 +44,10 @@ class ControllerTest : public testing::TempHomeTest {
   }
 
   std::shared_ptr<FakeBackend> fake;
+  std::vector<std::shared_ptr<TextControl>> running;
 };
 
-// Waits (in real time, briefly) for a condition another thread makes true.
-template <class F>
-bool eventually(F ready) {
-  for (int i = 0; i < 2000; ++i) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(1ms);
-  }
-  return ready();
-}
+using ::testing::eventually;
 
 TEST_F(ControllerTest, JobsRunOneAtATimeInTheOrderTheyWereQueued) {
   std::mutex mu;
@@ -286,6 +282,36 @@ TEST_F(ControllerTest, WithoutOptionalOperationsStartSkipsWhatNeedsThem) {
   EXPECT_TRUE(fake->press(Key{"", "a", 0}).has_value());
   EXPECT_EQ(presses, 1);
   EXPECT_EQ(fake->count("intercept"), 0);
+}
+
+TEST_F(ControllerTest, StopEndsTheWorkerAndTheLoopsAndWaitsForThem) {
+  std::atomic<bool> loop_ended{false};
+  Services services;
+  services.remember_loop = [&](TextControl& c) {
+    while (!c.stopping()) std::this_thread::yield();
+    loop_ended = true;
+  };
+  std::atomic<int> flips{0};
+  Features f;
+  f.flip_active_text = [&](TextControl&) { ++flips; };
+  auto c = started(f, services);
+  c->queue_flip();
+  ASSERT_TRUE(eventually([&] { return flips == 1; }));
+  c->stop();
+  EXPECT_TRUE(loop_ended);
+  EXPECT_EQ(c->threads->running(), 0u);  // the worker too
+}
+
+TEST_F(ControllerTest, AQueuedJobDoesNotKeepItsControllerAlive) {
+  auto c = TextControl::create();
+  std::weak_ptr<TextControl> weak = c;
+  auto queue = c->task_queue;
+  c->queue_flip();
+  c.reset();
+  EXPECT_TRUE(weak.expired());
+  auto left = queue->take(0);
+  ASSERT_TRUE(left);
+  (*left)();  // a job whose controller is gone does nothing
 }
 
 TEST_F(ControllerTest, ATaskRunsCopyHasItsOwnWorkerStateAndKeepsTheChat) {

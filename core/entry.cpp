@@ -115,6 +115,7 @@ int main(Startup& startup) {
   control->start();
   say("Orvessa running.");
   b.run_tray(*control);
+  control->stop();
   return 0;
 }
 

@@ -396,6 +396,7 @@ TEST_F(KeyTest, TheStartedControllerHearsTheListenersAndOffersItsCombinations) {
   type("ab");
   EXPECT_EQ(started->typing.get().word, "ab");
   auto watched = fake->callback<Combos()>(Op::set_combo_handler, 1);
+  started->stop();
   ASSERT_TRUE(watched);
   EXPECT_EQ(watched(), combos(*started));
   EXPECT_FALSE(watched().empty());

@@ -399,7 +399,7 @@ void remember_sent(TextControl& c) {
     const double time = base::clock().time();
     const std::string message = text::strip(*value);
     auto self = c.shared_from_this();
-    Timer::start(SENT_WAIT, [self, field, where, message, time] {
+    Timer::start(SENT_WAIT, [self, field = field, where, message, time] {
       try {
         Backend& b = backend();
         auto now = b.field_value(field);
@@ -487,9 +487,9 @@ void offer_fixes(TextControl& c, const FieldRef& field, const std::string& head,
   const auto& [word, fixes] = *options;
   const long start = static_cast<long>(text::length(text::rstrip(head))) -
                      static_cast<long>(text::length(word));
-  c.typing.with([&](TypingState& t) { t.fixing = std::make_pair(word, start); });
-  auto self = c.shared_from_this();
   const std::string w = word;
+  c.typing.with([&](TypingState& t) { t.fixing = std::make_pair(w, start); });
+  auto self = c.shared_from_this();
   backend().show_fixes(field, word, fixes, start, [self, field, w, start](const std::string& chosen) {
     take_fix(*self, field, w, start, chosen);
   });

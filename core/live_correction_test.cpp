@@ -111,6 +111,11 @@ class LiveTest : public TypingTest {
       if (job) run(*job);
     }
   }
+  // The queued jobs run here with the clock standing still, for jobs that never wait: run()
+  // moves the clock for any waiter, and a Return's fallback timer is one that must not fire.
+  void drain_with_clock_still() {
+    while (auto job = c->task_queue->take(0)) (*job)();
+  }
   bool check(std::optional<std::string> typed = " ", bool sent = false) {
     bool made = false;
     run([&] { made = check_active_text(*c, CHECK_DELAY, typed, sent); });
@@ -427,7 +432,7 @@ TEST_F(LiveTest, SentMessageKeptOnlyWhenTheBoxEmpties) {
   auto f = field("see you at noon");
   desk->set_front_app("Messages");
   EXPECT_TRUE(hold_send(*c, std::nullopt));
-  drain();
+  drain_with_clock_still();
   EXPECT_EQ(desk->count("press_enter"), 1);
   f->text = "";
   clock->advance(SENT_WAIT);
@@ -439,7 +444,7 @@ TEST_F(LiveTest, SentMessageKeptOnlyWhenTheBoxEmpties) {
 
   f->text = "https://example.com";  // a location box keeps its text after Return
   EXPECT_TRUE(hold_send(*c, std::nullopt));
-  drain();
+  drain_with_clock_still();
   clock->advance(SENT_WAIT + 0.1);
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(kept.size(), 1u);

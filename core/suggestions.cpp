@@ -147,7 +147,7 @@ void wait_to_suggest(TextControl& c, const std::optional<Key>& key) {
     c.typing.with([&](TypingState& t) { t.suggest_due = std::pair(due, generation); });
     if (!c.suggest_thread.exchange(true)) {
       auto self = c.shared_from_this();
-      start_daemon("kelbrin_suggest", [self] { suggest_loop(self); });
+      c.threads->start("kelbrin_suggest", [self] { suggest_loop(self); });
     }
   }
   c.suggest_wake->set();
@@ -157,16 +157,18 @@ void suggest_loop(const std::shared_ptr<TextControl>& c) {
   auto pending = [&] {
     return c->typing.with([](TypingState& t) { return t.suggest_due; });
   };
-  for (;;) {
+  while (!c->stopping()) {
     c->suggest_wake->wait([] { return false; }, 3600);
+    if (c->stopping()) return;
     c->suggest_wake->clear();
     auto due = pending();
-    while (due) {
+    while (due && !c->stopping()) {
       const double deadline = due->first;
       const bool reached = c->suggest_wake->wait(
           [&] { return base::clock().monotonic() >= deadline; },
           std::max(0.001, deadline - base::clock().monotonic()));
       if (!reached) {
+        if (c->stopping()) return;
         c->suggest_wake->clear();
         due = pending();
         continue;
@@ -255,7 +257,7 @@ void suggest(TextControl& c, long generation) {
     static const base::Regex READY(R"(\w[,;:]? $)");
     if (READY.contains(before) && text::split_ws(before).size() >= 2) {
       auto self = c.shared_from_this();
-      start_daemon("kelbrin_complete", [self, field, before, generation] {
+      c.threads->start("kelbrin_complete", [self, field, before, generation] {
         complete_message(self, field, before, generation);
       });
       return;
@@ -626,7 +628,8 @@ void suggest_replies(TextControl& c) {
     // Shows replies when this request is still the one the user waits for.
     auto shows = std::make_shared<std::vector<std::string>>();
     auto self = c.shared_from_this();
-    auto show = [self, field, front, generation, owner, key, shows](const std::vector<std::string>& found) {
+    auto show = [self, field = field, front, generation, owner, key,
+                 shows](const std::vector<std::string>& found) {
       if (found.empty() || found == *shows) return;
       Backend& b = backend();
       auto [f, v] = b.focused_text();

@@ -37,7 +37,7 @@ inline constexpr const char* REPLACE_MARK = "\xEF\xBF\xBF";
 // The key handler calls this on every key press (the key) and the mouse handler on every
 // left-button press (none). Runs on the listener's thread and returns at once.
 void wait_to_suggest(TextControl& c, const std::optional<Key>& key);
-// The waiting thread's body; never returns.
+// The waiting thread's body; returns once the controller stops.
 void suggest_loop(const std::shared_ptr<TextControl>& c);
 // One suggestion for the request of that generation.
 void suggest(TextControl& c, long generation);

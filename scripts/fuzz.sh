@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the fuzzing harnesses of fuzz/ with clang into build-fuzz/ and runs each for a short,
+# fixed time from its committed seed corpus (fuzz/corpus/<harness>/). New inputs the run finds
+# go to a scratch folder, never into the tree; a crash stops the script with the harness's
+# report and the input saved in build-fuzz/crashes/, to be kept as a test case.
+#   fuzz.sh [seconds per harness] [harness...]   (default: 20 seconds, every harness)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+seconds=${1:-20}
+shift || true
+tree="$root/build-fuzz"
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz.sh: clang++ is not installed; the harnesses are not built" >&2
+  exit 1
+fi
+if [[ ! -f "$tree/build.ninja" ]]; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DORVESSA_FUZZ=ON
+fi
+cmake --build "$tree" --parallel "$(nproc)" --target fuzzers
+
+harnesses=("$@")
+if ((${#harnesses[@]} == 0)); then
+  for source in "$root"/fuzz/*_fuzz.cpp; do harnesses+=("$(basename "$source" .cpp)"); done
+fi
+mkdir -p "$tree/crashes"
+export ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+for harness in "${harnesses[@]}"; do
+  found="$tree/found/$harness"
+  mkdir -p "$found"
+  echo "fuzz.sh: $harness for ${seconds}s"
+  "$tree/fuzz/$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -max_len=131072 -print_final_stats=1 -artifact_prefix="$tree/crashes/$harness-" \
+    "$found" "$root/fuzz/corpus/$harness"
+done
