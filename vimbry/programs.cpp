@@ -6,20 +6,36 @@
 
 namespace vimbry {
 
-Ran run(const std::string& path, const std::vector<std::string>& arguments) {
+namespace {
+
+base::ProcessResult started(const std::string& path, const std::vector<std::string>& arguments) {
   base::ProcessOptions options;
   options.argv.reserve(arguments.size() + 1);
   options.argv.push_back(platform::program_path(path));
   options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
   options.new_process_group = false;
+  return base::run_process(options);
+}
+
+}  // namespace
+
+Ran run(const std::string& path, const std::vector<std::string>& arguments) {
   base::ProcessResult result;
   try {
-    result = base::run_process(options);
+    result = started(path, arguments);
   } catch (const std::exception& e) {
     return {false, e.what()};
   }
   if (result.exit_code == 0) return {true, base::text::strip(base::text::valid_utf8(result.out))};
   return {false, base::text::strip(base::text::valid_utf8(result.err))};
+}
+
+std::string outputOf(const std::string& path, const std::vector<std::string>& arguments) {
+  try {
+    return started(path, arguments).out;
+  } catch (const std::exception&) {
+    return "";
+  }
 }
 
 Ran osascript(std::string_view script, const std::vector<std::string>& arguments) {

@@ -17,6 +17,11 @@ struct Ran {
 // cannot start gives (false, the launch error).
 Ran run(const std::string& path, const std::vector<std::string>& arguments);
 
+// Runs the program like run, but gives its standard output as it came, whatever its exit
+// status: a search that met a folder it may not read still lists what it found. Nothing when
+// the program cannot start.
+std::string outputOf(const std::string& path, const std::vector<std::string>& arguments);
+
 // Runs the script through osascript; the arguments reach its run handler. A refusal by the
 // user's Automation settings (-1743) names the application the script addresses.
 Ran osascript(std::string_view script, const std::vector<std::string>& arguments = {});

@@ -1,6 +1,7 @@
 #include "vimbry/tool_text.h"
 
 #include "base/regex.h"
+#include "base/text.h"
 #include "vimbry/state.h"
 
 namespace vimbry {
@@ -12,6 +13,11 @@ std::string say(std::string_view english, std::string_view hebrew) {
 bool hebrew(std::string_view text) {
   static const base::Regex script(R"re(\p{Hebrew})re");
   return script.contains(text);
+}
+
+bool holds(std::string_view text, std::string_view search) {
+  if (search.empty()) return true;
+  return base::text::casefold(text).find(base::text::casefold(search)) != std::string::npos;
 }
 
 std::string typed(std::string_view message) {

@@ -15,6 +15,10 @@ std::string say(std::string_view english, std::string_view hebrew);
 // Whether the text holds a character of the Hebrew script.
 bool hebrew(std::string_view text);
 
+// Whether the text holds the search, by a comparison that ignores case. An empty search is in
+// every text.
+bool holds(std::string_view text, std::string_view search);
+
 // The user's own words in the message the main program composed: what follows the last
 // "My message: ", cut before "\n\n(Now:".
 std::string typed(std::string_view message);

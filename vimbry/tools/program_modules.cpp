@@ -1,10 +1,25 @@
+#include <memory>
+
+#include "vimbry/tools/places/clipboard_history.h"
+#include "vimbry/tools/places/device_state.h"
+#include "vimbry/tools/places/git_activity.h"
+#include "vimbry/tools/places/notes.h"
+#include "vimbry/tools/places/shell_history.h"
 #include "vimbry/tools/tool_table.h"
 
 namespace vimbry::tools {
 
 // Each tool module of the calendar and place folders adds its entry here.
 const std::vector<ToolModule>& programModules() {
-  static const std::vector<ToolModule> modules{};
+  static const std::vector<ToolModule> modules{
+      {"notes and histories",
+       [] {
+         return Tools{std::make_shared<places::SearchNotes>(), std::make_shared<places::ClipboardHistory>(),
+                      std::make_shared<places::ShellHistory>()};
+       }},
+      {"commits and the Mac's state",
+       [] { return Tools{std::make_shared<places::GitActivity>(), std::make_shared<places::DeviceState>()}; }},
+  };
   return modules;
 }
 

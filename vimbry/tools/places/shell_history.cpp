@@ -1,0 +1,77 @@
+#include "vimbry/tools/places/shell_history.h"
+
+#include <unordered_set>
+#include <vector>
+
+#include "base/files.h"
+#include "base/regex.h"
+#include "base/text.h"
+#include "vimbry/conversation.h"
+#include "vimbry/state.h"
+#include "vimbry/tool_text.h"
+
+namespace vimbry::places {
+namespace {
+
+constexpr std::size_t listed = 30;
+constexpr std::size_t shownLength = 300;
+
+// The commands of one history file, oldest first: the zsh timed form ": <start>:<elapsed>;<command>"
+// gives its command, and each is trimmed of spaces and tabs.
+void appendNewestFirst(const std::string& text, std::vector<std::string>& commands) {
+  std::vector<std::string> lines;
+  for (std::string_view line : base::text::split(text, "\n")) {
+    if (line.empty()) continue;
+    if (line.starts_with(": ")) {
+      std::size_t semicolon = line.find(';');
+      line = semicolon == std::string_view::npos ? std::string_view() : line.substr(semicolon + 1);
+    }
+    lines.push_back(base::text::strip_chars(line, " \t"));
+  }
+  commands.insert(commands.end(), std::make_move_iterator(lines.rbegin()), std::make_move_iterator(lines.rend()));
+}
+
+}  // namespace
+
+bool ShellHistory::secret(std::string_view line) {
+  // One pattern, compiled once for the process (a function-local static is made under the
+  // one-time initialisation). The providers' prefixes: API keys "sk-", "pk-", "rk-" and
+  // "sk_live_"/"pk_test_"...; source-hosting tokens "ghp_", "gho_", "ghu_", "ghs_", "ghr_" and
+  // "github_pat_"; team-chat tokens "xoxb-", "xoxp-", "xoxe-" (also "xoxe.") and "xapp-";
+  // cloud access key ids "AKIA" and "ASIA" with their twelve characters after.
+  static const base::Regex pattern(
+      R"re((?:pass|password|passwd)\b)re"
+      R"re(|secret|token|bearer|credential|authoriz)re"
+      R"re(|(?:api|private)[_-]?key)re"
+      R"re(|\s-p\S)re"
+      R"re(|\b(?:sk|pk|rk)-[a-z0-9]|\b(?:sk|pk|rk)_(?:live|test)_[a-z0-9])re"
+      R"re(|\b(?:ghp|gho|ghu|ghs|ghr)_[a-z0-9]|\bgithub_pat_[a-z0-9])re"
+      R"re(|\bxox[bpe][-.][a-z0-9]|\bxapp-[a-z0-9])re"
+      R"re(|\b(?:akia|asia)[a-z0-9]{12})re"
+      R"re(|:[^@/ ]+@)re",
+      base::re::IGNORECASE);
+  return pattern.contains(line);
+}
+
+std::string ShellHistory::call(const SearchFor<shellGuide>& arguments) {
+  doing("Reading your Terminal history…", "קורא את היסטוריית הטרמינל…");
+  fetched = true;
+  std::vector<std::string> commands;
+  for (const char* file : {".zsh_history", ".bash_history"}) {
+    if (auto bytes = base::files::read(base::files::home() / file))
+      appendNewestFirst(base::text::valid_utf8(*bytes), commands);
+  }
+  std::string search = arguments.trimmed();
+  std::unordered_set<std::string_view> seen;
+  std::vector<std::string> lines;
+  for (const std::string& command : commands) {
+    if (lines.size() == listed) break;
+    if (command.empty() || secret(command) || !holds(command, search)) continue;
+    if (!seen.insert(command).second) continue;
+    lines.push_back("- " + base::text::grapheme_prefix(command, shownLength));
+  }
+  if (lines.empty()) return say("No commands like that.", "לא נמצאו פקודות כאלה.");
+  return base::text::join(lines, "\n");
+}
+
+}  // namespace vimbry::places
