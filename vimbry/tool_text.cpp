@@ -1,5 +1,7 @@
 #include "vimbry/tool_text.h"
 
+#include <algorithm>
+
 #include "base/regex.h"
 #include "base/text.h"
 #include "vimbry/state.h"
@@ -17,6 +19,16 @@ bool hebrew(std::string_view text) {
 
 bool holds(std::string_view text, std::string_view search) {
   if (search.empty()) return true;
+  auto ascii = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  if (ascii(text) && ascii(search)) {
+    // Plain ASCII needs no case folding tables, and long lists of commands are mostly that.
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    auto found = std::search(text.begin(), text.end(), search.begin(), search.end(),
+                             [&fold](char a, char b) { return fold(a) == fold(b); });
+    return found != text.end();
+  }
   return base::text::casefold(text).find(base::text::casefold(search)) != std::string::npos;
 }
 

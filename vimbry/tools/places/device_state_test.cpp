@@ -3,11 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "base/regex.h"
 #include "base/text.h"
 #include "platform/screen.h"
 #include "platform/wifi.h"
 #include "testing/fake_programs.h"
+#include "testing/vimbry_run.h"
 #include "vimbry/state.h"
 #include "vimbry/test_home.h"
 
@@ -199,6 +201,20 @@ TEST_F(Device, AConnectedServiceIsNamedWithoutATunnel) {
   EXPECT_EQ(lines()[4], "VPN: Office VPN");
   answer("/usr/sbin/scutil", "");
   EXPECT_EQ(lines()[4], "VPN: none");
+}
+
+TEST_F(Device, RunByNameItAnswersInEnglishWithoutReadingOutsideContent) {
+  ::testing::VimbryRun run(VIMBRY_BINARY);
+  ::testing::FakePrograms programs(run.sim(), root / "run-fakes");
+  programs.add("/usr/bin/pmset", {{.out = "Now drawing from 'AC Power'\n"}});
+  programs.add("/usr/sbin/scutil", {{.out = "* (Connected)   A IPSec \"Office\" [IPSec]\n"}});
+  base::Json result = run.runTool("deviceState", base::Json::object(), true);
+  std::vector<std::string> got = base::text::split(result.value("result", std::string()), "\n");
+  ASSERT_EQ(got.size(), 8u) << run.last().out << run.last().err;
+  EXPECT_EQ(got[0], "Power: AC Power");
+  EXPECT_EQ(got[2], "Displays: Built-in Display");
+  EXPECT_EQ(got[4], "VPN: Office");
+  EXPECT_EQ(result["fetched"], false);
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <utime.h>
 
+#include "build_paths.h"
 #include "base/clock.h"
 #include "base/process.h"
 #include "base/regex.h"
 #include "base/text.h"
 #include "platform/calendar.h"
+#include "testing/vimbry_run.h"
 #include "vimbry/state.h"
 #include "vimbry/test_home.h"
 
@@ -162,6 +164,23 @@ TEST_F(Git, NoCommitsOfTheUsersSaysSo) {
   EXPECT_EQ(activity(), "No commits of yours then.");
   inHebrew = true;
   EXPECT_EQ(activity(3), "אין commits שלך בזמן הזה.");
+}
+
+TEST_F(Git, TheModelAsksForTheCommitsOfTheWeek) {
+  ::testing::VimbryRun run(VIMBRY_BINARY);
+  fs::path app = run.home() / "code" / "app";
+  fs::create_directories(app);
+  git(app, {"init", "-q", "-b", "main"});
+  git(app, {"config", "user.email", "dana@example.com"});
+  commit(app, "Ship the new onboarding");
+
+  auto lines = run.chatCallingTool("what did I do this week?", "gitActivity", {{"days", 7}}, "You shipped onboarding.");
+  EXPECT_THAT(lines, ::testing::Contains(base::Json{{"status", "Reading your commits…"}})) << run.last().err;
+  auto requests = run.modelRequests();
+  ASSERT_EQ(requests.size(), 2u) << run.last().err;
+  std::string transcript = base::dump(requests[1]["transcript"], {.ensure_ascii = false});
+  EXPECT_THAT(transcript, HasSubstr("## " + app.string() + "\\n- "));
+  EXPECT_THAT(transcript, HasSubstr("Ship the new onboarding"));
 }
 
 }  // namespace

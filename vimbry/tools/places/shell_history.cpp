@@ -1,5 +1,6 @@
 #include "vimbry/tools/places/shell_history.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -16,19 +17,27 @@ namespace {
 constexpr std::size_t listed = 30;
 constexpr std::size_t shownLength = 300;
 
-// The commands of one history file, oldest first: the zsh timed form ": <start>:<elapsed>;<command>"
-// gives its command, and each is trimmed of spaces and tabs.
-void appendNewestFirst(const std::string& text, std::vector<std::string>& commands) {
-  std::vector<std::string> lines;
-  for (std::string_view line : base::text::split(text, "\n")) {
+// The commands of one history file, appended newest first: the zsh timed form
+// ": <start>:<elapsed>;<command>" gives its command, and each is trimmed of spaces and tabs.
+// They point into the file's text.
+void appendNewestFirst(std::string_view text, std::vector<std::string_view>& commands) {
+  std::size_t oldest = commands.size();
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
     if (line.empty()) continue;
     if (line.starts_with(": ")) {
       std::size_t semicolon = line.find(';');
       line = semicolon == std::string_view::npos ? std::string_view() : line.substr(semicolon + 1);
     }
-    lines.push_back(base::text::strip_chars(line, " \t"));
+    std::size_t first = line.find_first_not_of(" \t");
+    line = first == std::string_view::npos ? std::string_view() : line.substr(first, line.find_last_not_of(" \t") - first + 1);
+    commands.push_back(line);
   }
-  commands.insert(commands.end(), std::make_move_iterator(lines.rbegin()), std::make_move_iterator(lines.rend()));
+  std::reverse(commands.begin() + static_cast<std::ptrdiff_t>(oldest), commands.end());
 }
 
 }  // namespace
@@ -56,17 +65,19 @@ bool ShellHistory::secret(std::string_view line) {
 std::string ShellHistory::call(const SearchFor<shellGuide>& arguments) {
   doing("Reading your Terminal history…", "קורא את היסטוריית הטרמינל…");
   fetched = true;
-  std::vector<std::string> commands;
+  std::vector<std::string> texts;
   for (const char* file : {".zsh_history", ".bash_history"}) {
-    if (auto bytes = base::files::read(base::files::home() / file))
-      appendNewestFirst(base::text::valid_utf8(*bytes), commands);
+    if (auto bytes = base::files::read(base::files::home() / file)) texts.push_back(base::text::valid_utf8(*bytes));
   }
+  std::vector<std::string_view> commands;
+  for (const std::string& text : texts) appendNewestFirst(text, commands);
   std::string search = arguments.trimmed();
   std::unordered_set<std::string_view> seen;
   std::vector<std::string> lines;
-  for (const std::string& command : commands) {
+  for (std::string_view command : commands) {
     if (lines.size() == listed) break;
-    if (command.empty() || secret(command) || !holds(command, search)) continue;
+    // The search first: it is the cheaper test, and the line is dropped by either.
+    if (command.empty() || !holds(command, search) || secret(command)) continue;
     if (!seen.insert(command).second) continue;
     lines.push_back("- " + base::text::grapheme_prefix(command, shownLength));
   }
