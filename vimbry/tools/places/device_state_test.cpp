@@ -119,6 +119,9 @@ class Device : public TestHome {
   void answer(const std::string& program, const std::string& out, int status = 0) {
     fakes().add(program, {{.out = out, .err = status == 0 ? "" : "failed", .status = status}});
   }
+  static std::vector<std::string> firstFive(const std::vector<std::string>& lines) {
+    return {lines.begin(), lines.begin() + 5};
+  }
   std::vector<std::string> lines() { return base::text::split(DeviceState().call(DeviceStateArguments{}), "\n"); }
 
   // Made once the test's home exists.
@@ -140,11 +143,9 @@ TEST_F(Device, EightLinesInOrderFromEachSource) {
 
   std::vector<std::string> got = lines();
   ASSERT_EQ(got.size(), 8u);
-  EXPECT_EQ(got[0], "Power: Battery Power, battery 55%; discharging");
-  EXPECT_EQ(got[1], "Wi-Fi: Office 5G");
-  EXPECT_EQ(got[2], "Displays: Built-in Display, Studio Monitor");
-  EXPECT_EQ(got[3], "Bluetooth connected: AirPods Pro");
-  EXPECT_EQ(got[4], "VPN: on (all traffic through a tunnel)");
+  EXPECT_THAT(firstFive(got), ElementsAre("Power: Battery Power, battery 55%; discharging", "Wi-Fi: Office 5G",
+                                          "Displays: Built-in Display, Studio Monitor",
+                                          "Bluetooth connected: AirPods Pro", "VPN: on (all traffic through a tunnel)"));
   EXPECT_TRUE(base::Regex(R"re(Disk: \d+ GB free of \d+ GB)re").fullmatch(got[5])) << got[5];
   EXPECT_TRUE(base::Regex(R"re(Memory: \d+ GB, 42% free)re").fullmatch(got[6])) << got[6];
   EXPECT_TRUE(base::Regex(R"re(Restarted: (\d+ (days?|hours?|minutes?))(, \d+ (hours?|minutes?))? ago)re").fullmatch(got[7]))
@@ -164,11 +165,8 @@ TEST_F(Device, EveryLineHasItsFallBackWhenEverythingFails) {
   platform::sim::set_screen_names({});
   std::vector<std::string> got = lines();
   ASSERT_EQ(got.size(), 8u);
-  EXPECT_EQ(got[0], "Power: ?");
-  EXPECT_EQ(got[1], "Wi-Fi: off");
-  EXPECT_EQ(got[2], "Displays: ");
-  EXPECT_EQ(got[3], "Bluetooth connected: none");
-  EXPECT_EQ(got[4], "VPN: none");
+  EXPECT_THAT(firstFive(got),
+              ElementsAre("Power: ?", "Wi-Fi: off", "Displays: ", "Bluetooth connected: none", "VPN: none"));
   EXPECT_TRUE(got[6].starts_with("Memory: ") && got[6].find('%') == std::string::npos) << got[6];
 }
 
