@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 const std::map<std::string, std::string, std::less<>>& stand_ins() {
   static const std::map<std::string, std::string, std::less<>> table{
       {"/bin/rm", "rm"},
+      {"/sbin/route", "route"},
       {"/usr/bin/ditto", "ditto"},
       {"/usr/bin/open", "open"},
       {"/usr/bin/osascript", "osascript"},
@@ -26,6 +27,9 @@ const std::map<std::string, std::string, std::less<>>& stand_ins() {
       {"/usr/bin/say", "say"},
       {"/usr/bin/security", "security"},
       {"/usr/bin/textutil", "textutil"},
+      {"/usr/sbin/scutil", "scutil"},
+      {"/usr/sbin/sysctl", "sysctl"},
+      {"/usr/sbin/system_profiler", "system_profiler"},
   };
   return table;
 }

@@ -27,6 +27,7 @@ using Handler = std::function<int(const Script&)>;
 const std::map<std::string, Handler>& handlers() {
   static const std::map<std::string, Handler> table{
       {"administrator shell", administrator_shell},
+      {"notes search", notes_search},
   };
   return table;
 }

@@ -25,4 +25,9 @@ int execution_error(const Script& script, const std::string& message, int number
 // {"administrator": "allow"} (the default) runs the command, "cancel" is the user cancelling.
 int administrator_shell(const Script& script);
 
+// "-- notes search": the first 10 notes whose name or text holds the one argument (every note
+// when it is empty), each "<name>\t<date>\t<text>" and the character 30; a locked note's text
+// is "(locked)", any other is cut at 1500 characters. The notes are sim_dir()/notes.json's.
+int notes_search(const Script& script);
+
 }  // namespace osascript

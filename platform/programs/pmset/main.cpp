@@ -1,8 +1,12 @@
 // The `pmset` program's stand-in, over the simulated Mac's power settings, kept in
 // sim_dir()/power.json ({"SleepDisabled": 0 or 1}; none is 0).
 //   pmset -g                       the settings in force
+//   pmset -g batt                  the power source and the battery, from this machine's own
+//                                  (/sys/class/power_supply); no battery and no mains adapter
+//                                  reads as a desktop Mac on AC power
 //   pmset -a disablesleep 0|1      never sleep, lid closed or not
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +34,33 @@ int show() {
   return 0;
 }
 
+std::string supply_value(const std::filesystem::path& supply, const char* name) {
+  std::string value = base::files::read(supply / name).value_or("");
+  while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.pop_back();
+  return value;
+}
+
+int show_battery() {
+  std::error_code ec;
+  bool on_battery = false;
+  std::string battery;
+  for (const auto& supply : std::filesystem::directory_iterator("/sys/class/power_supply", ec)) {
+    std::string type = supply_value(supply.path(), "type");
+    if (type == "Mains" && supply_value(supply.path(), "online") == "0") on_battery = true;
+    if (type != "Battery" || !battery.empty()) continue;
+    std::string status = supply_value(supply.path(), "status");
+    std::string state = status == "Charging"      ? "charging"
+                        : status == "Discharging" ? "discharging"
+                        : status == "Full"        ? "charged"
+                                                  : "AC attached; not charging";
+    if (status == "Discharging") on_battery = true;
+    battery = " -InternalBattery-0 (id=1)\t" + supply_value(supply.path(), "capacity") + "%; " + state +
+              "; (no estimate) present: true\n";
+  }
+  std::printf("Now drawing from '%s'\n%s", on_battery ? "Battery Power" : "AC Power", battery.c_str());
+  return 0;
+}
+
 int set_sleep_disabled(const std::string& value) {
   if (value != "0" && value != "1") {
     std::fprintf(stderr, "pmset: disablesleep takes 0 or 1\n");
@@ -48,7 +79,7 @@ int set_sleep_disabled(const std::string& value) {
 }
 
 int usage() {
-  std::fprintf(stderr, "Usage: pmset -g | pmset -a disablesleep 0|1\n");
+  std::fprintf(stderr, "Usage: pmset -g | pmset -g batt | pmset -a disablesleep 0|1\n");
   return 1;
 }
 
@@ -58,6 +89,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   platform::record_program_run("pmset", args);
   if (args == std::vector<std::string>{"-g"}) return show();
+  if (args == std::vector<std::string>{"-g", "batt"}) return show_battery();
   if (args.size() == 3 && args[0] == "-a" && args[1] == "disablesleep")
     return set_sleep_disabled(args[2]);
   return usage();

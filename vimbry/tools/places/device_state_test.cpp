@@ -205,13 +205,17 @@ TEST_F(Device, RunByNameItAnswersInEnglishWithoutReadingOutsideContent) {
   ::testing::VimbryRun run(VIMBRY_BINARY);
   ::testing::FakePrograms programs(run.sim(), root / "run-fakes");
   programs.add("/usr/bin/pmset", {{.out = "Now drawing from 'AC Power'\n"}});
-  programs.add("/usr/sbin/scutil", {{.out = "* (Connected)   A IPSec \"Office\" [IPSec]\n"}});
+  base::files::write_atomic(run.sim() / "network_services.json",
+                            R"({"services": [{"name": "Office", "type": "IPSec", "connected": true}]})");
+  base::files::write_atomic(run.sim() / "bluetooth.json", R"({"connected": ["Magic Keyboard"]})");
   base::Json result = run.runTool("deviceState", base::Json::object(), true);
   std::vector<std::string> got = base::text::split(result.value("result", std::string()), "\n");
   ASSERT_EQ(got.size(), 8u) << run.last().out << run.last().err;
   EXPECT_EQ(got[0], "Power: AC Power");
   EXPECT_EQ(got[2], "Displays: Built-in Display");
+  EXPECT_EQ(got[3], "Bluetooth connected: Magic Keyboard");
   EXPECT_EQ(got[4], "VPN: Office");
+  EXPECT_TRUE(base::Regex(R"re(Memory: \d+ GB, \d+% free( \(under pressure\))?)re").fullmatch(got[6])) << got[6];
   EXPECT_EQ(result["fetched"], false);
 }
 

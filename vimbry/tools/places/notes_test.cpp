@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "build_paths.h"
 #include "base/process.h"
 #include "testing/fake_programs.h"
+#include "testing/vimbry_run.h"
 #include "vimbry/state.h"
 #include "vimbry/test_home.h"
 
@@ -157,6 +159,17 @@ TEST_F(Notes, TheDatabaseIsOnlyRead) {
   SearchNotes::kept("hotel");
   EXPECT_EQ(base::files::read(database), before);
   EXPECT_EQ(SearchNotes::kept("hummus").size(), 1u);
+}
+
+TEST_F(Notes, RunByNameTheSimulatedNotesAnswerAndTheResultIsMarkedFetched) {
+  ::testing::VimbryRun run(VIMBRY_BINARY);
+  base::files::write_atomic(run.sim() / "notes.json", R"({"notes": [
+      {"name": "Packing list", "text": "  passport\nadapter  ", "modified": 1750000000},
+      {"name": "Recipes", "text": "hummus", "modified": 1750000000}]})");
+  base::Json result = run.runTool("searchNotes", {{"search", "passport"}});
+  std::string text = result.value("result", std::string());
+  EXPECT_TRUE(text.starts_with("## Packing list (") && text.ends_with(")\npassport\nadapter")) << run.last().out;
+  EXPECT_EQ(result["fetched"], true);
 }
 
 }  // namespace
