@@ -51,7 +51,19 @@ privacy::Authorization authorization_status() {
   return privacy::status(privacy::Service::location);
 }
 
-std::optional<LiveUpdate> next_live_update(double seconds) {
+LiveUpdates::LiveUpdates() = default;
+
+LiveUpdates::~LiveUpdates() { cancel(); }
+
+void LiveUpdates::cancel() { cancelled_.set(); }
+
+std::optional<LiveUpdate> LiveUpdates::next() {
+  constexpr double UNTIL_CANCELLED = -1;
+  if (started_) {
+    cancelled_.wait(UNTIL_CANCELLED);
+    return std::nullopt;
+  }
+  started_ = true;
   using privacy::Authorization;
   Authorization a = authorization_status();
   if (a == Authorization::notDetermined) {
@@ -67,12 +79,11 @@ std::optional<LiveUpdate> next_live_update(double seconds) {
   const base::Json json = read_sim_object(sim_dir() / "location.json");
   Script script = script_of(json);
   std::optional<Location> where = script.update == "location" ? fix(json) : std::nullopt;
-  bool delivers = where || script.update == "denied";
-  if (!delivers || script.after > seconds) {
-    base::clock().sleep(seconds);
+  if (!where && script.update != "denied") {
+    cancelled_.wait(UNTIL_CANCELLED);
     return std::nullopt;
   }
-  if (script.after > 0) base::clock().sleep(script.after);
+  if (cancelled_.wait(script.after)) return std::nullopt;
   if (where) return LiveUpdate{where, false};
   return LiveUpdate{std::nullopt, true};
 }

@@ -9,6 +9,8 @@
 // reports the authorization denied, "none" nothing at all.
 #include <optional>
 
+#include "base/clock.h"
+
 #include "platform/privacy.h"
 
 namespace platform::location {
@@ -30,9 +32,25 @@ privacy::Authorization authorization_status();
 // The simulated Mac's position as location.json gives it, whatever the updates' script.
 std::optional<Location> position();
 
-// The next live update with the default configuration. Starting the updates asks the user when
-// the authorization is not determined yet. Nothing when no update comes within the seconds
-// (waited on the process clock).
-std::optional<LiveUpdate> next_live_update(double seconds);
+// CLLocationUpdate.liveUpdates with the default configuration: one run of updates, which the
+// caller awaits one by one and may cancel from another thread. The first next() starts them,
+// asking the user when the authorization is not determined yet; its scripted delay is waited on
+// the process clock. The simulated Mac sends one update, then nothing more until cancelled.
+class LiveUpdates {
+ public:
+  LiveUpdates();
+  ~LiveUpdates();
+  LiveUpdates(const LiveUpdates&) = delete;
+  LiveUpdates& operator=(const LiveUpdates&) = delete;
+
+  // The next update; nothing once the updates are cancelled.
+  std::optional<LiveUpdate> next();
+  // Stops the updates: a next() waiting now or later returns nothing at once.
+  void cancel();
+
+ private:
+  base::Event cancelled_;
+  bool started_ = false;
+};
 
 }  // namespace platform::location

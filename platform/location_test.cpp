@@ -14,7 +14,7 @@
 namespace platform::location {
 namespace {
 
-class LiveUpdates : public SimDirTest {
+class LiveUpdateScript : public SimDirTest {
  protected:
   void SetUp() override {
     SimDirTest::SetUp();
@@ -26,60 +26,59 @@ class LiveUpdates : public SimDirTest {
     SimDirTest::TearDown();
   }
 
-  // Starts the updates with a 5-second limit, moves the test clock on by `advance`, and gives
-  // what came, or nothing when the updates still wait then.
-  std::optional<std::optional<LiveUpdate>> after(const std::string& location_json, double advance) {
+  // Starts the updates, moves the test clock on by `advance`, then (unless `arrives` is false)
+  // awaits the first update; the updates are cancelled after, so an update still waited for
+  // is nothing.
+  std::optional<LiveUpdate> after(const std::string& location_json, double advance, bool arrives = true) {
     base::files::write_atomic(dir / "location.json", location_json);
+    LiveUpdates updates;
     std::atomic<bool> done = false;
     std::optional<LiveUpdate> got;
     std::thread waiting([&] {
-      got = next_live_update(5);
+      got = updates.next();
       done = true;
     });
     EXPECT_TRUE(::testing::eventually([&] { return done || clock->waiters() > 0; }));
     clock->advance(advance);
-    bool came = ::testing::eventually([&] { return done.load(); });
-    if (!came) clock->advance(60);  // lets the thread end before the test does
+    if (arrives) EXPECT_TRUE(::testing::eventually([&] { return done.load(); }));
+    updates.cancel();
     waiting.join();
-    if (!came) return std::nullopt;
     return got;
   }
 
   std::shared_ptr<base::TestClock> clock = std::make_shared<base::TestClock>();
 };
 
-TEST_F(LiveUpdates, AFixAfterADelayInsideTheLimit) {
+TEST_F(LiveUpdateScript, AFixComesAfterItsDelay) {
   auto got = after(R"({"latitude": 32.08, "longitude": 34.78, "liveUpdate": {"after": 3}})", 3);
-  ASSERT_TRUE(got && *got && (*got)->location);
-  EXPECT_EQ((*got)->location->longitude, 34.78);
-  EXPECT_FALSE((*got)->authorizationDenied);
+  ASSERT_TRUE(got && got->location);
+  EXPECT_EQ(got->location->longitude, 34.78);
+  EXPECT_FALSE(got->authorizationDenied);
+  EXPECT_FALSE(after(R"({"latitude": 32.08, "longitude": 34.78, "liveUpdate": {"after": 7}})", 5, false))
+      << "not yet at 5 seconds";
 }
 
-TEST_F(LiveUpdates, AFixPastTheLimitIsNothingAtTheLimit) {
-  auto got = after(R"({"latitude": 32.08, "longitude": 34.78, "liveUpdate": {"after": 7}})", 5);
-  ASSERT_TRUE(got);
-  EXPECT_FALSE(*got);
-}
-
-TEST_F(LiveUpdates, ADenialEndsTheWaitEarly) {
+TEST_F(LiveUpdateScript, ADenialIsAnUpdateWithoutALocation) {
   auto got = after(R"({"latitude": 32.08, "longitude": 34.78, "liveUpdate": {"after": 1, "update": "denied"}})", 1);
-  ASSERT_TRUE(got && *got);
-  EXPECT_TRUE((*got)->authorizationDenied);
-  EXPECT_FALSE((*got)->location);
-}
-
-TEST_F(LiveUpdates, NoUpdateWaitsTheWholeLimit) {
-  const std::string none = R"({"latitude": 32.08, "longitude": 34.78, "liveUpdate": {"update": "none"}})";
-  auto got = after(none, 5);
   ASSERT_TRUE(got);
-  EXPECT_FALSE(*got);
+  EXPECT_TRUE(got->authorizationDenied);
+  EXPECT_FALSE(got->location);
 }
 
-TEST_F(LiveUpdates, WithoutAScriptThePositionComesAtOnce) {
+TEST_F(LiveUpdateScript, NoUpdateWaitsUntilCancelled) {
+  const std::string none = R"({"latitude": 32.08, "longitude": 34.78, "liveUpdate": {"update": "none"}})";
+  EXPECT_FALSE(after(none, 3600, false));
+  EXPECT_FALSE(after(R"({"liveUpdate": {"after": 1}})", 3600, false)) << "no position to send";
+}
+
+TEST_F(LiveUpdateScript, WithoutAScriptThePositionComesAtOnceAndThenNothingMore) {
   base::files::write_atomic(dir / "location.json", R"({"latitude": 31.77, "longitude": 35.21})");
-  auto update = next_live_update(5);
+  LiveUpdates updates;
+  auto update = updates.next();
   ASSERT_TRUE(update && update->location);
   EXPECT_EQ(update->location->latitude, 31.77);
+  updates.cancel();
+  EXPECT_FALSE(updates.next());
 }
 
 }  // namespace

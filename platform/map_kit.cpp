@@ -134,6 +134,30 @@ Transport transport(TransportType type) {
   return {"", "", 1};
 }
 
+// One line of a log a test reads back; a log that cannot be written leaves the request as it was.
+bool log_line(const char* name, const base::Json& line) {
+  try {
+    base::files::make_private_dir(folder());
+    base::files::append(folder() / name, base::dump(line, {.ensure_ascii = false}) + "\n");
+    return true;
+  } catch (const std::exception& e) {
+    base::log::failed(std::string("Writing maps/") + name, e);
+    return false;
+  }
+}
+
+void log_search(const LocalSearchRequest& request) {
+  base::Json region = nullptr;
+  if (request.region) {
+    region = {{"latitude", request.region->center.latitude},
+              {"longitude", request.region->center.longitude},
+              {"metres", request.region->latitudinalMeters}};
+  }
+  log_line("searched.jsonl", {{"query", request.naturalLanguageQuery},
+                              {"region", region},
+                              {"pointsOfInterestOnly", request.resultTypes == ResultType::pointOfInterest}});
+}
+
 }  // namespace
 
 Region MKCoordinateRegionMakeWithDistance(Coordinate center, double latitudinalMeters, double longitudinalMeters) {
@@ -150,6 +174,7 @@ double distance_between(Coordinate a, Coordinate b) {
 }
 
 std::vector<MapItem> local_search(const LocalSearchRequest& request) {
+  log_search(request);
   const base::Json map = map_file();
   fail_if_scripted(map, "search");
   std::string query = base::text::casefold(base::text::strip(request.naturalLanguageQuery));
@@ -215,14 +240,7 @@ bool open_in_maps(const MapItem& destination, std::optional<TransportType> direc
                          {"latitude", destination.location.latitude},
                          {"longitude", destination.location.longitude}};
   line["mode"] = directionsMode ? base::Json(transport(*directionsMode).mode) : base::Json(nullptr);
-  try {
-    base::files::make_private_dir(folder());
-    base::files::append(folder() / "opened.jsonl", base::dump(line, {.ensure_ascii = false}) + "\n");
-  } catch (const std::exception& e) {
-    base::log::failed("Opening Maps", e);
-    return false;
-  }
-  return true;
+  return log_line("opened.jsonl", line);
 }
 
 }  // namespace platform::mapkit

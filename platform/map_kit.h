@@ -16,7 +16,9 @@
 // search when the case-folded query is in its name, its category or one of its addresses, or
 // is one of its queries, and it lies inside the search's region. An estimate not scripted is
 // 1.3 times the great-circle distance, driven at 40 km/h, walked at 5, by transit at 20.
-// Opening a place in Maps appends a JSON line to maps/opened.jsonl.
+// Every local search appends {"query", "region": {"latitude", "longitude", "metres"} | null,
+// "pointsOfInterestOnly"} as a JSON line to maps/searched.jsonl, and opening a place in Maps
+// {"destination": {"name", "latitude", "longitude"}, "mode"} to maps/opened.jsonl.
 #include <optional>
 #include <stdexcept>
 #include <string>

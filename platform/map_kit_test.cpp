@@ -160,5 +160,17 @@ TEST_F(MapKitTest, OpeningInMapsIsLoggedOrFails) {
   EXPECT_EQ(base::text::split(base::files::read(dir / "maps/opened.jsonl").value_or(""), "\n").size(), 3u);
 }
 
+TEST_F(MapKitTest, EverySearchIsLoggedEvenAFailedOne) {
+  local_search({"coffee", MKCoordinateRegionMakeWithDistance({32.06, 34.77}, 2000, 2000), ResultType::pointOfInterest});
+  script("search", R"({"error": "offline"})");
+  EXPECT_THROW(local_search({"museum"}), Error);
+  auto lines = base::text::split(base::files::read(dir / "maps/searched.jsonl").value_or(""), "\n");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(base::parse_json(lines[0]), base::parse_json(R"({"query": "coffee", "region": {"latitude": 32.06,
+      "longitude": 34.77, "metres": 2000.0}, "pointsOfInterestOnly": true})"));
+  EXPECT_EQ(base::parse_json(lines[1]), base::parse_json(R"({"query": "museum", "region": null,
+      "pointsOfInterestOnly": false})"));
+}
+
 }  // namespace
 }  // namespace platform::mapkit

@@ -66,19 +66,22 @@ TEST_F(PrivacyDatabase, LiveLocationNeedsAuthorizationAndAFix) {
   database(R"({"answers": {"location": "authorizedWhenInUse"}})");
   auto clock = std::make_shared<base::TestClock>();
   base::set_clock(clock);
-  std::thread waiting([&] { EXPECT_FALSE(location::next_live_update(5)); });  // no fix: 5 s
-  while (clock->waiters() == 0) std::this_thread::yield();
-  clock->advance(5);
-  waiting.join();
+  {
+    location::LiveUpdates updates;
+    std::thread waiting([&] { EXPECT_FALSE(updates.next()); });  // no fix: waits until cancelled
+    while (clock->waiters() == 0) std::this_thread::yield();
+    updates.cancel();
+    waiting.join();
+  }
   EXPECT_EQ(location::authorization_status(), Authorization::authorizedWhenInUse);
 
   base::files::write_atomic(dir / "location.json", R"({"latitude": 32.08, "longitude": 34.78})");
-  auto update = location::next_live_update(5);
+  auto update = location::LiveUpdates().next();
   ASSERT_TRUE(update && update->location);
   EXPECT_EQ(update->location->latitude, 32.08);
 
   database(R"({"status": {"location": "denied"}})");
-  update = location::next_live_update(5);
+  update = location::LiveUpdates().next();
   ASSERT_TRUE(update);
   EXPECT_TRUE(update->authorizationDenied);
   EXPECT_FALSE(update->location);

@@ -7,6 +7,7 @@
 #include "vimbry/permissions.h"
 #include "vimbry/stream_chat.h"
 #include "vimbry/tools.h"
+#include "vimbry/tools/places/whereabouts.h"
 #include "vimbry/translate.h"
 
 namespace vimbry {
@@ -18,7 +19,7 @@ Modes programModes() {
   modes.installDictation = installDictationMode;
   modes.dictate = dictate;
   modes.permissions = writePermissions;
-  modes.ask = [](const std::string& name) { writeAsk(name, liveWhereabouts); };
+  modes.ask = [](const std::string& name) { writeAsk(name, places::whereabouts); };
   modes.translate = translate;
   modes.model = [] { onModel(ChatSteps{.streamedChat = streamChat, .answer = answer}); };
   return modes;

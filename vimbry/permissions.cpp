@@ -99,12 +99,6 @@ base::Json permissionStates() {
 
 void writePermissions() { writeOut(serialized(permissionStates())); }
 
-std::optional<Whereabouts> liveWhereabouts() {
-  auto update = platform::location::next_live_update(5);
-  if (!update || !update->location) return std::nullopt;
-  return Whereabouts{update->location->latitude, update->location->longitude, "", false};
-}
-
 bool askFor(std::string_view name, const FindWhereabouts& whereabouts) {
   try {
     return request(name, whereabouts);

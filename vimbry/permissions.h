@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/json.h"
+#include "vimbry/tools/places/whereabouts.h"
 
 namespace vimbry {
 
@@ -24,16 +25,7 @@ base::Json permissionStates();
 void writePermissions();
 
 // Where the user is, as the Location request needs it: nothing when no position is found.
-struct Whereabouts {
-  double lat = 0;
-  double lon = 0;
-  std::string place;
-  bool rough = false;  // from an IP geolocation service
-};
-using FindWhereabouts = std::function<std::optional<Whereabouts>()>;
-
-// A live Core Location fix within 5 seconds, never rough.
-std::optional<Whereabouts> liveWhereabouts();
+using FindWhereabouts = std::function<std::optional<places::Whereabouts>()>;
 
 // Asks the user for one permission; true when it was given. Names are compared exactly, and a
 // name that is none of them asks nothing.

@@ -5,6 +5,9 @@
 #include <chrono>
 
 #include "base/files.h"
+#include "platform/user_defaults.h"
+#include "testing/web_server.h"
+#include "vimbry/tools/endpoints.h"
 #include "vimbry/test_binary.h"
 #include "vimbry/test_home.h"
 
@@ -13,6 +16,12 @@ namespace {
 
 class Permissions : public TestHome {
  protected:
+  // Location is asked through where the user is, which falls back to a rough position by IP.
+  void SetUp() override {
+    TestHome::SetUp();
+    ipService.answer("/json", {.body = R"({"loc": "32.08,34.78", "city": "Tel Aviv"})"});
+    platform::UserDefaults("vimbry").set(tools::endpointKey(tools::Endpoint::ipLocation), ipService.url("/json"));
+  }
   void privacyDatabase(const std::string& json) {
     base::files::write_atomic(root / "sim" / "privacy.json", json);
   }
@@ -21,6 +30,8 @@ class Permissions : public TestHome {
     return db ? db->value("asked", base::Json::array()) : base::Json::array();
   }
   base::ProcessResult ask(const std::string& name) { return runBinary({.flags = {"--ask", name}}); }
+
+  ::testing::WebServer ipService;
 };
 
 TEST_F(Permissions, StatesListTheTenKeysWithoutALineFeed) {
@@ -107,8 +118,12 @@ TEST_F(Permissions, LocationIsAllowedForAPreciseFix) {
   base::files::write_atomic(root / "sim" / "location.json",
                             R"({"latitude": 32.08, "longitude": 34.78})");
   EXPECT_EQ(ask("Location").out, "allowed\n");
-  EXPECT_FALSE(askFor("Location", [] { return Whereabouts{1, 2, "Somewhere", true}; }));
-  EXPECT_FALSE(askFor("Location", [] { return std::optional<Whereabouts>(); }));
+  base::files::write_atomic(root / "sim" / "location.json",
+                            R"({"latitude": 32.08, "longitude": 34.78, "liveUpdate": {"update": "denied"}})");
+  EXPECT_EQ(ask("Location").out, "denied\n") << "only a rough position, by IP";
+  EXPECT_EQ(ipService.requests().size(), 1u);
+  EXPECT_FALSE(askFor("Location", [] { return places::Whereabouts{1, 2, "Somewhere", true}; }));
+  EXPECT_FALSE(askFor("Location", [] { return std::optional<places::Whereabouts>(); }));
 }
 
 TEST_F(Permissions, NotesOpensInTheBackgroundAndAnswersAfterTwoSeconds) {

@@ -8,6 +8,7 @@
 #include "vimbry/output.h"
 #include "vimbry/state.h"
 #include "vimbry/tool_text.h"
+#include "vimbry/tools/places/travel_modes.h"
 
 namespace vimbry {
 
@@ -43,22 +44,13 @@ std::string modeWords(const std::string& mode) {
 
 // The mode of the choice the user picked in a streamed chat; nothing for any other answer.
 std::optional<std::string> askedMode() {
-  const std::vector<std::pair<std::string, std::string>> choices{
-      {say("By car", "ברכב"), "driving"},
-      {say("Public transport", "תחבורה ציבורית"), "transit"},
-      {say("On foot", "ברגל"), "walking"}};
-  base::Json list = base::Json::array();
-  for (const auto& [text, mode] : choices) list.push_back(text);
   base::Json question = {{"confirm",
                           {{"title", say("How are you going?", "איך תגיע?")},
                            {"details", ""},
-                           {"choices", list}}}};
+                           {"choices", places::travelChoiceLabels()}}}};
   std::optional<std::string> line = exchange(question);
   if (!line) return std::nullopt;
-  for (const auto& [text, mode] : choices) {
-    if (*line == text) return mode;
-  }
-  return std::nullopt;
+  return places::travelChoiceMode(*line);
 }
 
 enum class Outcome { none, answered, noted };

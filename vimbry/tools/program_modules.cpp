@@ -2,8 +2,11 @@
 
 #include "vimbry/tools/places/clipboard_history.h"
 #include "vimbry/tools/places/device_state.h"
+#include "vimbry/tools/places/directions.h"
 #include "vimbry/tools/places/git_activity.h"
+#include "vimbry/tools/places/my_location.h"
 #include "vimbry/tools/places/notes.h"
+#include "vimbry/tools/places/place_search.h"
 #include "vimbry/tools/places/shell_history.h"
 #include "vimbry/tools/tool_table.h"
 
@@ -19,6 +22,8 @@ const std::vector<ToolModule>& programModules() {
        }},
       {"commits and the Mac's state",
        [] { return Tools{std::make_shared<places::GitActivity>(), std::make_shared<places::DeviceState>()}; }},
+      {"where the user is, places and routes",
+       [] { return Tools{places::makeMyLocation(), places::makePlaceSearch(), places::makeDirections()}; }},
   };
   return modules;
 }

@@ -57,6 +57,13 @@ const SavedPlace* placeIn(std::string_view text) {
 
 }  // namespace
 
+bool placeNamed(const SavedPlace& place, std::string_view text) {
+  for (std::size_t i = 0; i < savedPlaces.size(); ++i) {
+    if (savedPlaces[i].name == place.name) return patterns().placeWords[i].contains(text);
+  }
+  return false;
+}
+
 std::optional<std::string> savedAddress(std::string_view addressPattern) {
   const base::Regex address("(?i)(?:" + std::string(addressPattern) +
                             R"re()(?: שלי)?(?: is|:| היא| הוא)?\s*(.+))re");

@@ -7,12 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "vimbry/state.h"
+
 namespace vimbry::places {
 
 struct SavedTrip {
   std::string place;                // a saved place's name: "work" or "home"
   std::optional<std::string> mode;  // driving, walking or transit
 };
+
+// Whether the text names the saved place (its words, case-insensitively, anywhere).
+bool placeNamed(const SavedPlace& place, std::string_view text);
 
 // The address the remembered facts give after a saved place's address pattern; the oldest
 // fact that has one wins.
