@@ -28,7 +28,7 @@ inline constexpr const char* placesMap = R"({"places": [
   {"name": "Bar Dizengoff", "category": "MKPOICategoryNightlife",
    "address": {"en": {"full": "50 Dizengoff St, Tel Aviv"}}, "url": "http://bar.example/",
    "latitude": 32.0738, "longitude": 34.7745},
-  {"name": "Herzl Tower", "address": {"en": {"full": "12 Herzl St, Haifa"}}, "latitude": 32.8, "longitude": 34.99},
+  {"name": "Herzl Tower", "address": {"en": {"full": "12 Herzl St, Tel Aviv"}}, "latitude": 32.0645, "longitude": 34.771},
   {"name": "Israel Museum", "category": "MKPOICategoryMuseum",
    "address": {"en": {"full": "Derech Ruppin 11, Jerusalem"}}, "latitude": 31.7724, "longitude": 35.2042}
 ]})";
