@@ -15,6 +15,7 @@
 #include "testing/web_server.h"
 #include "vimbry/state.h"
 #include "vimbry/test_home.h"
+#include "vimbry/tools.h"
 #include "vimbry/tools/endpoints.h"
 
 namespace vimbry::places {
