@@ -15,72 +15,80 @@ namespace {
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
-class PlacesRun : public ::testing::Test {
+// Each run's world lies in the test's own temporary folder.
+class PlacesRun : public TestHome {
  protected:
   void SetUp() override {
-    write(run.sim() / "privacy.json", R"({"status": {"location": "authorizedWhenInUse"}})");
-    write(run.sim() / "location.json", R"({"latitude": 32.0636, "longitude": 34.774})");
+    TestHome::SetUp();
+    runner = std::make_unique<::testing::VimbryRun>(VIMBRY_BINARY);
+    write(runner->sim() / "privacy.json", R"({"status": {"location": "authorizedWhenInUse"}})");
+    write(runner->sim() / "location.json", R"({"latitude": 32.0636, "longitude": 34.774})");
     base::Json map = base::parse_json(placesMap);
     map["eta"] = {{"automobile", {{"expectedTravelTime", 840}, {"distance", 5430}}}};
-    write(run.sim() / "maps" / "places.json", base::dump(map));
+    write(runner->sim() / "maps" / "places.json", base::dump(map));
     web.answer("/json", {.body = R"({"loc": "32.08,34.78", "city": "Tel Aviv"})"});
-    write(run.sim() / "defaults" / "vimbry.json", base::dump(base::Json{{"IPLocationURL", web.url("/json")}}));
+    write(runner->sim() / "defaults" / "vimbry.json", base::dump(base::Json{{"IPLocationURL", web.url("/json")}}));
   }
   static void write(const std::filesystem::path& file, const std::string& text) {
     std::filesystem::create_directories(file.parent_path());
     base::files::write_atomic(file, text);
   }
   void remember(const std::vector<std::string>& facts) {
-    write(run.home() / ".kelbrin_memory" / "facts.json", base::dump(base::Json(facts)));
+    write(runner->home() / ".kelbrin_memory" / "facts.json", base::dump(base::Json(facts)));
+  }
+
+  void TearDown() override {
+    runner.reset();
+    TestHome::TearDown();
   }
 
   ::testing::WebServer web;
-  ::testing::VimbryRun run{VIMBRY_BINARY};
+  std::unique_ptr<::testing::VimbryRun> runner;
 };
 
 TEST_F(PlacesRun, WhereTheUserIsByName) {
-  base::Json result = run.runTool("getMyLocation", base::Json::object());
-  EXPECT_EQ(result["result"], "12 Rothschild Blvd, Tel Aviv (32.0636, 34.774)") << run.last().err;
+  base::Json result = runner->runTool("getMyLocation", base::Json::object());
+  EXPECT_EQ(result["result"], "12 Rothschild Blvd, Tel Aviv (32.0636, 34.774)") << runner->last().err;
   EXPECT_EQ(result["fetched"], false);
 }
 
 TEST_F(PlacesRun, ATripQuestionIsAnsweredByTheShortcutWithoutTheModel) {
   remember({"Home address: 12 Herzl St, Tel Aviv", "I drive everywhere"});
-  auto lines = run.chatCallingTool("how long to get home?", "getDirections", {{"to", "home"}}, "Not this.");
-  EXPECT_THAT(lines, Contains(base::Json("Home by car, with traffic now: 14 min (5.4 km)"))) << run.last().out;
-  EXPECT_TRUE(run.modelRequests().empty());
+  auto lines = runner->chatCallingTool("how long to get home?", "getDirections", {{"to", "home"}}, "Not this.");
+  EXPECT_THAT(lines, Contains(base::Json("Home by car, with traffic now: 14 min (5.4 km)"))) << runner->last().out;
+  EXPECT_TRUE(runner->modelRequests().empty());
 }
 
 TEST_F(PlacesRun, TheModelsFindPlaceCallGivesCards) {
-  auto lines = run.chatCallingTool("find Cafe Nimrod on the map", "findPlace", {{"place", "Cafe Nimrod"}}, "On Rothschild.");
+  auto lines = runner->chatCallingTool("find Cafe Nimrod on the map", "findPlace", {{"place", "Cafe Nimrod"}}, "On Rothschild.");
   base::Json shown;
   for (const auto& line : lines) {
     if (line.is_object() && line.contains("cards")) shown = line["cards"];
   }
-  ASSERT_EQ(shown.size(), 1u) << run.last().out << run.last().err;
+  ASSERT_EQ(shown.size(), 1u) << runner->last().out << runner->last().err;
   EXPECT_EQ(shown[0]["title"], "Cafe Nimrod");
   EXPECT_EQ(shown[0]["link"], "https://nimrod.example/");
   EXPECT_THAT(lines, Contains(base::Json("On Rothschild.")));
-  auto requests = run.modelRequests();
+  auto requests = runner->modelRequests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_THAT(base::dump(requests[1]["transcript"]), HasSubstr("Shown to the user as cards"));
 }
 
 TEST_F(PlacesRun, TheMainProgramReadsTheMinutesOfARunByName) {
-  base::Json result = run.runTool("getDirections", {{"to", "Israel Museum"}, {"mode", "driving"}});
+  base::Json result = runner->runTool("getDirections", {{"to", "Israel Museum"}, {"mode", "driving"}});
   const std::string said = result["result"];
   static const base::Regex minutes(R"re(: (\d+) min)re");
   auto m = minutes.search(said);
   ASSERT_TRUE(m) << said;
   EXPECT_EQ(m->group(1), "14");
   EXPECT_TRUE(said.ends_with(". Maps was not opened.")) << said;
-  EXPECT_THAT(run.last().out, HasSubstr(R"({"status":"Working out the route…"})"));
+  EXPECT_THAT(runner->last().out, HasSubstr(R"({"status":"Working out the route…"})"));
 
-  result = run.runTool("getDirections", {{"to", "Israel Museum"}}, false, "how long to the museum?");
+  result = runner->runTool("getDirections", {{"to", "Israel Museum"}}, false, "how long to the museum?");
   EXPECT_THAT(std::string(result["result"]), ::testing::StartsWith("How the user goes is unknown."));
-  EXPECT_THAT(run.last().out, ::testing::Not(HasSubstr("status"))) << "no status line without a mode";
+  EXPECT_THAT(runner->last().out, ::testing::Not(HasSubstr("status"))) << "no status line without a mode";
 
-  result = run.runTool("getDirections", {{"to", "Israel Museum"}, {"mode", "flying"}});
+  result = runner->runTool("getDirections", {{"to", "Israel Museum"}, {"mode", "flying"}});
   EXPECT_EQ(result["result"], "Failed: Unexpected rawValue \"flying\" for Mode");
 }
 
