@@ -69,11 +69,10 @@ std::string path_extension(std::string_view path) {
   return std::string(last.substr(dot + 1));
 }
 
-std::string file_url(std::string_view absolute_path) {
-  static constexpr std::string_view kept = "-._~!$&'()*+,;=:@/";
+std::string percent_encoded(std::string_view text, std::string_view kept) {
   static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out = "file://";
-  for (unsigned char c : absolute_path) {
+  std::string out;
+  for (unsigned char c : text) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
         kept.find(static_cast<char>(c)) != std::string_view::npos) {
       out += static_cast<char>(c);
@@ -84,6 +83,10 @@ std::string file_url(std::string_view absolute_path) {
     }
   }
   return out;
+}
+
+std::string file_url(std::string_view absolute_path) {
+  return "file://" + percent_encoded(absolute_path, "-._~!$&'()*+,;=:@/");
 }
 
 }  // namespace base::url

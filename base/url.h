@@ -28,6 +28,9 @@ std::optional<std::string> with_query(std::string_view url,
 // The extension of the path's last segment ("png" for "/a/b.png", "" for "/a/b" or "/").
 std::string path_extension(std::string_view path);
 
+// The text with every byte percent-encoded but ASCII letters, digits and the kept characters.
+std::string percent_encoded(std::string_view text, std::string_view kept);
+
 // "file://" and the absolute path, percent-encoded outside the characters a path keeps.
 std::string file_url(std::string_view absolute_path);
 

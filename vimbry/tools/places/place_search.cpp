@@ -1,6 +1,5 @@
 #include "vimbry/tools/places/place_search.h"
 
-#include <cctype>
 #include <optional>
 
 #include "base/decimal.h"
@@ -36,25 +35,9 @@ struct Arguments {
   static Arguments from(const fm::GeneratedContent& content) { return {content.text("place")}; }
 };
 
-// Written by hand: no library here offers the query's allowed set less the three characters
-// that would end or change a query item.
-std::string queryItemEncoded(std::string_view text) {
-  static constexpr std::string_view kept = "-._~!$'()*,;:@/?";
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) != 0 && c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (kept.find(static_cast<char>(c)) != std::string_view::npos) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 0xF];
-    }
-  }
-  return out;
-}
+// The characters a URL query keeps as they are, less "&", "=" and "+", which would end or
+// change the query item.
+std::string queryItemEncoded(std::string_view text) { return base::url::percent_encoded(text, "-._~!$'()*,;:@/?"); }
 
 std::string coordinates(const mapkit::Coordinate& c) {
   return base::shortest_decimal(c.latitude) + "," + base::shortest_decimal(c.longitude);

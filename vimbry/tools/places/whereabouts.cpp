@@ -35,12 +35,16 @@ std::optional<Location> liveFix() {
   platform::location::LiveUpdates updates;
   std::thread listening([&] {
     std::optional<Location> found;
-    while (auto update = updates.next()) {
-      if (update->location) {
-        found = update->location;
-        break;
+    try {
+      while (auto update = updates.next()) {
+        if (update->location) {
+          found = update->location;
+          break;
+        }
+        if (update->authorizationDenied) break;
       }
-      if (update->authorizationDenied) break;
+    } catch (const std::exception&) {
+      // updates that fail end with no location, like updates that end
     }
     std::lock_guard lock(mutex);
     if (over) return;  // the time limit came first
