@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "base/process.h"
 #include "base/regex.h"
 #include "build_paths.h"
 #include "testing/vimbry_run.h"
@@ -45,6 +48,23 @@ class PlacesRun : public TestHome {
   ::testing::WebServer web;
   std::unique_ptr<::testing::VimbryRun> runner;
 };
+
+TEST_F(PlacesRun, TheToolListOffersThePlaceTools) {
+  base::ProcessOptions options;
+  options.argv = {VIMBRY_BINARY, "--tools"};
+  auto listed = base::run_process(options, {}, 60);
+  ASSERT_EQ(listed.exit_code, 0) << listed.err;
+  std::map<std::string, base::Json> parameters;
+  for (const auto& tool : base::parse_json(listed.out)) parameters[tool["name"]] = tool["parameters"];
+  ASSERT_TRUE(parameters.count("getMyLocation") && parameters.count("findPlace") && parameters.count("getDirections"));
+  EXPECT_TRUE(parameters["getMyLocation"]["properties"].empty());
+  EXPECT_EQ(parameters["findPlace"]["required"], base::Json::array({"place"}));
+  const base::Json& directions = parameters["getDirections"];
+  EXPECT_EQ(directions["required"], base::Json::array({"to"}));
+  EXPECT_EQ(directions["x-order"], base::Json::array({"to", "mode", "showMap"}));
+  EXPECT_EQ(directions["properties"]["mode"]["enum"], base::Json::array({"driving", "walking", "transit"}));
+  EXPECT_EQ(directions["properties"]["showMap"]["type"], "boolean");
+}
 
 TEST_F(PlacesRun, WhereTheUserIsByName) {
   base::Json result = runner->runTool("getMyLocation", base::Json::object());
