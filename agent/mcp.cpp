@@ -29,26 +29,33 @@ class LineQueue {
   void put(std::optional<std::string> line) {
     {
       std::lock_guard lock(mu_);
+      if (!line) ended_ = true;
       lines_.push_back(std::move(line));
     }
     cv_.notify_all();
   }
   // The next line (nullopt inside for the end marker); nullopt when nothing came before
-  // `deadline` on the process clock.
+  // `deadline` on the process clock. The end marker stays: every later take sees it too.
   std::optional<std::optional<std::string>> take(double deadline) {
     std::unique_lock lock(mu_);
     if (!base::clock().wait_until(lock, cv_, deadline, [&] { return !lines_.empty(); })) {
       return std::nullopt;
     }
     std::optional<std::string> line = std::move(lines_.front());
-    lines_.pop_front();
+    if (line) lines_.pop_front();
     return line;
+  }
+  // The child closed its output: it can answer nothing more, even while not yet reaped.
+  bool ended() const {
+    std::lock_guard lock(mu_);
+    return ended_;
   }
 
  private:
-  std::mutex mu_;
+  mutable std::mutex mu_;
   std::condition_variable cv_;
   std::deque<std::optional<std::string>> lines_;
+  bool ended_ = false;
 };
 
 namespace {
@@ -392,7 +399,7 @@ void StdioClient::kill() {
 
 std::shared_ptr<base::Child> StdioClient::running_process() {
   std::lock_guard guard(process_mu_);
-  return process_ && process_->running() ? process_ : nullptr;
+  return process_ && process_->running() && !lines_->ended() ? process_ : nullptr;
 }
 
 void StdioClient::_start() {
@@ -404,6 +411,8 @@ void StdioClient::_start() {
   auto queue = std::make_shared<LineQueue>();
   {
     std::lock_guard guard(process_mu_);
+    // One that closed its output may still run: it must not outlive its replacement.
+    if (process_) process_->kill(9);
     process_ = child;
     lines_ = queue;
   }
