@@ -53,9 +53,21 @@ std::string folded(std::string_view name) {
   return out;
 }
 
+bool is_word_part(char32_t c) { return base::text::is_alnum(c) || u_getCombiningClass(c) != 0; }
+
 // The folded words of a text: runs of letters, digits and marks.
 void add_words(std::string_view text, std::vector<std::string>& words) {
   std::string f = folded(text);
+  if (is_ascii(f)) {
+    // Most names: split in place, without the round trip through code points.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= f.size(); ++i) {
+      if (i < f.size() && std::isalnum(static_cast<unsigned char>(f[i]))) continue;
+      if (i > start) words.push_back(f.substr(start, i - start));
+      start = i + 1;
+    }
+    return;
+  }
   std::u32string cps = base::text::to_u32(f);
   std::u32string word;
   auto flush = [&] {
@@ -63,7 +75,7 @@ void add_words(std::string_view text, std::vector<std::string>& words) {
     word.clear();
   };
   for (char32_t c : cps) {
-    if (base::text::is_alnum(c) || u_getCombiningClass(c) != 0) word += c;
+    if (is_word_part(c)) word += c;
     else flush();
   }
   flush();
@@ -101,7 +113,9 @@ std::string phone_value(std::string value) {
   return value;
 }
 
-Contact contact_of(const vcard::Card& card, const std::string& fallback_id) {
+// The card's identifier and names: all a name query looks at, so the numbers and addresses of
+// the many cards that do not match are never read.
+Contact named(const vcard::Card& card, const std::string& fallback_id) {
   Contact c;
   c.identifier = vcard::unescaped(first_value(card, "UID"));
   if (c.identifier.empty()) c.identifier = fallback_id;
@@ -121,18 +135,23 @@ Contact contact_of(const vcard::Card& card, const std::string& fallback_id) {
       c.nickname = base::text::strip(vcard::unescaped(p.value));
     } else if (p.name == "ORG" && c.organizationName.empty()) {
       c.organizationName = base::text::strip(vcard::components(p.value).front());
-    } else if (p.name == "TEL" || p.name == "EMAIL") {
-      auto label = group_label(card, p.group);
-      if (!label) label = label_for_types(p.types);
-      std::string value = base::text::strip(vcard::unescaped(p.value));
-      if (p.name == "TEL") c.phoneNumbers.push_back({label, phone_value(value)});
-      else c.emailAddresses.push_back({label, value});
     }
   }
   // A card without N (allowed in 4.0) still has its formatted name, kept as the given name
   // unless it only repeats the organization's.
   if (!has_n && full_name != c.organizationName) c.givenName = full_name;
   return c;
+}
+
+void add_numbers_and_addresses(const vcard::Card& card, Contact& c) {
+  for (const auto& p : card.properties) {
+    if (p.name != "TEL" && p.name != "EMAIL") continue;
+    auto label = group_label(card, p.group);
+    if (!label) label = label_for_types(p.types);
+    std::string value = base::text::strip(vcard::unescaped(p.value));
+    if (p.name == "TEL") c.phoneNumbers.push_back({label, phone_value(value)});
+    else c.emailAddresses.push_back({label, value});
+  }
 }
 
 void keep_only(Contact& c, const std::vector<Key>& keys) {
@@ -198,8 +217,9 @@ std::vector<Contact> ContactStore::unifiedContacts(const Predicate& predicate, c
     auto cards = vcard::read(*text, &skipped);
     for (const auto& why : skipped) base::log::failed("Reading " + file.string(), why + ", skipped");
     for (std::size_t i = 0; i < cards.size(); ++i) {
-      Contact c = contact_of(cards[i], file.filename().string() + ":" + std::to_string(i + 1));
+      Contact c = named(cards[i], file.filename().string() + ":" + std::to_string(i + 1));
       if (!matches(asked, c)) continue;
+      add_numbers_and_addresses(cards[i], c);
       keep_only(c, keys);
       found.push_back(std::move(c));
     }

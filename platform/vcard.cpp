@@ -1,6 +1,7 @@
 #include "platform/vcard.h"
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 
 namespace platform::vcard {
@@ -19,13 +20,17 @@ std::string upper_ascii(std::string_view s) {
 }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && lower_ascii(a) == lower_ascii(b);
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
 }
 
 // The logical lines: physical lines (CRLF or LF) joined where the next one starts with a
-// space or a tab, that one character dropped.
-std::vector<std::string> unfolded(std::string_view text) {
-  std::vector<std::string> lines;
+// space or a tab, that one character dropped. Most lines are not folded and stay views into
+// `text`; a joined one lives in `joined`, whose strings never move.
+std::vector<std::string_view> unfolded(std::string_view text, std::deque<std::string>& joined) {
+  std::vector<std::string_view> lines;
+  bool last_joined = false;
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
@@ -33,9 +38,13 @@ std::vector<std::string> unfolded(std::string_view text) {
     std::string_view line = text.substr(at, end - at);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!line.empty() && (line.front() == ' ' || line.front() == '\t') && !lines.empty()) {
-      lines.back().append(line.substr(1));
+      if (!last_joined) joined.emplace_back(lines.back());
+      last_joined = true;
+      joined.back().append(line.substr(1));
+      lines.back() = joined.back();
     } else if (!line.empty()) {
-      lines.emplace_back(line);
+      lines.push_back(line);
+      last_joined = false;
     }
     at = end + 1;
   }
@@ -132,7 +141,8 @@ std::vector<Card> read(std::string_view text, std::vector<std::string>* skipped)
   auto skip = [&](const std::string& why) {
     if (skipped) skipped->push_back("card " + std::to_string(number) + ": " + why);
   };
-  for (const std::string& line : unfolded(text)) {
+  std::deque<std::string> joined;
+  for (std::string_view line : unfolded(text, joined)) {
     auto property = parsed(line);
     bool begins = property && property->name == "BEGIN" && equals_ignoring_case(property->value, "VCARD");
     bool ends = property && property->name == "END" && equals_ignoring_case(property->value, "VCARD");
