@@ -10,6 +10,7 @@
 #include "mac/input_sources.h"
 #include "mac/key_filter.h"
 #include "mac/key_listener.h"
+#include "mac/permission_panel.h"
 #include "mac/permissions.h"
 #include "mac/shortcuts.h"
 #include "mac/single_instance.h"
@@ -76,7 +77,7 @@ bool MacBackend::offers(Op op) const {
 // ---- Application
 
 bool MacBackend::is_input_control_enabled() { return mac::is_input_control_enabled(); }
-void MacBackend::request_permission() { throw NotAvailable("request_permission"); }
+void MacBackend::request_permission() { mac::request_permission(); }
 void MacBackend::offer_install() { on_main_before_run(mac::offer_install); }
 void MacBackend::do_rename_old_bundle() { mac::rename_old_bundle(); }
 void MacBackend::do_after_rename() { mac::after_rename(); }

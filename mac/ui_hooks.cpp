@@ -19,6 +19,8 @@ UiHooks with_defaults(UiHooks h) {
   if (!h.copy_selection) h.copy_selection = [] { return std::optional<std::string>(); };
   if (!h.is_clipboard_panel) h.is_clipboard_panel = [](const platform::Window&) { return false; };
   if (!h.tr) h.tr = [](const std::string& text) { return text; };
+  if (!h.mirror) h.mirror = [](const std::shared_ptr<platform::View>&) {};
+  if (!h.mark_icon) h.mark_icon = [](double size) { return platform::Image::symbol("app", size); };
   return h;
 }
 

@@ -3,9 +3,11 @@
 // them). The interface installs its own answers when it loads; until then each hook gives the
 // answer of an interface that shows nothing of its own.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/image.h"
 #include "platform/window.h"
 
 namespace mac {
@@ -21,6 +23,10 @@ struct UiHooks {
   std::function<bool(const platform::Window&)> is_clipboard_panel;
   // `tr`: an English interface text in the interface language; unchanged by default.
   std::function<std::string(const std::string&)> tr;
+  // `mirror`: a view's content laid out right to left; nothing by default.
+  std::function<void(const std::shared_ptr<platform::View>&)> mirror;
+  // `_mark_icon`: the application's mark at a size in points; a plain symbol by default.
+  std::function<std::shared_ptr<platform::Image>(double)> mark_icon;
 };
 
 // The hooks in force; unset members give their defaults.

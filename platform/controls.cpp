@@ -22,6 +22,12 @@ std::shared_ptr<TextField> TextField::label(const std::string& text) {
   return f;
 }
 
+std::shared_ptr<TextField> TextField::wrapping_label(const std::string& text) {
+  auto f = label(text);
+  f->wraps = true;
+  return f;
+}
+
 std::shared_ptr<TextView> TextField::current_editor() const {
   auto editor = editor_.lock();
   if (editor && editor->editing_field().get() == this) return editor;

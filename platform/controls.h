@@ -39,6 +39,8 @@ class TextField : public View {
   static std::shared_ptr<TextField> make(Rect frame = {});
   // labelWithString:: a one-line, non-editable, non-selectable field without bezel.
   static std::shared_ptr<TextField> label(const std::string& text);
+  // wrappingLabelWithString:: a label whose text wraps onto more lines within its width.
+  static std::shared_ptr<TextField> wrapping_label(const std::string& text);
   std::string class_name() const override { return "NSTextField"; }
 
   // stringValue: while the field is being edited, the field editor's text.
@@ -55,6 +57,7 @@ class TextField : public View {
   bool draws_background = true, focus_ring = true;
   bool truncates_tail = false;  // lineBreakMode NSLineBreakByTruncatingTail
   bool uses_single_line_mode = false;
+  bool wraps = false;  // lineBreakMode NSLineBreakByWordWrapping
   // The target's action, sent when Return ends a line in the field.
   std::function<void(TextField&)> action;
   // controlTextDidChange: of the delegate, after each edit.

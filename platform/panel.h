@@ -31,6 +31,7 @@ class Panel : public Window {
   std::string class_name() const override { return "NSPanel"; }
 
   bool becomes_key_only_if_needed = false;
+  bool hides_on_deactivate = true;  // out of sight while another application is in front
   std::string background = "windowBackgroundColor";
   // The content: a visual-effect view's material and state, its layer's corner radius.
   int material = 0, effect_state = 0;

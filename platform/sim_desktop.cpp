@@ -4,6 +4,7 @@
 #include "platform/alert.h"
 #include "platform/application.h"
 #include "platform/carbon_hot_keys.h"
+#include "platform/dragging.h"
 #include "platform/input_sources.h"
 #include "platform/menu.h"
 #include "platform/panel.h"
@@ -35,6 +36,7 @@ void reset_desktop() {
   carbon::sim::reset();
   reset_menus();
   reset_panels();
+  reset_dragging();
   reset_status_bar();
   spell::sim::reset_spelling();
 }

@@ -159,6 +159,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void add_cursor_rect(Rect rect, std::string cursor);
   std::vector<CursorRect> cursor_rects();
 
+  // acceptsFirstMouse:: whether the click that brings a window which is not key forward also
+  // reaches the view (most views only see the clicks after it).
+  virtual bool accepts_first_mouse(const AppEvent&) const { return false; }
   virtual void mouse_down(const AppEvent&) {}
   virtual void mouse_dragged(const AppEvent&) {}
   virtual void mouse_up(const AppEvent&) {}

@@ -260,6 +260,12 @@ void Window::send_event(const AppEvent& event) {
     case AppEvent::LeftMouseDown:
       mouse_view_ = hit_test(event.location_in_window);
       if (!mouse_view_) return;
+      if (!is_key() && can_become_key_window() && !mouse_view_->accepts_first_mouse(event)) {
+        // The first click only brings the window forward.
+        make_key_window();
+        mouse_view_.reset();
+        return;
+      }
       if (mouse_view_->accepts_first_responder()) make_first_responder(mouse_view_);
       mouse_view_->mouse_down(event);
       return;

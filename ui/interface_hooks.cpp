@@ -8,6 +8,8 @@
 #include "platform/terminal_screen.h"
 #include "ui/interface_language.h"
 #include "ui/open_windows.h"
+#include "ui/pictures.h"
+#include "ui/window_behaviour.h"
 
 namespace ui {
 namespace {
@@ -35,6 +37,8 @@ void install_interface_hooks() {
   mac::UiHooks hooks = mac::ui_hooks();
   hooks.rtl = rtl;
   hooks.tr = tr;
+  hooks.mirror = mirror;
+  hooks.mark_icon = detail::_mark_icon;
   hooks.is_clipboard_panel = [](const platform::Window& window) {
     auto panel = open_window(MainWindow::clipboard);
     return panel.get() == &window;

@@ -1,0 +1,122 @@
+#include "mac/permission_panel.h"
+
+#include <filesystem>
+
+#include "base/log.h"
+#include "base/text.h"
+#include "mac/login_item.h"
+#include "mac/permissions.h"
+#include "mac/ui_hooks.h"
+#include "platform/application.h"
+#include "platform/bundle.h"
+#include "platform/process_end.h"
+#include "platform/run_loop.h"
+#include "platform/screen.h"
+#include "platform/spawn.h"
+#include "platform/system_programs.h"
+#include "platform/workspace.h"
+
+namespace mac {
+namespace {
+
+constexpr double PANEL_WIDTH = 420, PANEL_HEIGHT = 100;
+constexpr double ABOVE_DOCK = 60;  // from the bottom of the visible frame
+constexpr double CHECK_EVERY = 1.0;
+constexpr double ICON_SIZE = 44;
+
+bool is_bundle(const std::string& path) { return path.ends_with(".app"); }
+
+// A copy that started with the permission off cannot use it until it starts afresh.
+void start_again() {
+  const std::string bundle = platform::main_bundle_path();
+  if (packaged() && is_bundle(bundle)) {
+    auto opened = platform::run_program("/usr/bin/open", {"-n", bundle});
+    if (!opened.ok()) throw std::runtime_error(opened.err.empty() ? "open failed" : base::text::strip(opened.err));
+    return;
+  }
+  const auto executable = std::filesystem::canonical(platform::main_bundle_executable_path());
+  auto arguments = platform::process_arguments();
+  if (arguments.empty()) arguments.push_back(executable.string());
+  platform::spawn_detached(executable.string(), arguments);
+}
+
+}  // namespace
+
+Dragged& _DRAGGED() {
+  static Dragged dragged;
+  return dragged;
+}
+
+std::shared_ptr<_DragIcon> _DragIcon::make(platform::Rect frame) {
+  auto icon = std::shared_ptr<_DragIcon>(new _DragIcon);
+  icon->set_frame(frame);
+  return icon;
+}
+
+void _DragIcon::mouse_down(const platform::AppEvent&) {
+  const Dragged& dragged = _DRAGGED();
+  platform::DraggingItem item{"file://" + dragged.path, dragged.icon, bounds()};
+  platform::begin_dragging_session(shared_from_this(), {std::move(item)}, *this);
+}
+
+std::shared_ptr<platform::Panel> _drag_panel(std::string_view pane) {
+  const std::string bundle = platform::main_bundle_path();
+  Dragged& dragged = _DRAGGED();
+  dragged.path = is_bundle(bundle)
+                     ? bundle
+                     : std::filesystem::weakly_canonical(platform::main_bundle_executable_path()).string();
+  const UiHooks hooks = ui_hooks();
+  dragged.icon = hooks.mark_icon(ICON_SIZE);
+
+  auto panel = platform::Panel::make({0, 0, PANEL_WIDTH, PANEL_HEIGHT},
+                                     platform::StyleTitled | platform::StyleClosable |
+                                         platform::StyleNonactivatingPanel);
+  panel->title = hooks.tr("Allow Orvessa");
+  panel->level = platform::FloatingWindowLevel;
+  panel->hides_on_deactivate = false;
+  panel->released_when_closed = false;
+
+  auto content = panel->content_view();
+  auto icon = _DragIcon::make({18, 18, 64, 64});
+  icon->image = dragged.icon;
+  content->add_subview(icon);
+  auto label = platform::TextField::wrapping_label(
+      hooks.tr("Drag this icon into the list in System Settings, then switch Orvessa on."));
+  label->set_frame({96, 18, 306, 64});
+  content->add_subview(label);
+  if (hooks.rtl()) hooks.mirror(content);
+
+  const platform::Rect visible = platform::visible_frames().front();
+  const platform::Rect frame = panel->frame();
+  panel->set_frame({visible.x + (visible.width - frame.width) / 2, visible.y + ABOVE_DOCK, frame.width,
+                    frame.height});
+
+  platform::workspace::open_url(std::string(pane));
+  panel->order_front_regardless();
+  return panel;
+}
+
+void request_permission() {
+  // The loop's first call: the panel is made on the main thread the run makes of this one.
+  platform::main_run_loop().perform([] {
+    platform::application::set_activation_policy(platform::application::ActivationPolicy::Accessory);
+    auto panel = _drag_panel(ACCESSIBILITY_PANE);
+    platform::main_run_loop().schedule_timer(CHECK_EVERY, /*repeats=*/true, [panel] {
+      if (is_input_control_enabled()) {
+        try {
+          start_again();
+        } catch (const std::exception& e) {
+          base::log::line(std::string("Could not start Orvessa again: ") + e.what());
+          platform::end_process_now(1);
+        }
+        platform::end_process_now(0);
+      }
+      if (!panel->visible()) platform::end_process_now(1);
+    });
+  });
+  platform::application::run();
+  // Only terminate() ends the run, and the process goes with it, as the application's would.
+  platform::end_process_now(0);
+}
+
+}  // namespace mac
