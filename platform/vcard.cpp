@@ -1,7 +1,6 @@
 #include "platform/vcard.h"
 
 #include <algorithm>
-#include <deque>
 #include <optional>
 
 namespace platform::vcard {
@@ -25,30 +24,37 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
          });
 }
 
-// The logical lines: physical lines (CRLF or LF) joined where the next one starts with a
-// space or a tab, that one character dropped. Most lines are not folded and stay views into
-// `text`; a joined one lives in `joined`, whose strings never move.
-std::vector<std::string_view> unfolded(std::string_view text, std::deque<std::string>& joined) {
-  std::vector<std::string_view> lines;
-  bool last_joined = false;
+// Calls each(line) for each logical line: physical lines (CRLF or LF) joined where the next
+// one starts with a space or a tab, that one character dropped. A line that is not folded is
+// handed over as a view into `text`, with no copy; an address book is read on every query.
+template <class Each>
+void each_unfolded_line(std::string_view text, Each each) {
+  std::string joined;
+  std::string_view pending;
+  bool has_pending = false, is_joined = false;
+  auto flush = [&] {
+    if (has_pending) each(is_joined ? std::string_view(joined) : pending);
+  };
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!line.empty() && (line.front() == ' ' || line.front() == '\t') && !lines.empty()) {
-      if (!last_joined) joined.emplace_back(lines.back());
-      last_joined = true;
-      joined.back().append(line.substr(1));
-      lines.back() = joined.back();
-    } else if (!line.empty()) {
-      lines.push_back(line);
-      last_joined = false;
-    }
     at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    if ((line.front() == ' ' || line.front() == '\t') && has_pending) {
+      if (!is_joined) joined.assign(pending);
+      is_joined = true;
+      joined.append(line.substr(1));
+      continue;
+    }
+    flush();
+    pending = line;
+    has_pending = true;
+    is_joined = false;
   }
-  return lines;
+  flush();
 }
 
 // Splits at the separator outside double quotes.
@@ -141,20 +147,20 @@ std::vector<Card> read(std::string_view text, std::vector<std::string>* skipped)
   auto skip = [&](const std::string& why) {
     if (skipped) skipped->push_back("card " + std::to_string(number) + ": " + why);
   };
-  std::deque<std::string> joined;
-  for (std::string_view line : unfolded(text, joined)) {
+  each_unfolded_line(text, [&](std::string_view line) {
     auto property = parsed(line);
     bool begins = property && property->name == "BEGIN" && equals_ignoring_case(property->value, "VCARD");
     bool ends = property && property->name == "END" && equals_ignoring_case(property->value, "VCARD");
     if (begins) {
       if (card) skip("no END before the next card");
       card.emplace();
+      card->properties.reserve(16);
       broken.clear();
       version.clear();
       ++number;
-      continue;
+      return;
     }
-    if (!card) continue;  // text between cards
+    if (!card) return;  // text between cards
     if (ends) {
       if (broken.empty() && version != "3.0" && version != "4.0") {
         broken = version.empty() ? "no VERSION" : "VERSION " + version + " is not read";
@@ -162,15 +168,15 @@ std::vector<Card> read(std::string_view text, std::vector<std::string>* skipped)
       if (broken.empty()) cards.push_back(std::move(*card));
       else skip(broken);
       card.reset();
-      continue;
+      return;
     }
     if (!property) {
       if (broken.empty()) broken = "a line without a value";
-      continue;
+      return;
     }
     if (property->name == "VERSION") version = property->value;
     card->properties.push_back(std::move(*property));
-  }
+  });
   if (card) skip("no END");
   return cards;
 }
