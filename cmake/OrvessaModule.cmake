@@ -32,7 +32,14 @@ function(orvessa_module)
   add_library(${ARG_NAME} STATIC ${lib_sources})
   target_include_directories(${ARG_NAME} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
-  target_precompile_headers(${ARG_NAME} PRIVATE ${ORVESSA_PCH_HEADERS})
+  # One precompiled header for every library and one for every test program, made with the
+  # first folder's: each is some 150 MB, and a header built again busts the compiler cache of
+  # everything compiled with it.
+  if(ARG_NAME STREQUAL "base")
+    target_precompile_headers(${ARG_NAME} PRIVATE ${ORVESSA_PCH_HEADERS})
+  else()
+    target_precompile_headers(${ARG_NAME} REUSE_FROM base)
+  endif()
 
   if(test_sources)
     set(test_target ${ARG_NAME}_tests)
@@ -47,7 +54,11 @@ function(orvessa_module)
       endif()
     endforeach()
     target_link_libraries(${test_target} PRIVATE ${ARG_NAME} ${test_deps} GTest::gmock_main)
-    target_precompile_headers(${test_target} PRIVATE ${ORVESSA_PCH_HEADERS} <gtest/gtest.h>)
+    if(ARG_NAME STREQUAL "base")
+      target_precompile_headers(${test_target} PRIVATE ${ORVESSA_PCH_HEADERS} <gtest/gtest.h>)
+    else()
+      target_precompile_headers(${test_target} REUSE_FROM base_tests)
+    endif()
     # Labelled by folder, so a pass can run the tests of some folders only.
     gtest_discover_tests(${test_target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
