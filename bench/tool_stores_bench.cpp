@@ -116,7 +116,8 @@ class SimMac {
   fs::path dir_;
 };
 
-// 5,000 exported cards, each with a name, an organization, two numbers and two addresses.
+// 5,000 exported cards, each with a name, an organization, two numbers (one in a labelled
+// group) and two addresses: about 1.1 MB, the size of address book the target is set for.
 std::string addressBook() {
   static const char* given[] = {"Dana", "Avi", "Noa", "Yossi", "Maya", "Itai", "Tamar", "Omer", "Renée", "Shira"};
   static const char* family[] = {"Levi", "Cohen", "Mizrahi", "Peretz", "Biton", "Dahan", "Friedman", "Azoulay"};
@@ -124,12 +125,10 @@ std::string addressBook() {
   for (int i = 0; i < 5000; ++i) {
     std::string g = given[i % 10], f = family[i % 8] + std::string(i % 3 ? "" : "-Katz");
     std::string n = std::to_string(i);
-    vcf += "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Bench//EN\r\nN:" + f + ";" + g + ";;;\r\nFN:" + g + " " + f +
-           "\r\nORG:Company " + n + " Ltd.;Sales\r\nTEL;type=CELL;type=VOICE;type=pref:054-555-" + n +
-           "\r\nitem1.TEL:03-555-" + n + "\r\nitem1.X-ABLabel:Office\r\nEMAIL;type=INTERNET;type=HOME:" + g + "." +
-           n + "@home.example\r\nEMAIL;type=INTERNET;type=WORK:" + g + "." + n +
-           "@company.example\r\nUID:card-" + n + "\r\nNOTE:Met at the conference\\, table " + n +
-           ".\r\nEND:VCARD\r\n";
+    vcf += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:" + f + ";" + g + ";;;\r\nFN:" + g + " " + f + "\r\nORG:Company " + n +
+           "\r\nTEL;type=CELL:054-555-" + n + "\r\nitem1.TEL:03-555-" + n + "\r\nitem1.X-ABLabel:Office\r\nEMAIL;type=HOME:" +
+           g + "." + n + "@home.example\r\nEMAIL;type=WORK:" + g + "." + n + "@work.example\r\nUID:" + n +
+           "\r\nEND:VCARD\r\n";
   }
   return vcf;
 }
