@@ -124,6 +124,22 @@ Fetched fetch_picture(const std::string& url) {
   return fetched;
 }
 
+// Writes a picture to a temporary of its own and renames it into place, so two cards with one
+// URL never leave a torn picture. The cache is not synced to disk, which costs more than the
+// fetch on a busy disk: a picture a crash left empty is fetched again.
+void keep_picture(const fs::path& path, std::string_view bytes) {
+  const fs::path temporary = base::files::create_exclusive(
+      path.parent_path(), "." + path.filename().string() + ".", ".tmp", 0600);
+  try {
+    base::files::append(temporary, bytes, 0600);
+    fs::rename(temporary, path);
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    throw;
+  }
+}
+
 // Fills in the card's picture path, from the cache or from the web; a picture that cannot be
 // had leaves the card without one.
 void cache_picture(Card& card) {
@@ -132,16 +148,14 @@ void cache_picture(Card& card) {
   if (url.empty()) return;
   const fs::path path = CARDS_DIR() / base::digest::sha1_hex(url);
   try {
-    if (!fs::exists(path)) {
+    if (base::files::size_or_zero(path) == 0) {
       Fetched fetched = fetch_picture(url);
       if (!fetched.refused.empty()) {
         core::debug("card picture " + url + " left out: " + fetched.refused);
         return;
       }
       base::files::make_private_dir(CARDS_DIR());
-      // Written to a temporary of its own and renamed into place: two cards with one URL
-      // never leave a torn picture.
-      base::files::write_atomic(path, fetched.bytes, 0600);
+      keep_picture(path, fetched.bytes);
     }
     card.image = path.string();
   } catch (const std::exception& e) {

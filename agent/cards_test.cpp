@@ -9,6 +9,7 @@
 #include "agent/transport.h"
 #include "base/digest.h"
 #include "base/files.h"
+#include "core/debug_log.h"
 #include "testing/fake_vendor.h"
 #include "testing/temp_home.h"
 
@@ -297,15 +298,29 @@ TEST_F(CardPictures, APictureIsFetchedOnceAndKeptUnderTheHashOfItsUrl) {
   Card again = shown(url);
   EXPECT_EQ(again.image, path.string());
   EXPECT_EQ(asked("/cafe.png"), 1);
+
+  // A picture a crash left empty is fetched again.
+  base::files::write_atomic(path, "", 0600);
+  EXPECT_EQ(shown(url).image, path.string());
+  EXPECT_EQ(asked("/cafe.png"), 2);
+  EXPECT_EQ(base::files::read(path), "PNG:/cafe.png");
 }
 
 TEST_F(CardPictures, WhatIsNoPictureCostsTheCardItsPictureOnly) {
+  const bool was_on = core::debug_on();
+  core::set_debug(true);
   for (const std::string path : {"/big.png", "/page.png", "/gone.png"}) {
     Card card = shown(server.url(path));
     EXPECT_EQ(card.title, "T") << path;
     EXPECT_EQ(card.image, "") << path;
     EXPECT_FALSE(base::files::exists(CARDS_DIR() / base::digest::sha1_hex(server.url(path))));
   }
+  core::set_debug(was_on);
+  const std::string log = base::files::read(core::DEBUG_PATH()).value_or("");
+  EXPECT_NE(log.find("card picture " + server.url("/big.png") + " left out: more than 5000000 bytes"),
+            std::string::npos);
+  EXPECT_NE(log.find("card picture " + server.url("/page.png") + " left out: not a picture: text/html"),
+            std::string::npos);
   EXPECT_EQ(shown(server.url("/limit.png")).image,
             (CARDS_DIR() / base::digest::sha1_hex(server.url("/limit.png"))).string());
 }

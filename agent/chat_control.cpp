@@ -66,24 +66,6 @@ std::set<std::string> ids_of(const base::Json& chats) {
   return ids;
 }
 
-// The chat first in the file, its older copy dropped, at most CHATS_KEPT entries; a chat
-// without turns leaves the file. The caller holds _CHATS_LOCK.
-void save_locked(const SavedChat& chat) {
-  base::Json kept = base::Json::array();
-  if (!chat.turns.empty()) kept.push_back(chat.json());
-  for (base::Json& entry : load_chats()) {
-    if (kept.size() == CHATS_KEPT) break;
-    if (saved_id(entry) != chat.id) kept.push_back(std::move(entry));
-  }
-  try {
-    _write_chats(kept);
-  } catch (const std::exception& e) {
-    base::log::failed("Saving the chats failed", e);
-    return;
-  }
-  _prune_work(ids_of(kept));
-}
-
 // The text the summary is made from: the old summary, then each turn as said.
 std::string summing_text(const ChatTurns& turns, std::size_t from, std::size_t upto,
                          const std::string& old_summary) {
@@ -188,7 +170,7 @@ bool save_chat(TextControl& c, const std::optional<ChatTurn>& pending,
   if (!chat) return false;
   if (pending) chat->turns.push_back(*pending);
   chat->at = base::clock().time();
-  save_locked(*chat);
+  _save_first(*chat);
   return true;
 }
 

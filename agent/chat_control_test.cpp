@@ -170,6 +170,22 @@ TEST_F(ChatControl, AGarbledFileReadsAsNoneAndIsKeptAside) {
   EXPECT_TRUE(load_chats().empty());
 }
 
+TEST_F(ChatControl, AFileChangedSinceTheLastSaveIsReadAfresh) {
+  auto c = controller();
+  add_turn(*c, {"mine", "1"});
+  save_chat(*c);
+  Json chats = load_chats();
+  chats.push_back({{"id", "42"}, {"title", "Written elsewhere"}, {"turns", {{"q", "a"}}}});
+  {
+    std::lock_guard lock(_CHATS_LOCK());
+    _write_chats(chats);
+  }
+  add_turn(*c, {"mine again", "2"});
+  save_chat(*c);
+  EXPECT_EQ(saved_ids(), (std::vector<std::string>{open_id(*c), "42"}));
+  EXPECT_EQ(saved(open_id(*c))->turns.size(), 2u);
+}
+
 TEST_F(ChatControl, AFailedWriteIsLoggedAndTheOldFileStays) {
   auto c = controller();
   add_turn(*c, {"one", "1"});

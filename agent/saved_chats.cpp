@@ -1,6 +1,10 @@
 #include "agent/saved_chats.h"
 
+#include <sys/stat.h>
+
+#include "agent/python_sandbox.h"
 #include "base/files.h"
+#include "base/log.h"
 #include "base/state_file.h"
 #include "base/text.h"
 
@@ -27,6 +31,73 @@ std::string first_line(const std::string& s) { return s.substr(0, s.find('\n'));
 
 std::string string_or_empty(const base::Json& v) {
   return v.is_string() ? v.get<std::string>() : std::string();
+}
+
+std::string dumped(const base::Json& value) {
+  base::DumpOptions options;
+  options.ensure_ascii = false;
+  return base::dump(value, options);
+}
+
+// One entry of the chats file as it is written.
+struct Entry {
+  std::string id;
+  std::string text;
+};
+
+// Which file the chats file is: each write makes a new one, renamed into place.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  long long changed_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identity_of(const std::filesystem::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino, st.st_size,
+                      static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+// The entries of the file this process wrote last, as written. A chat is saved after every
+// tool call into a file of up to 50 chats with their files' texts: reading and writing it all
+// again each time would cost far more than the one chat that changed. Guarded by _CHATS_LOCK.
+struct WrittenChats {
+  std::optional<FileIdentity> file;
+  std::vector<Entry> entries;
+};
+
+WrittenChats& written() {
+  static WrittenChats chats;
+  return chats;
+}
+
+// The file's entries: those this process wrote last while the file is still that one, else
+// read afresh.
+std::vector<Entry> take_entries() {
+  WrittenChats& cache = written();
+  std::optional<FileIdentity> now = identity_of(CHATS_PATH());
+  std::vector<Entry> entries;
+  if (cache.file && now == cache.file) {
+    entries = std::move(cache.entries);
+  } else {
+    for (const base::Json& entry : load_chats()) entries.push_back({saved_id(entry), dumped(entry)});
+  }
+  cache = {};
+  return entries;
+}
+
+void write_entries(std::vector<Entry> entries) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += entries[i].text;
+  }
+  text += "]";
+  base::files::write_atomic(CHATS_PATH(), text, 0600);
+  written() = {identity_of(CHATS_PATH()), std::move(entries)};
 }
 
 }  // namespace
@@ -110,9 +181,25 @@ base::Json load_chats() {
 }
 
 void _write_chats(const base::Json& chats) {
-  base::DumpOptions options;
-  options.ensure_ascii = false;
-  base::files::write_atomic(CHATS_PATH(), base::dump(chats, options), 0600);
+  base::files::write_atomic(CHATS_PATH(), dumped(chats), 0600);
+}
+
+void _save_first(const SavedChat& chat) {
+  std::vector<Entry> kept;
+  if (!chat.turns.empty()) kept.push_back({chat.id, dumped(chat.json())});
+  for (Entry& entry : take_entries()) {
+    if (kept.size() == CHATS_KEPT) break;
+    if (entry.id != chat.id) kept.push_back(std::move(entry));
+  }
+  std::set<std::string> ids;
+  for (const Entry& entry : kept) ids.insert(entry.id);
+  try {
+    write_entries(std::move(kept));
+  } catch (const std::exception& e) {
+    base::log::failed("Saving the chats failed", e);
+    return;
+  }
+  _prune_work(ids);
 }
 
 ChatTurns fit_turns(const ChatTurns& turns, std::size_t room) {

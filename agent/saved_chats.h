@@ -73,6 +73,12 @@ base::Json load_chats();
 // caller holds _CHATS_LOCK. Throws when the file cannot be written: the old one stays whole.
 void _write_chats(const base::Json& chats);
 
+// Puts the chat first in the file, drops its older copy and keeps at most CHATS_KEPT chats; a
+// chat without turns leaves the file. The script tool's work folders are then pruned to the
+// chats kept. A write that fails is logged and the old file stays. The caller holds
+// _CHATS_LOCK.
+void _save_first(const SavedChat& chat);
+
 // The newest turns that fit in `room` characters, oldest first; the newest always.
 ChatTurns fit_turns(const ChatTurns& turns, std::size_t room);
 

@@ -4,8 +4,10 @@
 // the same run, since the pictures are fetched side by side.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "agent/cards.h"
 #include "agent/chat_control.h"
@@ -49,7 +51,8 @@ BENCHMARK(BM_SaveChatIntoFiftyChats)
 void BM_ShowCardsEightSlowPictures(benchmark::State& state) {
   testing::TempHome home;
   core::set_debug(false);
-  testing::FakeVendor server(testing::FakeVendor::Scheme::Https);
+  // Each connection closes after its answer, so no idle one holds a server thread.
+  testing::FakeVendor server(testing::FakeVendor::Scheme::Https, false);
   agent::detail::set_extra_ca_file(server.ca_file());
   server.answer_rest([](const testing::VendorRequest& request) {
     testing::VendorReply reply;
@@ -66,9 +69,11 @@ void BM_ShowCardsEightSlowPictures(benchmark::State& state) {
     }
     return items;
   };
+  // The first fetch of the run sets up the TLS library and the threads' HTTP clients.
+  agent::show_cards(cards(8));
   using Clock = std::chrono::steady_clock;
-  double one_total = 0;
-  double eight_total = 0;
+  std::vector<double> one_ms;
+  std::vector<double> eight_ms;
   for (auto _ : state) {
     Json one = cards(1);
     Json eight = cards(8);
@@ -78,14 +83,19 @@ void BM_ShowCardsEightSlowPictures(benchmark::State& state) {
     benchmark::DoNotOptimize(agent::show_cards(eight));
     auto end = Clock::now();
     const double eight_seconds = std::chrono::duration<double>(end - middle).count();
-    one_total += std::chrono::duration<double>(middle - start).count();
-    eight_total += eight_seconds;
+    one_ms.push_back(std::chrono::duration<double>(middle - start).count() * 1000);
+    eight_ms.push_back(eight_seconds * 1000);
     state.SetIterationTime(eight_seconds);
   }
-  const double runs = static_cast<double>(state.iterations());
-  state.counters["one_picture_ms"] = one_total / runs * 1000;
-  state.counters["eight_pictures_ms"] = eight_total / runs * 1000;
-  state.counters["eight_over_one"] = eight_total / one_total;  // the aim: at most 1.5
+  // Medians: the loopback server's short listen queue now and then drops a connect under
+  // load, which costs that run a second of retransmission that no real server would add.
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["one_picture_ms"] = median(one_ms);
+  state.counters["eight_pictures_ms"] = median(eight_ms);
+  state.counters["eight_over_one"] = median(eight_ms) / median(one_ms);  // the aim: at most 1.5
   agent::detail::set_extra_ca_file("");
   core::set_debug(true);
 }
