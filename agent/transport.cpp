@@ -26,11 +26,6 @@ std::string lower(std::string_view s) {
 std::mutex extra_ca_mu;
 std::string extra_ca;
 
-std::string extra_ca_file() {
-  std::lock_guard lock(extra_ca_mu);
-  return extra_ca;
-}
-
 bool retried(long status) {
   return std::find(RETRIED.begin(), RETRIED.end(), status) != RETRIED.end();
 }
@@ -68,6 +63,11 @@ void set_extra_ca_file(std::string path) {
   extra_ca = std::move(path);
 }
 
+std::string extra_ca_file() {
+  std::lock_guard lock(extra_ca_mu);
+  return extra_ca;
+}
+
 std::string title_case(std::string_view name) {
   std::string out(name);
   bool start = true;
@@ -99,7 +99,7 @@ base::HttpResponse _post(const std::string& url, const base::Json& body, const H
   for (const auto& [name, value] : headers) request.headers.emplace_back(title_case(name), value);
   request.headers.emplace_back("Content-Type", "application/json");
   if (url.rfind("http://", 0) == 0) request.headers.emplace_back("Connection", "close");
-  request.ca_file = extra_ca_file();
+  request.ca_file = detail::extra_ca_file();
   // Each wait on the network is bounded, not the exchange: a stream that keeps sending runs on.
   request.timeout = 0;
   const double connect_limit = std::min(timeout, CONNECT_TIMEOUT);

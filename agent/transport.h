@@ -54,6 +54,7 @@ base::HttpResponse _post(const std::string& url, const base::Json& body, const H
 // A certificate file trusted besides the system's store (a test's own authority); empty
 // trusts the system's store alone. Verification itself is never relaxed.
 void set_extra_ca_file(std::string path);
+std::string extra_ca_file();
 
 // "x-api-key" -> "X-Api-Key".
 std::string title_case(std::string_view name);

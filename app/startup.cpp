@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "agent/chat_control.h"
 #include "agent/core_revise.h"
 #include "core/ai_edits.h"
 #include "core/app_info.h"
@@ -21,6 +22,7 @@ core::Startup make_startup() {
   core::Startup startup;
   startup.executable = core::own_executable();
   startup.services.revise = agent::core_revise;
+  startup.services.open_chat = [](core::TextControl& c) { agent::open_chat(c); };
   startup.services.add = [](const std::vector<core::MessageRow>& rows) { memory::add(rows); };
   startup.services.serve_embeddings = memory::serve_embeddings;
   startup.services.facts = memory::facts;

@@ -290,9 +290,9 @@ class Backend {
     if (offers(Op::selection_ready)) do_selection_ready(selected, start, heading);
   }
   virtual ResultFill show_result(const std::string& title) = 0;
-  // history: the open chat's turns.
-  virtual void show_chat(const base::Json& history,
-                         std::function<void(const std::string&)> send,
+  // history: the open chat's turns; send is called for each message sent, new_chat for a new
+  // chat. May be called from any thread.
+  virtual void show_chat(const base::Json& history, ChatSend send,
                          std::function<void()> new_chat) = 0;
   virtual void show_clipboard() = 0;
   virtual void chat_partial(const std::string& text) = 0;

@@ -116,6 +116,26 @@ struct ConfirmRequest {
 // true or false, or a text: "always" or the picked choice.
 using ConfirmAnswer = std::variant<bool, std::string>;
 
+// What was in front when the chat window opened, passed with a message about the screen.
+struct ScreenRecord {
+  std::string app;
+  std::string title;
+  std::string selected;
+};
+// A file attached to a chat message: its name and its text.
+using AttachedFile = std::pair<std::string, std::string>;
+// A message sent from the chat window: its text, its PNG pictures (bytes), what was on screen
+// and the files attached with it.
+struct ChatMessage {
+  std::string message;
+  std::vector<std::string> png;
+  std::optional<ScreenRecord> screen;
+  std::vector<AttachedFile> file;
+};
+using ChatSend = std::function<void(const std::string& message, const std::vector<std::string>& png,
+                                    const std::optional<ScreenRecord>& screen,
+                                    const std::vector<AttachedFile>& file)>;
+
 // Where a message typed in a field goes: the application, the channel and a context object
 // holding only the non-empty facts about the place.
 struct MessageContext {

@@ -40,6 +40,8 @@ std::shared_ptr<TextControl> TextControl::shallow_copy(bool own_worker) const {
   copy->paused = paused.load();
   copy->typing = typing;
   copy->chat = chat;
+  // The copy's turns are its own: a run that adds to them must not change the user's chat.
+  copy->chat.with([](ChatState& c) { c.chat = std::make_shared<ChatTurns>(*c.chat); });
   copy->dictation = dictation;
   copy->meeting = meeting;
   copy->dates_since = dates_since;

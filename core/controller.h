@@ -78,16 +78,22 @@ struct TypingState {
   std::optional<base::Json> replies_shown;  // set later, by the suggestions
 };
 
-// The open chat.
+// One exchange of a chat: the message, the answer and, when its tools found anything, notes.
+using ChatTurn = std::vector<std::string>;
+using ChatTurns = std::vector<ChatTurn>;
+
+// The open chat. Its turns are one list that a new or reopened chat replaces with another and
+// that is never emptied in place, so a turn still running for an older chat tells by the
+// list's identity that the chat was switched. The list's contents change only under the lock.
 struct ChatState {
-  base::Json chat = base::Json::array();    // its turns
+  std::shared_ptr<ChatTurns> chat = std::make_shared<ChatTurns>();
+  std::vector<AttachedFile> files;          // in the order attached
   std::string chat_id;                      // decimal nanoseconds since the epoch
   std::optional<std::string> chat_title;
-  std::vector<std::string> files;           // attached files
+  std::set<std::string> chat_off;           // sources turned off: "mcp:" + URL, "skill:" + name
+  std::pair<long, std::string> chat_summary{0, ""};  // (oldest turns summed up, the summary)
+  std::optional<long> task_id;              // a scheduled run's chat: its task
   std::optional<long> about_task;           // the scheduled task whose page is open
-  // Set later, by the chat:
-  std::optional<base::Json> chat_off;       // memory sources switched off for it
-  std::optional<base::Json> chat_summary;   // [turn count, text]
   std::optional<base::Json> workflow_chat;
 };
 
@@ -169,6 +175,8 @@ class TextControl : public std::enable_shared_from_this<TextControl> {
 
   // Methods the chat and the dictation give the controller, through its services.
   void open_chat() { services_.open_chat(*this); }
+  // Puts a job on the worker's queue. The job holds its controller only while it runs.
+  void put(std::function<void(TextControl&)> job);
   void toggle_dictation(bool hands_free = false) { services_.toggle_dictation(*this, hands_free); }
   void stop_dictation() { services_.stop_dictation(*this); }
   // Stops the shortcuts-panel timer and hides the panel.
@@ -176,7 +184,6 @@ class TextControl : public std::enable_shared_from_this<TextControl> {
 
  private:
   TextControl(Services services, Features features);
-  void put(std::function<void(TextControl&)> job);
 
   Services services_;
   Features features_;

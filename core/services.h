@@ -37,6 +37,9 @@ struct Services {
   std::function<void()> apple_available = [] {};
   // Opens, brings forward or closes the chat window (unless paused).
   std::function<void(TextControl&)> open_chat = [](TextControl&) {};
+  // One chat turn for a message sent from the chat window; run as a job on the worker.
+  std::function<void(TextControl&, const ChatMessage&)> chat_reply = [](TextControl&,
+                                                                         const ChatMessage&) {};
   // The model's reply to a text, blocking; failures are thrown. The default has no model.
   std::function<std::string(const std::string& text, const base::Json& settings,
                             const std::string& api_key, const ReviseCall& call)>

@@ -211,8 +211,7 @@ void MacBackend::show_selection(const std::optional<std::string>&, ActFunction, 
   throw NotAvailable("show_selection");
 }
 core::ResultFill MacBackend::show_result(const std::string&) { throw NotAvailable("show_result"); }
-void MacBackend::show_chat(const base::Json&, std::function<void(const std::string&)>,
-                           std::function<void()>) {
+void MacBackend::show_chat(const base::Json&, core::ChatSend, std::function<void()>) {
   throw NotAvailable("show_chat");
 }
 void MacBackend::show_clipboard() { throw NotAvailable("show_clipboard"); }

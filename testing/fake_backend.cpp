@@ -709,7 +709,7 @@ core::ResultFill FakeBackend::show_result(const std::string& title) {
       title);
 }
 
-void FakeBackend::show_chat(const base::Json& history, std::function<void(const std::string&)> send,
+void FakeBackend::show_chat(const base::Json& history, core::ChatSend send,
                             std::function<void()> new_chat) {
   keep_callback(Op::show_chat, send, 0);
   keep_callback(Op::show_chat, new_chat, 1);

@@ -146,7 +146,7 @@ class FakeBackend : public core::Backend {
                       const core::Texts& commands,
                       const std::optional<std::string>& start) override;
   core::ResultFill show_result(const std::string& title) override;
-  void show_chat(const base::Json& history, std::function<void(const std::string&)> send,
+  void show_chat(const base::Json& history, core::ChatSend send,
                  std::function<void()> new_chat) override;
   void show_clipboard() override;
   void chat_partial(const std::string& text) override;

@@ -173,6 +173,7 @@ void FakeVendor::stop() {
 
 void FakeVendor::serve(const VendorRequest&, VendorReply answer, void* response) {
   auto& res = *static_cast<httplib::Response*>(response);
+  if (answer.delay > 0) std::this_thread::sleep_for(std::chrono::duration<double>(answer.delay));
   res.status = answer.status;
   for (const auto& [name, value] : answer.headers) res.set_header(name, value);
   // Closes the listening socket at once; this answer still goes out, and the connection that

@@ -44,6 +44,7 @@ struct VendorReply {
   std::vector<std::string> events;  // server-sent event blocks; when any, the answer streams
   bool hang = false;  // after the events the stream stays open until the client goes away
   bool stop_after = false;  // the vendor stops listening after this answer: connects are refused
+  double delay = 0;  // seconds the answer waits before it goes out (a slow server, for benchmarks)
 
   static VendorReply json(const base::Json& body, int status = 200);
   static VendorReply error(int status, std::string_view message = "scripted error");
