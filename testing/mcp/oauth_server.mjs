@@ -20,7 +20,6 @@
 //                           then has the path /auth), and no resource_metadata in the challenge
 //   OAUTH_DENY=error        every sign-in is denied with that error
 //   OAUTH_BARE=1            token answers carry neither refresh_token nor expires_in
-//   OAUTH_BARE_REFRESH=1    refresh answers carry neither refresh_token nor expires_in
 //
 // Controls, POSTed by a test: /control/revoke-access (every access token given so far is
 // refused), /control/refuse-refresh (every refresh token given so far is refused),
@@ -104,7 +103,7 @@ const provider = {
   async exchangeRefreshToken(client, refresh, _scopes, resource) {
     const given = refreshTokens.get(refresh);
     if (!given || given.clientId !== client.client_id) throw new InvalidGrantError("Refused refresh token");
-    return issue(client.client_id, resource?.href ?? given.resource, on("OAUTH_BARE_REFRESH"));
+    return issue(client.client_id, resource?.href ?? given.resource, on("OAUTH_BARE"));
   },
   async verifyAccessToken(access) {
     const given = accessTokens.get(access);
