@@ -2,6 +2,7 @@
 
 #include "agent/chat_control.h"
 #include "agent/core_revise.h"
+#include "agent/mcp_sign_in.h"
 #include "core/ai_edits.h"
 #include "core/app_info.h"
 #include "core/key_handler.h"
@@ -33,6 +34,7 @@ core::Startup make_startup() {
     platform::fm::OSVersion v = platform::fm::osVersion();
     return std::optional<std::string>(std::to_string(v.major) + "." + std::to_string(v.minor));
   };
+  agent::mcp::install_sign_in();
   ui::install_interface_hooks();
   startup.backend = mac::load_backend();
   core::install_live_correction(startup.features);

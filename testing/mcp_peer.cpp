@@ -24,6 +24,7 @@ fs::path everything_script() {
   return peers_dir() / "node_modules/@modelcontextprotocol/server-everything/dist/index.js";
 }
 fs::path fixture_script() { return peers_dir() / "fixture_server.mjs"; }
+fs::path oauth_script() { return peers_dir() / "oauth_server.mjs"; }
 
 std::string node() {
   auto found = base::find_program("node");
@@ -78,7 +79,9 @@ McpHttpPeer::McpHttpPeer(Kind kind, Options options) : kind_(kind), options_(std
 
 McpHttpPeer::~McpHttpPeer() { stop(); }
 
-std::string McpHttpPeer::url() const { return fmt::format("http://127.0.0.1:{}/mcp", port_); }
+std::string McpHttpPeer::url() const { return root() + "/mcp"; }
+
+std::string McpHttpPeer::root() const { return fmt::format("http://127.0.0.1:{}", port_); }
 
 void McpHttpPeer::restart() {
   stop();
@@ -89,6 +92,10 @@ void McpHttpPeer::start() {
   base::ProcessOptions options;
   if (kind_ == Kind::Everything) {
     options.argv = {node(), everything_script().string(), "streamableHttp"};
+  } else if (kind_ == Kind::OAuth) {
+    options.argv = {node(), oauth_script().string()};
+    if (!options_.record.empty()) options.env_set["OAUTH_RECORD"] = options_.record.string();
+    for (const auto& [name, value] : options_.env) options.env_set[name] = value;
   } else {
     options.argv = {node(), fixture_script().string(), "http"};
     if (!options_.record.empty()) options.env_set["FIXTURE_RECORD"] = options_.record.string();

@@ -3,6 +3,7 @@
 // fixture (testing/mcp/), as command lines for a local client or over Streamable HTTP on a
 // free loopback port.
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,14 +25,17 @@ std::optional<std::string> mcp_peers_missing();
 std::string everything_command();
 std::string fixture_command(const std::filesystem::path& record);
 
-// A peer over Streamable HTTP on 127.0.0.1, ended with the object.
+// A peer over Streamable HTTP on 127.0.0.1, ended with the object. OAuth is the sign-in
+// fixture (testing/mcp/oauth_server.mjs): an authorization server and, at /mcp, the MCP server
+// it guards.
 class McpHttpPeer {
  public:
-  enum class Kind { Everything, Fixture };
+  enum class Kind { Everything, Fixture, OAuth };
   struct Options {
     std::filesystem::path record;  // the fixture's record of what it received
     bool lose_sessions = false;    // the fixture answers 404 to every request naming a session
     std::string token;             // the fixture answers 401 without "Authorization: Bearer token"
+    std::map<std::string, std::string> env;  // the OAuth fixture's switches (OAUTH_...)
   };
   explicit McpHttpPeer(Kind kind);
   McpHttpPeer(Kind kind, Options options);
@@ -40,6 +44,8 @@ class McpHttpPeer {
   McpHttpPeer& operator=(const McpHttpPeer&) = delete;
 
   std::string url() const;
+  // "http://127.0.0.1:<port>", where the OAuth fixture's own addresses begin.
+  std::string root() const;
   // Ends the server and starts a fresh one on the same port: every session is forgotten.
   void restart();
 
