@@ -151,7 +151,9 @@ TEST(CardsIn, MalformedBlocksShowNothingAndLeaveNoJson) {
     auto [words, cards] = cards_in("Found it.\n\n" + block);
     EXPECT_EQ(words, "Found it.");
     EXPECT_LE(cards.size(), 1u);
-    if (!cards.empty()) EXPECT_EQ(cards[0].title, "Only");
+    if (!cards.empty()) {
+      EXPECT_EQ(cards[0].title, "Only");
+    }
   }
 }
 
