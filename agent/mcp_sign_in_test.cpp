@@ -1,9 +1,11 @@
 #include "agent/mcp_sign_in.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -434,7 +436,25 @@ bool port_free(int port) {
   return ok;
 }
 
+// The fixed port is one per machine: the tests that use it, in this run or another checkout's,
+// take turns under one lock file while they do.
+class FixedPortTurn {
+ public:
+  FixedPortTurn() : fd_(::open("/tmp/orvessa-callback-port.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~FixedPortTurn() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FixedPortTurn(const FixedPortTurn&) = delete;
+  FixedPortTurn& operator=(const FixedPortTurn&) = delete;
+
+ private:
+  int fd_;
+};
+
 TEST_F(McpSignIn, WithoutRegistrationTheUsersClientSignsInOnTheFixedPort) {
+  FixedPortTurn turn;
   auto peer = server({{"OAUTH_NO_REGISTRATION", "1"}, {"OAUTH_CLIENT_ID", "made-on-the-site"},
                       {"OAUTH_CLIENT_SECRET", "site-secret"}});
   const std::string url = peer->url();
@@ -457,6 +477,7 @@ TEST_F(McpSignIn, WithoutRegistrationTheUsersClientSignsInOnTheFixedPort) {
 }
 
 TEST_F(McpSignIn, ATakenFixedPortReachesConnect) {
+  FixedPortTurn turn;
   auto peer = server({{"OAUTH_NO_REGISTRATION", "1"}, {"OAUTH_CLIENT_ID", "mine"}});
   save_credentials(peer->url(), Json{{"client_id", "mine"}});
   // Another program listens there (or another run of this test does).
@@ -469,7 +490,9 @@ TEST_F(McpSignIn, ATakenFixedPortReachesConnect) {
   address.sin_port = htons(CALLBACK_PORT);
   const bool held = ::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                     ::listen(holder, 1) == 0;
-  if (!held && port_free(CALLBACK_PORT)) FAIL() << "could not hold port 33418";
+  // A program outside the tests may let go of the port at any moment: the sign-in would then
+  // wait for a browser nobody plays.
+  if (!held) GTEST_SKIP() << "port 33418 is held by a program outside the tests";
   EXPECT_EQ(check(peer->url()), Check(false, "Could not listen on 127.0.0.1:33418: Address already in use"));
   EXPECT_TRUE(platform::sim::opened_urls().empty());
   ::close(holder);
