@@ -5,7 +5,9 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,17 @@
 #include "base/text.h"
 
 namespace testing {
+
+// Each tool the program's tool list offers, by name: the parameters object the model is given.
+inline std::map<std::string, base::Json> listedToolParameters(const std::string& binary) {
+  base::ProcessOptions options;
+  options.argv = {binary, "--tools"};
+  auto listed = base::run_process(options, {}, 60);
+  if (listed.exit_code != 0) throw std::runtime_error("--tools failed: " + listed.err);
+  std::map<std::string, base::Json> parameters;
+  for (const auto& tool : base::parse_json(listed.out)) parameters[tool["name"]] = tool["parameters"];
+  return parameters;
+}
 
 struct VimbryWorld {
   std::string timeZone = "Asia/Jerusalem";

@@ -5,7 +5,7 @@
 
 #include "build_paths.h"
 #include "base/json.h"
-#include "base/process.h"
+#include "testing/vimbry_run.h"
 #include "vimbry/test_home.h"
 
 namespace vimbry::places {
@@ -14,12 +14,7 @@ namespace {
 class MacDataTools : public TestHome {};
 
 TEST_F(MacDataTools, TheToolListOffersEachWithItsOneOptionalArgumentOrNone) {
-  base::ProcessOptions options;
-  options.argv = {VIMBRY_BINARY, "--tools"};
-  auto listed = base::run_process(options, {}, 60);
-  ASSERT_EQ(listed.exit_code, 0) << listed.err;
-  std::map<std::string, base::Json> parameters;
-  for (const auto& tool : base::parse_json(listed.out)) parameters[tool["name"]] = tool["parameters"];
+  auto parameters = ::testing::listedToolParameters(VIMBRY_BINARY);
 
   const std::map<std::string, std::string> guides{{"searchNotes", "A word in the note's title or text"},
                                                   {"getClipboardHistory", "A word to find in what was copied"},

@@ -5,7 +5,6 @@
 
 #include <map>
 
-#include "base/process.h"
 #include "base/regex.h"
 #include "build_paths.h"
 #include "testing/vimbry_run.h"
@@ -50,12 +49,7 @@ class PlacesRun : public TestHome {
 };
 
 TEST_F(PlacesRun, TheToolListOffersThePlaceTools) {
-  base::ProcessOptions options;
-  options.argv = {VIMBRY_BINARY, "--tools"};
-  auto listed = base::run_process(options, {}, 60);
-  ASSERT_EQ(listed.exit_code, 0) << listed.err;
-  std::map<std::string, base::Json> parameters;
-  for (const auto& tool : base::parse_json(listed.out)) parameters[tool["name"]] = tool["parameters"];
+  auto parameters = ::testing::listedToolParameters(VIMBRY_BINARY);
   ASSERT_TRUE(parameters.count("getMyLocation") && parameters.count("findPlace") && parameters.count("getDirections"));
   EXPECT_TRUE(parameters["getMyLocation"]["properties"].empty());
   EXPECT_EQ(parameters["findPlace"]["required"], base::Json::array({"place"}));
