@@ -2,7 +2,8 @@
 # A system program stand-in for tests: started as `fake_program.py <script.json> <argv...>`
 # by the wrapper that the program table names. It appends {"program", "argv", "stdin"} as
 # one JSON line to the script's log, then answers with the first answer whose "argvContains"
-# (when given) is part of some argument: its "stdout", "stderr" and "status".
+# (when given) is part of some argument and whose "argvHas" (when given) is one argument
+# exactly: its "stdout", "stderr" and "status".
 import json
 import select
 import sys
@@ -21,7 +22,8 @@ def main():
                              ensure_ascii=False) + "\n")
     for answer in script.get("answers", []):
         needle = answer.get("argvContains")
-        if needle is None or any(needle in arg for arg in argv):
+        exact = answer.get("argvHas")
+        if (needle is None or any(needle in arg for arg in argv)) and (exact is None or exact in argv):
             sys.stdout.write(answer.get("stdout", ""))
             sys.stderr.write(answer.get("stderr", ""))
             return answer.get("status", 0)

@@ -15,7 +15,8 @@
 namespace testing {
 
 struct ProgramAnswer {
-  std::string argvContains{};  // empty: any run
+  std::string argvContains{};  // empty: any run; else a run with an argument holding it
+  std::string argvHas{};       // empty: any run; else a run with exactly this argument
   std::string out{};
   std::string err{};
   int status = 0;
@@ -43,6 +44,7 @@ class FakePrograms {
     for (const auto& a : answers) {
       base::Json answer = {{"stdout", a.out}, {"stderr", a.err}, {"status", a.status}};
       if (!a.argvContains.empty()) answer["argvContains"] = a.argvContains;
+      if (!a.argvHas.empty()) answer["argvHas"] = a.argvHas;
       script["answers"].push_back(answer);
     }
     base::files::write_atomic(folder_ / (name + ".json"), base::dump(script, {.ensure_ascii = false}));

@@ -71,6 +71,7 @@ class VimbryRun {
     base::Json request = {{"instructions", "Be brief."},
                           {"turns", base::Json::array()},
                           {"message", "My message: " + std::string(message) + "\n\n(Now: Monday 9:00)"}};
+    if (attached_) request["image"] = *attached_;
     std::string input = base::dump(request, {.compact = true, .ensure_ascii = false}) + "\n";
     for (const auto& answer : answers) input += answer + "\n";
     last_ = run({"--chat", "--stream", "--disclaimed"}, input, script);
@@ -80,6 +81,9 @@ class VimbryRun {
     }
     return lines;
   }
+
+  // The picture (an absolute path) attached to the chat messages sent from now on.
+  void attach(std::string picture) { attached_ = std::move(picture); }
 
   // One run by name, as the main program makes it: the result line's object.
   base::Json runTool(std::string_view tool, const base::Json& arguments, bool hebrew = false,
@@ -129,6 +133,7 @@ class VimbryRun {
   VimbryWorld world_;
   std::filesystem::path root_;
   base::ProcessResult last_;
+  std::optional<std::string> attached_;
 };
 
 }  // namespace testing

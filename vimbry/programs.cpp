@@ -26,8 +26,11 @@ Ran run(const std::string& path, const std::vector<std::string>& arguments) {
   } catch (const std::exception& e) {
     return {false, e.what()};
   }
-  if (result.exit_code == 0) return {true, base::text::strip(base::text::valid_utf8(result.out))};
-  return {false, base::text::strip(base::text::valid_utf8(result.err))};
+  // Only spaces, tabs and line ends: a record separator (character 30) ending a script's
+  // output is data, and so is a last field left empty before it.
+  auto trimmed = [](const std::string& said) { return base::text::strip_chars(base::text::valid_utf8(said), " \t\r\n"); };
+  if (result.exit_code == 0) return {true, trimmed(result.out)};
+  return {false, trimmed(result.err)};
 }
 
 std::string outputOf(const std::string& path, const std::vector<std::string>& arguments) {

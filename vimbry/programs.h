@@ -9,7 +9,7 @@ namespace vimbry {
 
 struct Ran {
   bool ok = false;
-  std::string said;  // trimmed standard output on success, else trimmed standard error
+  std::string said;  // standard output on success, else standard error; spaces, tabs and line ends trimmed
 };
 
 // Runs the program, named by its macOS path and looked up in the simulated Mac's program

@@ -1,5 +1,8 @@
 #include <memory>
 
+#include "vimbry/tools/calendar/contact_tools.h"
+#include "vimbry/tools/calendar/mail.h"
+#include "vimbry/tools/calendar/messages.h"
 #include "vimbry/tools/places/clipboard_history.h"
 #include "vimbry/tools/places/device_state.h"
 #include "vimbry/tools/places/directions.h"
@@ -15,6 +18,12 @@ namespace vimbry::tools {
 // Each tool module of the calendar and place folders adds its entry here.
 const std::vector<ToolModule>& programModules() {
   static const std::vector<ToolModule> modules{
+      {"contacts, calls, mail and messages",
+       [] {
+         return Tools{std::make_shared<calendar::FindContact>(), std::make_shared<calendar::Call>(),
+                      std::make_shared<calendar::Emails>(), std::make_shared<calendar::SendEmail>(),
+                      std::make_shared<calendar::GetChats>(), std::make_shared<calendar::SendMessage>()};
+       }},
       {"notes and histories",
        [] {
          return Tools{std::make_shared<places::SearchNotes>(), std::make_shared<places::ClipboardHistory>(),

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "base/text.h"
 #include "platform/programs/osascript/scripts.h"
 #include "platform/system_programs.h"
 
@@ -20,6 +21,10 @@ int execution_error(const Script& script, const std::string& message, int number
   return 1;
 }
 
+bool contains(const std::string& text, const std::string& searched) {
+  return base::text::casefold(text).find(base::text::casefold(searched)) != std::string::npos;
+}
+
 namespace {
 
 using Handler = std::function<int(const Script&)>;
@@ -28,6 +33,10 @@ const std::map<std::string, Handler>& handlers() {
   static const std::map<std::string, Handler> table{
       {"administrator shell", administrator_shell},
       {"notes search", notes_search},
+      {"mail read", mail_read},
+      {"mail send", mail_send},
+      {"messages read", messages_read},
+      {"messages send", messages_send},
   };
   return table;
 }

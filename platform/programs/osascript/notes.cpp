@@ -15,11 +15,6 @@ namespace {
 constexpr std::size_t found_at_most = 10;
 constexpr std::size_t text_at_most = 1500;
 
-// AppleScript's `contains` ignores case unless told to consider it.
-bool contains(const std::string& text, const std::string& searched) {
-  return base::text::casefold(text).find(base::text::casefold(searched)) != std::string::npos;
-}
-
 }  // namespace
 
 int notes_search(const Script& script) {

@@ -6,6 +6,7 @@
 // A handler prints what osascript would and gives its exit status. To script one more
 // application, add a file of handlers beside this one and its names to the table in main.cpp.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace osascript {
@@ -20,6 +21,9 @@ struct Script {
 // Reports a script error the way osascript does, on stderr, and gives its status (1).
 int execution_error(const Script& script, const std::string& message, int number);
 
+// AppleScript's `contains`, which ignores case unless told to consider it.
+bool contains(const std::string& text, const std::string& searched);
+
 // "-- administrator shell": `do shell script "<command>" with administrator privileges`. The
 // simulated Mac's password prompt answers as sim_dir()/osascript.json says:
 // {"administrator": "allow"} (the default) runs the command, "cancel" is the user cancelling.
@@ -29,5 +33,23 @@ int administrator_shell(const Script& script);
 // when it is empty), each "<name>\t<date>\t<text>" and the character 30; a locked note's text
 // is "(locked)", any other is cut at 1500 characters. The notes are sim_dir()/notes.json's.
 int notes_search(const Script& script);
+
+// An Automation refusal for the application, reported as osascript does (-1743), when the
+// simulated Mac's privacy database records it as denied; else 0.
+int refused_automation(const Script& script, std::string_view bundle_id, const std::string& application);
+
+// "-- mail read": the first 8 messages of the inbox (two arguments: a search in the subject or
+// sender, "1" for unread only), each "<date>\t<sender>\t<subject>\t<first 300 characters>" and
+// the character 30. "-- mail send": the address, subject and content, sent. Mail's data is
+// sim_dir()/mail.json's (see mail.cpp).
+int mail_read(const Script& script);
+int mail_send(const Script& script);
+
+// "-- messages read": every chat ("chat\t<id>\t<group name>") and participant
+// ("person\t<id>\t<name>\t<handle>"), each ended by the character 30. "-- messages send": the
+// kind ("chat" or "person"), id, text and picture path, sent. Messages' data is
+// sim_dir()/messages.json's (see messages.cpp).
+int messages_read(const Script& script);
+int messages_send(const Script& script);
 
 }  // namespace osascript
