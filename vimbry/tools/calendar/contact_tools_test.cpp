@@ -85,6 +85,15 @@ TEST_F(Contacts, FindContactListsNumbersMobileFirstThenAddressesWithCardsAndBoth
   EXPECT_EQ(kept[1], (Card{"Levi Bakery", "", "", "", {"Call", "Email"}}));
 }
 
+TEST_F(Contacts, AContactFoundByANameItIsNotShownByGetsALineButNoCard) {
+  std::filesystem::create_directories(root / "sim" / "contacts");
+  base::files::write_atomic(root / "sim" / "contacts" / "nick.vcf",
+                            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\nNICKNAME:Dudu\r\nTEL;type=CELL:050-1\r\nEND:VCARD\r\n");
+  arguments({"--chat"});
+  EXPECT_EQ(FindContact().call(ContactName{"Dudu"}), std::string(": 050-1") + contactsNote);
+  EXPECT_THAT(cards.get(), IsEmpty());
+}
+
 TEST_F(Contacts, MoreThanFiveContactsGiveFiveLinesAndFiveCards) {
   std::vector<TestCard> book;
   for (int i = 1; i <= 7; ++i) book.push_back({"Ron" + std::to_string(i), "Mor", "", {{"CELL", "050-000-000" + std::to_string(i)}}});
