@@ -126,6 +126,16 @@ TEST(DateFormatterTest, TemplatesFollowTheLocale) {
   }
 }
 
+TEST(DateFormatterTest, AFormatMadeOnceServesEveryTime) {
+  Calendar calendar("Asia/Jerusalem", "en_US");
+  DateFormatter day = DateFormatter::from_template("EEEEdMMM", "he", calendar);
+  DateFormatter clock = DateFormatter::fixed("HH:mm", calendar);
+  EXPECT_EQ(day.string(1797509100), "יום חמישי, 17 בדצמ׳");
+  EXPECT_EQ(day.string(1797509100 + 86400), "יום שישי, 18 בדצמ׳");
+  EXPECT_EQ(clock.string(1797509100), "14:05");
+  EXPECT_EQ(clock.string(1797509100 + 3600), "15:05");
+}
+
 TEST(DateFormatterTest, StylesAndFixedPatterns) {
   Calendar calendar("Asia/Jerusalem", "en_US");
   EXPECT_EQ(format_styles(1797509100, DateStyle::medium, DateStyle::none, "en", calendar), "Dec 17, 2026");

@@ -59,6 +59,12 @@ class VimbryRun {
   std::filesystem::path sim() const { return root_ / "sim"; }
   std::string debugLog() const { return base::files::read(root_ / "debug.log").value_or(""); }
 
+  // Writes a file of the simulated Mac ("privacy.json", "calendars/work.ics"), its folder made.
+  void simFile(const std::string& name, std::string_view text) const {
+    std::filesystem::create_directories((sim() / name).parent_path());
+    base::files::write_atomic(sim() / name, text);
+  }
+
   // One streamed chat message whose model calls the tool with the arguments and then says
   // the reply; every line the program wrote, parsed. answers are the lines it reads after
   // the message (a confirmation's "yes").
@@ -97,6 +103,14 @@ class VimbryRun {
                 base::Json::object());
     auto lines = base::text::split(base::text::strip(last_.out), "\n");
     return lines.empty() ? base::Json() : base::parse_json(lines.back());
+  }
+
+  // --tools: each listed tool's parameter schema by name.
+  std::map<std::string, base::Json> toolParameters() {
+    last_ = run({"--tools"}, "", base::Json::object());
+    std::map<std::string, base::Json> parameters;
+    for (const auto& tool : base::parse_json(last_.out)) parameters[tool["name"]] = tool["parameters"];
+    return parameters;
   }
 
   // The requests the scripted model answered, in order.

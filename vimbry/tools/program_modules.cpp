@@ -1,6 +1,8 @@
 #include <memory>
 
 #include "vimbry/tools/calendar/contact_tools.h"
+#include "vimbry/tools/calendar/events.h"
+#include "vimbry/tools/calendar/events_json.h"
 #include "vimbry/tools/calendar/mail.h"
 #include "vimbry/tools/calendar/messages.h"
 #include "vimbry/tools/places/clipboard_history.h"
@@ -24,6 +26,7 @@ const std::vector<ToolModule>& programModules() {
                       std::make_shared<calendar::Emails>(), std::make_shared<calendar::SendEmail>(),
                       std::make_shared<calendar::GetChats>(), std::make_shared<calendar::SendMessage>()};
        }},
+      {"reading the calendar", [] { return Tools{calendar::makeGetEvents(), calendar::makeEventsJSON()}; }},
       {"notes and histories",
        [] {
          return Tools{std::make_shared<places::SearchNotes>(), std::make_shared<places::ClipboardHistory>(),
