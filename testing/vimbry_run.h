@@ -105,14 +105,6 @@ class VimbryRun {
     return lines.empty() ? base::Json() : base::parse_json(lines.back());
   }
 
-  // --tools: each listed tool's parameter schema by name.
-  std::map<std::string, base::Json> toolParameters() {
-    last_ = run({"--tools"}, "", base::Json::object());
-    std::map<std::string, base::Json> parameters;
-    for (const auto& tool : base::parse_json(last_.out)) parameters[tool["name"]] = tool["parameters"];
-    return parameters;
-  }
-
   // The requests the scripted model answered, in order.
   std::vector<base::Json> modelRequests() const {
     std::vector<base::Json> requests;

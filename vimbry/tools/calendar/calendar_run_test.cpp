@@ -103,7 +103,7 @@ TEST_F(CalendarRun, TheMainProgramReadsTheCalendarByName) {
 }
 
 TEST_F(CalendarRun, TheToolListOffersGetEventsAlone) {
-  auto parameters = runner->toolParameters();
+  auto parameters = ::testing::listedToolParameters(VIMBRY_BINARY);
   ASSERT_TRUE(parameters.count("getEvents"));
   EXPECT_FALSE(parameters.count("eventsJSON"));
   EXPECT_EQ(parameters["getEvents"]["properties"]["when"]["enum"].size(), 14u);
