@@ -53,7 +53,9 @@ base::Json objectOf(const Event& event) {
       meSeen = true;
       continue;
     }
-    if (attendees.size() < mostAttendees) attendees.push_back(attendee.name ? *attendee.name : withoutMailto(attendee.url));
+    if (attendees.size() < mostAttendees) {
+      attendees.push_back(attendee.name ? *attendee.name : withoutMailto(attendee.url));
+    }
     if (emails.size() < mostAttendees && mailAddress(attendee.url)) emails.push_back(withoutMailto(attendee.url));
   }
   return {{"id", event.eventIdentifier},
@@ -81,9 +83,9 @@ class EventsJSONTool final : public ToolOf<EventsJSON::Arguments> {
 }  // namespace
 
 fm::GenerationSchema EventsJSON::Arguments::schema() {
-  return fm::GenerationSchema(fm::Schema::object("Arguments", {fm::Schema::property("from", "", fm::Schema::number()),
-                                                               fm::Schema::property("to", "", fm::Schema::number()),
-                                                               fm::Schema::property("ask", "", fm::Schema::boolean(), true)}));
+  return fm::GenerationSchema(fm::Schema::object(
+      "Arguments", {fm::Schema::property("from", "", fm::Schema::number()), fm::Schema::property("to", "", fm::Schema::number()),
+                    fm::Schema::property("ask", "", fm::Schema::boolean(), true)}));
 }
 
 EventsJSON::Arguments EventsJSON::Arguments::from(const fm::GeneratedContent& content) {

@@ -91,9 +91,14 @@ class Listing {
     if (link) about.push_back(say("Join link", "קישור להצטרפות"));
     if (!names.empty()) about.push_back(say("with ", "עם ") + base::text::join(names, ", "));
     if (!reply.empty()) about.push_back(say("your reply: ", "התשובה שלך: ") + reply);
-    card({.title = title, .subtitle = base::text::join(about, " · "), .highlight = time, .link = link.value_or("")});
+    card({.title = title,
+          .subtitle = base::text::join(about, " · "),
+          .highlight = time,
+          .link = link.value_or(""),
+          .buttons = {}});
 
-    std::string line = (label.empty() ? "" : label + ": ") + day + " " + time + ": " + title + " · " + Events::place(event);
+    std::string line =
+        (label.empty() ? "" : label + ": ") + day + " " + time + ": " + title + " · " + Events::place(event);
     if (!names.empty()) line += say(" (with ", " (עם ") + base::text::join(names, ", ") + ")";
     if (!reply.empty()) line += say(" [your reply: ", " [התשובה שלך: ") + reply + "]";
     return line;
