@@ -144,8 +144,9 @@ TEST_F(ProgramQuestions, EachMessageStartsWithFiveNextEvents) {
   EXPECT_EQ(calendar::nextShown, 5);
 }
 
-// The shipping program has no calendar, place or quote tools yet: its checks must leave every
-// such question to the model rather than fail the round on a missing tool.
+// The shipping program's checks leave to the model every question they do not answer
+// themselves, rather than fail the round on a missing tool. (The next-meeting question is
+// answered without the model: the calendar tools' own run test has it.)
 class ShippingProgram : public TestHome, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ShippingProgram, LeavesQuestionsWithoutToolsToTheModel) {
@@ -166,8 +167,7 @@ TEST_P(ShippingProgram, LeavesQuestionsWithoutToolsToTheModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ShippingProgram,
-                         ::testing::Values("how long to get home?", "what's my next meeting",
-                                           "what's on my calendar today"),
+                         ::testing::Values("how long to get home?", "what's on my calendar today"),
                          [](const auto& info) { return "Question" + std::to_string(info.index); });
 
 }  // namespace
