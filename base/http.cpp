@@ -7,8 +7,11 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include <fmt/format.h>
+
+#include "base/peer_address.h"
 
 namespace base {
 namespace {
@@ -89,6 +92,7 @@ struct Transfer {
   bool stopped_by_caller = false;
   bool head_seen = false;
   bool body_to_response = false;  // on_head asked for this answer's body whole
+  std::optional<std::string> refused_peer;  // the local or private address a guarded request reached
   std::exception_ptr callback_error;
 };
 
@@ -146,6 +150,15 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     t->callback_error = std::current_exception();
   }
   return 1;
+}
+
+// Runs once the connection stands and before each request is sent on it, so a redirect or a
+// kept connection is judged too.
+int on_prerequest(void* user, char* peer, char*, int, int) {
+  auto* t = static_cast<Transfer*>(user);
+  if (!is_local_address(peer ? peer : "")) return CURL_PREREQFUNC_OK;
+  t->refused_peer = peer ? peer : "";
+  return CURL_PREREQFUNC_ABORT;
 }
 
 HttpError::Kind kind_of(CURLcode rc) {
@@ -296,6 +309,10 @@ void configure(CURL* easy, Transfer& t, const HeaderList& headers, char* error_b
   set(CURLOPT_WRITEDATA, &t);
   set(CURLOPT_HEADERFUNCTION, on_header);
   set(CURLOPT_HEADERDATA, &t);
+  if (r.public_peers_only) {
+    set(CURLOPT_PREREQFUNCTION, on_prerequest);
+    set(CURLOPT_PREREQDATA, &t);
+  }
   if (r.cancelled) {
     set(CURLOPT_XFERINFOFUNCTION, on_progress);
     set(CURLOPT_XFERINFODATA, &t);
@@ -353,6 +370,12 @@ HttpResponse http_request(const HttpRequest& request) {
 
   CURLcode rc = perform(session);
   if (transfer.callback_error) std::rethrow_exception(transfer.callback_error);
+  if (transfer.refused_peer) {
+    HttpError error(HttpError::Kind::Refused, fmt::format("{} {} refused: it reaches the local address {}",
+                                                          request.method, request.url, *transfer.refused_peer));
+    error.before_request = true;
+    throw error;
+  }
   if (rc != CURLE_OK) {
     HttpError::Kind kind = kind_of(rc);
     if (transfer.stopped_by_caller) kind = HttpError::Kind::Aborted;

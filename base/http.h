@@ -27,6 +27,9 @@ struct HttpRequest {
   int max_redirects = 5;
   // Schemes allowed for the URL and every redirect; empty allows http and https.
   std::vector<std::string> allowed_schemes;
+  // Refuse, before the request goes out, a connection (the first or a redirect's) whose peer is
+  // the machine itself or on a private network (base/peer_address.h): HttpError kind Refused.
+  bool public_peers_only = false;
   std::string ca_file;          // extra trust anchor (tests' own certificate); empty: system store
   // Streamed body: called for each chunk as it arrives; return false to stop the transfer
   // (HttpError kind Aborted). When set, the response's body stays empty.
@@ -49,7 +52,7 @@ struct HttpResponse {
 };
 
 struct HttpError : std::runtime_error {
-  enum class Kind { Connect, Timeout, Tls, Aborted, Scheme, Other };
+  enum class Kind { Connect, Timeout, Tls, Aborted, Scheme, Refused, Other };
   HttpError(Kind k, const std::string& what) : std::runtime_error(what), kind(k) {}
   Kind kind;
   int os_error = 0;             // the system's error number of a failed connect, 0 when none

@@ -232,6 +232,28 @@ INSTANTIATE_TEST_SUITE_P(
                     SchemeCase{"HttpWhenOnlyHttpsAllowed", "/hello", "", {"https"}}),
     [](const testing::TestParamInfo<SchemeCase>& info) { return info.param.name; });
 
+TEST_F(HttpTest, AGuardedRequestNeverReachesALocalPeer) {
+  std::atomic<int> answered{0};
+  server_->set_logger([&](const httplib::Request&, const httplib::Response&) { ++answered; });
+  http_request(get(server_.url("/hello")));  // leaves a kept connection the guard must judge too
+  ASSERT_EQ(answered, 1);
+  for (std::string url : {server_.url("/hello"), "http://localhost" + server_.url("/hello").substr(16),
+                          server_.url("/redirect")}) {
+    HttpRequest guarded = get(url);
+    guarded.public_peers_only = true;
+    guarded.follow_redirects = true;
+    try {
+      http_request(guarded);
+      ADD_FAILURE() << "reached " << url;
+    } catch (const HttpError& e) {
+      EXPECT_EQ(e.kind, Kind::Refused) << url;
+      EXPECT_TRUE(e.before_request) << url;
+      EXPECT_NE(std::string(e.what()).find("127.0.0.1"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(answered, 1) << "no guarded request was answered";
+}
+
 TEST_F(HttpTest, TimeOut) {
   HttpRequest r = get(server_.url("/slow"));
   r.timeout = 0.1;
