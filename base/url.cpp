@@ -40,6 +40,19 @@ std::optional<Parts> parse(std::string_view url) {
   return p;
 }
 
+std::optional<std::string> resolved(std::string_view base, std::string_view reference) {
+  UrlHandle u;
+  if (!u.h || !load(u.h.get(), base)) return std::nullopt;
+  std::string text(reference);
+  // Setting a URL on a handle that holds one resolves it against that one.
+  if (curl_url_set(u.h.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  std::string out = part(u.h.get(), CURLUPART_URL);
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
 std::optional<std::string> with_query(
     std::string_view url, const std::vector<std::pair<std::string, std::string>>& pairs) {
   UrlHandle u;

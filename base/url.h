@@ -20,6 +20,10 @@ struct Parts {
 // a malformed host...).
 std::optional<Parts> parse(std::string_view url);
 
+// The reference (a redirect's Location: absolute, or relative to the page) as an absolute URL
+// against the base; nullopt when either does not parse.
+std::optional<std::string> resolved(std::string_view base, std::string_view reference);
+
 // The URL with its query replaced by the pairs, each name and value percent-encoded;
 // nullopt when the URL does not parse.
 std::optional<std::string> with_query(std::string_view url,

@@ -23,6 +23,19 @@ TEST(Url, QueryPairsReplaceTheQuery) {
   EXPECT_EQ(with_query("not a url", {{"q", "x"}}), std::nullopt);
 }
 
+TEST(Url, ARedirectTargetResolvesAgainstThePage) {
+  struct Case {
+    const char* reference;
+    const char* absolute;
+  };
+  for (const Case& c : {Case{"/b?x=1", "https://news.example/b?x=1"}, Case{"c", "https://news.example/a/c"},
+                        Case{"//other.example/d", "https://other.example/d"},
+                        Case{"http://127.0.0.1:8/", "http://127.0.0.1:8/"}, Case{"file:///etc/passwd", "file:///etc/passwd"}}) {
+    EXPECT_EQ(url::resolved("https://news.example/a/b", c.reference), c.absolute) << c.reference;
+  }
+  EXPECT_EQ(url::resolved("not a url", "/b"), std::nullopt);
+}
+
 TEST(Url, PathExtensionOfTheLastSegment) {
   struct {
     const char* path;

@@ -8,11 +8,15 @@
 #include "vimbry/tools/places/clipboard_history.h"
 #include "vimbry/tools/places/device_state.h"
 #include "vimbry/tools/places/directions.h"
+#include "vimbry/tools/places/find_image.h"
 #include "vimbry/tools/places/git_activity.h"
 #include "vimbry/tools/places/my_location.h"
 #include "vimbry/tools/places/notes.h"
 #include "vimbry/tools/places/place_search.h"
+#include "vimbry/tools/places/read_page.h"
 #include "vimbry/tools/places/shell_history.h"
+#include "vimbry/tools/places/weather.h"
+#include "vimbry/tools/places/web_search.h"
 #include "vimbry/tools/tool_table.h"
 
 namespace vimbry::tools {
@@ -36,6 +40,12 @@ const std::vector<ToolModule>& programModules() {
        [] { return Tools{std::make_shared<places::GitActivity>(), std::make_shared<places::DeviceState>()}; }},
       {"where the user is, places and routes",
        [] { return Tools{places::makeMyLocation(), places::makePlaceSearch(), places::makeDirections()}; }},
+      {"the weather", [] { return Tools{places::makeWeather()}; }},
+      {"the web: search, Wikipedia, pages and pictures",
+       [] {
+         return Tools{places::makeSearchWeb(), places::makeWikipedia(), places::makeReadPage(),
+                      places::makeFindImage()};
+       }},
   };
   return modules;
 }
