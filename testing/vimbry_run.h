@@ -34,6 +34,8 @@ struct VimbryWorld {
   std::string timeZone = "Asia/Jerusalem";
   std::string locale = "en_US";
   std::optional<int> firstWeekday{};
+  // Variables the runs see besides the world's own (a service's key), each name and value.
+  std::vector<std::pair<std::string, std::string>> environment{};
 };
 
 class VimbryRun {
@@ -132,6 +134,10 @@ class VimbryRun {
                        {"KELBRIN_FM_SCRIPT", (root_ / "script.json").string()},
                        {"KELBRIN_DEBUG", (root_ / "debug.log").string()}};
     options.env_unset = {"KELBRIN_FM_URL", "LC_ALL", "LC_TIME", "KELBRIN_MEMORY_DB", "TAVILY_API_KEY"};
+    for (const auto& [name, value] : world_.environment) {
+      options.env_set[name] = value;
+      std::erase(options.env_unset, name);
+    }
     return base::run_process(options, input, 60);
   }
 
