@@ -68,7 +68,8 @@ TEST_F(WebToolsRun, TheToolListOffersTheWebTools) {
 
 TEST_F(WebToolsRun, TheModelCannotReadTheMachineItself) {
   web.answer("/private", {.body = "<p>secret</p>", .contentType = "text/html"});
-  auto lines = runner->chatCallingTool("read this page", "readPage", {{"url", web.url("/private")}}, "I can't.");
+  auto lines = runner->chatCallingTool("read the page at " + web.url("/private"), "readPage",
+                                       {{"url", web.url("/private")}}, "I can't.");
   EXPECT_THAT(toolOutput(), HasSubstr("That address can't be read.")) << runner->last().out << runner->last().err;
   EXPECT_THAT(lines, ::testing::Contains(base::Json("I can't.")));
   EXPECT_THAT(runner->last().out, Not(HasSubstr("Reading the page"))) << "no status before a refusal";
@@ -98,7 +99,7 @@ TEST_F(WebToolsRun, TheModelsWeatherCallGivesCardsAndARunByNameNone) {
 TEST_F(WebToolsRun, TheSearchKeyStaysOutOfTheLogAndTheOutput) {
   web.answer("/tavily/search", {.status = 401, .body = R"({"detail": "bad key tvly-run-secret-7"})"});
   web.answer("/ddg/html/", {.status = 503});
-  runner->chatCallingTool("search the news", "searchWeb", {{"query", "news"}}, "Nothing.");
+  runner->chatCallingTool("will it rain? search the news", "searchWeb", {{"query", "news"}}, "Nothing.");
   EXPECT_THAT(toolOutput(), HasSubstr("Failed: HTTP 503"));
   ASSERT_EQ(web.requests().front().header("Authorization"), std::string("Bearer ") + tavilyKey);
   EXPECT_THAT(runner->debugLog(), HasSubstr("searchWeb"));
