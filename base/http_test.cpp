@@ -233,10 +233,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SchemeCase>& info) { return info.param.name; });
 
 TEST_F(HttpTest, AGuardedRequestNeverReachesALocalPeer) {
-  std::atomic<int> answered{0};
-  server_->set_logger([&](const httplib::Request&, const httplib::Response&) { ++answered; });
+  // Shared with the logger, which also sees the server's closing request after the test.
+  auto answered = std::make_shared<std::atomic<int>>(0);
+  server_->set_logger([answered](const httplib::Request&, const httplib::Response&) { ++*answered; });
   http_request(get(server_.url("/hello")));  // leaves a kept connection the guard must judge too
-  ASSERT_EQ(answered, 1);
+  ASSERT_EQ(*answered, 1);
   for (std::string url : {server_.url("/hello"), "http://localhost" + server_.url("/hello").substr(16),
                           server_.url("/redirect")}) {
     HttpRequest guarded = get(url);
@@ -251,7 +252,7 @@ TEST_F(HttpTest, AGuardedRequestNeverReachesALocalPeer) {
       EXPECT_NE(std::string(e.what()).find("127.0.0.1"), std::string::npos) << e.what();
     }
   }
-  EXPECT_EQ(answered, 1) << "no guarded request was answered";
+  EXPECT_EQ(*answered, 1) << "no guarded request was answered";
 }
 
 TEST_F(HttpTest, TimeOut) {
