@@ -1,6 +1,5 @@
 #include "vimbry/tools/places/read_page.h"
 
-#include <mutex>
 #include <optional>
 
 #include "base/regex.h"
@@ -41,7 +40,7 @@ struct Arguments {
   }
 };
 
-// A redirect's own target, judged like the address the model gave, before it is asked for.
+// A redirect's target, or the peer a connection reached, is not one to read.
 struct Refused {};
 
 base::HttpResponse sent(const base::HttpRequest& request) {
