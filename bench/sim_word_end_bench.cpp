@@ -1,7 +1,7 @@
 // The word end as the user lives it on the simulated Mac: the space key goes through the
 // system's event tap into the core's key handler, the worker reads the field, finds the
-// Hebrew word typed on English keys and rewrites it with keystrokes of its own, and the field
-// shows the fix. Timed on the system clock from the space until the field holds the Hebrew
+// Hebrew word typed on English keys (or the English slip) and rewrites it with keystrokes of
+// its own, and the field shows the fix. Timed on the system clock from the space until the field holds the Hebrew
 // word; typing the word before it is not timed. Arg 1 is the whole time the user waits; arg 0
 // leaves out the check's deliberate pauses (the wait before reading the field, the settle
 // after holding the keyboard), which a clock that skips waits cannot remove without also
@@ -177,12 +177,11 @@ class SimDesktop {
   mac::testing::FrontField front_;
 };
 
-void BM_SimWordEndLayoutFix(benchmark::State& state) {
+// Types `typed`, then times the space until the field holds `wanted`.
+void time_word_end(benchmark::State& state, const std::string& typed, const std::string& wanted) {
   testing::TempHome home;
   SimDesktop desktop;
   const bool with_pauses = state.range(0) == 1;
-  const std::string typed = "akuo";       // שלום on the English keys
-  const std::string wanted = "שלום ";
   // The first word end loads the word lists and the spell checker's dictionaries.
   if (!desktop.reset_field() || !desktop.type_untimed(typed + " ") || desktop.field().text() != wanted) {
     state.SkipWithError(("the warm-up left \"" + desktop.field().text() + "\"").c_str());
@@ -215,8 +214,23 @@ void BM_SimWordEndLayoutFix(benchmark::State& state) {
   }
   state.counters["fixed"] = static_cast<double>(fixed);
 }
+void BM_SimWordEndLayoutFix(benchmark::State& state) {
+  time_word_end(state, "akuo", "שלום ");  // שלום on the English keys
+}
+
+// A slip in an English word, fixed by the system spell checker's correction.
+void BM_SimWordEndSpellingFix(benchmark::State& state) {
+  time_word_end(state, "I have teh", "I have the ");
+}
+
 // Each round takes the check's pauses in real time, so the rounds are few.
 BENCHMARK(BM_SimWordEndLayoutFix)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(20)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
+BENCHMARK(BM_SimWordEndSpellingFix)
     ->Arg(0)
     ->Arg(1)
     ->Iterations(20)

@@ -1,16 +1,78 @@
-// The system spell checker's check of a correctly spelled word, through the stand-in.
+// The system spell checker through the stand-in: checking a word, and the spelling engine's
+// correction, guesses and completions beside hunspell's own suggestions for the same words.
 #include <benchmark/benchmark.h>
+#include <hunspell/hunspell.hxx>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
 #include "platform/spell_checker.h"
 
 namespace {
 
+namespace spell = platform::spell;
+
+// Common English slips of every kind: swapped, doubled and undoubled letters, vowels, sounds.
+const std::vector<std::string> SLIPS = {
+    "teh",       "recieve",   "seperate", "definately", "occured",    "untill",    "wierd",
+    "beleive",   "goverment", "accomodate", "tommorow", "begining",   "comming",   "acheive",
+    "enviroment", "neccessary", "calender", "existance", "publically", "truely"};
+
+platform::NSRange whole(const std::string& word) { return {0, long(base::text::u16_length(word))}; }
+
+// What the process holds in memory now, in MB.
+double resident_mb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
 void BM_SpellCheckRightWord(benchmark::State& state) {
   const std::string word = state.range(0) == 0 ? "hello" : "\u05E9\u05DC\u05D5\u05DD";
   const std::string language = state.range(0) == 0 ? "en" : "he";
-  platform::spell::check_spelling(word, 0, language);  // loads the dictionary
-  for (auto _ : state) benchmark::DoNotOptimize(platform::spell::check_spelling(word, 0, language));
+  spell::check_spelling(word, 0, language);  // loads the dictionary
+  for (auto _ : state) benchmark::DoNotOptimize(spell::check_spelling(word, 0, language));
 }
 BENCHMARK(BM_SpellCheckRightWord)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// What the core asks of a misspelled word at its end: the correction, then the guesses. The
+// resident counter is the whole process's, with both languages loaded (hunspell included).
+void BM_SpellingCorrectionAndGuesses(benchmark::State& state) {
+  const double before = resident_mb();
+  spell::sim::wait_until_loaded();
+  state.counters["resident_MB_loaded"] = resident_mb();
+  state.counters["resident_MB_added"] = resident_mb() - before;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::string& word = SLIPS[i++ % SLIPS.size()];
+    benchmark::DoNotOptimize(spell::correction(whole(word), word, "en"));
+    benchmark::DoNotOptimize(spell::guesses(whole(word), word, "en"));
+  }
+}
+BENCHMARK(BM_SpellingCorrectionAndGuesses)->Unit(benchmark::kMicrosecond);
+
+// hunspell's own suggestions for the same words, the engine's yardstick.
+void BM_HunspellSuggest(benchmark::State& state) {
+  Hunspell hunspell("/usr/share/hunspell/en_US.aff", "/usr/share/hunspell/en_US.dic");
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(hunspell.suggest(SLIPS[i++ % SLIPS.size()]));
+}
+BENCHMARK(BM_HunspellSuggest)->Unit(benchmark::kMicrosecond);
+
+void BM_SpellingCompletions(benchmark::State& state) {
+  const std::vector<std::pair<std::string, std::string>> partials = {
+      {"con", "en"}, {"pre", "en"}, {"the", "en"}, {"\u05E9\u05DC\u05D5", "he"}};
+  spell::sim::wait_until_loaded();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& [partial, language] = partials[i++ % partials.size()];
+    benchmark::DoNotOptimize(spell::completions(whole(partial), partial, language));
+  }
+}
+BENCHMARK(BM_SpellingCompletions)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

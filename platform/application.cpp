@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/run_loop.h"
+#include "platform/spell_checker.h"
 #include "platform/terminal_screen.h"
 #include "platform/window.h"
 #include "platform/workspace.h"
@@ -83,6 +84,7 @@ void run() {
     main_run_loop().run();
     return;
   }
+  spell::load_in_background();
   if (::isatty(STDIN_FILENO)) terminal::attach_screen(terminate);
   else terminal::attach_pipe(terminate);
   main_run_loop().run();

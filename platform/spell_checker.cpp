@@ -1,21 +1,21 @@
 #include "platform/spell_checker.h"
 
 #include <hunspell/hunspell.hxx>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <tuple>
-#include <unordered_map>
+#include <unordered_set>
 
-#include "base/one_edit.h"
 #include "base/resources.h"
 #include "base/text.h"
+#include "platform/speller.h"
 
 namespace platform::spell {
 namespace {
@@ -24,79 +24,100 @@ namespace fs = std::filesystem;
 namespace text = base::text;
 
 constexpr const char* DICTIONARIES = "/usr/share/hunspell";
-constexpr std::size_t MAX_COMPLETIONS = 10;
 
-// One language's dictionary. Hunspell objects are not safe for concurrent calls, so each is
-// used under its own lock.
+// Set once the program has started loading every dictionary on threads of their own: from
+// then on a question never waits for a load, and a dictionary still loading answers as a
+// language without one does. Until then (tests) the first question loads what it needs.
+std::atomic<bool> loading_in_background{false};
+
+// hunspell's Hebrew dictionary writes geresh and gershayim as ASCII quotes.
+std::string hebrew_quotes_as_ascii(std::string word) {
+  word = text::replace_all(word, "\u05F3", "'");
+  return text::replace_all(word, "\u05F4", "\"");
+}
+
+// One language: hunspell, which checks a word, and the spelling engine, which corrects,
+// guesses and completes. Hunspell objects are not safe for concurrent calls, so each is used
+// under its own lock; the engine is immutable once built.
 class Dictionary {
  public:
-  Dictionary(std::string name, std::string short_name)
-      : name_(std::move(name)), short_name_(std::move(short_name)) {}
+  Dictionary(std::string name, std::string short_name, Script script)
+      : name_(std::move(name)), short_name_(std::move(short_name)), script_(script) {}
 
-  bool known() {
-    std::call_once(load_once_, [this] {
+  // Both stages, in order; a later caller waits for the first.
+  void load() {
+    std::call_once(checker_once_, [this] {
       fs::path base = fs::path(DICTIONARIES) / name_;
       fs::path aff = base.string() + ".aff", dic = base.string() + ".dic";
       std::error_code ec;
       if (fs::exists(aff, ec) && fs::exists(dic, ec))
         hunspell_ = std::make_unique<Hunspell>(aff.c_str(), dic.c_str());
+      checker_ready_ = true;
     });
-    return hunspell_ != nullptr;
+    std::call_once(speller_once_, [this] {
+      if (hunspell_) speller_ = std::make_unique<Speller>(sources());
+      speller_ready_ = true;
+    });
   }
 
-  bool spelled_right(const std::string& word) {
-    if (!known()) return true;
-    std::lock_guard lock(mu_);
-    return hunspell_->spell(word);
+  // The stage a question needs, or null when the language has none or it is still loading.
+  Hunspell* checker() {
+    if (!loading_in_background) load();
+    return checker_ready_ ? hunspell_.get() : nullptr;
+  }
+  const Speller* speller() {
+    if (!loading_in_background) load();
+    return speller_ready_ ? speller_.get() : nullptr;
   }
 
-  std::vector<std::string> suggest(const std::string& word) {
-    if (!known()) return {};
-    std::lock_guard lock(mu_);
-    return hunspell_->suggest(word);
-  }
+  bool spelled_right(const std::string& word) { return !checker() || accepts(word); }
 
-  // The dictionary's stems, case-folded and sorted, each with the form to offer.
-  const std::vector<std::pair<std::string, std::string>>& stems() {
-    std::call_once(stems_once_, [this] {
-      std::ifstream dic(fs::path(DICTIONARIES) / (name_ + ".dic"));
+  // A name of the delivered list, exactly as written there.
+  bool name(const std::string& word) {
+    std::call_once(names_once_, [this] {
+      if (script_ != Script::latin) return;
+      std::ifstream in(base::resources_dir() / "names.txt");
       std::string line;
-      std::getline(dic, line);  // the entry count
-      while (std::getline(dic, line)) {
-        std::string word = line.substr(0, line.find_first_of("/\t "));
-        if (!word.empty()) stems_.emplace_back(text::casefold(word), word);
-      }
-      std::sort(stems_.begin(), stems_.end());
-      stems_.erase(std::unique(stems_.begin(), stems_.end()), stems_.end());
+      while (std::getline(in, line))
+        if (!line.empty() && line[0] != '#') names_.insert(line);
     });
-    return stems_;
-  }
-
-  // A word's place in the delivered frequency list (lower is commoner), INT_MAX when absent.
-  int rank(const std::string& word) {
-    std::call_once(ranks_once_, [this] {
-      std::ifstream freq(base::resources_dir() / ("words_" + short_name_ + "_freq.txt"));
-      std::string line;
-      int rank = 0;
-      while (std::getline(freq, line))
-        if (!line.empty()) ranks_.emplace(text::casefold(line), rank++);
-    });
-    auto it = ranks_.find(text::casefold(word));
-    return it == ranks_.end() ? INT_MAX : it->second;
+    return names_.contains(word);
   }
 
  private:
+  Speller::Sources sources() {
+    const fs::path resources = base::resources_dir();
+    Speller::Sources s;
+    s.script = script_;
+    if (script_ == Script::latin)
+      s.word_lists = {resources / "words_en_forms.txt", resources / "words.txt"};
+    else
+      s.word_lists = {resources / "words_he.txt"};
+    s.frequencies = resources / ("words_" + short_name_ + "_freq.txt");
+    s.affixes = fs::path(DICTIONARIES) / (name_ + ".aff");
+    s.accepts = [this](const std::string& word) { return accepts(word); };
+    return s;
+  }
+
+  // Once hunspell has loaded.
+  bool accepts(const std::string& word) {
+    std::lock_guard lock(mu_);
+    return hunspell_->spell(script_ == Script::hebrew ? hebrew_quotes_as_ascii(word) : word);
+  }
+
   std::string name_, short_name_;
-  std::once_flag load_once_, stems_once_, ranks_once_;
+  Script script_;
+  std::once_flag checker_once_, speller_once_, names_once_;
+  std::atomic<bool> checker_ready_{false}, speller_ready_{false};
   std::unique_ptr<Hunspell> hunspell_;
+  std::unique_ptr<Speller> speller_;
   std::mutex mu_;
-  std::vector<std::pair<std::string, std::string>> stems_;
-  std::unordered_map<std::string, int> ranks_;
+  std::unordered_set<std::string> names_;
 };
 
 Dictionary* dictionary(const std::string& language) {
-  static auto* english = new Dictionary("en_US", "en");
-  static auto* hebrew = new Dictionary("he_IL", "he");
+  static auto* english = new Dictionary("en_US", "en", Script::latin);
+  static auto* hebrew = new Dictionary("he_IL", "he", Script::hebrew);
   if (language.rfind("en", 0) == 0) return english;
   if (language.rfind("he", 0) == 0) return hebrew;
   return nullptr;
@@ -168,75 +189,41 @@ std::vector<std::string> guesses(NSRange range, const std::string& t,
   if (auto s = scripted(t, range, language); s && s->guesses) return *s->guesses;
   Dictionary* dict = dictionary(language);
   std::string word = word_at(range, t);
-  if (!dict || word.empty()) return {};
-  return dict->suggest(word);
+  if (!dict || word.empty() || dict->spelled_right(word)) return {};
+  const Speller* speller = dict->speller();
+  return speller ? speller->guesses(word) : std::vector<std::string>{};
 }
 
-// Hunspell makes no corrections by itself. The closest honest rule: a misspelled word is
-// corrected to the commonest (by the delivered frequency list, then in hunspell's order) of
-// hunspell's guesses that are a single slip away (one letter changed, added, dropped, or two
-// neighbours swapped, letter case aside), the kind of mistake the system corrects as the user
-// types; a word with no such guess is left alone.
+// The correction the system makes by itself: only of a misspelled word of letters, never of
+// a name or a word in capitals throughout, and only when one form is clearly the likeliest.
 std::optional<std::string> correction(NSRange range, const std::string& t,
                                       const std::string& language) {
   if (auto s = scripted(t, range, language); s && s->correction) return *s->correction;
   Dictionary* dict = dictionary(language);
   std::string word = word_at(range, t);
-  if (!dict || word.empty() || dict->spelled_right(word)) return std::nullopt;
-  std::u32string folded = text::to_u32(text::casefold(word));
-  std::optional<std::string> best;
-  int best_rank = INT_MAX;
-  for (const std::string& guess : dict->suggest(word)) {
-    if (!text::one_edit_apart(folded, text::to_u32(text::casefold(guess)))) continue;
-    int rank = dict->rank(guess);
-    if (!best || rank < best_rank) best = guess, best_rank = rank;
-  }
-  return best;
+  if (!dict || word.empty() || dict->spelled_right(word) || dict->name(word)) return std::nullopt;
+  const std::u32string letters = text::to_u32(word);
+  if (std::any_of(letters.begin(), letters.end(), [](char32_t c) { return text::is_digit(c); }))
+    return std::nullopt;
+  if (text::length(word) > 1 && text::upper(word) == word && text::lower(word) != word)
+    return std::nullopt;
+  const Speller* speller = dict->speller();
+  return speller ? speller->correction(word) : std::nullopt;
 }
 
-// Hunspell completes nothing. The closest honest rule: the dictionary's own words that begin
-// with the partial word and are longer than it, which hunspell itself accepts, commonest
-// first by the delivered frequency list, then shortest and in alphabetical order. Letter case
-// aside for a word written in small letters, whose completion takes the partial word's
-// capital first letter; a word with capitals of its own (a name) only when the partial word
-// begins it exactly.
 std::vector<std::string> completions(NSRange range, const std::string& t,
                                      const std::string& language) {
   Dictionary* dict = dictionary(language);
   std::string partial = word_at(range, t);
-  if (!dict || partial.empty() || !dict->known()) return {};
-  const auto& stems = dict->stems();
-  std::string key = text::casefold(partial);
-  std::string first = text::slice(partial, 0, 1);
-  bool capital = text::upper(first) == first && text::lower(first) != first;
-  struct Found {
-    int rank;
-    std::string word;
-  };
-  std::vector<Found> found;
-  for (auto it = std::lower_bound(stems.begin(), stems.end(), std::make_pair(key, std::string()));
-       it != stems.end() && it->first.rfind(key, 0) == 0; ++it) {
-    if (it->first == key) continue;
-    std::string word = it->second;
-    if (word != text::lower(word)) {
-      if (word.rfind(partial, 0) != 0) continue;
-    } else if (capital) {
-      word = text::upper(text::slice(word, 0, 1)) + text::slice(word, 1);
-    }
-    found.push_back({dict->rank(word), std::move(word)});
-  }
-  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    if (a.rank != b.rank) return a.rank < b.rank;
-    if (a.word.size() != b.word.size()) return a.word.size() < b.word.size();
-    return a.word < b.word;
-  });
-  std::vector<std::string> out;
-  for (const Found& f : found) {
-    if (out.size() == MAX_COMPLETIONS) break;
-    if (dict->spelled_right(f.word) && std::find(out.begin(), out.end(), f.word) == out.end())
-      out.push_back(f.word);
-  }
-  return out;
+  if (!dict || partial.empty()) return {};
+  const Speller* speller = dict->speller();
+  return speller ? speller->completions(partial) : std::vector<std::string>{};
+}
+
+void load_in_background() {
+  if (loading_in_background.exchange(true)) return;
+  for (const char* language : {"en", "he"})
+    std::thread([dict = dictionary(language)] { dict->load(); }).detach();
 }
 
 namespace sim {
@@ -246,6 +233,10 @@ void script(const std::string& t, NSRange range, const std::string& language,
   auto& s = scripts();
   std::lock_guard lock(s.mu);
   s.answers[{t, range.location, range.length, language}] = std::move(answers);
+}
+
+void wait_until_loaded() {
+  for (const char* language : {"en", "he"}) dictionary(language)->load();
 }
 
 void reset_spelling() {

@@ -4,8 +4,10 @@
 // units of the string it is given, as the platform's checker does; the spell document tag is
 // always 0, so there is no per-document list of ignored words.
 //
-// The simulated Mac answers with hunspell and Debian's dictionaries ("en" → en_US, "he" →
-// he_IL); a language without a dictionary finds nothing misspelled and nothing to offer.
+// The simulated Mac checks a word with hunspell and Debian's dictionaries ("en" → en_US, "he" →
+// he_IL), and corrects, guesses and completes with a spelling engine of its own over every
+// form those dictionaries accept (speller.h); a language without a dictionary finds nothing
+// misspelled and nothing to offer.
 // Tests may script the answer to one exact question (string, range, language) in place of
 // the dictionary's, to stand for a checker that ranks by the sentence around the word.
 #include <climits>
@@ -37,7 +39,15 @@ std::optional<std::string> correction(NSRange range, const std::string& text,
 std::vector<std::string> completions(NSRange range, const std::string& text,
                                      const std::string& language);
 
+// Starts loading every language's dictionary on threads of their own, as the system does when
+// it starts. From then on no question waits for a load: a language still loading finds
+// nothing misspelled and offers nothing. Without it, the first question loads what it needs.
+void load_in_background();
+
 namespace sim {
+
+// Waits until every language's dictionary has loaded.
+void wait_until_loaded();
 
 struct Scripted {
   std::optional<std::vector<std::string>> guesses = std::nullopt;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
+
+#include "base/text.h"
 
 namespace platform::spell {
 namespace {
@@ -76,6 +79,109 @@ TEST(SpellChecker, ScriptedAnswersStandForAQuestionInContext) {
   EXPECT_EQ(correction({0, 1}, text, "en"), std::nullopt);
   sim::reset_spelling();
   EXPECT_EQ(correction({7, 5}, text, "en"), std::nullopt);
+}
+
+// The corrections made without asking, one table per language, named by the kind of slip.
+struct FixCase {
+  std::string name, language, typed;
+  std::optional<std::string> fixed;
+};
+
+class Corrections : public ::testing::TestWithParam<FixCase> {};
+
+TEST_P(Corrections, FixTheSlipAndOfferItFirst) {
+  const auto& c = GetParam();
+  const NSRange whole{0, long(base::text::u16_length(c.typed))};
+  EXPECT_EQ(correction(whole, c.typed, c.language), c.fixed);
+  if (c.fixed) {
+    auto offered = guesses(whole, c.typed, c.language);
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered.front(), *c.fixed);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    English, Corrections,
+    ::testing::Values(
+        FixCase{"SwappedNeighbours", "en", "jsut", "just"},
+        FixCase{"NeighbourKey", "en", "hwllo", "hello"},
+        FixCase{"DoubledLetter", "en", "comming", "coming"},
+        FixCase{"UndoubledLetter", "en", "tommorow", "tomorrow"},
+        // A first letter is rarely wrong: not "vomited".
+        FixCase{"UndoubledNotTheFirstLetter", "en", "comited", "committed"},
+        FixCase{"VowelForVowel", "en", "seperate", "separate"},
+        FixCase{"SwappedVowels", "en", "acheive", "achieve"},
+        FixCase{"AffixFileReplacement", "en", "enuff", "enough"},
+        FixCase{"SoundsAlikeTwoEditsAway", "en", "definately", "definitely"},
+        FixCase{"CapitalKept", "en", "Seperate", "Separate"}),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Hebrew, Corrections,
+    ::testing::Values(
+        FixCase{"FinalMem", "he", "\u05E9\u05DC\u05D5\u05DE", "\u05E9\u05DC\u05D5\u05DD"},
+        FixCase{"FinalKaf", "he", "\u05DE\u05DC\u05DB", "\u05DE\u05DC\u05DA"},
+        FixCase{"FinalNun", "he", "\u05E9\u05D5\u05DC\u05D7\u05E0", "\u05E9\u05D5\u05DC\u05D7\u05DF"},
+        FixCase{"TetForTav", "he", "\u05D8\u05DC\u05DE\u05D9\u05D3", "\u05EA\u05DC\u05DE\u05D9\u05D3"},
+        FixCase{"TetForTavAfterAPrefix", "he", "\u05D5\u05D8\u05DC\u05DE\u05D9\u05D3",
+                "\u05D5\u05EA\u05DC\u05DE\u05D9\u05D3"},
+        FixCase{"SamekhForShin", "he", "\u05D3\u05D1\u05E1", "\u05D3\u05D1\u05E9"},
+        FixCase{"VavForBet", "he", "\u05E8\u05D5\u05D5\u05D5\u05D8", "\u05E8\u05D5\u05D1\u05D5\u05D8"}),
+    [](const auto& info) { return info.param.name; });
+
+// Slips whose fix is among the first three guesses, though not clear enough to make unasked.
+struct GuessCase {
+  std::string name, language, typed, first;
+};
+
+TEST(SpellChecker, FixAmongTheFirstThreeGuesses) {
+  for (const auto& c : std::vector<GuessCase>{
+           // Letters that sound alike: כ for ח, ק for כ, א for ע.
+           {"KafForHet", "he", "\u05D0\u05DB\u05D5\u05EA", "\u05D0\u05D7\u05D5\u05EA"},
+           {"AlefForAyin", "he", "\u05D0\u05DB\u05E9\u05D9\u05D5", "\u05E2\u05DB\u05E9\u05D9\u05D5"},
+           // Defective spelling: a י or a ו left out.
+           {"YodLeftOut", "he", "\u05EA\u05E7\u05D5\u05DF", "\u05EA\u05D9\u05E7\u05D5\u05DF"},
+           {"VavLeftOut", "he", "\u05E2\u05D9\u05EA\u05DF", "\u05E2\u05D9\u05EA\u05D5\u05DF"},
+       }) {
+    const NSRange whole{0, long(base::text::u16_length(c.typed))};
+    auto offered = guesses(whole, c.typed, c.language);
+    offered.resize(std::min<std::size_t>(offered.size(), 3));
+    EXPECT_NE(std::find(offered.begin(), offered.end(), c.first), offered.end()) << c.name;
+  }
+}
+
+TEST(SpellChecker, WordsNeverChanged) {
+  for (const auto& [language, word] : std::vector<std::pair<std::string, std::string>>{
+           {"en", "the"},            // a word the dictionary accepts
+           {"en", "Yagur"},          // a delivered name the dictionary lacks
+           {"en", "TEH"},            // capitals throughout
+           {"en", "teh2"},           // digits
+           {"en", "paris"},          // the same letters as a word, in other capitals
+           {"he", "\u05D1\u05D1\u05E7\u05E9\u05D4"},  // בבקשה, a Hebrew word
+       }) {
+    const NSRange whole{0, long(base::text::u16_length(word))};
+    EXPECT_EQ(correction(whole, word, language), std::nullopt) << word;
+  }
+  EXPECT_TRUE(guesses({0, 3}, "the", "en").empty());
+}
+
+// Two fixes as likely as each other: no correction, and both are offered.
+TEST(SpellChecker, NoCorrectionWithoutAClearLead) {
+  for (const auto& [language, typed, one, other] :
+       std::vector<std::tuple<std::string, std::string, std::string, std::string>>{
+           {"en", "gril", "girl", "grill"},
+           // ק for כ or ת for ט: each one letter that sounds alike.
+           {"he", "\u05E7\u05EA\u05D1", "\u05DB\u05EA\u05D1", "\u05E7\u05D8\u05D1"}}) {
+    const NSRange whole{0, long(base::text::u16_length(typed))};
+    EXPECT_EQ(correction(whole, typed, language), std::nullopt) << typed;
+    auto offered = guesses(whole, typed, language);
+    ASSERT_GE(offered.size(), 2u) << typed;
+    std::vector<std::string> first_two(offered.begin(), offered.begin() + 2);
+    std::sort(first_two.begin(), first_two.end());
+    std::vector<std::string> expected{one, other};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(first_two, expected) << typed;
+  }
 }
 
 }  // namespace

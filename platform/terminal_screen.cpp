@@ -20,6 +20,7 @@
 #include "platform/panel.h"
 #include "platform/quartz_events.h"
 #include "platform/run_loop.h"
+#include "platform/spell_checker.h"
 #include "platform/status_item.h"
 #include "platform/window_screen.h"
 #include "platform/workspace.h"
@@ -353,7 +354,9 @@ void attach_pipe(std::function<void()> quit) {
       if (n <= 0) break;
       bytes.append(buf, std::size_t(n));
     }
-    // Give the program time to start listening before the first key.
+    // Give the program time to start listening before the first key; keys typed in one burst
+    // are a script, which expects the system's spell checker to have loaded.
+    spell::sim::wait_until_loaded();
     wait_idle(200ms, 10000ms);
     for (std::size_t i = 0; i < bytes.size();) {
       char c = bytes[i];

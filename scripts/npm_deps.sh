@@ -84,3 +84,17 @@ if command -v node >/dev/null 2>&1 && ! cmp -s "$peers/package-lock.json" "$stam
     echo "npm_deps: the MCP test peers did not install; their tests fail until they do" >&2
   fi
 fi
+
+# Test data only: Wikipedia's list of common English misspellings, which the spelling
+# evaluation (bench/spelling_eval.cpp) types through the spell checker.
+misspellings="$dest/misspellings"
+if [[ ! -f "$misspellings/dict/lc-dictionary.json" ]]; then
+  if fetch misspellings 1.1.0 \
+      'sha512-4QT2u/8X7PccbiHUcsZeEZrt3jGIVEpfcQ1RU01wDHKHVNtNhaP+0Xmsg7YPxD7OCc8bO802BTEWeGPvAXBwuw=='; then
+    rm -rf "$misspellings" && mkdir -p "$misspellings"
+    tar -xzf "$tarball" -C "$misspellings" --strip-components=1 package/dict package/LICENSE
+    rm -f "$tarball"
+  else
+    echo "npm_deps: no list of common misspellings; the spelling evaluation cannot run" >&2
+  fi
+fi

@@ -11,7 +11,7 @@ packages=(
   libdfp-dev libgumbo-dev libyaml-cpp-dev libzip-dev libboost-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpython3-dev python3 python3-onnx python3-numpy pandoc
-  libhunspell-dev hunspell-en-us hunspell-he
+  libhunspell-dev hunspell-en-us hunspell-he hunspell-tools
   libical-dev libpoppler-cpp-dev bubblewrap qpdf libjpeg-dev libpng-dev
   tesseract-ocr tesseract-ocr-heb espeak-ng sox tzdata
   libsecret-1-dev gnome-keyring dbus-daemon

@@ -1,0 +1,57 @@
+#pragma once
+// Every word form of one language, with its frequency rank, searchable two ways: the forms
+// within two edits of a typed word, and the forms that begin with a partial word.
+//
+// Hand-written: neither Debian nor npm has a C++ library for approximate dictionary lookup
+// with an error model of our own. The search is the symmetric-delete method: every form is
+// filed under itself and each string made by deleting one or two of its letters, so a typed
+// word finds its candidates by looking up its own deletions, without trying every word. The
+// filing keeps only a hash bucket per deletion (collisions merely add candidates that the
+// exact distance check then drops), which keeps both languages' index well under 200 MB.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform::spell {
+
+class SpellingIndex {
+ public:
+  struct Form {
+    std::string written;  // as the dictionary writes it ("Paris", "don't")
+    int rank;             // place in the frequency list, lower is commoner
+  };
+  // The index of no words.
+  SpellingIndex() = default;
+  explicit SpellingIndex(std::vector<Form> forms);
+
+  std::size_t size() const { return ranks_.size(); }
+  std::string_view folded(std::uint32_t id) const;
+  std::string_view written(std::uint32_t id) const;
+  int rank(std::uint32_t id) const { return ranks_[id]; }
+
+  // The forms whose folded spelling is within max_edits (at most 2) letter edits of the
+  // folded word, a swap of neighbours counting as one.
+  std::vector<std::uint32_t> within(std::u32string_view folded, int max_edits) const;
+  // The forms whose folded spelling begins with the folded prefix, as a range of ids.
+  std::pair<std::uint32_t, std::uint32_t> beginning_with(std::string_view folded_prefix) const;
+  // Whether some form is spelled so, letter case aside.
+  bool contains(std::string_view folded) const;
+
+  // The index's own memory, for the benchmark.
+  std::size_t bytes() const;
+
+ private:
+  std::string folded_text_, written_text_;
+  std::vector<std::uint32_t> folded_at_, written_at_;  // one more than forms: the ends
+  std::vector<std::int32_t> ranks_;
+  std::vector<std::uint32_t> bucket_at_;  // where each bucket's ids begin in filed_
+  std::vector<std::uint32_t> filed_;
+  std::uint64_t bucket_mask_ = 0;
+};
+
+// Letter case folded as the index folds it.
+std::string fold_case(std::string_view word);
+
+}  // namespace platform::spell

@@ -1,0 +1,72 @@
+#include "platform/spelling_index.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "base/resources.h"
+#include "base/text.h"
+#include "platform/spelling_slips.h"
+
+namespace platform::spell {
+namespace {
+
+namespace text = base::text;
+
+// The index must find exactly what trying every word would: a filing or lookup fault shows
+// as a form missed or a form too far.
+TEST(SpellingIndex, FindsWhatTryingEveryWordFinds) {
+  std::ifstream in(base::resources_dir() / "words_en_forms.txt");
+  std::vector<SpellingIndex::Form> forms;
+  std::string line;
+  for (int n = 0; std::getline(in, line); ++n)
+    if (n % 7 == 0) forms.push_back({line, n});
+  ASSERT_GT(forms.size(), 10000u);
+  const SpellingIndex index(forms);
+  for (std::string typed : {"teh", "recieve", "comited", "seperate", "Amercia", "xq", "definatly",
+                            "accomodation", "don't", "zzzzzzzz"}) {
+    const std::u32string word = text::to_u32(fold_case(typed));
+    for (int edits : {1, 2}) {
+      std::vector<std::string> expected, found;
+      for (const auto& f : forms)
+        if (edit_distance(text::to_u32(fold_case(f.written)), word, edits) <= edits)
+          expected.push_back(f.written);
+      for (std::uint32_t id : index.within(word, edits)) found.emplace_back(index.written(id));
+      std::sort(expected.begin(), expected.end());
+      std::sort(found.begin(), found.end());
+      EXPECT_EQ(found, expected) << typed << " within " << edits;
+    }
+  }
+}
+
+TEST(SpellingIndex, PrefixRunsAndLookupsFoldLetterCase) {
+  const SpellingIndex index({{"Paris", 5}, {"pa", 1}, {"pan", 2}, {"panel", 3}, {"zoo", 4}});
+  auto [first, last] = index.beginning_with("pa");
+  std::vector<std::string> run;
+  for (auto id = first; id < last; ++id) run.emplace_back(index.written(id));
+  EXPECT_EQ(run, (std::vector<std::string>{"pa", "pan", "panel", "Paris"}));
+  EXPECT_TRUE(index.contains("paris"));
+  EXPECT_FALSE(index.contains("pari"));
+  auto [none, none_end] = index.beginning_with("q");
+  EXPECT_EQ(none, none_end);
+  EXPECT_TRUE(SpellingIndex().within(U"abc", 2).empty());
+}
+
+struct DistanceCase {
+  std::u32string a, b;
+  int distance;
+};
+
+TEST(EditDistance, SwapOfNeighboursCountsAsOneEdit) {
+  for (const auto& c : std::vector<DistanceCase>{{U"teh", U"the", 1},
+                                                 {U"abc", U"cab", 2},
+                                                 {U"kitten", U"sitting", 3},
+                                                 {U"", U"ab", 2},
+                                                 {U"same", U"same", 0}})
+    EXPECT_EQ(edit_distance(c.a, c.b, 2), std::min(c.distance, 3))
+        << text::from_u32(c.a) << "/" << text::from_u32(c.b);
+}
+
+}  // namespace
+}  // namespace platform::spell

@@ -1,0 +1,273 @@
+#include "platform/spelling_slips.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "base/text.h"
+
+namespace platform::spell {
+namespace {
+
+namespace text = base::text;
+
+// Costs against 1 for a plain edit, tuned on a list of common English misspellings.
+constexpr double PLAIN = 1.0;
+constexpr double NEIGHBOUR_KEY = 0.95;
+constexpr double SWAPPED = 0.85;
+constexpr double DOUBLING = 0.4;
+constexpr double VOWEL_FOR_VOWEL = 0.9;
+constexpr double STRAY_PLURAL = 0.9;  // added to an "s" typed after a whole word
+constexpr double FIRST_LETTER = 0.5;  // added to an edit of the first letter
+constexpr double FINAL_FORM = 0.05;
+constexpr double SOUNDS_ALIKE = 0.3;
+constexpr double FULL_SPELLING = 0.28;  // a ו or י added or dropped
+
+constexpr std::size_t LONGEST = 48;  // longer words are nobody's slip
+
+// The three letter rows of the US keys and the Hebrew letters on the same keys; a row is
+// shifted right against the one above it as on the keyboard.
+struct Row {
+  std::u32string_view keys;
+  double shift;
+};
+constexpr std::array<Row, 3> US_ROWS{{{U"qwertyuiop", 0.0}, {U"asdfghjkl;", 0.25}, {U"zxcvbnm,./", 0.75}}};
+constexpr std::array<Row, 3> HEBREW_ROWS{{{U"/'קראטוןםפ", 0.0},
+                                          {U"שדגכעיחלךף", 0.25},
+                                          {U"זסבהנמצתץ.", 0.75}}};
+
+bool neighbour_keys(Script script, char32_t a, char32_t b) {
+  const auto& rows = script == Script::hebrew ? HEBREW_ROWS : US_ROWS;
+  auto place = [&](char32_t c, double& x, double& y) {
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      if (auto at = rows[r].keys.find(c); at != std::u32string_view::npos) {
+        x = double(at) + rows[r].shift, y = double(r);
+        return true;
+      }
+    return false;
+  };
+  double ax, ay, bx, by;
+  if (a == b || !place(a, ax, ay) || !place(b, bx, by)) return false;
+  return std::hypot(ax - bx, ay - by) <= 1.26;
+}
+
+bool english_vowel(char32_t c) { return c == U'a' || c == U'e' || c == U'i' || c == U'o' || c == U'u'; }
+
+// A Hebrew letter in its non-final form.
+char32_t hebrew_base(char32_t c) {
+  switch (c) {
+    case U'ך': return U'כ';
+    case U'ם': return U'מ';
+    case U'ן': return U'נ';
+    case U'ף': return U'פ';
+    case U'ץ': return U'צ';
+    default: return c;
+  }
+}
+
+bool hebrew_sounds_alike(char32_t a, char32_t b) {
+  static constexpr std::array<std::pair<char32_t, char32_t>, 6> PAIRS{
+      {{U'ט', U'ת'}, {U'כ', U'ח'}, {U'ק', U'כ'}, {U'א', U'ע'}, {U'ס', U'ש'}, {U'ב', U'ו'}}};
+  a = hebrew_base(a), b = hebrew_base(b);
+  for (auto [x, y] : PAIRS)
+    if ((a == x && b == y) || (a == y && b == x)) return true;
+  return false;
+}
+
+bool vav_or_yod(char32_t c) { return c == U'ו' || c == U'י'; }
+// Full and defective spelling differ inside a word; a ו or י at its end is a suffix.
+bool inside(std::u32string_view w, std::size_t at) { return at > 0 && at + 1 < w.size(); }
+
+// One letter of a word written twice in a row at `at`.
+bool doubled_at(std::u32string_view w, std::size_t at) {
+  return (at > 0 && w[at - 1] == w[at]) || (at + 1 < w.size() && w[at + 1] == w[at]);
+}
+
+}  // namespace
+
+SlipModel::SlipModel(Script script, std::vector<std::pair<std::u32string, std::u32string>> rep)
+    : script_(script), rep_(std::move(rep)) {}
+
+double SlipModel::substitution(std::u32string_view meant, std::size_t at, char32_t typed) const {
+  const char32_t wanted = meant[at];
+  // Spelling by sound, unlike a finger's slip, is as likely at the first letter as elsewhere.
+  if (script_ == Script::hebrew && hebrew_base(wanted) == hebrew_base(typed)) return FINAL_FORM;
+  if (script_ == Script::hebrew && hebrew_sounds_alike(wanted, typed)) return SOUNDS_ALIKE;
+  double c = PLAIN;
+  if (neighbour_keys(script_, wanted, typed))
+    c = NEIGHBOUR_KEY;
+  else if (script_ == Script::latin && english_vowel(wanted) && english_vowel(typed))
+    c = VOWEL_FOR_VOWEL;
+  return at == 0 ? c + FIRST_LETTER : c;
+}
+
+// Hebrew writes no letter twice but ו and י, so only those are doubled or undoubled by slip.
+bool SlipModel::doubles(char32_t c) const { return script_ == Script::latin || vav_or_yod(c); }
+
+double SlipModel::insertion(std::u32string_view typed, std::size_t at) const {
+  double c = PLAIN;
+  if (doubled_at(typed, at) && doubles(typed[at]))
+    c = DOUBLING;
+  else if (script_ == Script::hebrew && vav_or_yod(typed[at]) && inside(typed, at))
+    c = FULL_SPELLING;
+  else if (script_ == Script::latin && at + 1 == typed.size() && typed[at] == U's' && at > 2)
+    c = PLAIN + STRAY_PLURAL;
+  else if ((at > 0 && neighbour_keys(script_, typed[at - 1], typed[at])) ||
+           (at + 1 < typed.size() && neighbour_keys(script_, typed[at + 1], typed[at])))
+    c = NEIGHBOUR_KEY;
+  return at == 0 ? c + FIRST_LETTER : c;
+}
+
+double SlipModel::omission(std::u32string_view meant, std::size_t at) const {
+  double c = PLAIN;
+  if (doubled_at(meant, at) && doubles(meant[at]))
+    c = DOUBLING;
+  else if (script_ == Script::hebrew && vav_or_yod(meant[at]) && inside(meant, at))
+    c = FULL_SPELLING;
+  return at == 0 ? c + FIRST_LETTER : c;
+}
+
+double SlipModel::cost(std::u32string_view meant, std::u32string_view typed) const {
+  const std::size_t m = meant.size(), n = typed.size();
+  if (m > LONGEST || n > LONGEST) return HUGE_VAL;
+  std::array<std::array<double, LONGEST + 1>, LONGEST + 1> d;
+  d[0][0] = 0;
+  for (std::size_t i = 1; i <= m; ++i) d[i][0] = d[i - 1][0] + omission(meant, i - 1);
+  for (std::size_t j = 1; j <= n; ++j) d[0][j] = d[0][j - 1] + insertion(typed, j - 1);
+  for (std::size_t i = 1; i <= m; ++i)
+    for (std::size_t j = 1; j <= n; ++j) {
+      double best = meant[i - 1] == typed[j - 1]
+                        ? d[i - 1][j - 1]
+                        : d[i - 1][j - 1] + substitution(meant, i - 1, typed[j - 1]);
+      best = std::min(best, d[i - 1][j] + omission(meant, i - 1));
+      best = std::min(best, d[i][j - 1] + insertion(typed, j - 1));
+      if (i > 1 && j > 1 && meant[i - 1] == typed[j - 2] && meant[i - 2] == typed[j - 1] &&
+          meant[i - 1] != meant[i - 2])
+        best = std::min(best, d[i - 2][j - 2] + SWAPPED);
+      d[i][j] = best;
+    }
+  return d[m][n];
+}
+
+std::vector<std::u32string> SlipModel::rep_variants(std::u32string_view typed) const {
+  std::vector<std::u32string> out;
+  for (const auto& [from, to] : rep_)
+    for (std::size_t at = typed.find(from); at != std::u32string_view::npos;
+         at = typed.find(from, at + 1)) {
+      std::u32string variant(typed);
+      variant.replace(at, from.size(), to);
+      out.push_back(std::move(variant));
+    }
+  return out;
+}
+
+// Letters folded by how English spells their sound, in the manner of the classic phonetic
+// codes: silent letters dropped, soft and hard c and g told apart, vowels kept only first.
+std::u32string SlipModel::sound_key(std::u32string_view w) const {
+  if (script_ != Script::latin) return {};
+  std::u32string s;
+  for (char32_t c : w)
+    if (c >= U'a' && c <= U'z') s += c;
+  for (std::u32string_view silent : {U"kn", U"gn", U"pn", U"wr", U"ps"})
+    if (s.starts_with(silent)) s.erase(0, 1);
+  auto at = [&](std::size_t i) -> char32_t { return i < s.size() ? s[i] : U'\0'; };
+  auto vowel = [](char32_t c) { return english_vowel(c) || c == U'y'; };
+  std::u32string key;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char32_t c = s[i], next = at(i + 1);
+    if (i > 0 && c == s[i - 1] && c != U'c') continue;
+    char32_t sound = c;
+    switch (c) {
+      case U'a': case U'e': case U'i': case U'o': case U'u':
+        if (i > 0) continue;
+        sound = U'a';
+        break;
+      case U'b':
+        if (i + 1 == s.size() && i > 0 && s[i - 1] == U'm') continue;
+        break;
+      case U'c':
+        if (next == U'h' || (next == U'i' && at(i + 2) == U'a')) sound = U'x';
+        else if (next == U'e' || next == U'i' || next == U'y') sound = U's';
+        else sound = U'k';
+        break;
+      case U'd':
+        sound = next == U'g' && (at(i + 2) == U'e' || at(i + 2) == U'i') ? U'j' : U't';
+        break;
+      case U'g':
+        if (next == U'h' && !vowel(at(i + 2))) continue;
+        sound = next == U'e' || next == U'i' || next == U'y' ? U'j' : U'k';
+        break;
+      case U'h':
+        if (i > 0 && (vowel(s[i - 1]) || std::u32string_view(U"cgpst").find(s[i - 1]) !=
+                                               std::u32string_view::npos))
+          continue;
+        if (!vowel(next)) continue;
+        break;
+      case U'k':
+        if (i > 0 && s[i - 1] == U'c') continue;
+        break;
+      case U'p':
+        if (next == U'h') sound = U'f';
+        break;
+      case U'q': sound = U'k'; break;
+      case U's':
+        if (next == U'h' || (next == U'i' && (at(i + 2) == U'o' || at(i + 2) == U'a'))) sound = U'x';
+        break;
+      case U't':
+        if (next == U'i' && (at(i + 2) == U'o' || at(i + 2) == U'a')) sound = U'x';
+        else if (next == U'h') sound = U'0';
+        break;
+      case U'v': sound = U'f'; break;
+      case U'w': case U'y':
+        if (!vowel(next)) continue;
+        break;
+      case U'x': key += U'k'; sound = U's'; break;
+      case U'z': sound = U's'; break;
+      default: break;
+    }
+    if (key.empty() || key.back() != sound) key += sound;
+  }
+  return key;
+}
+
+std::vector<std::pair<std::u32string, std::u32string>> read_rep_pairs(const std::string& aff) {
+  std::vector<std::pair<std::u32string, std::u32string>> pairs;
+  std::ifstream in(aff);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string tag, typed, meant;
+    if (!(fields >> tag >> typed >> meant) || tag != "REP") continue;
+    if (meant.find('_') != std::string::npos || typed.find_first_of("^$") != std::string::npos ||
+        meant.find_first_of("^$") != std::string::npos)
+      continue;
+    pairs.emplace_back(text::to_u32(text::lower(typed)), text::to_u32(text::lower(meant)));
+  }
+  return pairs;
+}
+
+int edit_distance(std::u32string_view a, std::u32string_view b, int limit) {
+  const int m = int(a.size()), n = int(b.size());
+  if (std::abs(m - n) > limit) return limit + 1;
+  if (m > int(LONGEST) || n > int(LONGEST)) return limit + 1;
+  std::array<std::array<int, LONGEST + 1>, LONGEST + 1> d;
+  for (int i = 0; i <= m; ++i) d[i][0] = i;
+  for (int j = 0; j <= n; ++j) d[0][j] = j;
+  for (int i = 1; i <= m; ++i) {
+    int row_best = i;
+    for (int j = 1; j <= n; ++j) {
+      int best = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                           d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        best = std::min(best, d[i - 2][j - 2] + 1);
+      d[i][j] = best;
+      row_best = std::min(row_best, best);
+    }
+    if (row_best > limit) return limit + 1;
+  }
+  return std::min(d[m][n], limit + 1);
+}
+
+}  // namespace platform::spell

@@ -1,0 +1,49 @@
+#pragma once
+// How likely a typed word is as a slip for a dictionary word: the error half of the spelling
+// engine's noisy-channel score. A cost of 0 is the word itself; one plain edit (a letter
+// changed, added or dropped) costs 1, and the slips people make most cost less: a neighbouring
+// key on the layout the word was typed on, two neighbours swapped, a doubled or undoubled
+// letter, a vowel for a vowel, the affix file's REP pairs; in Hebrew the final and non-final
+// forms of a letter, letters that sound alike, and a ו or י added or dropped (full and
+// defective spelling). A first letter is rarely wrong, so an edit there costs more.
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform::spell {
+
+enum class Script { latin, hebrew };
+
+class SlipModel {
+ public:
+  // rep: the affix file's REP pairs (typed, meant), already lower-cased.
+  SlipModel(Script script, std::vector<std::pair<std::u32string, std::u32string>> rep);
+
+  // The weighted restricted edit distance from what was meant to what was typed.
+  double cost(std::u32string_view meant, std::u32string_view typed) const;
+  // The typed word with one REP pair applied, each place and pair in turn.
+  std::vector<std::u32string> rep_variants(std::u32string_view typed) const;
+  // The sound of an English word, letters that sound alike folded together; empty in Hebrew.
+  std::u32string sound_key(std::u32string_view word) const;
+
+  Script script() const { return script_; }
+
+ private:
+  double substitution(std::u32string_view meant, std::size_t at, char32_t typed) const;
+  double insertion(std::u32string_view typed, std::size_t at) const;
+  double omission(std::u32string_view meant, std::size_t at) const;
+  bool doubles(char32_t c) const;
+
+  Script script_;
+  std::vector<std::pair<std::u32string, std::u32string>> rep_;
+};
+
+// The REP pairs of a hunspell affix file, in its order (a pair whose meant side holds a space,
+// written "_", is left out: a correction is one word). None for a file without them.
+std::vector<std::pair<std::u32string, std::u32string>> read_rep_pairs(const std::string& aff);
+
+// The restricted (optimal string alignment) edit distance, or limit + 1 once it exceeds limit.
+int edit_distance(std::u32string_view a, std::u32string_view b, int limit);
+
+}  // namespace platform::spell
