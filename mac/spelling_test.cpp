@@ -58,6 +58,8 @@ class Spelling : public testing::DesktopTest {
     DesktopTest::SetUp();
     spell::sim::reset_spelling();
     detail::_clear_spelling_caches();
+    // Loading takes longer than the back end waits for a checker's answer.
+    spell::sim::wait_until_loaded();
     start_main_thread();
   }
   void TearDown() override {

@@ -46,23 +46,15 @@ class Dictionary {
 
   // Both stages, in order; a later caller waits for the first.
   void load() {
-    std::call_once(checker_once_, [this] {
-      fs::path base = fs::path(DICTIONARIES) / name_;
-      fs::path aff = base.string() + ".aff", dic = base.string() + ".dic";
-      std::error_code ec;
-      if (fs::exists(aff, ec) && fs::exists(dic, ec))
-        hunspell_ = std::make_unique<Hunspell>(aff.c_str(), dic.c_str());
-      checker_ready_ = true;
-    });
-    std::call_once(speller_once_, [this] {
-      if (hunspell_) speller_ = std::make_unique<Speller>(sources());
-      speller_ready_ = true;
-    });
+    load_checker();
+    load_speller();
   }
 
   // The stage a question needs, or null when the language has none or it is still loading.
+  // Without the background load, a check builds only hunspell: the engine's index takes
+  // seconds, and only corrections, guesses and completions need it.
   Hunspell* checker() {
-    if (!loading_in_background) load();
+    if (!loading_in_background) load_checker();
     return checker_ready_ ? hunspell_.get() : nullptr;
   }
   const Speller* speller() {
@@ -85,6 +77,23 @@ class Dictionary {
   }
 
  private:
+  void load_checker() {
+    std::call_once(checker_once_, [this] {
+      fs::path base = fs::path(DICTIONARIES) / name_;
+      fs::path aff = base.string() + ".aff", dic = base.string() + ".dic";
+      std::error_code ec;
+      if (fs::exists(aff, ec) && fs::exists(dic, ec))
+        hunspell_ = std::make_unique<Hunspell>(aff.c_str(), dic.c_str());
+      checker_ready_ = true;
+    });
+  }
+  void load_speller() {
+    std::call_once(speller_once_, [this] {
+      if (hunspell_) speller_ = std::make_unique<Speller>(sources());
+      speller_ready_ = true;
+    });
+  }
+
   Speller::Sources sources() {
     const fs::path resources = base::resources_dir();
     Speller::Sources s;

@@ -113,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         FixCase{"SwappedVowels", "en", "acheive", "achieve"},
         FixCase{"AffixFileReplacement", "en", "enuff", "enough"},
         FixCase{"SoundsAlikeTwoEditsAway", "en", "definately", "definitely"},
+        FixCase{"VowelLeftOut", "en", "beautful", "beautiful"},
+        FixCase{"LettersThatSoundAlike", "en", "lisense", "license"},
         FixCase{"CapitalKept", "en", "Seperate", "Separate"}),
     [](const auto& info) { return info.param.name; });
 
@@ -163,6 +165,14 @@ TEST(SpellChecker, WordsNeverChanged) {
     EXPECT_EQ(correction(whole, word, language), std::nullopt) << word;
   }
   EXPECT_TRUE(guesses({0, 3}, "the", "en").empty());
+}
+
+// The only form near a word may still be far from it: offered, never put in its place.
+TEST(SpellChecker, ALoneFarFormIsOnlyGuessed) {
+  const std::string typed = "eraticly";  // meant "erratically"
+  const NSRange whole{0, long(base::text::u16_length(typed))};
+  EXPECT_EQ(correction(whole, typed, "en"), std::nullopt);
+  EXPECT_EQ(guesses(whole, typed, "en"), std::vector<std::string>{"franticly"});
 }
 
 // Two fixes as likely as each other: no correction, and both are offered.

@@ -14,15 +14,18 @@ namespace {
 namespace text = base::text;
 
 // The noisy-channel score of a form: EDIT_WEIGHT per unit of slip cost plus the log of its
-// frequency rank, so one plain edit weighs as much as a rank 300 times commoner. Tuned on the
+// frequency rank, so one plain edit weighs as much as a rank 900 times commoner. Tuned on the
 // common English misspellings list (see bench/spelling_eval.cpp).
-constexpr double EDIT_WEIGHT = 8.0;
-constexpr double RANK_SMOOTHING = 40;
+constexpr double EDIT_WEIGHT = 6.8;
+constexpr double RANK_SMOOTHING = 28;
 constexpr int UNRANKED = 400000;
-constexpr double REP_PAIR = 0.7;     // the affix file's own list of likely misspellings
-constexpr double SOUND_BONUS = 0.35;  // taken off a form two edits away that sounds the same
-// How far ahead the best form must be to be a correction made without asking.
-constexpr double MARGIN = 2.9;
+constexpr double REP_PAIR = 1.26;     // the affix file's own list of likely misspellings
+constexpr double SOUND_BONUS = 0.29;  // taken off a form two edits away that sounds the same
+// How far ahead the best form must be to be a correction made without asking, of the next
+// form and of the word left as typed (a rare word or name the lists lack), whose score is
+// AS_TYPED: so a lone candidate far from what was typed is offered, never put in its place.
+constexpr double MARGIN = 3.2;
+constexpr double AS_TYPED = 30;
 // Hebrew has no frequency list, so only the slip's cost separates two forms.
 constexpr double HEBREW_MARGIN = 1.7;
 constexpr std::size_t MOST_RANKED = 12;
@@ -160,7 +163,8 @@ std::optional<std::string> Speller::correction(const std::string& typed) const {
   // The same letters in other capitals are the user's to choose, not a slip.
   if (fold_case(found[0].word) == fold_case(typed)) return std::nullopt;
   const double margin = script_ == Script::hebrew ? HEBREW_MARGIN : MARGIN;
-  if (found.size() > 1 && found[1].score - found[0].score < margin) return std::nullopt;
+  const double rival = found.size() > 1 ? std::min(found[1].score, AS_TYPED) : AS_TYPED;
+  if (rival - found[0].score < margin) return std::nullopt;
   return found[0].word;
 }
 

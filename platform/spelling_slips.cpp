@@ -16,11 +16,15 @@ namespace text = base::text;
 // Costs against 1 for a plain edit, tuned on a list of common English misspellings.
 constexpr double PLAIN = 1.0;
 constexpr double NEIGHBOUR_KEY = 0.95;
-constexpr double SWAPPED = 0.85;
+constexpr double SWAPPED = 0.46;
 constexpr double DOUBLING = 0.4;
 constexpr double VOWEL_FOR_VOWEL = 0.9;
-constexpr double STRAY_PLURAL = 0.9;  // added to an "s" typed after a whole word
-constexpr double FIRST_LETTER = 0.5;  // added to an edit of the first letter
+constexpr double STRAY_PLURAL = 0.68;  // added to an "s" typed after a whole word
+constexpr double VOWEL_OMISSION = 0.55;   // an English vowel left out ("definitly")
+constexpr double VOWEL_INSERTION = 1.08;  // a vowel typed that the word has not
+constexpr double SOUND_SUB = 0.8;         // c for s, s for z, i for y... ("adviced")
+constexpr double APOSTROPHE = 0.75;       // left out of a contraction ("wasnt")
+constexpr double FIRST_LETTER = 0.42;  // added to an edit of the first letter
 constexpr double FINAL_FORM = 0.05;
 constexpr double SOUNDS_ALIKE = 0.3;
 constexpr double FULL_SPELLING = 0.28;  // a ו or י added or dropped
@@ -54,6 +58,15 @@ bool neighbour_keys(Script script, char32_t a, char32_t b) {
 }
 
 bool english_vowel(char32_t c) { return c == U'a' || c == U'e' || c == U'i' || c == U'o' || c == U'u'; }
+
+// Letters English spells one for the other by their sound.
+bool english_sounds_alike(char32_t a, char32_t b) {
+  static constexpr std::array<std::pair<char32_t, char32_t>, 6> PAIRS{
+      {{U'c', U's'}, {U's', U'z'}, {U'c', U'k'}, {U'i', U'y'}, {U'f', U'v'}, {U'g', U'j'}}};
+  for (auto [x, y] : PAIRS)
+    if ((a == x && b == y) || (a == y && b == x)) return true;
+  return false;
+}
 
 // A Hebrew letter in its non-final form.
 char32_t hebrew_base(char32_t c) {
@@ -96,10 +109,11 @@ double SlipModel::substitution(std::u32string_view meant, std::size_t at, char32
   if (script_ == Script::hebrew && hebrew_base(wanted) == hebrew_base(typed)) return FINAL_FORM;
   if (script_ == Script::hebrew && hebrew_sounds_alike(wanted, typed)) return SOUNDS_ALIKE;
   double c = PLAIN;
-  if (neighbour_keys(script_, wanted, typed))
-    c = NEIGHBOUR_KEY;
-  else if (script_ == Script::latin && english_vowel(wanted) && english_vowel(typed))
-    c = VOWEL_FOR_VOWEL;
+  if (neighbour_keys(script_, wanted, typed)) c = NEIGHBOUR_KEY;
+  if (script_ == Script::latin) {
+    if (english_vowel(wanted) && english_vowel(typed)) c = std::min(c, VOWEL_FOR_VOWEL);
+    if (english_sounds_alike(wanted, typed)) c = std::min(c, SOUND_SUB);
+  }
   return at == 0 ? c + FIRST_LETTER : c;
 }
 
@@ -117,6 +131,7 @@ double SlipModel::insertion(std::u32string_view typed, std::size_t at) const {
   else if ((at > 0 && neighbour_keys(script_, typed[at - 1], typed[at])) ||
            (at + 1 < typed.size() && neighbour_keys(script_, typed[at + 1], typed[at])))
     c = NEIGHBOUR_KEY;
+  if (script_ == Script::latin && english_vowel(typed[at]) && at > 0) c = std::min(c, VOWEL_INSERTION);
   return at == 0 ? c + FIRST_LETTER : c;
 }
 
@@ -126,6 +141,8 @@ double SlipModel::omission(std::u32string_view meant, std::size_t at) const {
     c = DOUBLING;
   else if (script_ == Script::hebrew && vav_or_yod(meant[at]) && inside(meant, at))
     c = FULL_SPELLING;
+  if (script_ == Script::latin && english_vowel(meant[at]) && at > 0) c = std::min(c, VOWEL_OMISSION);
+  if (script_ == Script::latin && (meant[at] == U'\'' || meant[at] == U'\u2019')) c = std::min(c, APOSTROPHE);
   return at == 0 ? c + FIRST_LETTER : c;
 }
 

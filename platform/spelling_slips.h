@@ -3,7 +3,8 @@
 // engine's noisy-channel score. A cost of 0 is the word itself; one plain edit (a letter
 // changed, added or dropped) costs 1, and the slips people make most cost less: a neighbouring
 // key on the layout the word was typed on, two neighbours swapped, a doubled or undoubled
-// letter, a vowel for a vowel, the affix file's REP pairs; in Hebrew the final and non-final
+// letter, a vowel for a vowel or left out, English letters that sound alike, a contraction's
+// apostrophe left out, the affix file's REP pairs; in Hebrew the final and non-final
 // forms of a letter, letters that sound alike, and a ו or י added or dropped (full and
 // defective spelling). A first letter is rarely wrong, so an edit there costs more.
 #include <string>
