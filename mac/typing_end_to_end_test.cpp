@@ -10,6 +10,7 @@
 #include "core/typing_test_fixture.h"
 #include "mac/backend.h"
 #include "mac/key_desktop.h"
+#include "platform/spell_checker.h"
 
 namespace mac::testing {
 namespace {
@@ -31,6 +32,9 @@ class TypingEndToEnd : public KeyDesktopTest {
     core::use_lexicon(std::make_shared<core::Lexicon>(core::Lexicon::Sources{
         dir, {dir / "words.txt"}, [] { return std::optional<std::string>(); }}));
     core::set_backend(load_backend());
+    // The layout check asks the checker for guesses, which wait for the spelling index; built
+    // on the first question, it would take longer than the back end waits for an answer.
+    platform::spell::sim::wait_until_loaded();
     control = core::TextControl::create();
     field = front_field("");
     listen();
