@@ -53,7 +53,10 @@ function(orvessa_module)
         list(APPEND test_deps "$<TARGET_NAME_IF_EXISTS:${dep}>")
       endif()
     endforeach()
-    target_link_libraries(${test_target} PRIVATE ${ARG_NAME} ${test_deps} GTest::gmock_main)
+    # PkgConfig::HTTPLIB for its define: the shared header is made with base_tests' flags, and a
+    # test program compiled without that define silently goes without it.
+    target_link_libraries(${test_target} PRIVATE ${ARG_NAME} ${test_deps} GTest::gmock_main
+                          PkgConfig::HTTPLIB)
     if(ARG_NAME STREQUAL "base")
       target_precompile_headers(${test_target} PRIVATE ${ORVESSA_PCH_HEADERS} <gtest/gtest.h>)
     else()
