@@ -2,11 +2,17 @@
 
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <array>
 #include <map>
 #include <mutex>
 
 #include "base/clock.h"
+#include "base/files.h"
+#include "base/json.h"
+#include "platform/sim_dir.h"
 
 namespace platform {
 namespace {
@@ -16,6 +22,26 @@ struct Ending {
   double late_by = 0;
   std::optional<double> at;  // monotonic time the application is gone by
 };
+
+constexpr std::array<std::pair<ActivationPolicy, std::string_view>, 3> POLICY_NAMES{{
+    {ActivationPolicy::regular, "regular"},
+    {ActivationPolicy::accessory, "accessory"},
+    {ActivationPolicy::prohibited, "prohibited"},
+}};
+
+std::string_view policy_name(ActivationPolicy policy) {
+  for (const auto& [p, name] : POLICY_NAMES)
+    if (p == policy) return name;
+  return "regular";
+}
+
+ActivationPolicy policy_named(std::string_view name) {
+  for (const auto& [p, n] : POLICY_NAMES)
+    if (n == name) return p;
+  return ActivationPolicy::regular;
+}
+
+std::filesystem::path published_file() { return sim_dir() / "workspace.json"; }
 
 struct Registry {
   std::mutex mu;
@@ -27,8 +53,13 @@ struct Registry {
   std::vector<std::pair<pid_t, bool>> terminate_requests;
   pid_t next_pid = 70000;
 
-  RunningApplication own_locked() const { return {::getpid(), "Orvessa", "com.kelbrin", ""}; }
-  void reset_locked() {
+  bool changed_here = false;  // once set, this process's registry is its own
+
+  // The program lives in the menu bar: it has no Dock icon.
+  RunningApplication own_locked() const {
+    return {::getpid(), "Orvessa", "com.kelbrin", "", ActivationPolicy::accessory};
+  }
+  void start_over_locked() {
     apps = {own_locked()};
     endings.clear();
     front = ::getpid();
@@ -36,14 +67,61 @@ struct Registry {
     opened_urls.clear();
     terminate_requests.clear();
   }
-  Registry() { reset_locked(); }
+  Registry() { start_over_locked(); }
+
+  // A stand-in never fails its caller: an unwritable folder only keeps the change to itself.
+  void publish_locked() {
+    changed_here = true;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(sim_dir(), ec)) return;
+    base::Json listed = base::Json::array();
+    for (const auto& a : apps) {
+      listed.push_back({{"pid", a.pid},
+                        {"name", a.localized_name},
+                        {"bundleIdentifier", a.bundle_identifier},
+                        {"bundlePath", a.bundle_path},
+                        {"activationPolicy", policy_name(a.activation_policy)}});
+    }
+    base::Json state = {{"writer", ::getpid()}, {"front", front ? base::Json(*front) : base::Json()},
+                        {"applications", listed}};
+    try {
+      base::files::write_atomic(published_file(), base::dump(state));
+    } catch (const std::exception&) {
+    }
+  }
+
+  // Another live process's published applications, while this one has changed nothing.
+  void follow_locked() {
+    if (changed_here) return;
+    base::Json state = read_sim_object(published_file());
+    if (!state.contains("writer") || !state["writer"].is_number_integer()) return;
+    pid_t writer = state["writer"].get<pid_t>();
+    if (writer == ::getpid() || ::kill(writer, 0) != 0) return;
+    auto text = [](const base::Json& a, const char* key) {
+      return a.contains(key) && a[key].is_string() ? a[key].get<std::string>() : std::string();
+    };
+    std::vector<RunningApplication> seen;
+    if (state.contains("applications") && state["applications"].is_array()) {
+      for (const auto& a : state["applications"]) {
+        if (!a.is_object() || !a.contains("pid") || !a["pid"].is_number_integer()) continue;
+        seen.push_back({a["pid"].get<pid_t>(), text(a, "name"), text(a, "bundleIdentifier"), text(a, "bundlePath"),
+                        policy_named(text(a, "activationPolicy"))});
+      }
+    }
+    apps = std::move(seen);
+    front.reset();
+    if (state.contains("front") && state["front"].is_number_integer()) front = state["front"].get<pid_t>();
+  }
+
   void remove_locked(pid_t pid) {
     std::erase_if(apps, [&](const auto& a) { return a.pid == pid; });
     endings.erase(pid);
     if (front == pid) front.reset();
+    publish_locked();
   }
   // Applications whose time to end has come are gone before anyone looks.
   void end_due_locked() {
+    follow_locked();
     double now = base::clock().monotonic();
     std::vector<pid_t> due;
     for (const auto& [pid, ending] : endings)
@@ -132,6 +210,7 @@ bool activate(pid_t pid, bool ignoring_others) {
   r.activations.emplace_back(pid, ignoring_others);
   if (!r.find_locked(pid)) return false;
   r.front = pid;
+  r.publish_locked();
   return true;
 }
 
@@ -149,7 +228,8 @@ namespace sim {
 void reset_workspace() {
   auto& r = registry();
   std::lock_guard lock(r.mu);
-  r.reset_locked();
+  r.start_over_locked();
+  r.publish_locked();
 }
 
 pid_t launch(RunningApplication app) {
@@ -158,6 +238,7 @@ pid_t launch(RunningApplication app) {
   if (app.pid == 0) app.pid = r.next_pid++;
   std::erase_if(r.apps, [&](const auto& a) { return a.pid == app.pid; });
   r.apps.push_back(app);
+  r.publish_locked();
   return app.pid;
 }
 

@@ -6,6 +6,13 @@
 // quit; this process is one of them (pid getpid(), the program's own name) and starts in front.
 // An application asked to terminate obeys at once unless a test scripted it to ignore the
 // request or to end some seconds later (on base::clock()'s monotonic time).
+//
+// Every change is published in sim_dir()/workspace.json, so that another process (the helper
+// a test or the program started) sees the same applications:
+//   {"writer": <pid>, "front": <pid or null>,
+//    "applications": [{"pid", "name", "bundleIdentifier", "bundlePath", "activationPolicy"}]}
+// A process that has changed nothing itself reads the applications from there while the
+// process that wrote them is alive.
 #include <sys/types.h>
 
 #include <optional>
@@ -14,11 +21,16 @@
 
 namespace platform {
 
+// regular: a Dock icon and menus; accessory: windows but no Dock icon (a menu-bar program);
+// prohibited: no windows at all (a background program).
+enum class ActivationPolicy { regular, accessory, prohibited };
+
 struct RunningApplication {
   pid_t pid = 0;
   std::string localized_name;
   std::string bundle_identifier;
   std::string bundle_path;  // the application's bundle or executable
+  ActivationPolicy activation_policy = ActivationPolicy::regular;
   bool operator==(const RunningApplication&) const = default;
 };
 

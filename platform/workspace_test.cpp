@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include "base/clock.h"
+#include "base/json.h"
 #include "platform/sim_desktop.h"
+#include "platform/sim_dir.h"
+#include "platform/test_sim_dir.h"
 
 namespace platform {
 namespace {
@@ -62,6 +65,35 @@ TEST(Workspace, ApplicationsObeyIgnoreOrEndLateWhenAskedToTerminate) {
             (std::vector<std::pair<pid_t, bool>>{
                 {obeys, false}, {ignores, false}, {late, false}, {ignores, true}, {ignores, true}}));
   base::set_clock(nullptr);
+}
+
+class PublishedWorkspace : public SimDirTest {
+ protected:
+  void TearDown() override {
+    sim::reset_workspace();
+    SimDirTest::TearDown();
+  }
+};
+
+TEST_F(PublishedWorkspace, EveryChangeIsPublishedForOtherProcesses) {
+  sim::reset_workspace();
+  pid_t menu = sim::launch({0, "Dropbox", "com.dropbox", "/Applications/Dropbox.app", ActivationPolicy::accessory});
+  pid_t mail = sim::launch({0, "Mail", "com.apple.mail", "/System/Applications/Mail.app"});
+  workspace::activate(mail);
+  base::Json state = read_sim_object(dir / "workspace.json");
+  EXPECT_EQ(state["writer"], ::getpid());
+  EXPECT_EQ(state["front"], mail);
+  ASSERT_EQ(state["applications"].size(), 3u);
+  EXPECT_EQ(state["applications"][0]["activationPolicy"], "accessory") << "the program lives in the menu bar";
+  EXPECT_EQ(state["applications"][1],
+            (base::Json{{"pid", menu}, {"name", "Dropbox"}, {"bundleIdentifier", "com.dropbox"},
+                         {"bundlePath", "/Applications/Dropbox.app"}, {"activationPolicy", "accessory"}}));
+  EXPECT_EQ(state["applications"][2]["activationPolicy"], "regular");
+
+  sim::quit(mail);
+  state = read_sim_object(dir / "workspace.json");
+  EXPECT_TRUE(state["front"].is_null());
+  EXPECT_EQ(state["applications"].size(), 2u);
 }
 
 }  // namespace

@@ -72,10 +72,15 @@ class VimbryRun {
   // the message (a confirmation's "yes").
   std::vector<base::Json> chatCallingTool(std::string_view message, std::string_view tool, const base::Json& arguments,
                                           std::string_view reply = "Done.", std::vector<std::string> answers = {}) {
-    base::Json script = {{"record", (root_ / "requests.jsonl").string()},
-                         {"turns",
-                          {{{"toolCalls", {{{"name", tool}, {"arguments", arguments}}}}},
-                           {{"text", reply}}}}};
+    return chat(message,
+                {{{"toolCalls", {{{"name", tool}, {"arguments", arguments}}}}}, {{"text", reply}}},
+                std::move(answers));
+  }
+
+  // One streamed chat message answered by the model's scripted turns (fm_scripted.h); every
+  // line the program wrote, parsed.
+  std::vector<base::Json> chat(std::string_view message, const base::Json& turns, std::vector<std::string> answers = {}) {
+    base::Json script = {{"record", (root_ / "requests.jsonl").string()}, {"turns", turns}};
     base::Json request = {{"instructions", "Be brief."},
                           {"turns", base::Json::array()},
                           {"message", "My message: " + std::string(message) + "\n\n(Now: Monday 9:00)"}};

@@ -33,6 +33,7 @@ struct WebRequest {
   std::multimap<std::string, std::string> params;  // the query, decoded
   std::multimap<std::string, std::string> headers;
   std::string body;
+  std::string target{};  // the path and query as sent, still percent-encoded
 
   std::string param(const std::string& name) const {
     auto it = params.find(name);
@@ -94,7 +95,7 @@ class WebServer {
     WebAnswer answer;
     {
       std::lock_guard lock(mutex_);
-      WebRequest seen{req.method, req.path, {}, {}, req.body};
+      WebRequest seen{req.method, req.path, {}, {}, req.body, req.target};
       for (const auto& [key, value] : req.params) seen.params.emplace(key, value);
       for (const auto& [key, value] : req.headers) seen.headers.emplace(key, value);
       requests_.push_back(std::move(seen));

@@ -17,6 +17,14 @@ bool hebrew(std::string_view text) {
   return script.contains(text);
 }
 
+std::string joinedPresent(const std::vector<std::string>& values) {
+  std::vector<std::string> present;
+  for (const auto& value : values) {
+    if (!value.empty()) present.push_back(value);
+  }
+  return base::text::join(present, " · ");
+}
+
 bool holds(std::string_view text, std::string_view search) {
   if (search.empty()) return true;
   auto ascii = [](std::string_view s) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/json.h"
 
@@ -22,6 +23,9 @@ bool holds(std::string_view text, std::string_view search);
 // The user's own words in the message the main program composed: what follows the last
 // "My message: ", cut before "\n\n(Now:".
 std::string typed(std::string_view message);
+
+// The values that are not empty, joined by " · " as the cards' lines are.
+std::string joinedPresent(const std::vector<std::string>& values);
 
 // The key's value when it is text, else empty.
 std::string text(const base::Json& object, std::string_view key);

@@ -32,6 +32,14 @@ class ToolOf : public Tool {
   virtual std::string call(const Arguments& arguments) = 0;
 };
 
+// The arguments of a tool that takes none.
+struct NoArguments {
+  static platform::fm::GenerationSchema schema() {
+    return platform::fm::GenerationSchema(platform::fm::Schema::object("Arguments", {}));
+  }
+  static NoArguments from(const platform::fm::GeneratedContent&) { return {}; }
+};
+
 using Tools = std::vector<std::shared_ptr<Tool>>;
 
 // Made once at start, before any flag is read and before any thread starts; read-only after.

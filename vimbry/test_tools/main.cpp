@@ -20,6 +20,7 @@ namespace {
 
 namespace fm = platform::fm;
 using vimbry::NamedTool;
+using vimbry::NoArguments;
 using vimbry::ToolOf;
 
 struct EchoArguments {
@@ -55,11 +56,6 @@ class Echo : public ToolOf<EchoArguments> {
 
  private:
   std::string name_;
-};
-
-struct NoArguments {
-  static fm::GenerationSchema schema() { return fm::GenerationSchema(fm::Schema::object("Arguments", {})); }
-  static NoArguments from(const fm::GeneratedContent&) { return {}; }
 };
 
 // Asks before it acts, tells what it does, reads outside content and fetches a picture.

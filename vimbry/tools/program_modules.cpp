@@ -5,18 +5,22 @@
 #include "vimbry/tools/calendar/events_json.h"
 #include "vimbry/tools/calendar/mail.h"
 #include "vimbry/tools/calendar/messages.h"
+#include "vimbry/tools/places/apps.h"
 #include "vimbry/tools/places/clipboard_history.h"
 #include "vimbry/tools/places/device_state.h"
 #include "vimbry/tools/places/directions.h"
+#include "vimbry/tools/places/do_on_mac.h"
 #include "vimbry/tools/places/find_image.h"
 #include "vimbry/tools/places/git_activity.h"
 #include "vimbry/tools/places/my_location.h"
 #include "vimbry/tools/places/notes.h"
 #include "vimbry/tools/places/place_search.h"
+#include "vimbry/tools/places/quote.h"
 #include "vimbry/tools/places/read_page.h"
 #include "vimbry/tools/places/shell_history.h"
 #include "vimbry/tools/places/weather.h"
 #include "vimbry/tools/places/web_search.h"
+#include "vimbry/tools/places/websites.h"
 #include "vimbry/tools/tool_table.h"
 
 namespace vimbry::tools {
@@ -45,6 +49,12 @@ const std::vector<ToolModule>& programModules() {
        [] {
          return Tools{places::makeSearchWeb(), places::makeWikipedia(), places::makeReadPage(),
                       places::makeFindImage()};
+       }},
+      {"market prices", [] { return Tools{places::makeQuote()}; }},
+      {"websites, apps and scripts",
+       [] {
+         return Tools{places::makeOpenWebsite(), places::makeOpenApp(), places::makeOpenApps(),
+                      places::makeDoOnMac()};
        }},
   };
   return modules;

@@ -11,11 +11,6 @@ namespace {
 
 namespace fm = platform::fm;
 
-struct NoArguments {
-  static fm::GenerationSchema schema() { return fm::GenerationSchema(fm::Schema::object("Arguments", {})); }
-  static NoArguments from(const fm::GeneratedContent&) { return {}; }
-};
-
 // The model reads the answer in English whatever the message's language.
 class MyLocation final : public ToolOf<NoArguments> {
  public:

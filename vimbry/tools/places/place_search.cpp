@@ -24,7 +24,6 @@ namespace mapkit = platform::mapkit;
 constexpr double userRegionMetres = 20'000;
 constexpr double nearRegionMetres = 2'000;
 constexpr std::size_t placesShown = 6;
-constexpr std::string_view joiner = " · ";
 
 struct Arguments {
   std::string place;
@@ -41,14 +40,6 @@ std::string queryItemEncoded(std::string_view text) { return base::url::percent_
 
 std::string coordinates(const mapkit::Coordinate& c) {
   return base::shortest_decimal(c.latitude) + "," + base::shortest_decimal(c.longitude);
-}
-
-std::string joined(const std::vector<std::string>& values) {
-  std::vector<std::string> present;
-  for (const auto& value : values) {
-    if (!value.empty()) present.push_back(value);
-  }
-  return base::text::join(present, joiner);
 }
 
 std::string kind(const mapkit::MapItem& item) {
@@ -97,11 +88,11 @@ std::string listed(const std::vector<mapkit::MapItem>& items) {
     const std::string address = item.address ? item.address->fullAddress : "";
     const std::string website = item.url.value_or("");
     const std::string link = mapLink(item.name, item.location.latitude, item.location.longitude);
-    lines.push_back(joined({item.name, kind(item), address, item.phoneNumber.value_or(""), website, link,
+    lines.push_back(joinedPresent({item.name, kind(item), address, item.phoneNumber.value_or(""), website, link,
                             coordinates(item.location)}));
     auto parsed = base::url::parse(website);
     card({.title = item.name,
-          .subtitle = joined({kind(item), address}),
+          .subtitle = joinedPresent({kind(item), address}),
           .highlight = item.phoneNumber.value_or(""),
           .link = parsed && parsed->scheme == "https" ? website : link,
           .buttons = {say("Directions", "הוראות הגעה")}});

@@ -1,12 +1,15 @@
-// The place tools in the shipping helper program, run as the main program and the model run
-// them.
+// The place, price, app and script tools in the shipping helper program, run as the main
+// program and the model run them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <map>
 
 #include "base/regex.h"
 #include "build_paths.h"
+#include "platform/workspace.h"
+#include "testing/fake_programs.h"
 #include "testing/vimbry_run.h"
 #include "testing/web_server.h"
 #include "vimbry/tools/places/test_places.h"
@@ -29,7 +32,11 @@ class PlacesRun : public TestHome {
     map["eta"] = {{"automobile", {{"expectedTravelTime", 840}, {"distance", 5430}}}};
     write(runner->sim() / "maps" / "places.json", base::dump(map));
     web.answer("/json", {.body = R"({"loc": "32.08,34.78", "city": "Tel Aviv"})"});
-    write(runner->sim() / "defaults" / "vimbry.json", base::dump(base::Json{{"IPLocationURL", web.url("/json")}}));
+    write(runner->sim() / "defaults" / "vimbry.json",
+          base::dump(base::Json{{"IPLocationURL", web.url("/json")},
+                                {"FinanceChartURL", web.url()},
+                                {"FinanceSearchURL", web.url()},
+                                {"FinanceQuoteURL", web.url()}}));
   }
   static void write(const std::filesystem::path& file, const std::string& text) {
     std::filesystem::create_directories(file.parent_path());
@@ -104,6 +111,73 @@ TEST_F(PlacesRun, TheMainProgramReadsTheMinutesOfARunByName) {
 
   result = runner->runTool("getDirections", {{"to", "Israel Museum"}, {"mode", "flying"}});
   EXPECT_EQ(result["result"], "Failed: Unexpected rawValue \"flying\" for Mode");
+}
+
+TEST_F(PlacesRun, TheToolListOffersThemWithTheirArguments) {
+  auto parameters = ::testing::listedToolParameters(VIMBRY_BINARY);
+  for (const char* name : {"getQuote", "openWebsite", "openApp", "listOpenApps", "doOnMac"}) {
+    ASSERT_TRUE(parameters.count(name)) << name;
+  }
+  EXPECT_EQ(parameters["getQuote"]["required"], base::Json::array({"symbol"}));
+  EXPECT_EQ(parameters["openWebsite"]["required"], base::Json::array({"address"}));
+  EXPECT_EQ(parameters["openWebsite"]["x-order"], base::Json::array({"address", "browser", "profile"}));
+  EXPECT_EQ(parameters["openApp"]["required"], base::Json::array({"app"}));
+  EXPECT_TRUE(parameters["listOpenApps"]["properties"].empty());
+  EXPECT_EQ(parameters["doOnMac"]["properties"]["task"]["description"],
+            "What to do, in words, with every detail the user gave");
+}
+
+TEST_F(PlacesRun, AShortPriceQuestionIsAnsweredFromTheQuotesSentenceWithoutAModelTurn) {
+  web.answer("/v1/finance/search", {.body = R"({"quotes": [{"symbol": "NVDH", "quoteType": "EQUITY"}]})"});
+  web.answer("/v8/finance/chart/NVDH",
+             {.body = R"({"chart": {"result": [{"meta": {"regularMarketPrice": 42.5, "currency": "USD",
+                 "previousClose": 40, "longName": "Nordvale Holdings", "symbol": "NVDH", "exchangeName": "NYQ"}}]}})"});
+  auto lines = runner->chat("what's Nordvale trading at?",
+                            {{{"match", {{"schema", "Needs"}}}, {"content", {{"needs", {"quotes"}}}}},
+                             {{"match", {{"schema", "Asset"}}}, {"content", {{"symbol", "Nordvale"}}}}});
+  EXPECT_THAT(lines, Contains(base::Json("Nordvale Holdings: 42.50 USD (+6.25% since the last close).")))
+      << runner->last().out << runner->last().err;
+  for (const auto& request : runner->modelRequests()) {
+    EXPECT_TRUE(request.contains("schema")) << "the model was asked to answer: " << request.dump();
+  }
+  std::vector<std::string> asked;
+  for (const auto& request : web.requests()) asked.push_back(request.path);
+  EXPECT_EQ(asked, (std::vector<std::string>{"/v8/finance/chart/Nordvale", "/v1/finance/search",
+                                             "/v8/finance/chart/NVDH"}));
+}
+
+TEST_F(PlacesRun, AScriptTheUserAllowsRuns) {
+  ::testing::FakePrograms programs(runner->sim(), root / "fakes");
+  programs.add("/usr/bin/osascript", {{}});
+  const std::string script =
+      "tell application \"System Events\" to tell appearance preferences to set dark mode to true";
+  auto lines = runner->chat(
+      "turn on dark mode",
+      {{{"match", {{"model", "general-permissive"}}},
+        {"toolCalls", {{{"name", "doOnMac"}, {"arguments", {{"task", "Turn on dark mode"}}}}}}},
+       {{"match", {{"model", "default"}}}, {"text", "```applescript\n" + script + "\n```"}},
+       {{"text", "Dark mode is on."}}},
+      {"yes"});
+  EXPECT_THAT(lines, Contains(base::Json{{"confirm",
+                                          {{"title", "Orvessa: run this?"},
+                                           {"details", "Turn on dark mode\n\n" + script},
+                                           {"button", "Run"}}}}))
+      << runner->last().out << runner->last().err;
+  EXPECT_THAT(lines, Contains(base::Json("Dark mode is on.")));
+  ASSERT_EQ(programs.runs().size(), 1u);
+  EXPECT_EQ(programs.runs()[0].argv, (std::vector<std::string>{"-e", script}));
+}
+
+TEST_F(PlacesRun, TheHelperSeesTheApplicationsTheTestLaunched) {
+  setenv("KELBRIN_SIM_DIR", runner->sim().c_str(), 1);
+  platform::sim::reset_workspace();
+  platform::sim::launch({0, "Finder", "com.apple.finder", "/System/Library/CoreServices/Finder.app"});
+  pid_t safari = platform::sim::launch({0, "Safari", "com.apple.Safari", "/Applications/Safari.app"});
+  platform::workspace::activate(safari);
+  base::Json result = runner->runTool("listOpenApps", base::Json::object());
+  platform::sim::reset_workspace();
+  setenv("KELBRIN_SIM_DIR", (root / "sim").c_str(), 1);
+  EXPECT_EQ(result["result"], "All the open apps:\n- Finder\n- Safari (in front)") << runner->last().err;
 }
 
 }  // namespace
