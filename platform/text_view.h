@@ -12,15 +12,11 @@
 
 #include "platform/controls.h"
 #include "platform/screen.h"
+#include "platform/styled_text.h"
 #include "platform/view.h"
 #include "platform/window.h"
 
 namespace platform {
-
-struct NSRange {
-  long location = 0, length = 0;
-  bool operator==(const NSRange&) const = default;
-};
 
 class TextView : public View {
  public:
