@@ -323,8 +323,7 @@ class Reader {
     Inherited in;
     children(root, in, 0);
     end_paragraph(true);
-    for (const auto& [range, style] : paragraphs_)
-      out_.edit_attributes(range, [&](TextAttributes& a) { a.paragraph_style = style; });
+    apply_paragraph_styles();
     return std::move(out_);
   }
 
@@ -545,8 +544,18 @@ class Reader {
     return a;
   }
 
+  // A paragraph's style is settled once the next one begins (a block's closing margin may still
+  // change it), and is put on while its runs are still the last ones.
+  void apply_paragraph_styles() {
+    for (; applied_ < paragraphs_.size(); ++applied_) {
+      const auto& [range, style] = paragraphs_[applied_];
+      out_.edit_attributes(range, [&](TextAttributes& a) { a.paragraph_style = style; });
+    }
+  }
+
   void begin_paragraph(const Inherited& in) {
     if (open_) return;
+    apply_paragraph_styles();
     open_ = true;
     has_text_ = pending_space_ = marker_only_ = false;
     paragraph_start_ = out_.length();
@@ -641,6 +650,7 @@ class Reader {
   TextAttributes paragraph_attributes_;
   ParagraphStyle style_;
   std::vector<std::pair<NSRange, ParagraphStyle>> paragraphs_;
+  std::size_t applied_ = 0;
 };
 
 }  // namespace

@@ -118,8 +118,6 @@ class Reader {
       else byte(static_cast<unsigned char>(c));
     }
     end_paragraph(false);
-    for (const auto& [range, style] : paragraphs_)
-      out_.edit_attributes(range, [&](TextAttributes& a) { a.paragraph_style = style; });
     return std::move(out_);
   }
 
@@ -444,7 +442,9 @@ class Reader {
     open_ = false;
     long end = out_.length();
     if (!ended && end == paragraph_start_) return;
-    paragraphs_.push_back({{paragraph_start_, end - paragraph_start_}, paragraph_style()});
+    ParagraphStyle style = paragraph_style();
+    out_.edit_attributes({paragraph_start_, end - paragraph_start_},
+                         [&](TextAttributes& a) { a.paragraph_style = style; });
   }
 
   TextAttributes attributes() const {
@@ -520,7 +520,6 @@ class Reader {
   AttributedString out_;
   bool open_ = false;
   long paragraph_start_ = 0;
-  std::vector<std::pair<NSRange, ParagraphStyle>> paragraphs_;
 };
 
 // ---- Writing ----

@@ -65,54 +65,60 @@ AttributedString::AttributedString(std::string_view text, const TextAttributes& 
 
 AttributedString::AttributedString(std::u16string text, const TextAttributes& attributes)
     : text_(std::move(text)) {
-  if (!text_.empty()) runs_.push_back({length(), attributes});
+  if (!text_.empty()) runs_.push_back({0, length(), attributes});
 }
 
 std::string AttributedString::string() const { return base::text::from_u16(text_); }
+
+std::size_t AttributedString::run_at(long index) const {
+  auto after = std::upper_bound(runs_.begin(), runs_.end(), index,
+                                [](long i, const Run& r) { return i < r.start; });
+  return after == runs_.begin() ? 0 : std::size_t(after - runs_.begin() - 1);
+}
 
 const TextAttributes& AttributedString::attributes_at(long index, NSRange* effective) const {
   if (runs_.empty()) {
     if (effective) *effective = {0, 0};
     return no_attributes();
   }
-  index = std::clamp(index, 0L, length() - 1);
-  long start = 0;
-  for (const Run& run : runs_) {
-    if (index < start + run.length) {
-      if (effective) *effective = {start, run.length};
-      return run.attributes;
-    }
-    start += run.length;
-  }
-  return runs_.back().attributes;  // unreachable: the runs cover the text
+  const Run& run = runs_[run_at(std::clamp(index, 0L, length() - 1))];
+  if (effective) *effective = {run.start, run.length};
+  return run.attributes;
 }
 
 std::size_t AttributedString::split_at(long index) {
-  long start = 0;
-  for (std::size_t i = 0; i < runs_.size(); ++i) {
-    if (start == index) return i;
-    if (index < start + runs_[i].length) {
-      Run tail{start + runs_[i].length - index, runs_[i].attributes};
-      runs_[i].length = index - start;
-      runs_.insert(runs_.begin() + long(i) + 1, std::move(tail));
-      return i + 1;
-    }
-    start += runs_[i].length;
-  }
-  return runs_.size();
+  if (index >= length()) return runs_.size();
+  std::size_t i = run_at(index);
+  Run& run = runs_[i];
+  if (run.start == index) return i;
+  Run tail{index, run.start + run.length - index, run.attributes};
+  run.length = index - run.start;
+  runs_.insert(runs_.begin() + long(i) + 1, std::move(tail));
+  return i + 1;
 }
 
-void AttributedString::coalesce() {
-  std::vector<Run> out;
-  out.reserve(runs_.size());
-  for (Run& run : runs_) {
-    if (run.length <= 0) continue;
-    if (!out.empty() && out.back().attributes == run.attributes)
-      out.back().length += run.length;
-    else
-      out.push_back(std::move(run));
+void AttributedString::coalesce(std::size_t from, std::size_t to) {
+  from = from > 0 ? from - 1 : 0;
+  to = std::min(to + 1, runs_.size());
+  std::size_t kept = from;
+  for (std::size_t i = from; i < to; ++i) {
+    if (runs_[i].length <= 0) continue;
+    if (kept > from && runs_[kept - 1].attributes == runs_[i].attributes) {
+      runs_[kept - 1].length += runs_[i].length;
+      continue;
+    }
+    if (kept != i) runs_[kept] = std::move(runs_[i]);
+    ++kept;
   }
-  runs_ = std::move(out);
+  runs_.erase(runs_.begin() + long(kept), runs_.begin() + long(to));
+}
+
+void AttributedString::renumber(std::size_t from) {
+  long start = from > 0 ? runs_[from - 1].start + runs_[from - 1].length : 0;
+  for (std::size_t i = from; i < runs_.size(); ++i) {
+    runs_[i].start = start;
+    start += runs_[i].length;
+  }
 }
 
 AttributedString AttributedString::substring(NSRange range) const {
@@ -121,15 +127,13 @@ AttributedString AttributedString::substring(NSRange range) const {
   range.length = std::clamp(range.length, 0L, length() - range.location);
   out.text_ = text_.substr(range.location, range.length);
   enumerate_runs(range, [&](NSRange r, const TextAttributes& a) {
-    out.runs_.push_back({r.length, a});
+    out.runs_.push_back({r.location - range.location, r.length, a});
   });
   return out;
 }
 
 void AttributedString::append(const AttributedString& other) {
-  text_ += other.text_;
-  runs_.insert(runs_.end(), other.runs_.begin(), other.runs_.end());
-  coalesce();
+  replace_characters({length(), 0}, other);
 }
 
 void AttributedString::append(std::string_view text, const TextAttributes& attributes) {
@@ -138,11 +142,11 @@ void AttributedString::append(std::string_view text, const TextAttributes& attri
 
 void AttributedString::append(std::u16string_view text, const TextAttributes& attributes) {
   if (text.empty()) return;
-  text_ += text;
   if (!runs_.empty() && runs_.back().attributes == attributes)
     runs_.back().length += long(text.size());
   else
-    runs_.push_back({long(text.size()), attributes});
+    runs_.push_back({length(), long(text.size()), attributes});
+  text_ += text;
 }
 
 void AttributedString::replace_characters(NSRange range, std::u16string_view with) {
@@ -164,7 +168,8 @@ void AttributedString::replace_characters(NSRange range, const AttributedString&
   runs_.erase(runs_.begin() + long(first), runs_.begin() + long(last));
   runs_.insert(runs_.begin() + long(first), with.runs_.begin(), with.runs_.end());
   text_.replace(range.location, range.length, with.text_);
-  coalesce();
+  renumber(first);
+  coalesce(first, first + with.runs_.size());
 }
 
 void AttributedString::set_attributes(NSRange range, const TextAttributes& attributes) {
@@ -179,17 +184,17 @@ void AttributedString::edit_attributes(NSRange range,
   std::size_t first = split_at(range.location);
   std::size_t last = split_at(range.end());
   for (std::size_t i = first; i < last; ++i) edit(runs_[i].attributes);
-  coalesce();
+  coalesce(first, last);
 }
 
 void AttributedString::enumerate_runs(
     NSRange range, const std::function<void(NSRange, const TextAttributes&)>& each) const {
-  long start = 0;
-  for (const Run& run : runs_) {
-    long from = std::max(start, range.location), to = std::min(start + run.length, range.end());
+  if (runs_.empty() || range.length <= 0) return;
+  for (std::size_t i = run_at(std::max(0L, range.location)); i < runs_.size(); ++i) {
+    const Run& run = runs_[i];
+    if (run.start >= range.end()) break;
+    long from = std::max(run.start, range.location), to = std::min(run.start + run.length, range.end());
     if (from < to) each({from, to - from}, run.attributes);
-    start += run.length;
-    if (start >= range.end()) break;
   }
 }
 

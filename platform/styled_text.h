@@ -148,13 +148,17 @@ class AttributedString {
 
  private:
   struct Run {
-    long length;
+    long start, length;
     TextAttributes attributes;
     bool operator==(const Run&) const = default;
   };
+  // The run that holds a character (found by halving: answers are redrawn whole often).
+  std::size_t run_at(long index) const;
   // Splits the runs so that one begins at `index`; the position of that run.
   std::size_t split_at(long index);
-  void coalesce();
+  // Joins equal neighbours among the runs from..to, and drops empty ones; starts are kept.
+  void coalesce(std::size_t from, std::size_t to);
+  void renumber(std::size_t from);
   std::u16string text_;
   std::vector<Run> runs_;
 };
