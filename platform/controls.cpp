@@ -77,16 +77,42 @@ std::shared_ptr<ProgressIndicator> ProgressIndicator::make(Rect frame) {
   return v;
 }
 
+std::shared_ptr<ClipView> ClipView::make(Rect frame) {
+  auto v = std::shared_ptr<ClipView>(new ClipView);
+  v->set_frame(frame);
+  return v;
+}
+
+Rect ClipView::document_visible_rect() const {
+  return {origin_.x, origin_.y, frame().width, frame().height};
+}
+
+void ClipView::scroll_to_point(Point origin) {
+  origin_ = origin;
+  if (!posts_bounds_changed_notifications) return;
+  std::erase_if(observers_, [](const auto& o) { return o.first.expired(); });
+  auto observers = observers_;  // an observer may add or drop observers
+  for (const auto& [owner, observer] : observers)
+    if (!owner.expired()) observer();
+}
+
+void ClipView::observe_bounds_changes(std::weak_ptr<void> owner, std::function<void()> observer) {
+  observers_.emplace_back(std::move(owner), std::move(observer));
+}
+
 std::shared_ptr<ScrollView> ScrollView::make(Rect frame) {
   auto v = std::shared_ptr<ScrollView>(new ScrollView);
   v->set_frame(frame);
+  v->clip_ = ClipView::make({0, 0, frame.width, frame.height});
+  v->clip_->autoresizing_mask = ViewWidthSizable | ViewHeightSizable;
+  v->add_subview(v->clip_);
   return v;
 }
 
 void ScrollView::set_document_view(std::shared_ptr<View> view) {
   if (document_) document_->remove_from_superview();
   document_ = std::move(view);
-  if (document_) add_subview(document_);
+  if (document_) clip_->add_subview(document_);
 }
 
 }  // namespace platform

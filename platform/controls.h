@@ -18,10 +18,14 @@ class TextView;
 enum class TextAlignment { Left, Right, Center, Justified, Natural };
 enum class WritingDirection { Natural, LeftToRight, RightToLeft };
 
-// NSFont: the system font at a size and weight.
+// NSFont: a family (empty for the system font) at a size, a weight and a slant.
 struct Font {
   double size = 13;
   std::string weight = "regular";  // "regular", "medium", "semibold", "bold"
+  std::string family;              // "" the system font, else a family name ("Menlo")
+  bool italic = false;
+  bool fixed_pitch = false;        // every glyph as wide as the next (the monospaced fonts)
+  bool bold() const { return weight == "semibold" || weight == "bold"; }
   bool operator==(const Font&) const = default;
 };
 
@@ -136,18 +140,43 @@ class ProgressIndicator : public View {
   ProgressIndicator() = default;
 };
 
+// NSClipView: the scroll view's window onto its document, scrolled by moving its bounds'
+// origin (in the document's coordinates).
+class ClipView : public View {
+ public:
+  static std::shared_ptr<ClipView> make(Rect frame = {});
+  std::string class_name() const override { return "NSClipView"; }
+  // The part of the document it shows.
+  Rect document_visible_rect() const;
+  // scrollToPoint:: the bounds' new origin; observers hear of it when it posts bounds changes.
+  void scroll_to_point(Point origin);
+  bool posts_bounds_changed_notifications = false;
+  // NSViewBoundsDidChangeNotification's observers; each is kept while its owner lives.
+  void observe_bounds_changes(std::weak_ptr<void> owner, std::function<void()> observer);
+
+ protected:
+  ClipView() = default;
+
+ private:
+  Point origin_;
+  std::vector<std::pair<std::weak_ptr<void>, std::function<void()>>> observers_;
+};
+
 class ScrollView : public View {
  public:
   static std::shared_ptr<ScrollView> make(Rect frame = {});
   std::string class_name() const override { return "NSScrollView"; }
   std::shared_ptr<View> document_view() const { return document_; }
+  // The document goes into the clip view.
   void set_document_view(std::shared_ptr<View> view);
+  std::shared_ptr<ClipView> content_view() const { return clip_; }
 
  protected:
   ScrollView() = default;
 
  private:
   std::shared_ptr<View> document_;
+  std::shared_ptr<ClipView> clip_;
 };
 
 }  // namespace platform

@@ -5,7 +5,10 @@
 #include <stdexcept>
 
 #include "base/text.h"
+#include "platform/html_reader.h"
 #include "platform/pasteboard.h"
+#include "platform/rtf.h"
+#include "platform/workspace.h"
 #include "platform/run_loop.h"
 
 namespace platform {
@@ -20,8 +23,8 @@ constexpr int KEY_RETURN = 36, KEY_TAB = 48, KEY_DELETE = 51, KEY_LEFT = 123, KE
 
 std::shared_ptr<TextView> TextView::make(const std::string& text) {
   auto v = std::shared_ptr<TextView>(new TextView);
-  v->text_ = base::text::to_u16(text);
-  v->selection_ = {static_cast<long>(v->text_.size()), 0};
+  v->text_ = AttributedString(text);
+  v->selection_ = {v->text_.length(), 0};
   v->set_frame({100, 500, 400, 200});
   return v;
 }
@@ -42,8 +45,8 @@ void TextView::set_string(const std::string& text) {
   check();
   {
     std::lock_guard lock(mu_);
-    text_ = base::text::to_u16(text);
-    selection_ = {static_cast<long>(text_.size()), 0};
+    text_ = AttributedString(text, typing_attributes.value_or(TextAttributes{}));
+    selection_ = {text_.length(), 0};
   }
   undo_->remove_all_actions();
 }
@@ -59,16 +62,32 @@ void TextView::set_selected_range(NSRange range) {
 }
 
 void TextView::replace(NSRange range, const std::u16string& with, bool undoable) {
-  std::u16string removed;
+  AttributedString styled;
   {
     std::lock_guard lock(mu_);
-    removed = text_.substr(range.location, range.length);
-    text_.replace(range.location, range.length, with);
-    selection_ = {range.location + static_cast<long>(with.size()), 0};
+    if (typing_attributes) {
+      styled = AttributedString(with, *typing_attributes);
+    } else {
+      // The attributes of the text replaced, or of the character before, as the storage gives
+      // inserted text.
+      long from = range.length > 0 || range.location == 0 ? range.location : range.location - 1;
+      styled = AttributedString(with, text_.attributes_at(from));
+    }
+  }
+  replace(range, styled, undoable);
+}
+
+void TextView::replace(NSRange range, const AttributedString& with, bool undoable) {
+  AttributedString removed;
+  {
+    std::lock_guard lock(mu_);
+    removed = text_.substring(range);
+    text_.replace_characters(range, with);
+    selection_ = {range.location + with.length(), 0};
   }
   if (undoable && allows_undo) {
     std::weak_ptr<TextView> self = std::static_pointer_cast<TextView>(shared_from_this());
-    NSRange after{range.location, static_cast<long>(with.size())};
+    NSRange after{range.location, with.length()};
     undo_->register_undo(
         [self, after, removed] {
           if (auto v = self.lock()) v->replace(after, removed, false);
@@ -93,12 +112,12 @@ void TextView::insert_text(const std::string& text) {
 void TextView::select_all() {
   check();
   std::lock_guard lock(mu_);
-  selection_ = {0, static_cast<long>(text_.size())};
+  selection_ = {0, text_.length()};
 }
 
 ScreenFrame TextView::first_rect_for_character_range(NSRange range) const {
   check();
-  std::lock_guard lock(mu_);
+  const std::u16string text_ = plain();
   long end = std::min<long>(range.location, static_cast<long>(text_.size()));
   long line = 0, column = 0;
   for (long i = 0; i < end; ++i) {
@@ -133,8 +152,78 @@ bool TextView::is_editable() const {
 
 void TextView::copy_all() {
   check();
+  write_to_pasteboard({0, long(plain().size())});
+}
+
+void TextView::write_to_pasteboard(NSRange range) {
+  AttributedString part;
+  {
+    std::lock_guard lock(mu_);
+    part = text_.substring(range);
+  }
   pasteboard::clear_contents();
-  pasteboard::set_string(sim_text());
+  pasteboard::Item item;
+  item.set_data(pasteboard::TypeString, part.string());
+  if (rich_text) item.set_data(pasteboard::TypeRTF, rtf::write(part));
+  pasteboard::write_objects({item});
+}
+
+std::optional<AttributedString> TextView::from_pasteboard() const {
+  if (rich_text) {
+    if (auto data = pasteboard::data_for_type(pasteboard::TypeRTF)) return rtf::read(*data);
+    if (auto data = pasteboard::data_for_type(pasteboard::TypeHTML)) {
+      AttributedString page = html::read(*data);
+      // The reader ends the page's last paragraph; a paste does not add one.
+      if (page.string16().ends_with(u"\n")) page.delete_characters({page.length() - 1, 1});
+      return page;
+    }
+  }
+  return std::nullopt;
+}
+
+AttributedString TextView::attributed_string() const {
+  check();
+  std::lock_guard lock(mu_);
+  return text_;
+}
+
+void TextView::set_attributed_string(const AttributedString& text) {
+  check();
+  {
+    std::lock_guard lock(mu_);
+    text_ = text;
+    selection_ = {text_.length(), 0};
+  }
+  undo_->remove_all_actions();
+}
+
+void TextView::insert_attributed(const AttributedString& text) {
+  check();
+  replace(sim_selection(), text, true);
+}
+
+void TextView::insert_attachment(std::shared_ptr<TextAttachment> attachment) {
+  check();
+  NSRange sel = sim_selection();
+  TextAttributes a;
+  {
+    std::lock_guard lock(mu_);
+    a = typing_attributes.value_or(text_.attributes_at(sel.location > 0 ? sel.location - 1 : 0));
+  }
+  a.attachment = std::move(attachment);
+  replace(sel, AttributedString(std::u16string(1, AttachmentCharacter), a), true);
+}
+
+bool TextView::sim_click_character(long index) {
+  std::string link;
+  {
+    std::lock_guard lock(mu_);
+    if (index < 0 || index >= text_.length()) return false;
+    link = text_.attributes_at(index).link;
+  }
+  if (link.empty()) return false;
+  if (!on_click_link || !on_click_link(link, index)) workspace::open_url(link);
+  return true;
 }
 
 std::shared_ptr<UndoManager> TextView::undo_manager() const {
@@ -143,24 +232,22 @@ std::shared_ptr<UndoManager> TextView::undo_manager() const {
 
 bool TextView::try_to_perform(const std::string& action) {
   NSRange sel = sim_selection();
-  std::string all = sim_text();
-  auto selected = [&] {
-    return base::text::from_u16(base::text::to_u16(all).substr(sel.location, sel.length));
-  };
+  if (action == "copy:" && copy_hook && copy_hook(*this)) return true;
+  if (action == "paste:" && paste_hook && paste_hook(*this)) return true;
   if (action == "copy:" || action == "cut:") {
     if (sel.length == 0) return true;
-    pasteboard::clear_contents();
-    pasteboard::set_string(selected());
+    write_to_pasteboard(sel);
     if (action == "cut:" && editable) replace(sel, u"", true);
     return true;
   }
   if (action == "paste:") {
     if (!editable) return true;
-    if (auto s = pasteboard::string_for_type()) replace(sel, base::text::to_u16(*s), true);
+    if (auto styled = from_pasteboard()) replace(sel, *styled, true);
+    else if (auto s = pasteboard::string_for_type()) replace(sel, base::text::to_u16(*s), true);
     return true;
   }
   if (action == "selectAll:") {
-    sim_select(0, long(base::text::to_u16(all).size()));
+    sim_select(0, long(plain().size()));
     return true;
   }
   if (action == "undo:" || action == "redo:") {
@@ -221,9 +308,11 @@ void TextView::key_down(const AppEvent& event) {
   replace(sel, base::text::to_u16(event.characters), true);
 }
 
-std::string TextView::sim_text() const {
+std::string TextView::sim_text() const { return base::text::from_u16(plain()); }
+
+std::u16string TextView::plain() const {
   std::lock_guard lock(mu_);
-  return base::text::from_u16(text_);
+  return text_.string16();
 }
 
 NSRange TextView::sim_selection() const {
@@ -233,7 +322,7 @@ NSRange TextView::sim_selection() const {
 
 void TextView::sim_select(long location, long length) {
   std::lock_guard lock(mu_);
-  long n = static_cast<long>(text_.size());
+  long n = text_.length();
   location = std::clamp(location, 0L, n);
   selection_ = {location, std::clamp(length, 0L, n - location)};
 }

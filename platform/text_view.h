@@ -7,20 +7,18 @@
 // the top-left of its frame. A call off the main thread throws std::logic_error (the real
 // process would abort) and is counted.
 #include <memory>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/controls.h"
 #include "platform/screen.h"
+#include "platform/styled_text.h"
 #include "platform/view.h"
 #include "platform/window.h"
 
 namespace platform {
-
-struct NSRange {
-  long location = 0, length = 0;
-  bool operator==(const NSRange&) const = default;
-};
 
 class TextView : public View {
  public:
@@ -48,6 +46,22 @@ class TextView : public View {
   // view puts its styled forms there too.
   virtual void copy_all();
 
+  // The styled storage (textStorage), read whole and replaced whole (setAttributedString:).
+  AttributedString attributed_string() const;
+  void set_attributed_string(const AttributedString& text);
+  // What typed and pasted plain text takes; unset, the attributes of the text around it.
+  std::optional<TextAttributes> typing_attributes;
+  // A picture put in at the selection, as a drop or a paste does (undoable).
+  void insert_attachment(std::shared_ptr<TextAttachment> attachment);
+  // Styled text put in at the selection (undoable).
+  void insert_attributed(const AttributedString& text);
+
+  // textView:clickedOnLink:atIndex: of the delegate: true when it took the click; without a
+  // delegate or when it declines, the workspace opens the link.
+  std::function<bool(const std::string& link, long index)> on_click_link;
+  // The program's own copy: and paste: (a subclass's overrides): true when they took the action.
+  std::function<bool(TextView&)> copy_hook, paste_hook;
+
   // The field editor's side: the text field it edits now, if any.
   std::shared_ptr<TextField> editing_field() const { return field_.lock(); }
   bool is_field_editor() const { return field_editor_; }
@@ -62,6 +76,9 @@ class TextView : public View {
   std::string sim_text() const;
   NSRange sim_selection() const;
   void sim_select(long location, long length);
+  // A click on a character: a link there goes to the delegate, else to the workspace. True
+  // when there was a link.
+  bool sim_click_character(long index);
 
  protected:
   TextView() = default;
@@ -70,9 +87,15 @@ class TextView : public View {
   friend class Window;
   void check() const;
   void replace(NSRange range, const std::u16string& with, bool undoable);
+  void replace(NSRange range, const AttributedString& with, bool undoable);
   void changed();
+  // The selection as the pasteboard's items: the plain string, and RTF from a rich view.
+  void write_to_pasteboard(NSRange range);
+  // What the pasteboard holds, styled when the view is rich and the data is.
+  std::optional<AttributedString> from_pasteboard() const;
+  std::u16string plain() const;
   mutable std::mutex mu_;
-  std::u16string text_;
+  AttributedString text_;
   NSRange selection_;
   std::shared_ptr<UndoManager> undo_ = std::make_shared<UndoManager>();
   std::weak_ptr<TextField> field_;

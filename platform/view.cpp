@@ -99,7 +99,8 @@ void View::add_subview(std::shared_ptr<View> view) {
   view->remove_from_superview();
   view->superview_ = weak_from_this();
   view->next_responder = weak_from_this();
-  subviews_.push_back(std::move(view));
+  subviews_.push_back(view);
+  view->view_did_move_to_superview();
 }
 
 void View::remove_from_superview() {
@@ -108,6 +109,7 @@ void View::remove_from_superview() {
   std::erase_if(parent->subviews_, [this](const auto& v) { return v.get() == this; });
   superview_.reset();
   next_responder.reset();
+  view_did_move_to_superview();
 }
 
 std::shared_ptr<Window> View::window() const {

@@ -148,6 +148,8 @@ class View : public Responder, public std::enable_shared_from_this<View> {
 
   void add_subview(std::shared_ptr<View> view);
   void remove_from_superview();
+  // viewDidMoveToSuperview: after the view was put into a superview or taken out of one.
+  virtual void view_did_move_to_superview() {}
   const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
   std::shared_ptr<View> superview() const { return superview_.lock(); }
   std::shared_ptr<Window> window() const;
@@ -169,6 +171,12 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // Whether the view and every view above it show.
   bool shown() const;
 
+  // setNeedsDisplayInRect:: the rectangles (the view's own coordinates) marked for drawing
+  // since the simulated Mac last drew the view, which it never does by itself.
+  void set_needs_display_in_rect(Rect rect) { needs_display_.push_back(rect); }
+  const std::vector<Rect>& sim_needs_display() const { return needs_display_; }
+  void sim_displayed() { needs_display_.clear(); }
+
  protected:
   View() = default;
 
@@ -181,6 +189,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   std::weak_ptr<Window> window_;  // set on the content view only
   std::vector<CursorRect> cursor_rects_;
   bool cursor_rects_valid_ = false;
+  std::vector<Rect> needs_display_;
 };
 
 // Every view under `root` (root first, depth first) that `pick` accepts.

@@ -131,8 +131,8 @@ bool Window::make_first_responder(std::shared_ptr<Responder> responder) {
     auto editor = field_editor();
     {
       std::lock_guard lock(editor->mu_);
-      editor->text_ = base::text::to_u16(field->value_);
-      editor->selection_ = {long(editor->text_.size()), 0};
+      editor->text_ = AttributedString(field->value_);
+      editor->selection_ = {editor->text_.length(), 0};
     }
     editor->undo_->remove_all_actions();
     editor->field_ = field;
