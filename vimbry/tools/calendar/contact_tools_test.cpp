@@ -5,6 +5,7 @@
 
 #include "vimbry/tools/calendar/people.h"
 #include "vimbry/tools/calendar/test_communication.h"
+#include "vimbry/tools/cards_note_text.h"
 
 namespace vimbry::calendar {
 namespace {
@@ -15,8 +16,7 @@ using ::testing::IsEmpty;
 constexpr const char* contactsNote =
     "\n(Contacts matching the name only: they do not say who is the user's family or what anyone is to them. Never "
     "guess it.)";
-constexpr const char* cardsNote =
-    "\n(Shown to the user as cards under your reply: answer in a sentence or two, without listing them again.)";
+using vimbry::test::cardsNote;
 constexpr const char* refusedText = "Orvessa may not read Contacts: System Settings, Privacy & Security, Contacts";
 
 using Contacts = CommunicationHome;

@@ -7,6 +7,7 @@
 #include "vimbry/test_pipes.h"
 #include "vimbry/tools/calendar/events.h"
 #include "vimbry/tools/calendar/test_calendar.h"
+#include "vimbry/tools/cards_note_text.h"
 
 namespace vimbry::calendar {
 namespace {
@@ -14,8 +15,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr const char* cardsNote =
-    "\n(Shown to the user as cards under your reply: answer in a sentence or two, without listing them again.)";
+using vimbry::test::cardsNote;
 constexpr const char* mayNotRead = "Orvessa may not read the calendar: System Settings, Privacy & Security, Calendars";
 constexpr const char* nowhere = "Location/link not specified";
 

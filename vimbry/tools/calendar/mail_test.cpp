@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "vimbry/tools/calendar/test_communication.h"
+#include "vimbry/tools/cards_note_text.h"
 
 namespace vimbry::calendar {
 namespace {
@@ -11,8 +12,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr const char* cardsNote =
-    "\n(Shown to the user as cards under your reply: answer in a sentence or two, without listing them again.)";
+using vimbry::test::cardsNote;
 
 class Mail : public CommunicationHome {
  protected:

@@ -10,6 +10,7 @@
 #include "vimbry/test_home.h"
 #include "vimbry/tools/endpoints.h"
 #include "vimbry/tools/places/quote_words.h"
+#include "vimbry/tools/cards_note_text.h"
 
 namespace vimbry::places {
 namespace {
@@ -176,9 +177,7 @@ TEST_P(QuoteReports, PriceChangeAndTime) {
   }
   chart("AAPL", meta);
   cards.set({});
-  EXPECT_EQ(quote("AAPL"), std::string(c.result) +
-                               "\n(Shown to the user as cards under your reply: answer in a sentence or two, without "
-                               "listing them again.)");
+  EXPECT_EQ(quote("AAPL"), std::string(c.result) + vimbry::test::cardsNote);
   EXPECT_EQ(quoteSaid.get(), c.said);
 }
 
