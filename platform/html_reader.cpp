@@ -548,8 +548,9 @@ class Reader {
   // change it), and is put on while its runs are still the last ones.
   void apply_paragraph_styles() {
     for (; applied_ < paragraphs_.size(); ++applied_) {
-      const auto& [range, style] = paragraphs_[applied_];
-      out_.edit_attributes(range, [&](TextAttributes& a) { a.paragraph_style = style; });
+      const ParagraphStyle& style = paragraphs_[applied_].second;
+      out_.edit_attributes(paragraphs_[applied_].first,
+                           [&](TextAttributes& a) { a.paragraph_style = style; });
     }
   }
 
