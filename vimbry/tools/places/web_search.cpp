@@ -168,6 +168,10 @@ std::string SearchWeb::duckDuckGo(const std::string& query) {
   const std::string page = base::text::valid_utf8(get(tools::endpoint(tools::Endpoint::duckDuckGo) + "/html/",
                                                       {{"q", query}, {"kl", inHebrew ? "il-he" : "wt-wt"}},
                                                       browserAgent));
+  return results(page);
+}
+
+std::string SearchWeb::results(std::string_view page) {
   std::vector<std::string> pieces = base::text::split(page, resultLink);
   if (pieces.size() < 2) return "No results.";
   std::vector<std::string> blocks;

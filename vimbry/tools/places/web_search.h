@@ -36,6 +36,8 @@ struct SearchWeb {
   static std::string tavily(const std::string& query, const std::string& key);
   // One search on DuckDuckGo's HTML results page; throws on a failed fetch.
   static std::string duckDuckGo(const std::string& query);
+  // The first results of such a page (valid UTF-8) as blocks, or "No results.".
+  static std::string results(std::string_view page);
   // The first group of the pattern's first match, "." matching line breaks too; "" when none.
   static std::string matched(std::string_view pattern, std::string_view text);
   // Tags removed, entitiesDecoded, trimmed.
