@@ -35,6 +35,10 @@ std::string path_extension(std::string_view path);
 // The text with every byte percent-encoded but ASCII letters, digits and the kept characters.
 std::string percent_encoded(std::string_view text, std::string_view kept);
 
+// Every "%XY" of two hex digits as the byte it stands for; anything else, a lone "%" included,
+// as written (the reading of a URL's path for display, not for fetching).
+std::string percent_decoded(std::string_view text);
+
 // "file://" and the absolute path, percent-encoded outside the characters a path keeps.
 std::string file_url(std::string_view absolute_path);
 

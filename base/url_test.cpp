@@ -50,5 +50,13 @@ TEST(Url, FileUrlEncodesWhatAPathCannotHold) {
   EXPECT_EQ(file_url("/tmp/ש?#"), "file:///tmp/%D7%A9%3F%23");
 }
 
+TEST(Url, PercentEscapesDecodeAndAStrayPercentStays) {
+  EXPECT_EQ(percent_decoded("/Users/dana/My%20Notes%2Fa.txt"), "/Users/dana/My Notes/a.txt");
+  EXPECT_EQ(percent_decoded("%D7%A9%D7%9C%D7%95%D7%9D"), "שלום");
+  EXPECT_EQ(percent_decoded("100% sure %4"), "100% sure %4");
+  EXPECT_EQ(percent_decoded("%zz%"), "%zz%");
+}
+
 }  // namespace
 }  // namespace base::url
+

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/accessibility.h"
 
@@ -41,6 +42,21 @@ std::optional<Element> _find(const Element& root, const std::function<bool(const
 
 // AXChildren as elements (empty when missing).
 std::vector<Element> _children(const Element& element);
+
+// Depth first in reading order below root (root included): each element before its children,
+// children in their order, at most `limit` elements visited. visit(element, state) gives
+// whether to enter the element; its children start from the state it left.
+template <class State, class Visit>
+void _walk(const Element& root, std::size_t limit, State start, Visit visit) {
+  std::vector<std::pair<Element, State>> stack{{root, std::move(start)}};
+  for (std::size_t visited = 0; !stack.empty() && visited < limit; ++visited) {
+    auto [element, state] = std::move(stack.back());
+    stack.pop_back();
+    if (!visit(element, state)) continue;
+    auto children = _children(element);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.emplace_back(*it, state);
+  }
+}
 
 }  // namespace detail
 }  // namespace mac

@@ -3,19 +3,25 @@
 #include <fmt/format.h>
 
 #include "mac/api_key.h"
+#include "mac/chat_readers.h"
 #include "mac/dictation_feedback.h"
 #include "mac/fixes_menu.h"
 #include "mac/focused_field.h"
+#include "mac/front_chat.h"
 #include "mac/install.h"
 #include "mac/input_sources.h"
 #include "mac/key_filter.h"
 #include "mac/key_listener.h"
 #include "mac/permission_panel.h"
+#include "mac/page_text.h"
 #include "mac/permissions.h"
+#include "mac/screen_text.h"
+#include "mac/screenshot.h"
 #include "mac/shortcuts.h"
 #include "mac/single_instance.h"
 #include "mac/speech.h"
 #include "mac/spelling.h"
+#include "mac/system_feeds.h"
 #include "mac/tray.h"
 #include "platform/accessibility.h"
 #include "platform/run_loop.h"
@@ -70,6 +76,9 @@ bool MacBackend::offers(Op op) const {
       Op::take_undo,    Op::hold_enter,
       Op::dictation_failed, Op::speak,        Op::speaking,         Op::stop_speaking,
       Op::chime,
+      Op::message_context, Op::field_chat, Op::screen_chat, Op::window_text, Op::read_screen,
+      Op::look_at_screen, Op::watch_screen, Op::scrape_messages, Op::watch_replies,
+      Op::notifications, Op::live_activities, Op::copy_code,
   };
   return core::op_info(op).kind == core::OpKind::required || optional_offered.count(op) > 0;
 }
@@ -166,6 +175,28 @@ void MacBackend::do_show_fixes(const core::FieldRef& field, const std::string& w
 void MacBackend::do_hide_fixes() { mac::hide_fixes(); }
 bool MacBackend::do_fixes_shown() { return mac::fixes_shown(); }
 bool MacBackend::do_fixes_contains(double x, double y) { return mac::fixes_contains(x, y); }
+
+// ---- Screen and page text, chat readers and the system's feeds
+
+core::MessageContext MacBackend::do_message_context(const core::FieldRef& field) {
+  return mac::message_context(field);
+}
+std::optional<std::string> MacBackend::do_field_chat(const core::FieldRef& field, int limit) {
+  return mac::field_chat(field, limit);
+}
+std::string MacBackend::do_screen_chat(int limit) { return mac::screen_chat(limit); }
+std::string MacBackend::do_window_text() { return mac::window_text(); }
+std::string MacBackend::do_read_screen() { return mac::read_screen(); }
+std::optional<std::string> MacBackend::do_look_at_screen() { return mac::look_at_screen(); }
+std::vector<core::MessageRow> MacBackend::do_watch_screen() { return mac::watch_screen(); }
+std::vector<core::MessageRow> MacBackend::do_scrape_messages() { return mac::scrape_messages(); }
+void MacBackend::do_watch_replies(const base::Json& context, const std::string& channel,
+                                  const std::string& text) {
+  mac::watch_replies(context, channel, text);
+}
+std::vector<core::MessageRow> MacBackend::do_notifications() { return mac::notifications(); }
+core::Texts MacBackend::do_live_activities() { return mac::live_activities(); }
+void MacBackend::do_copy_code(const std::string& code) { mac::copy_code(code); }
 
 // ---- Notices and speech
 

@@ -105,6 +105,21 @@ class MacBackend : public core::Backend {
   bool do_fixes_shown() override;
   bool do_fixes_contains(double x, double y) override;
 
+  // ---- Screen and page text, chat readers and the system's feeds
+  core::MessageContext do_message_context(const core::FieldRef& field) override;
+  std::optional<std::string> do_field_chat(const core::FieldRef& field, int limit) override;
+  std::string do_screen_chat(int limit) override;
+  std::string do_window_text() override;
+  std::string do_read_screen() override;
+  std::optional<std::string> do_look_at_screen() override;
+  std::vector<core::MessageRow> do_watch_screen() override;
+  std::vector<core::MessageRow> do_scrape_messages() override;
+  void do_watch_replies(const base::Json& context, const std::string& channel,
+                        const std::string& text) override;
+  std::vector<core::MessageRow> do_notifications() override;
+  core::Texts do_live_activities() override;
+  void do_copy_code(const std::string& code) override;
+
   // ---- Notices and speech
   void do_dictation_failed(std::optional<int> status) override;
   core::ReadingHandle do_speak(const core::Combos& runs, const core::ReadingHandle& after) override;

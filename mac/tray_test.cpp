@@ -10,10 +10,13 @@
 #include "core/controller.h"
 #include "mac/fixes_menu.h"
 #include "mac/key_listener.h"
+#include "mac/system_feeds.h"
 #include "mac/test_desktop.h"
 #include "platform/application.h"
+#include "platform/pasteboard.h"
 #include "platform/quartz_events.h"
 #include "platform/status_item.h"
+#include "testing/eventually.h"
 
 namespace mac {
 namespace {
@@ -101,6 +104,28 @@ TEST_F(Tray, AnInterruptRemovesTheStatusItemAndEndsTheRun) {
   EXPECT_TRUE(platform::sim::status_items().empty());
   EXPECT_EQ(mac::control(), nullptr) << "the ended run leaves no way to the controller";
   set_status("\u280B");  // no status item any more: nothing queued, nothing drawn
+}
+
+TEST_F(Tray, ACopiedCodeShowsForSixSecondsAndIsMarkedConcealed) {
+  platform::pasteboard::set_string("an earlier copy");
+  const long before = platform::pasteboard::change_count();
+  copy_code("482913");
+  settle();
+  EXPECT_EQ(item->title, "\U0001F511 482913");
+  EXPECT_GT(platform::pasteboard::change_count(), before) << "cleared first";
+  auto items = platform::pasteboard::items();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].data_for_type(platform::pasteboard::TypeString), "482913");
+  EXPECT_TRUE(items[0].data_for_type(platform::pasteboard::TypeConcealed))
+      << "clipboard histories leave it out";
+  clock->advance(CODE_SHOWN - 0.5);
+  settle();
+  EXPECT_EQ(item->title, "\U0001F511 482913");
+  clock->advance(0.5);
+  EXPECT_TRUE(::testing::eventually([&] {
+    settle();
+    return item->title == core::ICON;
+  }));
 }
 
 TEST_F(Tray, TheKeyboardDrivesTheFixesPopUpAndTheApplicationNeverSeesItsKeys) {

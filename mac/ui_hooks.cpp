@@ -21,6 +21,7 @@ UiHooks with_defaults(UiHooks h) {
   if (!h.tr) h.tr = [](const std::string& text) { return text; };
   if (!h.mirror) h.mirror = [](const std::shared_ptr<platform::View>&) {};
   if (!h.mark_icon) h.mark_icon = [](double size) { return platform::Image::symbol("app", size); };
+  if (!h.chat_window_number) h.chat_window_number = [] { return std::optional<int>(); };
   return h;
 }
 

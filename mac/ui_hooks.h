@@ -27,6 +27,9 @@ struct UiHooks {
   std::function<void(const std::shared_ptr<platform::View>&)> mirror;
   // `_mark_icon`: the application's mark at a size in points; a plain symbol by default.
   std::function<std::shared_ptr<platform::Image>(double)> mark_icon;
+  // The window server's number of the chat window while it is open, on the main thread; none
+  // by default.
+  std::function<std::optional<int>()> chat_window_number;
 };
 
 // The hooks in force; unset members give their defaults.

@@ -41,8 +41,37 @@ class AppNode : public Node {
       return {Success, f->element()};
     }
     if (name == "AXChildren" && asleep()) return {Success, Value::Array{}};
+    if (name == "AXWindows") {
+      Value::Array windows;
+      if (!asleep())
+        for (const auto& w : window_children()) windows.emplace_back(w->element());
+      return {Success, std::move(windows)};
+    }
+    if (name == "AXFocusedWindow") {
+      auto window = focused_window();
+      if (asleep() || !window) return {NoValue, {}};
+      return {Success, window->element()};
+    }
     return Node::get(name);
   }
+  std::vector<std::shared_ptr<Node>> window_children() {
+    std::vector<std::shared_ptr<Node>> out;
+    for (const auto& c : children())
+      if (is_window(*c)) out.push_back(c);
+    return out;
+  }
+  // The window of the focused element, else the first window.
+  std::shared_ptr<Node> focused_window() {
+    for (auto n = focused.lock(); n; n = n->parent())
+      if (is_window(*n)) return n;
+    auto windows = window_children();
+    return windows.empty() ? nullptr : windows.front();
+  }
+  static bool is_window(Node& n) {
+    auto [e, role] = n.get("AXRole");
+    return e == Success && role.get<std::string>() && *role.get<std::string>() == "AXWindow";
+  }
+
   Error set(const std::string& name, const Value& value) override {
     if (name == "AXEnhancedUserInterface" || name == "AXManualAccessibility") {
       const bool* on = value.get<bool>();

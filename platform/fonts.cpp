@@ -1,5 +1,7 @@
 #include "platform/fonts.h"
 
+#include "platform/fonts_cairo.h"
+
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
@@ -43,7 +45,7 @@ struct Measurer {
     layout = pango_layout_new(context);
   }
 
-  double measure(const std::string& text, const Font& font) {
+  void set(const std::string& text, const Font& font) {
     PangoFontDescription* desc = pango_font_description_new();
     pango_font_description_set_family(desc, "system-ui");
     pango_font_description_set_absolute_size(desc, font.size * PANGO_SCALE);
@@ -51,6 +53,10 @@ struct Measurer {
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);
     pango_layout_set_text(layout, text.data(), int(text.size()));
+  }
+
+  double measure(const std::string& text, const Font& font) {
+    set(text, font);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     return double(logical.width) / PANGO_SCALE;
@@ -68,6 +74,16 @@ double width(const std::string& text, const Font& font) {
   auto& m = measurer();
   std::lock_guard lock(m.mu);
   return m.measure(base::text::valid_utf8(text), font);
+}
+
+void draw(cairo_t* cr, const std::string& text, double x, double y, const Font& font) {
+  auto& m = measurer();
+  std::lock_guard lock(m.mu);
+  pango_cairo_update_context(cr, m.context);
+  pango_layout_context_changed(m.layout);
+  m.set(base::text::valid_utf8(text), font);
+  cairo_move_to(cr, x, y);
+  pango_cairo_show_layout(cr, m.layout);
 }
 
 std::string truncated_tail(const std::string& text, const Font& font, double max_width) {

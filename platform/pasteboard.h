@@ -18,6 +18,9 @@ inline constexpr const char* TypeRTF = "public.rtf";
 inline constexpr const char* TypeHTML = "public.html";
 inline constexpr const char* TypePNG = "public.png";
 inline constexpr const char* TypeTIFF = "public.tiff";
+// The marker a secret's copy carries (a one-time code, a password): it pastes as any copy, but
+// clipboard histories leave it out.
+inline constexpr const char* TypeConcealed = "org.nspasteboard.ConcealedType";
 
 // NSPasteboardItem: one piece of data in each of its types, in the order written.
 struct Item {

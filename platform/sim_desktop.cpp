@@ -1,6 +1,7 @@
 #include "platform/sim_desktop.h"
 
 #include "platform/accessibility_sim.h"
+#include "platform/account.h"
 #include "platform/alert.h"
 #include "platform/application.h"
 #include "platform/carbon_hot_keys.h"
@@ -16,6 +17,7 @@
 #include "platform/spell_checker.h"
 #include "platform/status_item.h"
 #include "platform/text_view.h"
+#include "platform/window_server.h"
 #include "platform/workspace.h"
 
 namespace platform::sim {
@@ -25,6 +27,8 @@ void reset_desktop() {
   reset_workspace();
   ax::sim::reset();
   reset_windows();
+  window_server::sim::reset();
+  reset_account();
   reset_text_views();
   application::sim::reset_application();
   pasteboard::sim::reset();

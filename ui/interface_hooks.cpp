@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "mac/ui_hooks.h"
 #include "platform/terminal_screen.h"
+#include "platform/window_server.h"
 #include "ui/interface_language.h"
 #include "ui/open_windows.h"
 #include "ui/pictures.h"
@@ -42,6 +43,11 @@ void install_interface_hooks() {
   hooks.is_clipboard_panel = [](const platform::Window& window) {
     auto panel = open_window(MainWindow::clipboard);
     return panel.get() == &window;
+  };
+  hooks.chat_window_number = []() -> std::optional<int> {
+    auto chat = open_window(MainWindow::chat);
+    if (!chat) return std::nullopt;
+    return platform::window_server::window_number(*chat);
   };
   mac::set_ui_hooks(std::move(hooks));
   platform::terminal::set_function_key_help(

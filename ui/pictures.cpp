@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/resources.h"
+#include "mac/screenshot.h"
 
 namespace ui::detail {
 namespace {
@@ -49,14 +50,6 @@ std::shared_ptr<platform::Image> _symbol(const std::string& name, double size) {
   return platform::Image::symbol(name, size);
 }
 
-std::string _png(const platform::Image& image, int cap) {
-  double w = image.size.width, h = image.size.height;
-  double scale = std::min(1.0, double(cap) / std::max({w, h, 1.0}));
-  int width = std::max(1, int(std::floor(w * scale)));
-  int height = std::max(1, int(std::floor(h * scale)));
-  platform::Bitmap bitmap(width, height);
-  bitmap.draw(image);
-  return bitmap.png();
-}
+std::string _png(const platform::Image& image, int cap) { return mac::detail::_png(image, cap); }
 
 }  // namespace ui::detail
