@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "base/peer_address.h"
+#include "base/url.h"
 
 namespace base {
 namespace {
@@ -410,28 +411,11 @@ std::string url_encode(std::string_view s) {
   return out;
 }
 
-// Written by hand because curl's unescape keeps '+', which form bodies and queries use for
-// a space.
+// Not curl's unescape, which keeps '+', the space of form bodies and queries.
 std::string url_decode(std::string_view s) {
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') {
-      out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-      out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
+  std::string spaced(s);
+  std::replace(spaced.begin(), spaced.end(), '+', ' ');
+  return url::percent_decoded(spaced);
 }
 
 }  // namespace base

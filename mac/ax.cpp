@@ -45,9 +45,17 @@ std::optional<std::pair<double, double>> _ax_pair(const Element& element,
   return std::nullopt;
 }
 
-std::vector<Element> _children(const Element& element) {
+std::vector<Element> _children(const Element& element) { return _elements(element, "AXChildren"); }
+
+std::optional<Element> _parent(const Element& element) {
+  auto v = _ax(element, "AXParent");
+  const auto* p = v ? v->get<Element>() : nullptr;
+  return p ? std::optional(*p) : std::nullopt;
+}
+
+std::vector<Element> _elements(const Element& element, std::string_view attribute) {
   std::vector<Element> out;
-  auto v = _ax(element, "AXChildren");
+  auto v = _ax(element, attribute);
   if (!v) return out;
   if (const auto* list = v->get<Value::Array>())
     for (const auto& item : *list)

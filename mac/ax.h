@@ -40,8 +40,12 @@ std::optional<std::pair<double, double>> _ax_pair(const Element& element,
 std::optional<Element> _find(const Element& root, const std::function<bool(const Element&)>& test,
                              std::size_t limit = 3000);
 
+// An attribute that lists elements (AXWindows, AXChildren), as elements; empty when missing.
+std::vector<Element> _elements(const Element& element, std::string_view attribute);
 // AXChildren as elements (empty when missing).
 std::vector<Element> _children(const Element& element);
+// AXParent; none at the top.
+std::optional<Element> _parent(const Element& element);
 
 // Depth first in reading order below root (root included): each element before its children,
 // children in their order, at most `limit` elements visited. visit(element, state) gives

@@ -23,11 +23,11 @@ constexpr std::size_t CHAT_WALK = 3000;
 constexpr int PAGE_CLIMB = 80;
 constexpr std::size_t WINDOW_TEXT_WALK = 8000;
 
-std::string collapsed(std::string_view s) { return text::join(text::split_ws(s), " "); }
-
 bool is_web_area(const Element& e) { return _role(e) == "AXWebArea"; }
 
 }  // namespace
+
+std::string _collapsed(std::string_view s) { return text::join(text::split_ws(s), " "); }
 
 std::string _text(const std::optional<ax::Value>& value) {
   if (!value || value->empty()) return "";
@@ -51,7 +51,7 @@ std::string _ax_words(const Element& element) {
     auto v = _ax(element, attribute);
     const auto* s = v ? v->get<std::string>() : nullptr;
     if (!s || text::strip(*s).empty()) continue;
-    return collapsed(without_marks(*s));
+    return _collapsed(without_marks(*s));
   }
   return "";
 }
@@ -68,6 +68,10 @@ std::optional<std::string> _box_text(const Element& element, const std::string& 
   const auto* s = v ? v->get<std::string>() : nullptr;
   if (!s || text::strip(*s).empty()) return std::nullopt;
   return text::strip(*s);
+}
+
+std::optional<Element> _web_area(const Element& window) {
+  return _find(window, is_web_area, WEB_AREA_WALK);
 }
 
 std::string _window_text(const Element& window) {
@@ -124,12 +128,10 @@ base::Json _context(const platform::RunningApplication& app, const std::string& 
         page = e;
         break;
       }
-      auto parent = _ax(*e, "AXParent");
-      const auto* p = parent ? parent->get<Element>() : nullptr;
-      e = p ? std::optional(*p) : std::nullopt;
+      e = _parent(*e);
     }
   } else if (window) {
-    page = _find(*window, is_web_area, WEB_AREA_WALK);
+    page = _web_area(*window);
   }
 
   base::Json context = base::Json::object();

@@ -17,7 +17,6 @@ namespace text = base::text;
 
 namespace {
 
-constexpr std::size_t WEB_AREA_WALK = 400;
 constexpr std::size_t ARTICLE_WALK = 2000;
 
 const std::vector<std::string>& PAGE_CHROME() {
@@ -39,8 +38,6 @@ const base::Regex& BRACKETED_NUMBER() {
   static const base::Regex re(R"(\[\d+\])");
   return re;
 }
-
-std::string collapsed(std::string_view s) { return text::join(text::split_ws(s), " "); }
 
 bool starts_space(std::string_view s) { return !s.empty() && text::is_space(text::at(s, 0)); }
 bool ends_space(std::string_view s) { return !s.empty() && text::is_space(text::at(s, -1)); }
@@ -109,7 +106,7 @@ std::string _lay_out(const std::vector<PagePiece>& pieces) {
   std::vector<std::string> lines;
   std::optional<PagePiece> prev;
   for (const auto& piece : pieces) {
-    const std::string words = collapsed(piece.text);
+    const std::string words = _collapsed(piece.text);
     if (words.empty()) {
       if (prev) prev->text += " ";
       continue;
@@ -168,8 +165,7 @@ std::string window_text() {
   auto focused = _ax(element, "AXFocusedWindow");
   const auto* window = focused ? focused->get<Element>() : nullptr;
   if (!window) return "";
-  auto web = _find(*window, [](const Element& e) { return _role(e) == "AXWebArea"; },
-                   WEB_AREA_WALK);
+  auto web = _web_area(*window);
   std::string page;
   if (web) page = _lay_out(_page_pieces(*web, 20000, _page_chrome));
   if (trimmed(page).empty()) page = _lay_out(_page_pieces(web ? *web : *window));
