@@ -261,7 +261,10 @@ TEST_F(ScreenText, APictureOfWhatLiesUnderTheChatWindow) {
   const auto& pixels = *picture->best_representation();
   EXPECT_EQ(std::max(pixels.pixels_wide, pixels.pixels_high), PNG_CAP);
   EXPECT_EQ(pixels.pixels_wide * 1600, pixels.pixels_high * 2560);
+  // One recogniser thread: its OpenMP workers spin against a loaded machine's other work.
+  ::setenv("OMP_THREAD_LIMIT", "1", 1);
   const std::string words = platform::vision::OCRTool(file.string()).call({});
+  ::unsetenv("OMP_THREAD_LIMIT");
   EXPECT_NE(words.find("PINEAPPLE"), std::string::npos) << words;
   EXPECT_EQ(words.find("WALRUS"), std::string::npos) << words;
 }
