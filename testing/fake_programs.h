@@ -4,6 +4,7 @@
 // input as a JSON line, and answers with the output and status the test scripts. Header-only,
 // so any folder's tests can use it; the fake itself is testing/fake_program.py.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,20 @@ class FakePrograms {
   std::filesystem::path simDir_;
   std::filesystem::path folder_;
   base::Json table_ = base::Json::object();
+};
+
+// The fake programs of a test home, made the first time a test asks for them: until then the
+// simulated Mac runs its own stand-ins.
+class FakeProgramsOf {
+ public:
+  // The fakes of the home at root: the table in root/sim, wrappers and logs in root/fakes.
+  FakePrograms& in(const std::filesystem::path& root) {
+    if (!fakes_) fakes_.emplace(root / "sim", root / "fakes");
+    return *fakes_;
+  }
+
+ private:
+  std::optional<FakePrograms> fakes_;
 };
 
 }  // namespace testing

@@ -98,16 +98,18 @@ class VimbryRun {
   // The picture (an absolute path) attached to the chat messages sent from now on.
   void attach(std::string picture) { attached_ = std::move(picture); }
 
-  // One run by name, as the main program makes it: the result line's object.
+  // One run by name, as the main program makes it: the result line's object. answers are the
+  // lines it reads after the call (a confirmation's "yes").
   base::Json runTool(std::string_view tool, const base::Json& arguments, bool hebrew = false,
-                     std::string_view message = "") {
+                     std::string_view message = "", std::vector<std::string> answers = {}) {
     base::Json call = {{"name", tool},
                        {"arguments", base::dump(arguments, {.compact = true, .ensure_ascii = false})},
                        {"message", message},
                        {"hebrew", hebrew},
                        {"fetched", false}};
-    last_ = run({"--chat", "--tool", "--stream"}, base::dump(call, {.compact = true, .ensure_ascii = false}) + "\n",
-                base::Json::object());
+    std::string input = base::dump(call, {.compact = true, .ensure_ascii = false}) + "\n";
+    for (const auto& answer : answers) input += answer + "\n";
+    last_ = run({"--chat", "--tool", "--stream"}, input, base::Json::object());
     auto lines = base::text::split(base::text::strip(last_.out), "\n");
     return lines.empty() ? base::Json() : base::parse_json(lines.back());
   }

@@ -1,8 +1,11 @@
 #include <memory>
 
+#include "vimbry/tools/calendar/change_event.h"
 #include "vimbry/tools/calendar/contact_tools.h"
+#include "vimbry/tools/calendar/create_event.h"
 #include "vimbry/tools/calendar/events.h"
 #include "vimbry/tools/calendar/events_json.h"
+#include "vimbry/tools/calendar/invitations.h"
 #include "vimbry/tools/calendar/mail.h"
 #include "vimbry/tools/calendar/messages.h"
 #include "vimbry/tools/places/apps.h"
@@ -35,6 +38,11 @@ const std::vector<ToolModule>& programModules() {
                       std::make_shared<calendar::GetChats>(), std::make_shared<calendar::SendMessage>()};
        }},
       {"reading the calendar", [] { return Tools{calendar::makeGetEvents(), calendar::makeEventsJSON()}; }},
+      {"changing the calendar and invitations",
+       [] {
+         return Tools{calendar::makeCreateEvent(), calendar::makeChangeEvent(), calendar::makeDeleteEvent(),
+                      calendar::makeSendInvite()};
+       }},
       {"notes and histories",
        [] {
          return Tools{std::make_shared<places::SearchNotes>(), std::make_shared<places::ClipboardHistory>(),

@@ -35,6 +35,8 @@ const std::map<std::string, Handler>& handlers() {
       {"notes search", notes_search},
       {"mail read", mail_read},
       {"mail send", mail_send},
+      {"mail sender", mail_sender},
+      {"mail invite", mail_invite},
       {"messages read", messages_read},
       {"messages send", messages_send},
   };

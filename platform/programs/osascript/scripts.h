@@ -45,6 +45,12 @@ int refused_automation(const Script& script, std::string_view bundle_id, const s
 int mail_read(const Script& script);
 int mail_send(const Script& script);
 
+// "-- mail sender": the address the account sends from (sim_dir()/mail.json's "sender", the
+// address inside its angle brackets when it has them). "-- mail invite": the addresses one a
+// line, subject, content and the path of the invitation attached, sent (see mail_invitations.cpp).
+int mail_sender(const Script& script);
+int mail_invite(const Script& script);
+
 // "-- messages read": every chat ("chat\t<id>\t<group name>") and participant
 // ("person\t<id>\t<name>\t<handle>"), each ended by the character 30. "-- messages send": the
 // kind ("chat" or "person"), id, text and picture path, sent. Messages' data is

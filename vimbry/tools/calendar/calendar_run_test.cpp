@@ -102,12 +102,61 @@ TEST_F(CalendarRun, TheMainProgramReadsTheCalendarByName) {
   EXPECT_EQ(base::files::read(runner->sim() / "privacy.json"), "{}");
 }
 
-TEST_F(CalendarRun, TheToolListOffersGetEventsAlone) {
+TEST_F(CalendarRun, TheToolListOffersTheCalendarToolsTheModelMayCall) {
   auto parameters = ::testing::listedToolParameters(VIMBRY_BINARY);
   ASSERT_TRUE(parameters.count("getEvents"));
-  EXPECT_FALSE(parameters.count("eventsJSON"));
+  for (const char* hidden : {"eventsJSON", "deleteEvent", "sendInvite"}) EXPECT_FALSE(parameters.count(hidden)) << hidden;
   EXPECT_EQ(parameters["getEvents"]["properties"]["when"]["enum"].size(), 14u);
   EXPECT_EQ(parameters["getEvents"]["required"], base::Json({"when"}));
+  EXPECT_EQ(parameters["createEvent"]["required"], base::Json({"title", "day", "time"}));
+  EXPECT_EQ(parameters["createEvent"]["properties"]["minutes"]["description"], "How long, in minutes");
+  EXPECT_EQ(parameters["changeEvent"]["x-order"], base::Json({"search", "day", "change", "newDay", "newTime"}));
+  EXPECT_EQ(parameters["changeEvent"]["properties"]["change"]["enum"], base::Json({"move", "accept", "maybe", "decline"}));
+  EXPECT_EQ(parameters["changeEvent"]["required"], base::Json({"search", "change"}));
+}
+
+TEST_F(CalendarRun, TheMainProgramTakesBackAnEventItAddedByTheIdOfItsLastLine) {
+  runner->simFile("eventkit.json", R"({"defaultCalendar": "work", "me": ["me@example.com"]})");
+  base::Json added = runner->runTool("createEvent", {{"title", "Dentist"}, {"day", "tomorrow"}, {"time", "9:30"}}, true,
+                                     "", {"yes"});
+  const std::string result = added.value("result", "");
+  const std::string idLine = "\nEvent id: ";
+  ASSERT_NE(result.find(idLine), std::string::npos) << runner->last().out << runner->last().err;
+  EXPECT_THAT(result, StartsWith("נוסף \"Dentist\", "));
+  const std::string id = result.substr(result.rfind(idLine) + idLine.size());
+  EXPECT_THAT(base::files::read(runner->sim() / "calendars/work.ics").value_or(""), HasSubstr("UID:" + id));
+
+  EXPECT_EQ(runner->runTool("deleteEvent", {{"id", id}})["result"], "Deleted \"Dentist\" from the calendar.");
+  EXPECT_EQ(runner->runTool("deleteEvent", {{"id", id}})["result"], "Not done: no such event, deleted already?");
+  EXPECT_THAT(base::files::read(runner->sim() / "calendars/work.ics").value_or(""), ::testing::Not(HasSubstr(id)));
+}
+
+TEST_F(CalendarRun, TheModelMovesAMeetingOnceTheUserSaysYes) {
+  auto lines = runner->chatCallingTool("move the planning meeting to tomorrow at ten", "changeEvent",
+                                       {{"search", "Planning"}, {"change", "move"}, {"newDay", "tomorrow"},
+                                        {"newTime", "10:00"}},
+                                       "Moved.", {"yes"});
+  base::Json question;
+  for (const auto& line : lines) {
+    if (line.is_object() && line.contains("confirm")) question = line["confirm"];
+  }
+  EXPECT_EQ(question["title"], "Orvessa: move this meeting?") << runner->last().out << runner->last().err;
+  EXPECT_EQ(question["button"], "Move");
+  auto requests = runner->modelRequests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_THAT(base::dump(requests[1]["transcript"]), HasSubstr("Moved \\\"Planning\\\" to "));
+
+  const platform::Calendar local("Asia/Jerusalem", "en_US");
+  const double tomorrow = local.adding_days(local.start_of_day(static_cast<double>(now)), 1);
+  const double moved = *local.setting_hour_minute(10, 0, tomorrow);
+  base::Json events = base::parse_json(runner->runTool("eventsJSON", {{"from", now - 86400}, {"to", now + 3 * 86400}})["result"].get<std::string>());
+  ASSERT_EQ(events.size(), 2u);
+  for (const auto& event : events) {
+    if (event["title"] == "Planning") {
+      EXPECT_EQ(event["start"], moved);
+      EXPECT_EQ(event["end"], moved + 1800);
+    }
+  }
 }
 
 }  // namespace

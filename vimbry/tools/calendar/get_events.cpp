@@ -10,6 +10,7 @@
 #include "vimbry/cards.h"
 #include "vimbry/conversation.h"
 #include "vimbry/tool_text.h"
+#include "vimbry/tools/calendar/calendar_writes.h"
 #include "vimbry/tools/calendar/events.h"
 #include "vimbry/tools/calendar/join_link.h"
 
@@ -77,7 +78,7 @@ class Listing {
     const std::string label = labelOf(event, isNext);
     const std::string day = dayOf(event.startDate);
     const std::string time = timeOf(event);
-    const std::string title = event.title.empty() ? say("(no title)", "(ללא כותרת)") : event.title;
+    const std::string title = shownTitle(event);
     const std::vector<std::string> names = othersNamed(event);
     const std::string reply = Events::reply(event);
     const std::string location = trimmedLocation(event);
@@ -171,11 +172,7 @@ Events::Arguments Events::Arguments::from(const fm::GeneratedContent& content) {
 std::string Events::call(const Arguments& arguments) {
   doing("Reading your calendar…", "קורא את היומן…");
   eventkit::EventStore store;
-  try {
-    if (!store.requestFullAccessToEvents()) return std::string(mayNotRead);
-  } catch (const std::exception&) {
-    return std::string(mayNotRead);
-  }
+  if (!calendarAllowed(store)) return std::string(mayNotRead);
   const std::string search = base::text::lower(base::text::strip_chars(arguments.search.value_or(""), " \t"));
   const platform::Calendar calendar = platform::Calendar::current();
   const Span span = range(arguments.when);

@@ -84,13 +84,10 @@ class CommunicationHome : public TestHome {
     return shown;
   }
 
-  ::testing::FakePrograms& fakes() {
-    if (!fakes_) fakes_.emplace(root / "sim", root / "fakes");
-    return *fakes_;
-  }
+  ::testing::FakePrograms& fakes() { return fakes_.in(root); }
 
  private:
-  std::optional<::testing::FakePrograms> fakes_;
+  ::testing::FakeProgramsOf fakes_;
 };
 
 }  // namespace vimbry::calendar
