@@ -32,6 +32,7 @@ using Handler = std::function<int(const Script&)>;
 const std::map<std::string, Handler>& handlers() {
   static const std::map<std::string, Handler> table{
       {"administrator shell", administrator_shell},
+      {"calendar answer", calendar_answer},
       {"notes search", notes_search},
       {"mail read", mail_read},
       {"mail send", mail_send},

@@ -29,6 +29,11 @@ bool contains(const std::string& text, const std::string& searched);
 // {"administrator": "allow"} (the default) runs the command, "cancel" is the user cancelling.
 int administrator_shell(const Script& script);
 
+// "-- calendar answer": the meeting on the day of arguments 3 to 5 whose title starts with
+// argument 1 and that starts at argument 2 ("HH:mm") gets the user's answer, the My Status
+// item of argument 6; prints "ok", else the line the script prints (see calendar_answer.cpp).
+int calendar_answer(const Script& script);
+
 // "-- notes search": the first 10 notes whose name or text holds the one argument (every note
 // when it is empty), each "<name>\t<date>\t<text>" and the character 30; a locked note's text
 // is "(locked)", any other is cut at 1500 characters. The notes are sim_dir()/notes.json's.

@@ -257,6 +257,16 @@ TEST_F(ChangeEventTest, TheScriptIsJudgedByWhatItSaidNotByItsStatus) {
             "Not answered: Calendar showed another meeting");
 }
 
+TEST_F(ChangeEventTest, TheSimulatedMacsCalendarRecordsTheAnswer) {
+  events({on(2, 11, 0, 30, "Budget review", {invitedBy, myReply, danaComes}), on(2, 11, 0, 30, "Budget")});
+  EXPECT_EQ(change({"review", std::nullopt, Change::decline, std::nullopt, std::nullopt}, "yes").result,
+            "Answered \"Budget review\": Declined.");
+  auto answered = stored();
+  ASSERT_THAT(answered, SizeIs(2));
+  EXPECT_EQ(answered[0].attendees[0].participantStatus, platform::eventkit::ParticipantStatus::declined);
+  EXPECT_EQ(answered[0].attendees[1].participantStatus, platform::eventkit::ParticipantStatus::accepted);
+}
+
 TEST_F(ChangeEventTest, WithoutCalendarAccessNothingIsRead) {
   allow("denied");
   events({on(2, 11, 0, 30, "Sync")});
