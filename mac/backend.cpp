@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "mac/api_key.h"
+#include "mac/browser_history.h"
 #include "mac/chat_readers.h"
 #include "mac/dictation_feedback.h"
 #include "mac/fixes_menu.h"
@@ -12,6 +13,7 @@
 #include "mac/input_sources.h"
 #include "mac/key_filter.h"
 #include "mac/key_listener.h"
+#include "mac/local_data.h"
 #include "mac/permission_panel.h"
 #include "mac/page_text.h"
 #include "mac/permissions.h"
@@ -79,6 +81,7 @@ bool MacBackend::offers(Op op) const {
       Op::message_context, Op::field_chat, Op::screen_chat, Op::window_text, Op::read_screen,
       Op::look_at_screen, Op::watch_screen, Op::scrape_messages, Op::watch_replies,
       Op::notifications, Op::live_activities, Op::copy_code,
+      Op::recent_texts, Op::recent_calls, Op::browser_history,
   };
   return core::op_info(op).kind == core::OpKind::required || optional_offered.count(op) > 0;
 }
@@ -249,6 +252,21 @@ void MacBackend::show_clipboard() { throw NotAvailable("show_clipboard"); }
 void MacBackend::chat_partial(const std::string&) { throw NotAvailable("chat_partial"); }
 void MacBackend::chat_reply(const std::string&, const core::Texts&) {
   throw NotAvailable("chat_reply");
+}
+
+// ---- Local data
+
+std::vector<core::MessageRow> MacBackend::do_recent_texts(int days) {
+  return mac::recent_texts(days);
+}
+
+std::optional<core::Texts> MacBackend::do_recent_calls(int days, int count) {
+  return mac::recent_calls(days, count);
+}
+
+core::Texts MacBackend::do_browser_history(const std::string& search, int days, int count,
+                                           const std::string& kind) {
+  return mac::browser_history(search, days, count, kind);
 }
 
 }  // namespace mac

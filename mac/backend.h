@@ -127,6 +127,12 @@ class MacBackend : public core::Backend {
   void do_stop_speaking() override;
   void do_chime(bool start) override;
 
+  // ---- Local data
+  std::vector<core::MessageRow> do_recent_texts(int days) override;
+  std::optional<core::Texts> do_recent_calls(int days, int count) override;
+  core::Texts do_browser_history(const std::string& search, int days, int count,
+                                 const std::string& kind) override;
+
  private:
   friend std::shared_ptr<MacBackend> load_backend();
   MacBackend() = default;

@@ -11,14 +11,22 @@ namespace {
 }  // namespace
 
 Database::Database(const std::filesystem::path& path, int busy_ms, bool read_only) {
-  int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-  int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+  open(path.c_str(), (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE), busy_ms,
+       path.string());
+}
+
+Database::Database(const FileUri& uri, int busy_ms) {
+  open(uri.text.c_str(), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, busy_ms, uri.text);
+}
+
+void Database::open(const char* name, int flags, int busy_ms, const std::string& shown_name) {
+  int rc = sqlite3_open_v2(name, &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     int code = db_ ? sqlite3_extended_errcode(db_) : rc;
     sqlite3_close_v2(db_);
     db_ = nullptr;
-    throw DatabaseError(code, message + ": " + path.string());
+    throw DatabaseError(code, message + ": " + shown_name);
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, busy_ms);
@@ -104,6 +112,10 @@ void Statement::reset() {
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
 }
+
+int Statement::columns() const { return sqlite3_column_count(stmt_); }
+
+int Statement::type(int col) const { return sqlite3_column_type(stmt_, col); }
 
 bool Statement::is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 

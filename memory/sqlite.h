@@ -22,10 +22,17 @@ struct DatabaseError : std::runtime_error {
 
 class Statement;
 
+// A `file:` URI as SQLite reads one: its query (mode=ro...) says how the file is opened.
+struct FileUri {
+  std::string text;
+};
+
 class Database {
  public:
   // Opens (read-write, creating nothing: the caller makes the file) with a busy wait.
   Database(const std::filesystem::path& path, int busy_ms, bool read_only = false);
+  // Opens read-only by URI, creating nothing, with a busy wait.
+  Database(const FileUri& uri, int busy_ms);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -37,6 +44,7 @@ class Database {
   sqlite3* handle() const { return db_; }
 
  private:
+  void open(const char* name, int flags, int busy_ms, const std::string& shown_name);
   sqlite3* db_ = nullptr;
 };
 
@@ -59,6 +67,8 @@ class Statement {
   void run();   // steps to the end
   void reset();
 
+  int columns() const;
+  int type(int col) const;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL
   bool is_null(int col) const;
   std::int64_t int64(int col) const;
   double real(int col) const;

@@ -1,0 +1,58 @@
+#include "core/secrets.h"
+
+#include <gtest/gtest.h>
+
+namespace core {
+namespace {
+
+struct SecretCase {
+  const char* text;
+  bool secret;
+};
+
+TEST(Secrets, FindsWhatMayHoldASecretAndLeavesOrdinaryTextAlone) {
+  const SecretCase cases[] = {
+      {"my password: hunter2", true},
+      {"Passwords = abc", true},
+      {"pwd:x", true},
+      {"user name: dana", true},
+      {"Username=dana", true},
+      {"login: dana@example.com", true},
+      {"PIN: 4821", true},
+      {"cvv=123", true},
+      {"api key: sk-123", true},
+      {"API_KEY=sk-123", true},
+      {"api-key: sk", true},
+      {"apikey:sk", true},
+      {"token = abc", true},
+      {"the secret: 42", true},
+      {"IBAN: IL62 0108", true},
+      {"I lost my passport", true},
+      {"her Social Security number", true},
+      {"call 123456789 now", true},
+      {"card 4580 1234 5678 9012 exp", true},
+      {"card 4580-1234-5678-9012", true},
+      {"card 4580123456789012", true},
+      {"הסיסמה היא 1234", true},
+      {"שם משתמש dana", true},
+      {"צילום דרכון", true},
+      {"מספר תעודת זהות", true},
+      {"ת.ז 12345", true},
+      {"מספר חשבון בבנק", true},
+      // Not secrets: a label without its sign, a variable as the value, a word that only
+      // starts like a label, numbers of other lengths.
+      {"I forgot my password again", false},
+      {"password=$PASSWORD", false},
+      {"password: ", false},
+      {"spin: fast", false},
+      {"passports are blue", false},
+      {"call 12345678 or 1234567890", false},
+      {"order 4580 1234 5678", false},
+      {"see you at 5", false},
+      {"נתראה מחר", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SECRETS().contains(c.text), c.secret) << c.text;
+}
+
+}  // namespace
+}  // namespace core

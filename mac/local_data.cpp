@@ -1,0 +1,197 @@
+#include "mac/local_data.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "base/clock.h"
+#include "base/files.h"
+#include "base/text.h"
+#include "core/secrets.h"
+#include "mac/permissions.h"
+#include "mac/protected_database.h"
+#include "platform/typed_stream.h"
+
+namespace mac {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t TEXTS_LIMIT = 20000;
+constexpr double DAY = 86400;
+constexpr std::string_view ATTACHMENT_MARK = "\xEF\xBF\xBC";  // U+FFFC
+
+// A row whose time is not a number would sort among the newest and take a place of the limit:
+// such rows are left out in the query itself.
+// Reactions (associated_message_type) and group events such as a renamed chat (item_type) are
+// not texts.
+constexpr const char* _TEXTS_SQL = R"sql(
+SELECT message.ROWID, message.text, message.attributedBody, message.date, message.is_from_me,
+       handle.id, chat.display_name, chat.chat_identifier
+FROM message
+LEFT JOIN handle ON handle.ROWID = message.handle_id
+LEFT JOIN chat_message_join ON chat_message_join.message_id = message.ROWID
+LEFT JOIN chat ON chat.ROWID = chat_message_join.chat_id
+WHERE message.date > ? AND typeof(message.date) = 'integer'
+  AND message.associated_message_type = 0 AND message.item_type = 0
+ORDER BY message.date ASC
+LIMIT ?)sql";
+
+constexpr const char* _CALLS_SQL = R"sql(
+SELECT ZDATE, ZDURATION, ZORIGINATED, ZANSWERED, ZADDRESS, ZNAME, ZSERVICE_PROVIDER
+FROM ZCALLRECORD
+WHERE ZDATE > ? AND typeof(ZDATE) IN ('integer', 'real')
+ORDER BY ZDATE DESC
+LIMIT ?)sql";
+
+// Phone numbers first, then e-mail addresses; the last column tells which the value is.
+constexpr const char* CONTACTS_SQL = R"sql(
+SELECT ZABCDRECORD.ZFIRSTNAME, ZABCDRECORD.ZLASTNAME, ZABCDRECORD.ZORGANIZATION,
+       ZABCDPHONENUMBER.ZFULLNUMBER, 1
+FROM ZABCDPHONENUMBER JOIN ZABCDRECORD ON ZABCDRECORD.Z_PK = ZABCDPHONENUMBER.ZOWNER
+UNION ALL
+SELECT ZABCDRECORD.ZFIRSTNAME, ZABCDRECORD.ZLASTNAME, ZABCDRECORD.ZORGANIZATION,
+       ZABCDEMAILADDRESS.ZADDRESS, 0
+FROM ZABCDEMAILADDRESS JOIN ZABCDRECORD ON ZABCDRECORD.Z_PK = ZABCDEMAILADDRESS.ZOWNER)sql";
+
+fs::path application_support() {
+  return base::files::home() / "Library" / "Application Support";
+}
+
+std::vector<fs::path> address_book_files() {
+  std::vector<fs::path> found;
+  std::error_code error;
+  fs::recursive_directory_iterator it(ADDRESS_BOOKS(),
+                                      fs::directory_options::skip_permission_denied, error);
+  for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    std::string name = it->path().filename().string();
+    if (name.starts_with("AddressBook-v") && name.ends_with(".abcddb") &&
+        it->is_regular_file(error))
+      found.push_back(it->path());
+  }
+  // The main book before the books of each account below it, the same way every time.
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::string person_name(const std::string& first, const std::string& last,
+                        const std::string& organisation) {
+  std::string name = base::text::strip(base::text::strip(first) + " " + base::text::strip(last));
+  return name.empty() ? base::text::strip(organisation) : name;
+}
+
+// A text's words: the plain text, else the characters of its styled body, without the marks
+// that stand for attachments.
+std::string words_of(const std::string& text, const SqlValue& body) {
+  std::string words = text;
+  if (words.empty()) {
+    if (const auto* blob = std::get_if<std::vector<unsigned char>>(&body))
+      words = platform::unarchived_attributed_string(*blob);
+  }
+  return base::text::strip(base::text::replace_all(words, ATTACHMENT_MARK, ""));
+}
+
+}  // namespace
+
+fs::path MESSAGES_DB() { return base::files::home() / "Library" / "Messages" / "chat.db"; }
+fs::path CALLS_DB() {
+  return application_support() / "CallHistoryDB" / "CallHistory.storedata";
+}
+fs::path ADDRESS_BOOKS() { return application_support() / "AddressBook"; }
+
+namespace detail {
+
+std::string _digits(std::string_view number) {
+  std::string digits;
+  for (char c : number)
+    if (c >= '0' && c <= '9') digits += c;
+  return digits.size() > 9 ? digits.substr(digits.size() - 9) : digits;
+}
+
+std::string _who(const std::string& handle, const ContactNames& names) {
+  if (handle.empty()) return "";
+  if (auto it = names.find(base::text::lower(handle)); it != names.end()) return it->second;
+  if (auto it = names.find(_digits(handle)); it != names.end()) return it->second;
+  return handle;
+}
+
+}  // namespace detail
+
+ContactNames contact_names() {
+  ContactNames names;
+  for (const auto& book : address_book_files()) {
+    for (const auto& row : detail::_read_protected(book, CONTACTS_SQL)) {
+      auto first = text_at(row, 0), last = text_at(row, 1), organisation = text_at(row, 2),
+           value = text_at(row, 3);
+      auto is_phone = integer_at(row, 4);
+      if (!first || !last || !organisation || !value || !is_phone) continue;
+      std::string key = *is_phone ? (value->empty() ? "" : detail::_digits(*value))
+                                  : base::text::lower(base::text::strip(*value));
+      std::string name = person_name(*first, *last, *organisation);
+      if (!key.empty() && !name.empty()) names.emplace(key, name);
+    }
+  }
+  return names;
+}
+
+std::vector<core::MessageRow> recent_texts(int days) {
+  double now = base::clock().time();
+  auto cutoff = static_cast<std::int64_t>((now - APPLE_EPOCH - days * DAY) * 1e9);
+  std::vector<core::MessageRow> texts;
+  std::optional<ContactNames> names;
+  for (const auto& row : detail::_read_protected(MESSAGES_DB(), _TEXTS_SQL, {cutoff, TEXTS_LIMIT})) {
+    auto text = text_at(row, 1);
+    auto date = integer_at(row, 3);
+    auto from_me = integer_at(row, 4);
+    auto handle = text_at(row, 5), display_name = text_at(row, 6), chat_id = text_at(row, 7);
+    bool body_ok = std::holds_alternative<std::monostate>(row[2]) ||
+                   std::holds_alternative<std::vector<unsigned char>>(row[2]);
+    if (!text || !body_ok || !date || !from_me || !handle || !display_name || !chat_id) continue;
+    std::string words = words_of(*text, row[2]);
+    if (words.empty() || core::SECRETS().contains(words)) continue;
+    if (!names) names = contact_names();
+    std::string person = detail::_who(*handle, *names);
+    std::string channel = *display_name;
+    if (channel.empty()) channel = detail::_who(*chat_id, *names);
+    if (channel.empty()) channel = person;
+    core::MessageRow message;
+    message.app = "Messages";
+    message.channel = channel;
+    message.sender = *from_me ? "" : person;
+    message.direction = *from_me ? "sent" : "received";
+    message.text = std::move(words);
+    message.ts = static_cast<double>(*date) / 1e9 + APPLE_EPOCH;
+    message.context = base::Json{{"chat", channel}};
+    texts.push_back(std::move(message));
+  }
+  return texts;
+}
+
+std::optional<std::vector<std::string>> recent_calls(int days, int count) {
+  if (!full_disk_access()) return std::nullopt;
+  ContactNames names = contact_names();
+  double cutoff = base::clock().time() - APPLE_EPOCH - days * DAY;
+  std::vector<std::string> lines;
+  for (const auto& row :
+       detail::_read_protected(CALLS_DB(), _CALLS_SQL, {cutoff, std::int64_t{count}})) {
+    auto date = number_at(row, 0), duration = number_at(row, 1);
+    auto originated = integer_at(row, 2), answered = integer_at(row, 3);
+    auto address = text_or_bytes_at(row, 4);
+    auto name = text_at(row, 5), provider = text_at(row, 6);
+    if (!date || !duration || !originated || !answered || !address || !name || !provider)
+      continue;
+    const char* kind = *originated ? "outgoing" : *answered ? "incoming" : "missed";
+    std::string who = *name;
+    if (who.empty()) who = detail::_who(*address, names);
+    if (who.empty()) who = "unknown";
+    auto seconds = static_cast<long long>(std::max(0.0, *duration));
+    const char* app = provider->find("FaceTime") != std::string::npos ? "FaceTime" : "Phone";
+    lines.push_back(fmt::format("{} · {} · {} · {}:{:02} · {}",
+                                base::format_local(*date + APPLE_EPOCH, "%a %d %b %H:%M"), kind,
+                                who, seconds / 60, seconds % 60, app));
+  }
+  return lines;
+}
+
+}  // namespace mac

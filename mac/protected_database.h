@@ -1,0 +1,49 @@
+#pragma once
+// Reading other applications' SQLite databases without getting in their way: opened read-only
+// with a busy wait, every value bound, every row taken at once so no lock outlives the call.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "memory/sqlite.h"
+
+namespace mac {
+
+// One column's value as SQLite stored it: NULL, INTEGER, REAL, TEXT or BLOB.
+using SqlValue =
+    std::variant<std::monostate, std::int64_t, double, std::string, std::vector<unsigned char>>;
+using SqlRow = std::vector<SqlValue>;
+using SqlRows = std::vector<SqlRow>;
+
+// Every row `sql` gives with `values` bound in order. Throws memory::DatabaseError.
+SqlRows query_rows(memory::Database& db, std::string_view sql, const std::vector<SqlValue>& values);
+
+// The read-only `file:` URI of a path, every byte outside the unreserved set percent-escaped so
+// that no "?", "#" or "%" in a folder's name changes what is opened.
+std::string read_only_uri(const std::filesystem::path& path);
+
+// Typed reads of a row's columns: nothing when the column holds another type, so that a row
+// not of the documented types is skipped whole. Text columns read NULL as "".
+std::optional<std::int64_t> integer_at(const SqlRow& row, std::size_t col);
+std::optional<double> number_at(const SqlRow& row, std::size_t col);  // INTEGER or REAL
+std::optional<std::string> text_at(const SqlRow& row, std::size_t col);
+// TEXT, or a BLOB read as text; bad UTF-8 is replaced either way. NULL reads as "".
+std::optional<std::string> text_or_bytes_at(const SqlRow& row, std::size_t col);
+
+namespace detail {
+
+inline constexpr int PROTECTED_BUSY_MS = 5000;
+
+// The rows of a database the system guards with Full Disk Access (Messages, the call history,
+// Contacts, Safari). Without that permission, or on any database error, there are none; the
+// error goes to the debug log only when the file exists, so a missing application is silent.
+SqlRows _read_protected(const std::filesystem::path& path, std::string_view query,
+                        const std::vector<SqlValue>& values = {},
+                        int busy_ms = PROTECTED_BUSY_MS);
+
+}  // namespace detail
+}  // namespace mac
