@@ -313,6 +313,19 @@ TEST_F(OnDevice, TheLimitPassingDuringAnOpenConfirmationKillsTheHelperAndANewSpa
   EXPECT_TRUE(detail::_spare_pid().has_value());
 }
 
+TEST_F(OnDevice, AHelperThatEndsMidAnswerFailsTheReplyAndANewSpareWaits) {
+  script({{{"snapshots", {"Half a"}}, {"exit", 3}}});
+  std::vector<std::string> shown;
+  try {
+    revise("hi", APPLE, "", chat([&](const std::string& so_far) { shown.push_back(so_far); }));
+    ADD_FAILURE() << "the reply went on";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "vimbry exited with 3");
+  }
+  EXPECT_EQ(shown, std::vector<std::string>{"Half a"});
+  EXPECT_TRUE(detail::_spare_pid().has_value());
+}
+
 TEST_F(OnDevice, AnErrorLineBeforeTheEndIsRaisedAndTheSpareIsKept) {
   script({{{"error", "refusal"}, {"message", "It will not"}}});
   _spare_chat();
