@@ -43,6 +43,14 @@ class LocalServer : public ::testing::Test {
   FakeVendor server;
 };
 
+// Lets each of the checks' pauses pass on the test clock until the start is over.
+void pause_until_ready(base::TestClock& clock, std::future<bool>& started) {
+  while (started.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    if (clock.waiters() > 0) clock.advance(0.5);
+    else std::this_thread::yield();
+  }
+}
+
 VendorReply text_reply(std::string body) {
   VendorReply reply;
   reply.body = std::move(body);
@@ -104,10 +112,7 @@ TEST_F(LocalServer, AYesOpensTheCommandInTerminalAndWaitsFortyChecksForTheServer
     return core::ConfirmAnswer(true);
   };
   auto started = std::async(std::launch::async, [&] { return _start_pcc(yes, false); });
-  while (started.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-    if (clock->waiters() > 0) clock->advance(0.5);
-    else std::this_thread::yield();
-  }
+  pause_until_ready(*clock, started);
   EXPECT_FALSE(started.get());
   EXPECT_EQ(health_checks(), 40);
   EXPECT_NE(base::files::read(core::DEBUG_PATH()).value_or("").find("fm serve did not come up"),
@@ -139,10 +144,7 @@ TEST_F(LocalServer, AServerThatComesUpEndsTheWaitAtOnce) {
   server.answer_rest(testing::echo_reply);
   auto yes = [](const core::ConfirmRequest&) { return core::ConfirmAnswer(true); };
   auto started = std::async(std::launch::async, [&] { return _start_pcc(yes, false); });
-  while (started.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-    if (clock->waiters() > 0) clock->advance(0.5);
-    else std::this_thread::yield();
-  }
+  pause_until_ready(*clock, started);
   EXPECT_TRUE(started.get());
   EXPECT_EQ(health_checks(), 3);
   for (const auto& run : platform::sim::program_runs("open")) {

@@ -4,41 +4,27 @@
 // benchmark fails when the server is not five times cheaper.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <unistd.h>
 
-#include <array>
 #include <chrono>
-#include <filesystem>
 #include <string>
 
 #include "agent/apple_helper.h"
 #include "base/files.h"
 #include "base/json.h"
 #include "testing/temp_home.h"
+#include "vimbry_binary.h"
 
 namespace {
 
 constexpr int SERVED = 200;
 constexpr int BARE = 20;
 
-std::string vimbryBinary() {
-  std::array<char, 4096> self{};
-  ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (n <= 0) return "";
-  // <build>/bench/orvessa_bench -> <build>/vimbry/vimbry
-  auto path = std::filesystem::path(std::string(self.data(), static_cast<std::size_t>(n)))
-                  .parent_path()
-                  .parent_path() /
-              "vimbry" / "vimbry";
-  return std::filesystem::exists(path) ? path.string() : "";
-}
-
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_OneOffPromptServedAgainstBareRun(benchmark::State& state) {
-  const std::string binary = vimbryBinary();
+  const std::string binary = bench::vimbryBinary();
   if (binary.empty()) {
     state.SkipWithError("build the vimbry target first");
     return;
