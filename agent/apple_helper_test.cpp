@@ -11,6 +11,7 @@
 #include <future>
 #include <thread>
 
+#include "agent/cards.h"
 #include "agent/gateway.h"
 #include "base/clock.h"
 #include "base/files.h"
@@ -292,6 +293,22 @@ TEST_F(OnDevice, ARemoteToolThatFailsIsAnsweredWithItsErrorAndTheReplyGoesOn) {
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0], Json({{"name", "lookUp"}, {"arguments", {{"query", "x"}}}}));
   EXPECT_NE(recorded().find("Failed: the wiki is down"), std::string::npos);
+}
+
+TEST_F(OnDevice, ACardsLineBecomesTheAnswersCardsBlockAndStatusLinesShowBetweenAsterisks) {
+  script({{{"toolCalls", {{{"name", "reminders"}, {"arguments", Json::object()}}}}},
+          {{"text", "Done."}}});
+  std::vector<std::string> shown;
+  ReviseOptions o = chat([&](const std::string& so_far) { shown.push_back(so_far); });
+  o.on_confirm = [](const core::ConfirmRequest&) { return core::ConfirmAnswer(true); };
+  const std::string reply = revise("remind me to water the plants", APPLE, "", o);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown[0], "*Acting*");
+  auto [words, cards] = cards_in(reply);
+  EXPECT_TRUE(words.starts_with("Done.")) << reply;
+  ASSERT_EQ(cards.size(), 1u) << reply;
+  EXPECT_EQ(cards[0].title, "A card");
+  EXPECT_NE(reply.find("\n\n```cards\n[{"), std::string::npos) << reply;
 }
 
 TEST_F(OnDevice, TheLimitPassingDuringAnOpenConfirmationKillsTheHelperAndANewSpareWaits) {
