@@ -362,9 +362,13 @@ std::string cards_text(const std::string& answer) {
 std::string cards_block(const std::vector<Card>& cards) {
   base::Json array = base::Json::array();
   for (const Card& card : cards) array.push_back(card.json());
+  return cards_block(array);
+}
+
+std::string cards_block(const base::Json& cards) {
   base::DumpOptions options;
   options.ensure_ascii = false;
-  return "```cards\n" + base::dump(array, options) + "\n```";
+  return "```cards\n" + base::dump(cards, options) + "\n```";
 }
 
 bool raw_json(const std::string& answer) {

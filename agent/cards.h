@@ -68,6 +68,8 @@ std::string cards_text(const std::string& answer);
 
 // The fenced block that carries cards at the end of an answer (non-ASCII kept as it is).
 std::string cards_block(const std::vector<Card>& cards);
+// The same block for a list of cards as another program wrote them.
+std::string cards_block(const base::Json& cards);
 
 // Whether the answer is a JSON value (possibly fenced, possibly cut off) rather than prose.
 bool raw_json(const std::string& answer);

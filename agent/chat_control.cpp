@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
+#include "agent/apple_helper.h"
 #include "agent/gateway.h"
 #include "agent/python_sandbox.h"
 #include "agent/skills.h"
@@ -98,6 +100,7 @@ void open_chat(TextControl& c) {
       [weak] {
         if (auto self = weak.lock()) new_chat(*self);
       });
+  if (string_setting(core::load_config(), "vendor") == "apple") std::thread(_spare_chat).detach();
 }
 
 void chat_send(TextControl& c, core::ChatMessage message) {

@@ -1,12 +1,17 @@
 #include "agent/gateway.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 #include <fmt/format.h>
 
+#include "agent/apple_helper.h"
+#include "agent/cards.h"
 #include "agent/streamed.h"
 #include "agent/transport.h"
 #include "base/base64.h"
+#include "base/files.h"
+#include "base/log.h"
 #include "base/regex.h"
 #include "base/text.h"
 #include "core/debug_log.h"
@@ -69,8 +74,10 @@ void add_pictures(base::Json& messages, const std::vector<std::string>& pictures
   last["content"] = std::move(content);
 }
 
-Built build(const std::string& given_text, const base::Json& config, const std::string& api_key,
-            const ReviseOptions& o) {
+// The prompt and the text as sent: the Hebrew rewrite prompt for a Hebrew text, and either
+// rewrite prompt's text wrapped in a block.
+std::pair<std::string, std::string> prompt_and_text(const std::string& given_text,
+                                                    const ReviseOptions& o) {
   std::string text = given_text;
   std::string prompt = o.prompt;
   if (prompt == core::REVISE_PROMPT && core::detail::_language(text) == "Hebrew") {
@@ -79,11 +86,13 @@ Built build(const std::string& given_text, const base::Json& config, const std::
   if (prompt == core::REVISE_PROMPT || prompt == core::REVISE_HEBREW_PROMPT) {
     text = "Text:\n\"\"\"\n" + text + "\n\"\"\"";
   }
+  return {prompt, text};
+}
+
+Built build(const std::string& given_text, const base::Json& config, const std::string& api_key,
+            const ReviseOptions& o) {
+  auto [prompt, text] = prompt_and_text(given_text, o);
   auto [messages, instructions] = messages_for(text, o, prompt);
-  const std::string vendor = string_at(config, "vendor");
-  if (vendor == "apple") {
-    throw std::runtime_error("the on-device model is not reachable from this build");
-  }
   const std::string api = detail::_api(config);
   add_pictures(messages, o.png, api);
   const std::string model = string_at(config, "model");
@@ -142,6 +151,112 @@ std::string one_off(const Built& built, const base::Json& config, double timeout
   return base::text::strip(*reply);
 }
 
+// The language the system's translation is asked for, when the prompt only translates.
+std::optional<std::string> translation_into(core::PromptId id, const std::string& text) {
+  switch (id) {
+    case core::PromptId::translate_into_english: return "en";
+    case core::PromptId::translate_into_hebrew: return "he";
+    case core::PromptId::english_rewrite:
+      if (core::detail::_language(text) == "Hebrew") return "en";
+      return std::nullopt;
+    case core::PromptId::other: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The picture of an on-device call, in a new private folder of its own that goes with it on
+// every way out.
+class PictureFile {
+ public:
+  explicit PictureFile(const std::string& png) {
+    folder_ = base::files::create_private_temp_dir(std::filesystem::temp_directory_path(),
+                                                   "kelbrin-picture-");
+    try {
+      path_ = folder_ / "picture.png";
+      base::files::write_atomic(path_, png, 0600);
+    } catch (...) {
+      remove();
+      throw;
+    }
+  }
+  ~PictureFile() { remove(); }
+  PictureFile(const PictureFile&) = delete;
+  PictureFile& operator=(const PictureFile&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  void remove() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  std::filesystem::path folder_;
+  std::filesystem::path path_;
+};
+
+// The `Chat` request of a chat, a picture or tools: earlier turns with their cards as text,
+// notes left out; the remote tools with their schemas as JSON text.
+base::Json chat_request(const std::string& text, const std::string& prompt, const ReviseOptions& o) {
+  base::Json turns = base::Json::array();
+  for (const Turn& turn : o.turns.value_or(std::vector<Turn>{})) {
+    turns.push_back({turn.empty() ? "" : turn[0], cards_text(turn.size() > 1 ? turn[1] : "")});
+  }
+  base::Json request = {{"instructions", o.turns ? prompt : ""},
+                        {"turns", turns},
+                        {"message", o.turns ? text : prompt + text}};
+  if (o.tools && !o.tools->empty()) {
+    base::Json remote = base::Json::array();
+    for (const base::Json& tool : o.tools->snapshot()) {
+      base::Json spec = {{"name", tool.value("name", "")},
+                         {"description", tool.value("description", "")},
+                         {"parameters", base::dump(tool.value("parameters", base::Json::object()),
+                                                   {.compact = true, .ensure_ascii = false})}};
+      if (tool.contains("replaces")) spec["replaces"] = tool["replaces"];
+      remote.push_back(std::move(spec));
+    }
+    request["remote"] = std::move(remote);
+  }
+  return request;
+}
+
+std::string on_device(const std::string& given_text, const ReviseOptions& o) {
+  const bool one_off = !o.turns;
+  const bool tools = o.tools && !o.tools->empty();
+  if (one_off && o.png.empty()) {
+    if (auto into = translation_into(o.prompt_id, given_text)) {
+      try {
+        std::string translated = apple_translate(given_text, *into, o.timeout);
+        if (o.on_text) o.on_text(translated);
+        return translated;
+      } catch (const std::exception& e) {
+        base::log::line(std::string("Translation framework failed, asking the model: ") + e.what());
+      }
+    }
+  }
+  auto [prompt, text] = prompt_and_text(given_text, o);
+  std::vector<std::string> command;
+  std::string request;
+  std::optional<PictureFile> picture;
+  if (one_off && o.png.empty() && !tools) {
+    if (auto answer = apple_ask(prompt + text, o.timeout, o.on_text)) return *answer;
+    request = prompt + text;
+  } else {
+    base::Json chat = chat_request(text, prompt, o);
+    if (!o.png.empty()) {
+      picture.emplace(o.png.front());
+      chat["image"] = picture->path().string();
+    }
+    command = {"--chat"};
+    request = base::dump(chat, {.compact = true, .ensure_ascii = false});
+  }
+  if (o.on_text) {
+    HelperAnswer answer =
+        _apple_stream(command, request, o.timeout, o.on_text, o.on_confirm, o.run_tool);
+    const auto* reply = std::get_if<std::string>(&answer);
+    return reply != nullptr ? *reply : std::string();
+  }
+  return apple_run(command, request, o.timeout);
+}
+
 }  // namespace
 
 std::optional<std::size_t> size_for(const std::array<VendorSize, 1>& table, std::string_view vendor) {
@@ -165,6 +280,7 @@ std::string revise(const std::string& text, const base::Json& config, const std:
       show(no_dash(so_far));
     };
   }
+  if (string_at(config, "vendor") == "apple") return no_dash(on_device(text, options));
   Built built = build(text, config, api_key, options);
   const bool tools = options.tools && !options.tools->empty();
   if (options.on_text || tools) {

@@ -40,6 +40,7 @@ using Turn = std::vector<std::string>;
 
 struct ReviseOptions {
   std::string prompt = std::string(core::REVISE_PROMPT);
+  core::PromptId prompt_id = core::PromptId::other;  // what the prompt is, told by its caller
   std::optional<std::vector<Turn>> turns{};  // none: a one-off call; a list (even empty): a chat
   double timeout = LLM_TIMEOUT;
   OnText on_text{};
@@ -48,6 +49,7 @@ struct ReviseOptions {
   RunTool run_tool{};
   std::string effort = "low";  // the Anthropic effort word
   Steered steered{};           // cloud only
+  OnConfirm on_confirm{};      // on-device only: the helper's own confirmations
 };
 
 // The model's reply to `text` (a one-off text to work on, or the chat's new message).

@@ -252,7 +252,7 @@ TEST(EchoVendor, AnswersEveryDialectOneOffAndStreamed) {
   }
   base::HttpRequest health;
   health.url = vendor.url("/health");
-  EXPECT_EQ(base::http_request(health).body, "ok");
+  EXPECT_EQ(base::parse_json(base::http_request(health).body), testing::LOCAL_SERVER_HEALTH());
 }
 
 }  // namespace

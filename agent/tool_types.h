@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "core/backend_types.h"
 
 namespace agent {
 
@@ -28,6 +29,8 @@ using OnText = std::function<void(const std::string& reply_so_far)>;
 using Status = std::function<void(const std::string& words)>;
 using RunTool =
     std::function<ToolResult(const std::string& name, const base::Json& arguments, const Status&)>;
+// Asks the user to allow a step: true, false, "always" or the chosen option.
+using OnConfirm = std::function<core::ConfirmAnswer(const core::ConfirmRequest&)>;
 // The messages the user typed since the last call.
 using Steered = std::function<std::vector<std::string>()>;
 

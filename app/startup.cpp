@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "agent/apple_helper.h"
 #include "agent/chat_control.h"
 #include "agent/core_revise.h"
 #include "agent/mcp_sign_in.h"
@@ -9,6 +10,7 @@
 #include "core/live_correction.h"
 #include "core/suggestions.h"
 #include "mac/backend.h"
+#include "mac/spelling.h"
 #include "memory/embedder.h"
 #include "memory/memory.h"
 #include "platform/foundation_models.h"
@@ -23,6 +25,9 @@ core::Startup make_startup() {
   core::Startup startup;
   startup.executable = core::own_executable();
   startup.services.revise = agent::core_revise;
+  startup.services.apple_available = agent::apple_available;
+  mac::set_prompt_server(
+      [](const std::string& prompt, double timeout) { return agent::apple_ask(prompt, timeout); });
   startup.services.open_chat = [](core::TextControl& c) { agent::open_chat(c); };
   startup.services.add = [](const std::vector<core::MessageRow>& rows) { memory::add(rows); };
   startup.services.serve_embeddings = memory::serve_embeddings;

@@ -1,30 +1,17 @@
 // vimbry is started for many single jobs: from process start to its first line of output must
 // stay well under 10 ms. Measured on the built program beside this benchmark.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <array>
-#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/process.h"
+#include "vimbry_binary.h"
 
 namespace {
 
-std::string vimbryBinary() {
-  std::array<char, 4096> self{};
-  ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (n <= 0) return "";
-  // <build>/bench/orvessa_bench -> <build>/vimbry/vimbry
-  auto path = std::filesystem::path(std::string(self.data(), static_cast<std::size_t>(n)))
-                  .parent_path()
-                  .parent_path() /
-              "vimbry" / "vimbry";
-  return std::filesystem::exists(path) ? path.string() : "";
-}
-
 void firstLine(benchmark::State& state, std::vector<std::string> flags) {
-  std::string binary = vimbryBinary();
+  std::string binary = bench::vimbryBinary();
   if (binary.empty()) {
     state.SkipWithError("build the vimbry target first");
     return;

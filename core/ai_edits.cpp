@@ -36,6 +36,16 @@ bool is_prompt(const Prompt& p, std::string_view text) {
   return s && *s == text;
 }
 
+// What the prompt is: the English rewrite, the translation made by translate_prompt, or other.
+PromptId prompt_id_of(const Prompt& p, const std::string& target) {
+  if (is_prompt(p, ENGLISH_PROMPT)) return PromptId::english_rewrite;
+  if (const auto* made = std::get_if<1>(&p)) {
+    const auto* function = made->target<std::string (*)(const std::string&)>();
+    if (function != nullptr && *function == &translate_prompt) return translate_prompt_id(target);
+  }
+  return PromptId::other;
+}
+
 std::string trailing_space(const std::string& s) { return s.substr(text::rstrip(s).size()); }
 
 // Animates the menu bar on a thread of its own until stopped.
@@ -177,6 +187,7 @@ void revise_active_text(TextControl& c, const Prompt& prompt,
       Services services = c.services();
       ReviseCall call;
       call.prompt = sent_prompt;
+      call.prompt_id = prompt_id_of(prompt, target);
       std::optional<std::string> got = c.wait_for(
           [services, target, settings = *s, key, call] {
             return services.revise(target, settings, key, call);

@@ -61,4 +61,15 @@ inline std::string translate_prompt(const std::string& text) {
   return prompt;
 }
 
+// Which prompt a model call carries, where that matters to the gateway: a prompt that only
+// translates goes to the system's translation on the on-device model. Callers say it; the
+// gateway never guesses it from the prompt's words.
+enum class PromptId { other, translate_into_english, translate_into_hebrew, english_rewrite };
+
+// The identity of translate_prompt(text).
+inline PromptId translate_prompt_id(const std::string& text) {
+  return detail::_language(text) == "Hebrew" ? PromptId::translate_into_english
+                                             : PromptId::translate_into_hebrew;
+}
+
 }  // namespace core

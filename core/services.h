@@ -19,6 +19,7 @@ class TextControl;
 // and, for a streamed reply, the callback given the reply so far (it may throw Cancelled).
 struct ReviseCall {
   std::string prompt = std::string(REVISE_PROMPT);
+  PromptId prompt_id = PromptId::other;
   double timeout = 30;
   std::function<void(const std::string&)> on_text{};
 };

@@ -41,7 +41,7 @@ std::string revise_long(const Services& services, const std::string& text_in,
                         const std::string& prompt, bool whole,
                         const std::function<void(const std::string&)>& on_text,
                         const std::optional<std::string>& piece_prompt,
-                        std::optional<std::size_t> size) {
+                        std::optional<std::size_t> size, PromptId prompt_id) {
   const bool apple = setting_text(settings, "vendor") == "apple";
   std::size_t limit =
       size.value_or(apple ? (whole ? CHUNK_APPLE : READ_CHUNK_APPLE) : CHUNK_OTHER);
@@ -49,6 +49,7 @@ std::string revise_long(const Services& services, const std::string& text_in,
   if (length <= limit) {
     ReviseCall call;
     call.prompt = prompt;
+    call.prompt_id = prompt_id;
     call.timeout = std::max(SHORTEST_TIMEOUT, length / CHARACTERS_A_SECOND);
     call.on_text = on_text;
     try {
@@ -65,15 +66,17 @@ std::string revise_long(const Services& services, const std::string& text_in,
   const std::vector<std::string> pieces = detail::_chunks(text_in, limit);
   std::vector<std::string> answers;
   for (const std::string& piece : pieces) {
-    std::string answer = revise_long(services, piece, settings, api_key,
-                                     piece_prompt.value_or(prompt), whole, {}, piece_prompt, limit);
+    std::string answer =
+        revise_long(services, piece, settings, api_key, piece_prompt.value_or(prompt), whole, {},
+                    piece_prompt, limit, piece_prompt ? PromptId::other : prompt_id);
     answers.push_back(whole ? keep_layout(piece, answer) : answer);
     if (on_text) on_text(text::join(answers, whole ? "" : "\n\n"));
   }
   if (whole) return text::join(answers, "");
   std::string joined = text::join(answers, "\n\n");
   if (text::length(joined) >= length) return joined;
-  return revise_long(services, joined, settings, api_key, prompt, whole, on_text, piece_prompt);
+  return revise_long(services, joined, settings, api_key, prompt, whole, on_text, piece_prompt,
+                     std::nullopt, prompt_id);
 }
 
 void answer_selection(TextControl& c, const std::string& text_in, const Json& settings,
@@ -82,6 +85,7 @@ void answer_selection(TextControl& c, const std::string& text_in, const Json& se
                       const std::shared_ptr<History>& history) {
   const Services& services = c.services();
   std::string prompt;
+  PromptId prompt_id = PromptId::other;
   std::optional<std::string> piece_prompt;
   if (question) {
     std::string block;
@@ -99,6 +103,7 @@ void answer_selection(TextControl& c, const std::string& text_in, const Json& se
     piece_prompt = fmt::format(fmt::runtime(SUMMARIZE_PIECE_PROMPT), detail::_language(text_in));
   } else if (title == "Translation") {
     prompt = translate_prompt(text_in);
+    prompt_id = translate_prompt_id(text_in);
   } else if (title == "Reply") {
     prompt = reply_prompt(services, text_in);
   } else if (title == "Revision") {
@@ -119,9 +124,11 @@ void answer_selection(TextControl& c, const std::string& text_in, const Json& se
   std::optional<std::string> answer;
   try {
     Services copy = services;
-    answer = c.wait_for([copy, text_in, settings, api_key, prompt, whole, on_text, piece_prompt] {
-      return revise_long(copy, text_in, settings, api_key, prompt, whole, on_text, piece_prompt);
-    });
+    answer = c.wait_for(
+        [copy, text_in, settings, api_key, prompt, whole, on_text, piece_prompt, prompt_id] {
+          return revise_long(copy, text_in, settings, api_key, prompt, whole, on_text,
+                             piece_prompt, std::nullopt, prompt_id);
+        });
   } catch (const Cancelled&) {
     answer.reset();
   } catch (const std::exception& e) {

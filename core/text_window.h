@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "core/rewrite_prompts.h"
 
 namespace core {
 
@@ -41,6 +42,7 @@ std::string revise_long(const Services& services, const std::string& text,
                         const std::string& prompt, bool whole,
                         const std::function<void(const std::string&)>& on_text = {},
                         const std::optional<std::string>& piece_prompt = std::nullopt,
-                        std::optional<std::size_t> size = std::nullopt);
+                        std::optional<std::size_t> size = std::nullopt,
+                        PromptId prompt_id = PromptId::other);
 
 }  // namespace core

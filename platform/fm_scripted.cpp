@@ -1,8 +1,11 @@
 #include "platform/fm_scripted.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
+#include "base/clock.h"
 #include "base/files.h"
 
 namespace platform::fm {
@@ -150,6 +153,7 @@ ModelTurn ScriptedBackend::next(const ModelRequest& request,
     turns_.erase(it);
   }
 
+  if (double delay = turn.value("delay", 0.0); delay > 0) base::clock().sleep(delay);
   ModelTurn out;
   out.assetIDs = strings(turn.value(
       "assetIDs", script_.value("assetIDs", base::Json::array({"com.apple.fm.language.instruct_3b.base?variant=base"}))));
@@ -164,6 +168,11 @@ ModelTurn ScriptedBackend::next(const ModelRequest& request,
   if (turn.contains("text")) snapshots.push_back(turn["text"].get<std::string>());
   if (request.stream) {
     for (const auto& s : snapshots) onSnapshot(s);
+  }
+  if (turn.contains("exit")) {
+    // A crash mid-answer: what was said so far is out, nothing is cleaned up.
+    std::fflush(nullptr);
+    std::_Exit(turn["exit"].get<int>());
   }
   if (turn.contains("error")) {
     std::string name = turn["error"].get<std::string>();

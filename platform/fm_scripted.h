@@ -26,7 +26,10 @@
 //   "content": <guided generation's JSON value>
 //   "error": <a generation error's case>, "message": <its debug description>
 //            (after the snapshots, when the turn has them)
-// and "assetIDs" of its own. A request that no turn matches fails with an error that says so.
+// and "assetIDs" of its own, and two that make a slow or crashing model:
+//   "delay": <seconds the turn waits before it answers>
+//   "exit": <status>   the process ends with that status once the turn's snapshots are out
+// A request that no turn matches fails with an error that says so.
 #include <deque>
 #include <filesystem>
 #include <mutex>

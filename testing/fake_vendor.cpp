@@ -291,13 +291,18 @@ std::vector<std::string> pieces(const std::string& text) {
 
 }  // namespace
 
+const base::Json& LOCAL_SERVER_HEALTH() {
+  static const base::Json health = {{"models", base::Json::array({{{"name", "pcc"}, {"available", true}}})}};
+  return health;
+}
+
 VendorReply echo_reply(const VendorRequest& request) {
   if (request.method == "GET") {
-    VendorReply ok;
-    ok.body = request.path == "/health" ? "ok" : "";
-    ok.status = request.path == "/health" ? 200 : 404;
-    ok.content_type = "text/plain";
-    return ok;
+    if (request.path == "/health") return VendorReply::json(LOCAL_SERVER_HEALTH());
+    VendorReply missing;
+    missing.status = 404;
+    missing.content_type = "text/plain";
+    return missing;
   }
   auto body = base::try_parse_json(request.body);
   if (!body || !body->is_object()) return VendorReply::error(400, "the body is not a JSON object");

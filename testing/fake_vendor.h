@@ -99,8 +99,10 @@ class FakeVendor {
 
 // An answer for running the program without a real vendor: in the dialect the request's path
 // names, one-off or streamed as the body asks, it says "You said: " and the last user
-// message's text. A GET of /health answers "ok", as the local model server does.
+// message's text. A GET of /health answers LOCAL_SERVER_HEALTH, as the local model server does.
 VendorReply echo_reply(const VendorRequest& request);
+// The local model server's /health answer while Private Cloud Compute is reachable.
+const base::Json& LOCAL_SERVER_HEALTH();
 
 // One server-sent event block: "event: <name>\n" (when named) and "data: <json>\n\n".
 std::string sse(std::string_view name, const base::Json& data);

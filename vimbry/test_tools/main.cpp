@@ -77,6 +77,17 @@ class Act : public ToolOf<NoArguments> {
   std::string name_;
 };
 
+// Asks which day, with the days as choices, and says back the answer line it read.
+class PickDay : public ToolOf<NoArguments> {
+ public:
+  std::string name() const override { return "pickDay"; }
+  std::string description() const override { return "Ask which day"; }
+  std::string call(const NoArguments&) override {
+    base::Json question = {{"confirm", {{"title", "Which day?"}, {"details", ""}, {"choices", {"Today", "Tomorrow"}}}}};
+    return vimbry::exchange(question).value_or("(no answer)");
+  }
+};
+
 class Broken : public ToolOf<NoArguments> {
  public:
   std::string name() const override { return "broken"; }
@@ -203,7 +214,8 @@ int main(int argc, char** argv) {
                     std::make_shared<NamedTool>("readWikipedia"), std::make_shared<NamedTool>("getWeather"),
                     std::make_shared<NamedTool>("findImage"), std::make_shared<NamedTool>("findContact"),
                     std::make_shared<Directions>(), std::make_shared<Events>(),
-                    std::make_shared<Quote>(), std::make_shared<Act>("reminders")});
+                    std::make_shared<Quote>(), std::make_shared<Act>("reminders"),
+                    std::make_shared<PickDay>()});
   vimbry::setShortcutQuestions(questions());
   vimbry::onEachMessage([] { nextShown = 5; });
   vimbry::dispatch(vimbry::programModes());
