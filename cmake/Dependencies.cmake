@@ -9,8 +9,6 @@ find_package(nlohmann_json 3.11 REQUIRED)
 find_package(fmt REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
-# Beast (WebSocket) and Asio, header-only, for the DevTools connection.
-find_package(Boost 1.74 REQUIRED)
 # The system's own interpreter, whatever else PATH offers first: the script runner embeds it
 # and reaches its array library (python3-numpy) through it.
 if(EXISTS /usr/bin/python3)
