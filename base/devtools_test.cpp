@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "testing/devtools_peer.h"
+#include "testing/error_text.h"
 
 namespace {
 
@@ -13,12 +14,7 @@ using base::Connection;
 using base::Json;
 
 std::string message_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const BrowserError& e) {
-    return e.what();
-  }
-  return "(no error)";
+  return testing::error_text<BrowserError>(action);
 }
 
 TEST(DevToolsConnection, RefusesEveryEndpointButTheLoopbackBrowser) {

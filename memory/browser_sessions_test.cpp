@@ -9,6 +9,7 @@
 #include "base/regex.h"
 #include "platform/bundle.h"
 #include "platform/process_info.h"
+#include "testing/error_text.h"
 #include "testing/eventually.h"
 #include "testing/temp_home.h"
 #include "testing/web_server.h"
@@ -20,12 +21,7 @@ namespace files = base::files;
 using base::Json;
 
 std::string error_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const BrowserError& e) {
-    return e.what();
-  }
-  return "(no error)";
+  return testing::error_text<BrowserError>(action);
 }
 
 const std::string FORM_PAGE = R"(<!doctype html><html><head><title>Orders</title></head><body>

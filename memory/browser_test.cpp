@@ -11,6 +11,7 @@
 #include "base/files.h"
 #include "base/process.h"
 #include "testing/devtools_peer.h"
+#include "testing/error_text.h"
 #include "testing/eventually.h"
 #include "testing/temp_home.h"
 
@@ -20,12 +21,7 @@ namespace {
 namespace files = base::files;
 
 std::string error_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const BrowserError& e) {
-    return e.what();
-  }
-  return "(no error)";
+  return testing::error_text<BrowserError>(action);
 }
 
 mode_t mode(const fs::path& p) {
