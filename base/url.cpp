@@ -37,6 +37,9 @@ std::optional<Parts> parse(std::string_view url) {
   p.host = part(u.h.get(), CURLUPART_HOST);
   p.path = part(u.h.get(), CURLUPART_PATH);
   p.query = part(u.h.get(), CURLUPART_QUERY);
+  p.port = part(u.h.get(), CURLUPART_PORT);
+  p.user = part(u.h.get(), CURLUPART_USER);
+  p.password = part(u.h.get(), CURLUPART_PASSWORD);
   return p;
 }
 

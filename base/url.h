@@ -14,6 +14,9 @@ struct Parts {
   std::string host;
   std::string path;    // as written (still percent-encoded); "/" when the URL has none
   std::string query;   // without the "?"; empty when there is none
+  std::string port;    // as written; empty when the URL names none
+  std::string user;    // credentials written into the URL; empty when there are none
+  std::string password;
 };
 
 // An absolute URL with a scheme; nullopt when the text is no such URL (spaces, no scheme,

@@ -5,12 +5,21 @@
 #include <array>
 #include <mutex>
 
-#include "base/files.h"
+#include "platform/file_manager.h"
+#include "platform/process_info.h"
 
 namespace platform {
 namespace {
 
 constexpr std::string_view IN_BUNDLE = ".app/Contents/MacOS/";
+
+struct InstalledProgram {
+  std::string_view macos_path;
+  std::string_view local_path;
+};
+constexpr InstalledProgram INSTALLED[] = {
+    {"/Applications/Google Chrome.app/Contents/MacOS/Google Chrome", "/usr/lib/chromium/chromium"},
+};
 
 std::mutex set_mutex;
 std::optional<std::string> set_path;
@@ -38,22 +47,18 @@ std::string main_bundle_path() {
   return slash == 0 ? "/" : executable.substr(0, slash);
 }
 
+std::string application_executable(std::string_view macos_executable_path) {
+  for (const auto& program : INSTALLED)
+    if (program.macos_path == macos_executable_path) return std::string(program.local_path);
+  return file_manager::local_path(macos_executable_path).string();
+}
+
 std::vector<std::string> process_arguments() {
   {
     std::lock_guard lock(set_mutex);
     if (set_arguments) return *set_arguments;
   }
-  std::vector<std::string> arguments;
-  auto text = base::files::read("/proc/self/cmdline");
-  if (!text) return arguments;
-  std::size_t start = 0;
-  while (start < text->size()) {
-    std::size_t end = text->find('\0', start);
-    if (end == std::string::npos) end = text->size();
-    arguments.push_back(text->substr(start, end - start));
-    start = end + 1;
-  }
-  return arguments;
+  return command_line(getpid()).value_or(std::vector<std::string>{});
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // NSProcessInfo).
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -17,6 +18,13 @@ std::string main_bundle_path();
 
 // The arguments the process was started with, the program's own path first.
 std::vector<std::string> process_arguments();
+
+// The executable an application's macOS path names on this machine (the bundle's
+// Contents/MacOS program): a path under /Applications lies under the simulated root, except for
+// the applications the simulated Mac has as this machine's own programs. Google Chrome is
+// Debian's chromium: its real program in the package's folder, never the wrapper script on
+// PATH, which would not be the process that runs.
+std::string application_executable(std::string_view macos_executable_path);
 
 namespace sim {
 
