@@ -9,12 +9,12 @@
 #include "base/text.h"
 #include "core/backend.h"
 #include "core/controller.h"
-#include "core/daemon.h"
 #include "core/day_counts.h"
 #include "core/layout.h"
 #include "core/lexicon.h"
 #include "core/settings.h"
 #include "core/timer.h"
+#include "memory/controller_daemon.h"
 #include "memory/dictation.h"
 
 namespace memory::dictation {
@@ -44,11 +44,6 @@ std::shared_ptr<DictationSession> take(core::TextControl& c) {
 void retype(const std::string& typed, const std::string& wanted) {
   const core::RetypePlan plan = core::retype_plan(typed, wanted);
   if (plan.erase > 0 || !plan.type.empty()) core::backend().retype(plan.erase, plan.type);
-}
-
-void on_own_thread(core::TextControl& c, const std::string& name,
-                   std::function<void(core::TextControl&)> fn) {
-  core::start_daemon(name, [owner = c.shared_from_this(), fn = std::move(fn)] { fn(*owner); });
 }
 
 }  // namespace

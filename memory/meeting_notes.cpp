@@ -40,8 +40,10 @@ std::string ask(const Revise& revise, const std::string& piece, const base::Json
 }
 
 // A piece's answer that says the piece does not answer the question.
-bool says_nothing(std::string_view answer) { return text::strip_chars(answer, " \t\r\n.").empty() ||
-                                                    text::strip_chars(answer, " \t\r\n.") == "-"; }
+bool says_nothing(std::string_view answer) {
+  const std::string kept = text::strip_chars(answer, " \t\r\n.");
+  return kept.empty() || kept == "-";
+}
 
 std::string earlier(const std::vector<QA>& history) {
   if (history.empty()) return "";

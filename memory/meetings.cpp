@@ -13,11 +13,11 @@
 #include "base/unique_fd.h"
 #include "core/backend.h"
 #include "core/controller.h"
-#include "core/daemon.h"
 #include "core/day_counts.h"
 #include "core/lexicon.h"
 #include "core/settings.h"
 #include "core/suggestions.h"
+#include "memory/controller_daemon.h"
 #include "memory/meeting_files.h"
 #include "platform/system_programs.h"
 
@@ -126,12 +126,6 @@ void write_line(const base::Fd& fd, const std::string& line) {
     }
     written += static_cast<std::size_t>(n);
   }
-}
-
-// Runs fn on a daemon thread that keeps the controller alive while it works.
-void on_own_thread(core::TextControl& c, const std::string& name,
-                   std::function<void(core::TextControl&)> fn) {
-  core::start_daemon(name, [owner = c.shared_from_this(), fn = std::move(fn)] { fn(*owner); });
 }
 
 }  // namespace
