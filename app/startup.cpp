@@ -11,6 +11,7 @@
 #include "core/suggestions.h"
 #include "mac/backend.h"
 #include "mac/spelling.h"
+#include "memory/dictation_session.h"
 #include "memory/embedder.h"
 #include "memory/memory.h"
 #include "platform/foundation_models.h"
@@ -35,6 +36,8 @@ core::Startup make_startup() {
   startup.services.chat_lines = memory::chat_lines;
   startup.services.sent_samples = memory::sent_samples;
   startup.services.chat_apps = memory::CHAT_APPS;
+  startup.services.toggle_dictation = memory::dictation::toggle_dictation;
+  startup.services.stop_dictation = memory::dictation::stop_dictation;
   startup.services.product_version = [] {
     platform::fm::OSVersion v = platform::fm::osVersion();
     return std::optional<std::string>(std::to_string(v.major) + "." + std::to_string(v.minor));

@@ -18,6 +18,7 @@ const std::map<std::string, std::string, std::less<>>& stand_ins() {
   static const std::map<std::string, std::string, std::less<>> table{
       {"/bin/rm", "rm"},
       {"/sbin/route", "route"},
+      {"/usr/bin/caffeinate", "caffeinate"},
       {"/usr/bin/ditto", "ditto"},
       {"/usr/bin/open", "open"},
       {"/usr/bin/osascript", "osascript"},

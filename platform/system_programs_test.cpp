@@ -29,13 +29,30 @@ class SystemPrograms : public SimDirTest {
 TEST_F(SystemPrograms, TheTableNamesTheStandInsAndTheSimTableOverrides) {
   EXPECT_EQ(sim_dir(), dir);
   EXPECT_EQ(program_path("/usr/bin/osascript"), (stand_in_dir() / "osascript").string());
-  EXPECT_EQ(program_path("/usr/bin/caffeinate"), "/usr/bin/caffeinate");  // no stand-in
+  EXPECT_EQ(program_path("/usr/bin/shortcuts"), "/usr/bin/shortcuts");  // no stand-in
   write("programs.json", R"({"/usr/bin/osascript": "/fake/osascript", "/usr/bin/open": 3})");
   EXPECT_EQ(program_path("/usr/bin/osascript"), "/fake/osascript");
   EXPECT_EQ(program_path("/usr/bin/open"), (stand_in_dir() / "open").string());  // not a path
   EXPECT_EQ(program_path("osascript"), "osascript");           // names are whole macOS paths
   write("programs.json", "not json");
   EXPECT_EQ(program_path("/usr/bin/osascript"), (stand_in_dir() / "osascript").string());
+}
+
+// The keep-awake program has nothing to do here, but lasts as long as the process it watches.
+TEST_F(SystemPrograms, CaffeinateRecordsItsStartAndEndsWithTheWatchedProcess) {
+  base::ProcessOptions watched_options;
+  watched_options.argv = {"cat"};
+  base::Child watched(watched_options);
+  base::ProcessOptions options;
+  options.argv = {program_path("/usr/bin/caffeinate"), "-i", "-w", std::to_string(watched.pid())};
+  base::Child keep_awake(options);
+  ASSERT_TRUE(testing::eventually([] { return !sim::program_runs("caffeinate").empty(); }));
+  EXPECT_EQ(sim::program_runs("caffeinate").front(),
+            (std::vector<std::string>{"-i", "-w", std::to_string(watched.pid())}));
+  EXPECT_TRUE(keep_awake.running());
+  watched.close_stdin();
+  EXPECT_EQ(watched.wait(10).exit_code, 0);
+  EXPECT_EQ(keep_awake.wait(10).exit_code, 0);
 }
 
 // The administrator line runs its command only once the prompt is allowed, and only a command
