@@ -94,8 +94,10 @@ TEST(TaskPhrases, UnknownRepeatsNameThePhraseAsAsked) {
       {" Event ", "No repeat event: once, hourly, daily, weekly, or days like sun,mon,tue,wed,thu"},
       {"כל יום", "No repeat כל יום: once, hourly, daily, weekly, or days like sun,mon,tue,wed,thu"},
   };
-  for (const auto& [asked, error] : CASES)
-    EXPECT_EQ(error_of([&] { detail::_repeat(asked); }), error) << asked;
+  for (const auto& [asked, error] : CASES) {
+    const char* phrase = asked;
+    EXPECT_EQ(error_of([phrase] { detail::_repeat(phrase); }), error) << asked;
+  }
 }
 
 TEST(TaskPhrases, EventTriggersAreParsedOrRefused) {
