@@ -51,7 +51,8 @@ class TaskStore : public ::testing::Test {
   }
   double now() const { return clock_->time(); }
   std::string file() const { return base::files::read(TASKS_PATH()).value_or("<missing>"); }
-  const ScheduledTask& only(const std::vector<ScheduledTask>& tasks) {
+  // A copy: callers pass the store's freshly loaded list, which dies with their expression.
+  ScheduledTask only(const std::vector<ScheduledTask>& tasks) {
     EXPECT_EQ(tasks.size(), 1u);
     return tasks.at(0);
   }
