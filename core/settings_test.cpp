@@ -591,9 +591,9 @@ TEST_F(Settings, ConcurrentSavesOfDifferentKeysAllLand) {
       {"language", "he"},      {"clipboard_size", 50},      {"spell_mode", "submit"},
   };
   std::vector<std::thread> threads;
-  for (const auto& [key, value] : changes) {
-    threads.emplace_back([&key, &value] {
-      for (int round = 0; round < 10; ++round) save_config(Json{{key, value}});
+  for (const auto& change : changes) {
+    threads.emplace_back([&change] {
+      for (int round = 0; round < 10; ++round) save_config(Json{{change.first, change.second}});
     });
   }
   threads.emplace_back([] {

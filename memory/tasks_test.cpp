@@ -51,7 +51,8 @@ class TaskStore : public ::testing::Test {
   }
   double now() const { return clock_->time(); }
   std::string file() const { return base::files::read(TASKS_PATH()).value_or("<missing>"); }
-  const ScheduledTask& only(const std::vector<ScheduledTask>& tasks) {
+  // A copy: callers pass the store's freshly loaded list, which dies with their expression.
+  ScheduledTask only(const std::vector<ScheduledTask>& tasks) {
     EXPECT_EQ(tasks.size(), 1u);
     return tasks.at(0);
   }
@@ -94,8 +95,10 @@ TEST(TaskPhrases, UnknownRepeatsNameThePhraseAsAsked) {
       {" Event ", "No repeat event: once, hourly, daily, weekly, or days like sun,mon,tue,wed,thu"},
       {"כל יום", "No repeat כל יום: once, hourly, daily, weekly, or days like sun,mon,tue,wed,thu"},
   };
-  for (const auto& [asked, error] : CASES)
-    EXPECT_EQ(error_of([&] { detail::_repeat(asked); }), error) << asked;
+  for (const auto& [asked, error] : CASES) {
+    const char* phrase = asked;
+    EXPECT_EQ(error_of([phrase] { detail::_repeat(phrase); }), error) << asked;
+  }
 }
 
 TEST(TaskPhrases, EventTriggersAreParsedOrRefused) {

@@ -27,13 +27,13 @@ struct TableUnref {
 };
 using Table = std::unique_ptr<GHashTable, TableUnref>;
 
-// The attributes to match or store; the strings stay owned by the caller.
+// The attributes to match or store. The table owns copies of the values: an account given
+// as a plain string reaches here as a temporary optional, gone before the table is used.
 Table attributes(const std::string& service, const std::optional<std::string>& account) {
-  Table t(g_hash_table_new(g_str_hash, g_str_equal));
-  g_hash_table_insert(t.get(), const_cast<char*>("service"), const_cast<char*>(service.c_str()));
+  Table t(g_hash_table_new_full(g_str_hash, g_str_equal, nullptr, g_free));
+  g_hash_table_insert(t.get(), const_cast<char*>("service"), g_strdup(service.c_str()));
   if (account)
-    g_hash_table_insert(t.get(), const_cast<char*>("account"),
-                        const_cast<char*>(account->c_str()));
+    g_hash_table_insert(t.get(), const_cast<char*>("account"), g_strdup(account->c_str()));
   return t;
 }
 

@@ -73,6 +73,9 @@ std::vector<std::string_view> split_unquoted(std::string_view s, char separator)
   return parts;
 }
 
+// Views into a temporary would dangle once the full expression ends.
+std::vector<std::string_view> split_unquoted(std::string&& s, char separator) = delete;
+
 std::string unquoted(std::string_view s) {
   if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return std::string(s.substr(1, s.size() - 2));
   return std::string(s);
@@ -109,7 +112,9 @@ std::optional<Property> parsed(std::string_view line) {
     }
     if (!equals_ignoring_case(parameter.substr(0, equals), "TYPE")) continue;
     for (std::string_view value : split_unquoted(parameter.substr(equals + 1), ',')) {
-      for (std::string_view piece : split_unquoted(unquoted(value), ',')) {
+      // The views below point into this string, which must outlive the loop.
+      const std::string inner = unquoted(value);
+      for (std::string_view piece : split_unquoted(inner, ',')) {
         if (!piece.empty()) property.types.emplace_back(piece);
       }
     }
