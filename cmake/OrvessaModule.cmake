@@ -1,14 +1,16 @@
-# orvessa_module(NAME <target> [DEPS ...] [TEST_DEPS ...])
+# orvessa_module(NAME <target> [DEPS ...] [TEST_DEPS ...] [SHARED_SUITES ...])
 #
 # The folder's sources (every .cpp below it except *_test.cpp, main.cpp and what lies under
 # its programs/ folder, whose subfolders are programs of their own) make one static library;
-# its *_test.cpp files make one GoogleTest executable registered with ctest.
+# its *_test.cpp files make one GoogleTest executable registered with ctest, each test a ctest
+# test of its own, except the SHARED_SUITES: suites whose tests share one costly peer set up
+# once per process, each run as one ctest test.
 set(ORVESSA_PCH_HEADERS
   <string> <string_view> <vector> <map> <memory> <optional> <functional> <mutex>
   <nlohmann/json.hpp> <fmt/format.h>)
 
 function(orvessa_module)
-  cmake_parse_arguments(ARG "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME" "DEPS;TEST_DEPS;SHARED_SUITES" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   set(lib_sources "")
@@ -63,7 +65,20 @@ function(orvessa_module)
       target_precompile_headers(${test_target} REUSE_FROM base_tests)
     endif()
     # Labelled by folder, so a pass can run the tests of some folders only.
+    set(each_test_filter "*")
+    if(ARG_SHARED_SUITES)
+      list(TRANSFORM ARG_SHARED_SUITES APPEND ".*" OUTPUT_VARIABLE shared_patterns)
+      list(JOIN shared_patterns ":" shared_filter)
+      set(each_test_filter "-${shared_filter}")
+      foreach(suite ${ARG_SHARED_SUITES})
+        add_test(NAME ${test_target}_${suite}
+                 COMMAND ${test_target} --gtest_filter=${suite}.*
+                 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        set_tests_properties(${test_target}_${suite} PROPERTIES LABELS ${ARG_NAME})
+      endforeach()
+    endif()
     gtest_discover_tests(${test_target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         TEST_FILTER ${each_test_filter}
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                          PROPERTIES LABELS ${ARG_NAME})
   endif()

@@ -102,7 +102,9 @@ class RealChromium : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     if (home_ == nullptr) return;
-    for (const auto& entry : fs::directory_iterator(home_->path() / "Browser")) end_chromes(entry.path());
+    std::error_code none;
+    for (const auto& entry : fs::directory_iterator(home_->path() / "Browser", none))
+      end_chromes(entry.path());
     end_chromes(home_->path() / "plain");
     delete pool_;
     delete server_;
