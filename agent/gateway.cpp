@@ -206,12 +206,13 @@ base::Json chat_request(const std::string& text, const std::string& prompt, cons
   if (o.tools && !o.tools->empty()) {
     base::Json remote = base::Json::array();
     for (const base::Json& tool : o.tools->snapshot()) {
-      base::Json spec = {{"name", tool.value("name", "")},
-                         {"description", tool.value("description", "")},
-                         {"parameters", base::dump(tool.value("parameters", base::Json::object()),
-                                                   {.compact = true, .ensure_ascii = false})}};
-      if (tool.contains("replaces")) spec["replaces"] = tool["replaces"];
-      remote.push_back(std::move(spec));
+      const base::Json parameters = tool.value("parameters", base::Json::object());
+      base::Json offered = {
+          {"name", tool.value("name", "")},
+          {"description", tool.value("description", "")},
+          {"parameters", base::dump(parameters, {.compact = true, .ensure_ascii = false})}};
+      if (tool.contains("replaces")) offered["replaces"] = tool["replaces"];
+      remote.push_back(std::move(offered));
     }
     request["remote"] = std::move(remote);
   }
