@@ -84,5 +84,18 @@ TEST_F(CommunicationPrograms, ARefusedAutomationIsReportedAsOsascriptDoes) {
   }
 }
 
+TEST_F(CommunicationPrograms, ANotificationIsShownWithItsTextFromTheArguments) {
+  base::ProcessOptions options;
+  options.argv = {program_path("/usr/bin/osascript"), "-e", "on run argv", "-e",
+                  "display notification (item 1 of argv) with title \"Orvessa\" sound name \"Glass\"", "-e", "end run",
+                  "Tea \"now\" & $(date)"};
+  auto shown = base::run_process(options, {}, 60);
+  ASSERT_EQ(shown.exit_code, 0) << shown.err;
+  EXPECT_EQ(logged("notifications.jsonl"),
+            (std::vector<base::Json>{{{"title", "Orvessa"}, {"text", "Tea \"now\" & $(date)"}, {"sound", "Glass"}}}));
+  options.argv.pop_back();
+  EXPECT_NE(base::run_process(options, {}, 60).exit_code, 0);
+}
+
 }  // namespace
 }  // namespace platform

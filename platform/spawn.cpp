@@ -2,6 +2,10 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <system_error>
 
@@ -49,6 +53,52 @@ pid_t spawn_detached(const std::string& program, const std::vector<std::string>&
   posix_spawnattr_destroy(&attributes);
   if (rc != 0) throw std::system_error(rc, std::generic_category(), "posix_spawn " + program);
   return pid;
+}
+
+void spawn_orphaned(const std::string& program, const std::vector<std::string>& argv) {
+  auto args = c_args(argv);
+  // The program's launch error comes back through this pipe; a successful exec closes it.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+  pid_t middle = fork();
+  if (middle < 0) {
+    int error = errno;
+    close(report[0]);
+    close(report[1]);
+    throw std::system_error(error, std::generic_category(), "fork " + program);
+  }
+  if (middle == 0) {
+    // Between fork and exec only async-signal-safe calls: another thread of the parent may
+    // have held a lock at the fork. _Fork runs no fork handlers.
+    int back = report[1] > 2 ? report[1] : fcntl(report[1], F_DUPFD_CLOEXEC, 3);
+    auto fail = [back](int error) {
+      (void)!write(back, &error, sizeof error);
+      _exit(127);
+    };
+    if (setsid() < 0) fail(errno);
+    pid_t pid = _Fork();
+    if (pid < 0) fail(errno);
+    if (pid > 0) _exit(0);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open("/dev/null", O_WRONLY);
+    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) fail(errno);
+    if (back > 3) close_range(3, back - 1, 0);
+    close_range(back + 1, ~0U, 0);
+    execve(program.c_str(), args.data(), environ);
+    fail(errno);
+  }
+  close(report[1]);
+  int error = 0;
+  ssize_t got = 0;
+  do {
+    got = read(report[0], &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+  while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  if (got == static_cast<ssize_t>(sizeof error)) {
+    throw std::system_error(error, std::generic_category(), "exec " + program);
+  }
 }
 
 }  // namespace platform

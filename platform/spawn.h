@@ -19,4 +19,10 @@ pid_t spawn_disclaimed(const std::string& program, const std::vector<std::string
 // reads this process's streams waits for it. Throws std::system_error when it cannot start.
 pid_t spawn_detached(const std::string& program, const std::vector<std::string>& argv);
 
+// Starts program like spawn_detached, but through an intermediate process that ends at once,
+// so the program is adopted by init: a long-lived caller keeps no child to wait for, however
+// long the program runs, and no descriptor of the caller's stays open in it. Throws
+// std::system_error, with the program's launch error, when it cannot start.
+void spawn_orphaned(const std::string& program, const std::vector<std::string>& argv);
+
 }  // namespace platform

@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
     ++i;
   }
   auto script = osascript::split(text, std::vector<std::string>(args.begin() + i, args.end()));
+  if (osascript::shows_notification(script)) return osascript::display_notification(script);
   auto handler = osascript::handlers().find(script.name);
   if (handler == osascript::handlers().end()) {
     std::fprintf(stderr, "osascript: this simulated Mac has no script named \"%s\"\n",

@@ -63,4 +63,9 @@ int mail_invite(const Script& script);
 int messages_read(const Script& script);
 int messages_send(const Script& script);
 
+// A script without a name that shows a notification, its text the first argument (a timer's
+// shell's); shown, it is appended to sim_dir()/notifications.jsonl as {"title", "text", "sound"}.
+bool shows_notification(const Script& script);
+int display_notification(const Script& script);
+
 }  // namespace osascript
