@@ -3,9 +3,12 @@
 # by the wrapper that the program table names. It appends {"program", "argv", "stdin"} as
 # one JSON line to the script's log, then answers with the first answer whose "argvContains"
 # (when given) is part of some argument and whose "argvHas" (when given) is one argument
-# exactly: its "stdout", "stderr" and "status".
+# exactly: its "stdout", "stderr" and "status". An answer's "sh", when given, then runs as a
+# shell script with the run's arguments as its positional parameters (a fake that writes the
+# file it is told to, or hangs), and its status is the run's.
 import json
 import select
+import subprocess
 import sys
 
 
@@ -26,6 +29,10 @@ def main():
         if (needle is None or any(needle in arg for arg in argv)) and (exact is None or exact in argv):
             sys.stdout.write(answer.get("stdout", ""))
             sys.stderr.write(answer.get("stderr", ""))
+            if "sh" in answer:
+                sys.stdout.flush()
+                sys.stderr.flush()
+                return subprocess.call(["/bin/sh", "-c", answer["sh"], "fake"] + argv)
             return answer.get("status", 0)
     return 0
 

@@ -21,6 +21,7 @@ struct ProgramAnswer {
   std::string out{};
   std::string err{};
   int status = 0;
+  std::string sh{};  // empty: none; else a shell script run with the run's arguments, its status the run's
 };
 
 struct ProgramRun {
@@ -46,6 +47,7 @@ class FakePrograms {
       base::Json answer = {{"stdout", a.out}, {"stderr", a.err}, {"status", a.status}};
       if (!a.argvContains.empty()) answer["argvContains"] = a.argvContains;
       if (!a.argvHas.empty()) answer["argvHas"] = a.argvHas;
+      if (!a.sh.empty()) answer["sh"] = a.sh;
       script["answers"].push_back(answer);
     }
     base::files::write_atomic(folder_ / (name + ".json"), base::dump(script, {.ensure_ascii = false}));
@@ -54,9 +56,17 @@ class FakePrograms {
                               "#!/bin/sh\nexec python3 '" ORVESSA_SOURCE_DIR "/testing/fake_program.py' '" +
                                   (folder_ / (name + ".json")).string() + "' \"$@\"\n",
                               0700);
-    table_[macosPath] = wrapper.string();
+    use(macosPath, wrapper.string());
+  }
+
+  // The macOS path starts the program given instead, which logs nothing here.
+  void use(const std::string& macosPath, const std::string& program) {
+    table_[macosPath] = program;
     base::files::write_atomic(simDir_ / "programs.json", base::dump(table_));
   }
+
+  // Where the fakes' wrappers and logs are.
+  const std::filesystem::path& folder() const { return folder_; }
 
   // Every run so far, in order.
   std::vector<ProgramRun> runs() const {

@@ -80,12 +80,21 @@ class VimbryRun {
   // One streamed chat message answered by the model's scripted turns (fm_scripted.h); every
   // line the program wrote, parsed.
   std::vector<base::Json> chat(std::string_view message, const base::Json& turns, std::vector<std::string> answers = {}) {
+    return chatMessages({std::string(message)}, turns, std::move(answers));
+  }
+
+  // Several messages, one after another, to one streamed chat; the turns serve them in order.
+  std::vector<base::Json> chatMessages(const std::vector<std::string>& messages, const base::Json& turns,
+                                       std::vector<std::string> answers = {}) {
     base::Json script = {{"record", (root_ / "requests.jsonl").string()}, {"turns", turns}};
-    base::Json request = {{"instructions", "Be brief."},
-                          {"turns", base::Json::array()},
-                          {"message", "My message: " + std::string(message) + "\n\n(Now: Monday 9:00)"}};
-    if (attached_) request["image"] = *attached_;
-    std::string input = base::dump(request, {.compact = true, .ensure_ascii = false}) + "\n";
+    std::string input;
+    for (const auto& message : messages) {
+      base::Json request = {{"instructions", "Be brief."},
+                            {"turns", base::Json::array()},
+                            {"message", "My message: " + message + "\n\n(Now: Monday 9:00)"}};
+      if (attached_) request["image"] = *attached_;
+      input += base::dump(request, {.compact = true, .ensure_ascii = false}) + "\n";
+    }
     for (const auto& answer : answers) input += answer + "\n";
     last_ = run({"--chat", "--stream", "--disclaimed"}, input, script);
     std::vector<base::Json> lines;

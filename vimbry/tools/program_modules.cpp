@@ -8,6 +8,8 @@
 #include "vimbry/tools/calendar/invitations.h"
 #include "vimbry/tools/calendar/mail.h"
 #include "vimbry/tools/calendar/messages.h"
+#include "vimbry/tools/calendar/reminders.h"
+#include "vimbry/tools/calendar/timer.h"
 #include "vimbry/tools/places/apps.h"
 #include "vimbry/tools/places/clipboard_history.h"
 #include "vimbry/tools/places/device_state.h"
@@ -20,6 +22,7 @@
 #include "vimbry/tools/places/place_search.h"
 #include "vimbry/tools/places/quote.h"
 #include "vimbry/tools/places/read_page.h"
+#include "vimbry/tools/places/run_shortcut.h"
 #include "vimbry/tools/places/shell_history.h"
 #include "vimbry/tools/places/weather.h"
 #include "vimbry/tools/places/web_search.h"
@@ -43,6 +46,8 @@ const std::vector<ToolModule>& programModules() {
          return Tools{calendar::makeCreateEvent(), calendar::makeChangeEvent(), calendar::makeDeleteEvent(),
                       calendar::makeSendInvite()};
        }},
+      {"reminders and timers", [] { return Tools{calendar::makeReminders(), calendar::makeSetTimer()}; },
+       [] { calendar::SetTimer::set = false; }},
       {"notes and histories",
        [] {
          return Tools{std::make_shared<places::SearchNotes>(), std::make_shared<places::ClipboardHistory>(),
@@ -59,6 +64,7 @@ const std::vector<ToolModule>& programModules() {
                       places::makeFindImage()};
        }},
       {"market prices", [] { return Tools{places::makeQuote()}; }},
+      {"the user's shortcuts", [] { return Tools{places::makeRunShortcut()}; }},
       {"websites, apps and scripts",
        [] {
          return Tools{places::makeOpenWebsite(), places::makeOpenApp(), places::makeOpenApps(),

@@ -64,6 +64,8 @@ bool placeNamed(const SavedPlace& place, std::string_view text) {
   return false;
 }
 
+bool asksForReminder(std::string_view text) { return patterns().reminder.contains(text); }
+
 std::optional<std::string> savedAddress(std::string_view addressPattern) {
   const base::Regex address("(?i)(?:" + std::string(addressPattern) +
                             R"re()(?: שלי)?(?: is|:| היא| הוא)?\s*(.+))re");

@@ -19,6 +19,9 @@ struct SavedTrip {
 // Whether the text names the saved place (its words, case-insensitively, anywhere).
 bool placeNamed(const SavedPlace& place, std::string_view text);
 
+// Whether the typed words ask to add a reminder (the pattern `reminding`).
+bool asksForReminder(std::string_view text);
+
 // The address the remembered facts give after a saved place's address pattern; the oldest
 // fact that has one wins.
 std::optional<std::string> savedAddress(std::string_view addressPattern);
