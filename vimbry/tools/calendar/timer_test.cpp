@@ -128,8 +128,10 @@ TEST_F(SetTimerTest, TheLabelGoesToTheShellAsItsLastArgument) {
 
 TEST_F(SetTimerTest, TheDefaultLabelAndTheAnswerSpeakTheMessagesLanguage) {
   EXPECT_EQ(setting({5, std::nullopt, std::nullopt}), "Set: \"Time's up\" at 08:05.");
+  EXPECT_EQ(shells(1).back()[4], "Time's up");
   SetTimer::set = false;
   EXPECT_EQ(setting({5, std::nullopt, ""}), "Set: \"\" at 08:05.");
+  EXPECT_EQ(shells(2).back()[4], "");
   SetTimer::set = false;
   inHebrew = true;
   EXPECT_EQ(setting({5, std::nullopt, std::nullopt}), "הוגדר: \"הזמן נגמר\" ב-08:05.");
