@@ -91,6 +91,9 @@ class Files {
  public:
   explicit Files(FilesOptions options = {});
 
+  // The allowed roots every path is checked against (none: the default roots and their rule).
+  const std::optional<std::vector<fs::path>>& roots() const { return options_.roots; }
+
   // Checks a batch (a JSON array of objects with `op`, `src` and `dst`, or the text of one)
   // and returns the planned operations, each with `op` ("rename" becomes "move"), `src`, `dst`
   // (already made free) and `before` (the source's Fingerprint). Changes nothing on disk.

@@ -170,6 +170,10 @@ std::shared_ptr<Node> Node::add(std::shared_ptr<Node> child) {
   return child;
 }
 
+void Node::remove(const std::shared_ptr<Node>& child) {
+  if (std::erase(children_, child) > 0) child->parent_.reset();
+}
+
 Node& Node::attr(const std::string& name, Value value) {
   attributes_[name] = std::move(value);
   return *this;

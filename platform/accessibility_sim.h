@@ -29,6 +29,8 @@ class Node : public std::enable_shared_from_this<Node> {
 
   // The tree.
   std::shared_ptr<Node> add(std::shared_ptr<Node> child);
+  // The child taken out, as a window that closed leaves its application.
+  void remove(const std::shared_ptr<Node>& child);
   std::shared_ptr<Node> parent() const { return parent_.lock(); }
   const std::vector<std::shared_ptr<Node>>& children() const { return children_; }
 

@@ -341,6 +341,12 @@ void click(double x, double y, int button, bool down) {
   post(e);
 }
 
+void move_pointer(double x, double y) {
+  Router& r = router();
+  std::lock_guard lock(r.mu);
+  r.pointer = {x, y};
+}
+
 void turn_off_tap(Tap& tap, EventType reason) {
   Router& r = router();
   std::shared_ptr<Tap> held;

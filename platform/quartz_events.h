@@ -105,6 +105,8 @@ void tap_key(int keycode);  // down then up
 void type(const std::string& us_keys);
 // The mouse.
 void click(double x, double y, int button = 0, bool down = true);
+// The user moving the mouse: the pointer goes there, and no event reaches a tap.
+void move_pointer(double x, double y);
 // macOS turning a tap off, as after a late callback: the tap is disabled and its callback sees
 // the disabling event.
 void turn_off_tap(Tap& tap, EventType reason);

@@ -66,12 +66,12 @@ std::map<std::string, std::string> program_environment() {
 }
 
 base::ProcessResult run_program(std::string_view macos_path,
-                                const std::vector<std::string>& args) {
+                                const std::vector<std::string>& args, double timeout) {
   base::ProcessOptions options;
   options.argv = {program_path(macos_path)};
   options.argv.insert(options.argv.end(), args.begin(), args.end());
   try {
-    return base::run_process(options);
+    return base::run_process(options, {}, timeout);
   } catch (const std::exception&) {
     return {};
   }

@@ -22,8 +22,10 @@ namespace platform {
 std::string program_path(std::string_view macos_path);
 
 // Runs a system program, by its macOS path, to its end; the arguments go to it one by one,
-// never through a shell. One that cannot start gives a failed result with no output.
-base::ProcessResult run_program(std::string_view macos_path, const std::vector<std::string>& args);
+// never through a shell. One that cannot start gives a failed result with no output. With a
+// `timeout` (seconds, > 0), one still running then is killed and reported as timed out.
+base::ProcessResult run_program(std::string_view macos_path, const std::vector<std::string>& args,
+                                double timeout = 0);
 
 // Where the stand-ins are: $KELBRIN_PROGRAMS when set, else a "programs" folder beside the
 // running executable when it exists, else the build tree's.

@@ -52,12 +52,13 @@ struct Registry {
   std::vector<std::string> opened_urls;
   std::vector<std::pair<pid_t, bool>> terminate_requests;
   pid_t next_pid = 70000;
+  double started = base::clock().time();  // this process's launch
 
   bool changed_here = false;  // once set, this process's registry is its own
 
   // The program lives in the menu bar: it has no Dock icon.
   RunningApplication own_locked() const {
-    return {::getpid(), "Orvessa", "com.kelbrin", "", ActivationPolicy::accessory};
+    return {::getpid(), "Orvessa", "com.kelbrin", "", ActivationPolicy::accessory, started};
   }
   void start_over_locked() {
     apps = {own_locked()};
@@ -80,7 +81,8 @@ struct Registry {
                         {"name", a.localized_name},
                         {"bundleIdentifier", a.bundle_identifier},
                         {"bundlePath", a.bundle_path},
-                        {"activationPolicy", policy_name(a.activation_policy)}});
+                        {"activationPolicy", policy_name(a.activation_policy)},
+                        {"launchDate", a.launch_date ? base::Json(*a.launch_date) : base::Json()}});
     }
     base::Json state = {{"writer", ::getpid()}, {"front", front ? base::Json(*front) : base::Json()},
                         {"applications", listed}};
@@ -104,8 +106,10 @@ struct Registry {
     if (state.contains("applications") && state["applications"].is_array()) {
       for (const auto& a : state["applications"]) {
         if (!a.is_object() || !a.contains("pid") || !a["pid"].is_number_integer()) continue;
+        std::optional<double> launched;
+        if (a.contains("launchDate") && a["launchDate"].is_number()) launched = a["launchDate"].get<double>();
         seen.push_back({a["pid"].get<pid_t>(), text(a, "name"), text(a, "bundleIdentifier"), text(a, "bundlePath"),
-                        policy_named(text(a, "activationPolicy"))});
+                        policy_named(text(a, "activationPolicy")), launched});
       }
     }
     apps = std::move(seen);
@@ -236,6 +240,8 @@ pid_t launch(RunningApplication app) {
   auto& r = registry();
   std::lock_guard lock(r.mu);
   if (app.pid == 0) app.pid = r.next_pid++;
+  if (!app.launch_date) app.launch_date = base::clock().time();
+  else if (*app.launch_date == no_launch_date) app.launch_date.reset();
   std::erase_if(r.apps, [&](const auto& a) { return a.pid == app.pid; });
   r.apps.push_back(app);
   r.publish_locked();

@@ -10,7 +10,8 @@
 // Every change is published in sim_dir()/workspace.json, so that another process (the helper
 // a test or the program started) sees the same applications:
 //   {"writer": <pid>, "front": <pid or null>,
-//    "applications": [{"pid", "name", "bundleIdentifier", "bundlePath", "activationPolicy"}]}
+//    "applications": [{"pid", "name", "bundleIdentifier", "bundlePath", "activationPolicy",
+//                      "launchDate": <epoch seconds or null>}]}
 // A process that has changed nothing itself reads the applications from there while the
 // process that wrote them is alive.
 #include <sys/types.h>
@@ -31,6 +32,9 @@ struct RunningApplication {
   std::string bundle_identifier;
   std::string bundle_path;  // the application's bundle or executable
   ActivationPolicy activation_policy = ActivationPolicy::regular;
+  // launchDate, epoch seconds; a process the system did not start as an application (one that
+  // attached itself) has none.
+  std::optional<double> launch_date = std::nullopt;
   bool operator==(const RunningApplication&) const = default;
 };
 
@@ -61,7 +65,9 @@ namespace sim {
 // Forgets every application but this process, which comes back in front, and what was opened.
 void reset_workspace();
 // Adds a running application and returns its pid (a new one when app.pid is 0); it does not
-// come in front.
+// come in front. Without a launch date it is launched now (base::clock()'s wall time); give
+// `no_launch_date` for one that has none.
+inline constexpr double no_launch_date = -1;
 pid_t launch(RunningApplication app);
 void quit(pid_t pid);
 // How an application answers a terminate request: it quits, it ignores it, or it quits

@@ -77,7 +77,8 @@ class PublishedWorkspace : public SimDirTest {
 
 TEST_F(PublishedWorkspace, EveryChangeIsPublishedForOtherProcesses) {
   sim::reset_workspace();
-  pid_t menu = sim::launch({0, "Dropbox", "com.dropbox", "/Applications/Dropbox.app", ActivationPolicy::accessory});
+  pid_t menu = sim::launch(
+      {0, "Dropbox", "com.dropbox", "/Applications/Dropbox.app", ActivationPolicy::accessory, 1'750'000'000.5});
   pid_t mail = sim::launch({0, "Mail", "com.apple.mail", "/System/Applications/Mail.app"});
   workspace::activate(mail);
   base::Json state = read_sim_object(dir / "workspace.json");
@@ -87,8 +88,10 @@ TEST_F(PublishedWorkspace, EveryChangeIsPublishedForOtherProcesses) {
   EXPECT_EQ(state["applications"][0]["activationPolicy"], "accessory") << "the program lives in the menu bar";
   EXPECT_EQ(state["applications"][1],
             (base::Json{{"pid", menu}, {"name", "Dropbox"}, {"bundleIdentifier", "com.dropbox"},
-                         {"bundlePath", "/Applications/Dropbox.app"}, {"activationPolicy", "accessory"}}));
+                         {"bundlePath", "/Applications/Dropbox.app"}, {"activationPolicy", "accessory"},
+                         {"launchDate", 1'750'000'000.5}}));
   EXPECT_EQ(state["applications"][2]["activationPolicy"], "regular");
+  EXPECT_TRUE(state["applications"][2]["launchDate"].is_number()) << "launched now";
 
   sim::quit(mail);
   state = read_sim_object(dir / "workspace.json");

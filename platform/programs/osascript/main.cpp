@@ -2,7 +2,9 @@
 // the comment that names each (see scripts.h).
 //   osascript [-e line]... [argument...]     the lines joined make the script
 //   osascript <file> [argument...]
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <functional>
 #include <map>
 #include <string>
@@ -11,6 +13,7 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "platform/programs/osascript/scripts.h"
+#include "platform/sim_dir.h"
 #include "platform/system_programs.h"
 
 namespace osascript {
@@ -19,6 +22,20 @@ int execution_error(const Script& script, const std::string& message, int number
   std::fprintf(stderr, "0:%zu: execution error: %s (%d)\n", script.text.size(), message.c_str(),
                number);
   return 1;
+}
+
+int print_result(const base::Json& result) {
+  std::printf("%s\n", base::dump(result, {.compact = true, .ensure_ascii = false}).c_str());
+  return 0;
+}
+
+void wait_as_scripted(const Script& script) {
+  auto knobs = platform::read_sim_object(platform::sim_dir() / "osascript.json");
+  auto delays = knobs.find("delay");
+  if (delays == knobs.end() || !delays->is_object()) return;
+  auto delay = delays->find(script.name);
+  if (delay != delays->end() && delay->is_number() && delay->get<double>() > 0)
+    std::this_thread::sleep_for(std::chrono::duration<double>(delay->get<double>()));
 }
 
 bool contains(const std::string& text, const std::string& searched) {
@@ -40,6 +57,12 @@ const std::map<std::string, Handler>& handlers() {
       {"mail invite", mail_invite},
       {"messages read", messages_read},
       {"messages send", messages_send},
+      {"mail accounts", mail_accounts},
+      {"mail draft", mail_draft},
+      {"mail attachments", mail_attachments},
+      {"mail attachment save", mail_attachment_save},
+      {"notes folders", notes_folders},
+      {"notes create", notes_create},
   };
   return table;
 }
@@ -95,5 +118,6 @@ int main(int argc, char** argv) {
                  script.name.c_str());
     return 1;
   }
+  osascript::wait_as_scripted(script);
   return handler->second(script);
 }

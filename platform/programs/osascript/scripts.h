@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json.h"
+
 namespace osascript {
 
 struct Script {
@@ -20,6 +22,9 @@ struct Script {
 
 // Reports a script error the way osascript does, on stderr, and gives its status (1).
 int execution_error(const Script& script, const std::string& message, int number);
+
+// Prints a script's JSON result, as the system's JSON writer gives it, and gives status 0.
+int print_result(const base::Json& result);
 
 // AppleScript's `contains`, which ignores case unless told to consider it.
 bool contains(const std::string& text, const std::string& searched);
@@ -67,5 +72,20 @@ int messages_send(const Script& script);
 // shell's); shown, it is appended to sim_dir()/notifications.jsonl as {"title", "text", "sound"}.
 bool shows_notification(const Script& script);
 int display_notification(const Script& script);
+
+// The declared operations' scripts on Mail (see mail_drafts.cpp): "-- mail accounts", "-- mail
+// draft", "-- mail attachments" and "-- mail attachment save".
+int mail_accounts(const Script& script);
+int mail_draft(const Script& script);
+int mail_attachments(const Script& script);
+int mail_attachment_save(const Script& script);
+
+// ... and on Notes (see notes_folders.cpp): "-- notes folders" and "-- notes create".
+int notes_folders(const Script& script);
+int notes_create(const Script& script);
+
+// A script named in sim_dir()/osascript.json's "delay" ({"mail draft": 3}) waits that many
+// seconds first, as a busy application makes it.
+void wait_as_scripted(const Script& script);
 
 }  // namespace osascript

@@ -1,0 +1,157 @@
+#include "mac/ax_control_adapter.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/text.h"
+#include "mac/ax.h"
+#include "platform/pasteboard.h"
+#include "platform/quartz_events.h"
+#include "platform/workspace.h"
+
+namespace mac {
+namespace {
+
+namespace ax = platform::ax;
+using detail::_ax;
+
+// The roles whose value a label shows (never a password box's).
+constexpr std::string_view VALUED[] = {"AXComboBox", "AXTextArea",     "AXTextField",  "AXSlider",
+                                       "AXCheckBox", "AXStaticText",   "AXPopUpButton", "AXRadioButton"};
+// The roles labelled by the texts inside them when they have no words of their own.
+constexpr std::string_view LABELLED_INSIDE[] = {"AXLink", "AXCell", "AXButton"};
+
+template <std::size_t N>
+bool among(const std::string_view (&list)[N], std::string_view item) {
+  return std::find(std::begin(list), std::end(list), item) != std::end(list);
+}
+
+std::string cut(const std::string& text, std::size_t characters) {
+  return base::text::slice(text, 0, static_cast<long>(characters));
+}
+
+// A number's text form as the label shows it: 1 for a checked box, 0.5 for half a slider.
+std::string number_text(double value) {
+  if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)
+    return std::to_string(static_cast<long long>(value));
+  std::string text = std::to_string(value);
+  text.erase(text.find_last_not_of('0') + 1);
+  if (text.ends_with('.')) text.pop_back();
+  return text;
+}
+
+// The static texts among the first elements inside a control, depth first.
+std::string inside_texts(const ax::Element& element) {
+  std::vector<std::string> texts;
+  bool root = true;
+  detail::_walk(element, INSIDE_ELEMENTS + 1, 0, [&](const ax::Element& e, int) {
+    if (std::exchange(root, false)) return true;
+    if (detail::_ax_text(e, "AXRole") == std::optional<std::string>("AXStaticText")) {
+      std::string text = detail::_ax_label(e, "AXValue");
+      if (!text.empty()) texts.push_back(text);
+    }
+    return true;
+  });
+  return cut(base::text::join(texts, " "), INSIDE_CHARS);
+}
+
+}  // namespace
+
+bool AXControlAdapter::trusted() { return ax::is_process_trusted(); }
+
+std::vector<memory::app_control::AppRecord> AXControlAdapter::apps() {
+  std::vector<memory::app_control::AppRecord> out;
+  for (const auto& app : platform::workspace::running_applications()) {
+    if (app.activation_policy != platform::ActivationPolicy::regular || app.pid == ::getpid() || !app.launch_date)
+      continue;
+    out.push_back({app.pid, app.localized_name, app.bundle_identifier, app.bundle_path, *app.launch_date});
+  }
+  return out;
+}
+
+std::optional<long long> AXControlAdapter::front_pid() {
+  auto front = platform::workspace::frontmost_application();
+  return front ? std::optional<long long>(front->pid) : std::nullopt;
+}
+
+std::vector<ax::Element> AXControlAdapter::windows(long long pid) {
+  ax::Element app = ax::create_application(static_cast<pid_t>(pid));
+  ax::set_messaging_timeout(app, WINDOW_MESSAGING_TIMEOUT);
+  ax::set_attribute_value(app, "AXEnhancedUserInterface", true);
+  ax::set_attribute_value(app, "AXManualAccessibility", true);
+  std::vector<ax::Element> out = detail::_elements(app, "AXWindows");
+  for (const char* apart : {"AXFocusedWindow", "AXMainWindow"}) {
+    auto value = _ax(app, apart);
+    const auto* window = value ? value->get<ax::Element>() : nullptr;
+    if (window && *window && std::find(out.begin(), out.end(), *window) == out.end()) out.push_back(*window);
+  }
+  if (out.empty()) {
+    for (const auto& child : detail::_children(app))
+      if (detail::_ax_text(child, "AXRole") == std::optional<std::string>("AXWindow")) out.push_back(child);
+  }
+  return out;
+}
+
+std::optional<ax::Value> AXControlAdapter::get(const Element& element, std::string_view attribute) {
+  return _ax(element, attribute);
+}
+
+std::pair<bool, ax::Value> AXControlAdapter::read(const Element& element, std::string_view attribute) {
+  ax::Value value;
+  bool ok = ax::copy_attribute_value(element, attribute, value) == ax::Success;
+  return {ok, ok ? value : ax::Value()};
+}
+
+std::optional<long long> AXControlAdapter::pid(const Element& element) {
+  pid_t owner = 0;
+  if (ax::get_pid(element, owner) != ax::Success) return std::nullopt;
+  return owner;
+}
+
+std::string AXControlAdapter::label(const Element& element, std::string_view role) {
+  std::vector<std::string> words;
+  for (const char* attribute : {"AXTitle", "AXDescription", "AXPlaceholderValue", "AXHelp"})
+    words.push_back(detail::_ax_label(element, attribute));
+  if (std::all_of(words.begin(), words.end(), [](const auto& w) { return w.empty(); }) && among(LABELLED_INSIDE, role))
+    words.push_back(inside_texts(element));
+  if (among(VALUED, role) && detail::_ax_text(element, "AXSubrole") != std::optional<std::string>("AXSecureTextField")) {
+    std::string shown;
+    if (auto value = _ax(element, "AXValue")) {
+      if (const auto* text = value->get<std::string>()) shown = *text;
+      else if (const auto* number = value->get<double>()) shown = number_text(*number);
+      else if (const auto* yes = value->get<bool>()) shown = *yes ? "1" : "0";
+    }
+    shown = base::text::strip(shown);
+    if (!shown.empty()) words.push_back("value: " + cut(shown, VALUE_CHARS));
+  }
+  std::vector<std::string> kept;
+  for (auto& word : words)
+    if (!word.empty() && std::find(kept.begin(), kept.end(), word) == kept.end()) kept.push_back(std::move(word));
+  return base::text::join(kept, " · ");
+}
+
+bool AXControlAdapter::settable(const Element& element, std::string_view attribute) {
+  bool can = false;
+  return ax::is_attribute_settable(element, attribute, can) == ax::Success && can;
+}
+
+std::vector<std::string> AXControlAdapter::actions(const Element& element) {
+  std::vector<std::string> names;
+  if (ax::copy_action_names(element, names) != ax::Success) return {};
+  return names;
+}
+
+int AXControlAdapter::press(const Element& element) { return ax::perform_action(element, "AXPress"); }
+
+int AXControlAdapter::set(const Element& element, std::string_view attribute, const Value& value) {
+  return ax::set_attribute_value(element, attribute, value);
+}
+
+memory::DesktopState AXControlAdapter::disturbance() {
+  auto [x, y] = platform::quartz::mouse_location();
+  return {front_pid(), std::array<double, 2>{x, y}, platform::pasteboard::change_count()};
+}
+
+}  // namespace mac
