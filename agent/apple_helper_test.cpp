@@ -24,6 +24,7 @@
 #include "platform/sim_dir.h"
 #include "testing/eventually.h"
 #include "testing/fake_backend.h"
+#include "testing/model_script.h"
 #include "testing/temp_home.h"
 
 namespace agent {
@@ -46,25 +47,18 @@ class OnDevice : public ::testing::Test {
     core::set_backend(fake);
     core::set_debug(false);
     detail::_use_vimbry(VIMBRY_TEST_TOOLS_BINARY);
-    setenv("KELBRIN_FM_SCRIPT", (home / "script.json").c_str(), 1);
-    script(Json::array());
   }
   void TearDown() override {
     detail::_forget_helpers();
     detail::_use_vimbry({});
-    unsetenv("KELBRIN_FM_SCRIPT");
     core::set_debug(false);
     core::set_backend(nullptr);
     base::set_clock(nullptr);
   }
 
   // The model's turns (and other script keys) for every helper started from now on.
-  void script(const Json& turns, Json script = Json::object()) {
-    script["turns"] = turns;
-    script["record"] = (home / "requests.jsonl").string();
-    base::files::write_atomic(home / "script.json", base::dump(script));
-  }
-  std::string recorded() { return base::files::read(home / "requests.jsonl").value_or(""); }
+  void script(const Json& turns, Json script = Json::object()) { model.play(turns, std::move(script)); }
+  std::string recorded() { return model.recorded(); }
 
   // Waits until n threads wait on the test clock, then moves it on.
   void pass(double seconds, int waiting = 1) {
@@ -81,6 +75,7 @@ class OnDevice : public ::testing::Test {
   }
 
   testing::TempHome home;
+  testing::ModelScript model{home.path()};
   std::shared_ptr<base::TestClock> clock;
   std::shared_ptr<testing::FakeBackend> fake;
 };

@@ -13,6 +13,7 @@
 #include "mac/spelling.h"
 #include "memory/dictation_session.h"
 #include "memory/embedder.h"
+#include "memory/gathering.h"
 #include "memory/memory.h"
 #include "platform/foundation_models.h"
 #include "ui/interface_hooks.h"
@@ -32,6 +33,9 @@ core::Startup make_startup() {
   startup.services.open_chat = [](core::TextControl& c) { agent::open_chat(c); };
   startup.services.add = [](const std::vector<core::MessageRow>& rows) { memory::add(rows); };
   startup.services.serve_embeddings = memory::serve_embeddings;
+  startup.services.hook_new_rows = [] { memory::set_on_new(memory::_fire_messages); };
+  startup.services.remember_loop = memory::remember_loop;
+  startup.services.notification_loop = memory::notification_loop;
   startup.services.facts = memory::facts;
   startup.services.chat_lines = memory::chat_lines;
   startup.services.sent_samples = memory::sent_samples;

@@ -157,16 +157,6 @@ bool truthy(const base::Json& value) {
   return !value.empty();
 }
 
-// The time as the identity spells it: the shortest text that reads back as the same double,
-// in plain notation, always with a digit after the point.
-std::string time_text(double ts) {
-  char buf[400];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, ts, std::chars_format::fixed);
-  std::string text(buf, ec == std::errc() ? end : buf);
-  if (std::isfinite(ts) && text.find('.') == std::string::npos) text += ".0";
-  return text;
-}
-
 std::optional<std::string> context_text(const base::Json& context) {
   if (context.is_null() || (context.is_object() && context.empty())) return std::nullopt;
   base::DumpOptions options;
@@ -213,6 +203,16 @@ std::unordered_set<std::string> insert_chunk(Database& db, std::span<const Candi
 }  // namespace
 
 namespace detail {
+
+// The time as the identity spells it: the shortest text that reads back as the same double,
+// in plain notation, always with a digit after the point.
+std::string time_text(double ts) {
+  char buf[400];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, ts, std::chars_format::fixed);
+  std::string text(buf, ec == std::errc() ? end : buf);
+  if (std::isfinite(ts) && text.find('.') == std::string::npos) text += ".0";
+  return text;
+}
 
 Connection::Connection() : Database(private_file(DB_PATH()), BUSY_MS) {
   exec(SCHEMA);

@@ -19,6 +19,10 @@ class Connection : public Database {
   Connection();
 };
 
+// A time as a row's identity spells it: the shortest text that reads back as the same double,
+// in plain notation, always with a digit after the point ("1700000000.0").
+std::string time_text(double ts);
+
 // Every run of white space made one blank, the ends trimmed.
 std::string collapse_space(std::string_view text);
 
