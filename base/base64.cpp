@@ -35,4 +35,16 @@ std::optional<std::string> unbase64(std::string_view text) {
   return out;
 }
 
+std::optional<std::string> unbase64_strict(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::size_t data = text.size();
+  for (int padding = 0; padding < 2 && data > 0 && text[data - 1] == '='; ++padding) --data;
+  for (std::size_t i = 0; i < data; ++i) {
+    const char c = text[i];
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!letter && c != '+' && c != '/') return std::nullopt;
+  }
+  return unbase64(text);
+}
+
 }  // namespace base

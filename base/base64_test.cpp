@@ -19,5 +19,13 @@ TEST(Base64, RefusesWhatIsNotBase64) {
   EXPECT_FALSE(unbase64("ab!d"));     // outside the alphabet
 }
 
+TEST(Base64, StrictDecodingTakesOnlyThePlainAlphabet) {
+  EXPECT_EQ(unbase64_strict("aGVsbG8="), "hello");
+  EXPECT_EQ(unbase64_strict(""), "");
+  for (const char* text : {"aGVs\nbG8=", " aGVsbG8=", "aGVsbG8", "aG=sbG8=", "aGVsbG8=====",
+                           "aGV=bG8=", "aGVs-G8="})
+    EXPECT_FALSE(unbase64_strict(text)) << text;
+}
+
 }  // namespace
 }  // namespace base

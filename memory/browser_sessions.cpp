@@ -5,20 +5,14 @@
 
 #include "base/text.h"
 #include "base/uuid.h"
+#include "memory/browser_session_helpers.h"
 #include "platform/bundle.h"
 #include "platform/chrome.h"
 
 namespace memory {
-namespace {
 
-const std::vector<std::string> STATE_FIELDS = {"checked", "disabled", "expanded", "selected"};
-constexpr std::size_t NAME_LIMIT = 350;
-constexpr std::size_t VALUE_LIMIT = 200;
-constexpr std::size_t PAGE_CHARACTERS = 16000;
-constexpr std::size_t PAGE_LINES = 250;
-const std::set<std::string, std::less<>> TEXT_FIELDS = {"textbox", "searchbox", "textfield"};
+namespace browser_detail {
 
-// The text of a protocol value as the model reads it: booleans as True and False.
 std::string value_text(const base::Json& value) {
   if (value.is_null()) return "";
   if (value.is_string()) return value.get<std::string>();
@@ -26,13 +20,48 @@ std::string value_text(const base::Json& value) {
   return base::dump(value);
 }
 
-// The `value` of an AXValue entry of a node ("name", "value", "role", "chromeRole"), or null.
 base::Json ax_value(const base::Json& node, const char* key) {
   auto entry = node.find(key);
   if (entry == node.end() || !entry->is_object()) return nullptr;
   auto value = entry->find("value");
   return value == entry->end() ? base::Json() : *value;
 }
+
+std::string cut(std::string_view text, std::size_t limit) {
+  return base::text::length(text) > limit ? base::text::slice(text, 0, static_cast<long>(limit))
+                                          : std::string(text);
+}
+
+std::string node_name(const base::Json& node) {
+  return cut(value_text(ax_value(node, "name")), NAME_LIMIT);
+}
+
+bool allowed(const Confirm& confirm, const core::ConfirmRequest& request) {
+  if (!confirm) return false;
+  core::ConfirmAnswer answer = confirm(request);
+  return std::holds_alternative<bool>(answer) && std::get<bool>(answer);
+}
+
+core::ConfirmRequest question(std::string title, std::string details, std::string button) {
+  core::ConfirmRequest request;
+  request.title = std::move(title);
+  request.details = std::move(details);
+  request.button = std::move(button);
+  request.kind = "web";
+  return request;
+}
+
+}  // namespace browser_detail
+
+using namespace browser_detail;
+
+namespace {
+
+const std::vector<std::string> STATE_FIELDS = {"checked", "disabled", "expanded", "selected"};
+constexpr std::size_t VALUE_LIMIT = 200;
+constexpr std::size_t PAGE_CHARACTERS = 16000;
+constexpr std::size_t PAGE_LINES = 250;
+const std::set<std::string, std::less<>> TEXT_FIELDS = {"textbox", "searchbox", "textfield"};
 
 // Chromium lists a text field's contents as static text inside it: the ids of the nodes below a
 // text field, left out with the field's own value.
@@ -65,11 +94,6 @@ std::set<std::string> inside_text_fields(const base::Json& nodes) {
   return out;
 }
 
-std::string cut(std::string_view text, std::size_t limit) {
-  return base::text::length(text) > limit ? base::text::slice(text, 0, static_cast<long>(limit))
-                                          : std::string(text);
-}
-
 std::string text_argument(const base::Json& arguments, const char* key) {
   if (!arguments.is_object() || !arguments.contains(key)) return "";
   const base::Json& value = arguments[key];
@@ -90,21 +114,6 @@ long long whole_argument(const base::Json& arguments, const char* key) {
     }
   }
   return 0;
-}
-
-bool allowed(const Confirm& confirm, const core::ConfirmRequest& request) {
-  if (!confirm) return false;
-  core::ConfirmAnswer answer = confirm(request);
-  return std::holds_alternative<bool>(answer) && std::get<bool>(answer);
-}
-
-core::ConfirmRequest question(std::string title, std::string details, std::string button) {
-  core::ConfirmRequest request;
-  request.title = std::move(title);
-  request.details = std::move(details);
-  request.button = std::move(button);
-  request.kind = "web";
-  return request;
 }
 
 void collect_frames(const base::Json& tree, std::set<std::string>& frames) {
@@ -158,19 +167,33 @@ base::Json Session::run(const std::string& name, const base::Json& arguments,
                         const Confirm& confirm) {
   std::lock_guard pool_guard(pool_.lock());
   if (name == "browserProfile") return choose(confirm);
-  static const std::set<std::string> SERVED = {"browserOpen",     "browserTabs",
-                                               "browserSelectTab", "browserSnapshot",
-                                               "browserDownloads", "browserShow"};
+  static const std::set<std::string> SERVED = {
+      "browserOpen",       "browserTabs", "browserSelectTab", "browserSnapshot",
+      "browserScreenshot", "browserVisual", "browserExportPDF", "browserAct",
+      "browserDownloads",  "browserShow"};
   if (!SERVED.contains(name)) throw BrowserError("Unknown browser tool.");
   ready(confirm);
   std::lock_guard browser_guard(browser_->lock());
+  auto text = [&](const char* key) { return text_argument(arguments, key); };
+  auto given = [&](const char* key) {
+    return arguments.is_object() && arguments.contains(key) ? arguments[key] : base::Json();
+  };
   if (name == "browserTabs") return tabs();
   if (name == "browserSelectTab") {
-    bind(text_argument(arguments, "tab"));
+    bind(text("tab"));
     return snapshot(0);
   }
   if (name == "browserSnapshot") return snapshot(whole_argument(arguments, "offset"));
-  if (name == "browserOpen") return open(text_argument(arguments, "url"), confirm);
+  if (name == "browserScreenshot") return screenshot();
+  if (name == "browserVisual") {
+    base::Json points = given("points");
+    return visual(text("action"), text("capture"), points.is_null() ? base::Json("[]") : points,
+                  text("text"), given("expect"), confirm);
+  }
+  if (name == "browserExportPDF") return export_pdf(text("path"), confirm);
+  if (name == "browserAct")
+    return act(text("action"), text("ref"), text("text"), given("expect"), confirm);
+  if (name == "browserOpen") return open(text("url"), confirm);
   if (name == "browserDownloads") return downloads();
   return show(confirm);
 }
@@ -211,6 +234,7 @@ base::Json Session::choose(const Confirm& confirm) {
 void Session::forget_page() {
   document_.reset();
   refs_.clear();
+  capture_.reset();
 }
 
 void Session::ready(const Confirm& confirm) {
@@ -294,7 +318,7 @@ base::Json Session::snapshot(long long offset) {
   for (long long index = offset; index < count; ++index) {
     const base::Json& node = *kept[static_cast<std::size_t>(index)];
     const std::string role = ax_value(node, "role").get<std::string>();
-    const std::string name = cut(value_text(ax_value(node, "name")), NAME_LIMIT);
+    const std::string name = node_name(node);
     const auto properties = properties_of(node);
     const bool protected_field =
         is_true(properties, "protected") ||

@@ -50,6 +50,24 @@ struct PageIdentity {
   bool operator==(const PageIdentity&) const = default;
 };
 
+// The latest screenshot: one visual action may use it, on the page and viewport it shows.
+struct Capture {
+  std::string id;      // 32 random hexadecimal digits
+  std::string target;  // the tab it shows
+  PageIdentity identity;
+  base::Json viewport;  // {width, height, x, y, dpr, scale} at capture
+  long long width = 0;  // the image's size in pixels
+  long long height = 0;
+  double time = 0;  // monotonic clock at capture
+};
+
+// What an action is checked by afterwards: one field of one element the snapshot named.
+struct Expectation {
+  std::string field;
+  base::Json equals;  // a text, a number or a boolean
+  ElementRef element;
+};
+
 class Pool;
 
 class Session {
@@ -62,8 +80,11 @@ class Session {
 
   std::shared_ptr<Browser> browser() const { return browser_; }
   const std::optional<std::string>& target() const { return target_; }
+  // The DevTools session of the attachment to the bound tab.
+  const std::optional<std::string>& tab_session() const { return session_; }
   // The references the latest snapshot handed out and that are not yet spent.
   const std::map<std::string, ElementRef>& refs() const { return refs_; }
+  const std::optional<Capture>& capture() const { return capture_; }
 
  private:
   base::Json choose(const Confirm& confirm);
@@ -77,6 +98,24 @@ class Session {
   base::Json open(const std::string& url, const Confirm& confirm);
   base::Json downloads();
   base::Json show(const Confirm& confirm);
+  void fresh(const ElementRef& item);
+  std::optional<Expectation> condition(const base::Json& expect);
+  bool verify(const Expectation& expected);
+  bool verify_within(const Expectation& expected, const PageIdentity& page, double seconds);
+  std::string resolve(long long backend);
+  void release(const std::string& object);
+  base::Json page_function(const std::string& object, std::string_view function,
+                           const base::Json& arguments = base::Json::array());
+  base::Json page_expression(std::string_view expression);
+  base::Json viewport();
+  void press_key(const std::string& name, const char* unknown);
+  void mouse(const char* type, double x, double y, const char* button, int buttons);
+  base::Json act(const std::string& action, const std::string& ref, const std::string& text,
+                 const base::Json& expect, const Confirm& confirm);
+  base::Json screenshot();
+  base::Json visual(const std::string& action, const std::string& capture, const base::Json& points,
+                    const std::string& text, const base::Json& expect, const Confirm& confirm);
+  base::Json export_pdf(const std::string& destination, const Confirm& confirm);
   std::optional<DesktopState> desktop();
   Receipt receipt(std::string_view status, const std::optional<DesktopState>& before,
                   const base::Json& details);
@@ -88,6 +127,7 @@ class Session {
   std::optional<std::string> session_;
   std::optional<PageIdentity> document_;
   std::shared_ptr<Connection> bound_connection_;
+  std::optional<Capture> capture_;
   std::map<std::string, ElementRef> refs_;
   std::set<std::string> frames_;
 };

@@ -4,11 +4,17 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <set>
+#include <tuple>
+
+#include "base/clock.h"
 #include "base/files.h"
 #include "base/process.h"
 #include "base/regex.h"
+#include "base/text.h"
 #include "platform/bundle.h"
 #include "platform/process_info.h"
+#include "platform/temporary_directory.h"
 #include "testing/error_text.h"
 #include "testing/eventually.h"
 #include "testing/temp_home.h"
@@ -35,6 +41,41 @@ const std::string FORM_PAGE = R"(<!doctype html><html><head><title>Orders</title
 <a id="report" href="/report.txt" download="report.txt">Download report</a>
 <a id="other" href="/other.txt" download="other.txt">Download other</a>
 </body></html>)";
+
+// A corner pixel that keeps changing: headless Chrome paints an idle page no more, and a
+// screenshot waits for a fresh frame.
+const std::string PULSE = R"(<div style="position: absolute; left: 0; top: 0; width: 2px; height: 2px;
+background: #000; animation: pulse 0.2s infinite alternate"></div>
+<style>@keyframes pulse { from { opacity: 0.2; } to { opacity: 1; } }</style>)";
+
+const std::string ACT_PAGE = R"(<!doctype html><html><head><title>Act</title></head><body>
+<form onsubmit="event.preventDefault(); document.getElementById('state').textContent = 'Submitted'">
+<label>City <input type="text"></label>
+<label>Secret <input type="password"></label>
+<label>Size <select><option value="s">Small</option><option value="l">Large</option></select></label>
+<div contenteditable="true" role="textbox" aria-label="Notes"></div>
+<h2 id="state">Pending</h2>
+<button type="button" onclick="document.getElementById('state').textContent = 'Clicked'">Mark</button>
+<button type="submit">Save</button>
+</form>
+<div style="height: 3000px"></div>)" + PULSE + "</body></html>";
+
+// Logs the mouse and key events it receives, in page coordinates, for the test to read.
+const std::string EVENTS_PAGE = R"(<!doctype html><html><head><title>Events</title><style>
+body { margin: 0; height: 2000px; }
+#target { position: absolute; left: 300px; top: 200px; width: 80px; height: 40px; }
+#field { position: absolute; left: 20px; top: 20px; }
+#secret { position: absolute; left: 20px; top: 60px; }
+</style></head><body>
+<button id="target">Target</button>
+<input id="field" aria-label="Field">
+<input id="secret" type="password" aria-label="Secret">
+<script>
+window.seen = [];
+for (const type of ['mousemove', 'mousedown', 'mouseup', 'click', 'keydown'])
+  document.addEventListener(type, e => seen.push({type, x: e.clientX, y: e.clientY,
+      target: e.target.id || e.target.tagName, key: e.key || ''}), true);
+</script>)" + PULSE + "</body></html>";
 
 std::string long_page() {
   std::string page = "<!doctype html><html><body>";
@@ -82,6 +123,69 @@ struct User {
   }
 };
 
+// The reference a snapshot gave the element shown as "<role>: <name>".
+std::string ref_to(const Json& shown, const std::string& element) {
+  for (const std::string& line : base::text::split(shown["content"].get<std::string>(), "\n")) {
+    const std::size_t end = line.find("] ");
+    if (line.starts_with("[") && end != std::string::npos && end > 1 &&
+        line.substr(end + 2).starts_with(element))
+      return line.substr(1, end - 1);
+  }
+  ADD_FAILURE() << element << " is not in " << shown["content"];
+  return "";
+}
+
+// A DevTools session of the test's own on a chat's tab: to look into the page, or move it,
+// behind the chat's back.
+struct SideView {
+  std::shared_ptr<Browser> browser;
+  std::string id;
+
+  SideView(const Session& chat)
+      : browser(chat.browser()),
+        id(browser->call("Target.attachToTarget", {{"targetId", *chat.target()}, {"flatten", true}})["sessionId"]) {}
+  Json call(const std::string& method, const Json& params = Json::object()) {
+    return browser->call(method, params, id);
+  }
+  Json evaluate(const std::string& expression) {
+    return call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}})["result"].value("value", Json());
+  }
+  std::string loader() { return call("Page.getFrameTree")["frameTree"]["frame"]["loaderId"]; }
+  // The page's logged events of these types, emptied afterwards.
+  Json events(const std::set<std::string>& types) {
+    Json out = Json::array();
+    for (const auto& event : evaluate("seen.splice(0)"))
+      if (types.contains(event["type"].get<std::string>())) out.push_back(event);
+    return out;
+  }
+  void settled(const std::string& path) {
+    EXPECT_TRUE(testing::eventually([&] {
+      return evaluate("document.readyState === 'complete' && location.pathname") == path;
+    }));
+  }
+};
+
+// The process clock moved on by some seconds, for as long as the object lives.
+class AheadClock final : public base::Clock {
+ public:
+  explicit AheadClock(double ahead) : ahead_(ahead) {}
+  double time() const override { return real_.time() + ahead_; }
+  double monotonic() const override { return real_.monotonic() + ahead_; }
+  bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, double deadline,
+                  const std::function<bool()>& pred) override {
+    return real_.wait_until(lock, cv, deadline - ahead_, pred);
+  }
+
+ private:
+  base::SystemClock real_;
+  double ahead_;
+};
+
+struct ClockAhead {
+  explicit ClockAhead(double seconds) { base::set_clock(std::make_shared<AheadClock>(seconds)); }
+  ~ClockAhead() { base::set_clock(nullptr); }
+};
+
 // One real headless Chromium for the whole suite: its start takes seconds.
 class RealChromium : public ::testing::Test {
  protected:
@@ -98,6 +202,8 @@ class RealChromium : public ::testing::Test {
     server_->answer("/cookie", {.body = "<p>set</p>", .contentType = "text/html",
                                 .headers = {{"Set-Cookie", "session=abc; Max-Age=86400; Path=/"}}});
     server_->answer("/echo", {.body = "<p>echo</p>", .contentType = "text/html"});
+    server_->answer("/act", {.body = ACT_PAGE, .contentType = "text/html"});
+    server_->answer("/events", {.body = EVENTS_PAGE, .contentType = "text/html"});
     pool_ = new Pool(Pool::Options{home_->path() / "Browser", home_->path() / "Chrome", binary_, true});
   }
   static void TearDownTestSuite() {
@@ -125,6 +231,11 @@ class RealChromium : public ::testing::Test {
     });
     EXPECT_TRUE(seen) << shown.dump();
     return shown;
+  }
+  // Opens a page of the test server in the session's tab and reads it once it shows the text.
+  static Json opened(Session& session, User& user, const std::string& path, const std::string& text) {
+    session.run("browserOpen", {{"url", server_->url(path)}}, user.confirm());
+    return snapshot_showing(session, text);
   }
   static fs::path fresh_copy() { return home_->path() / "Browser" / "fresh"; }
 
@@ -314,6 +425,344 @@ TEST_F(RealChromium, AChromeOpenedOnTheCopyWithoutDebuggingIsNeverAttached) {
   EXPECT_EQ(error_of([&] { automation.start(); }),
             "The automation profile is already open without a verified CDP connection. Close that "
             "copy and retry.");
+}
+
+TEST_F(RealChromium, ActingOnAFormReadsTheFieldOrOptionBack) {
+  auto session = pool_->session("act-1");
+  User user;
+  Json shown = opened(*session, user, "/act", "Pending");
+  const std::size_t asked = user.asked.size();
+  Json typed = session->run("browserAct", {{"action", "type"}, {"ref", ref_to(shown, "textbox: City")},
+                                          {"text", "Paris"}}, user.confirm());
+  EXPECT_EQ(user.asked.size(), asked);  // typing is not asked
+  EXPECT_EQ(typed["status"], "verified") << typed.dump();
+  EXPECT_EQ(typed["mechanism"], "cdp");
+  EXPECT_EQ(typed["action"], "type");
+  EXPECT_EQ(typed["verification_scope"], "field value only");
+  EXPECT_EQ(typed["verification"], Json::parse(R"({"matched": true, "scope": "field value only"})"));
+  EXPECT_EQ(typed["read_again"], "browserSnapshot");
+  EXPECT_TRUE(typed["disturbances"].is_null());
+  EXPECT_TRUE(session->refs().empty());
+
+  // An expectation is read back too, and one that does not hold leaves the action unverified.
+  for (const auto& [equals, status] : std::vector<std::pair<std::string, std::string>>{
+           {"Lyon", "verified"}, {"Paris", "performed_unverified"}}) {
+    shown = session->run("browserSnapshot", {}, nullptr);
+    const std::string city = ref_to(shown, "textbox: City");
+    Json expect = {{"ref", city}, {"field", "value"}, {"equals", equals}};
+    Json checked = session->run("browserAct", {{"action", "type"}, {"ref", city}, {"text", "Lyon"},
+                                               {"expect", expect.dump()}}, user.confirm());
+    EXPECT_EQ(checked["status"], status) << equals;
+    EXPECT_EQ(checked["verification"]["matched"], status == "verified");
+  }
+
+  // An editable block has no select method: the text may have gone somewhere.
+  shown = session->run("browserSnapshot", {}, nullptr);
+  Json block = session->run("browserAct", {{"action", "type"}, {"ref", ref_to(shown, "textbox: Notes")},
+                                          {"text", "x"}}, user.confirm());
+  EXPECT_EQ(block["status"], "performed_unverified");
+  EXPECT_EQ(block["reason"], "The control could not be used. Inspect the page again.");
+  EXPECT_TRUE(session->refs().empty());
+
+  for (const char* option : {"Large", "s"}) {
+    shown = session->run("browserSnapshot", {}, nullptr);
+    Json selected = session->run("browserAct", {{"action", "select"}, {"ref", ref_to(shown, "combobox: Size")},
+                                               {"text", option}}, user.confirm());
+    EXPECT_EQ(user.asked.back().title, "Allow this browser action?");
+    EXPECT_EQ(user.asked.back().button, "Allow");
+    EXPECT_EQ(user.asked.back().details,
+              "select: Size\nPage: " + server_->url("/act") + "\nOption: " + option);
+    EXPECT_EQ(selected["status"], "verified") << option;
+    EXPECT_EQ(selected["verification_scope"], "selected option only");
+    EXPECT_EQ(selected["verification"]["scope"], "selected option only");
+  }
+  EXPECT_NE(session->run("browserSnapshot", {}, nullptr)["content"].get<std::string>().find(
+                "combobox: Size \u00b7 value: Small"),
+            std::string::npos);
+
+  // Enter in the field submits the form; the key is asked by its name and checked by expect.
+  shown = session->run("browserSnapshot", {}, nullptr);
+  session->run("browserAct", {{"action", "type"}, {"ref", ref_to(shown, "textbox: City")}, {"text", "Rome"}},
+               user.confirm());
+  shown = session->run("browserSnapshot", {}, nullptr);
+  Json expect = {{"ref", ref_to(shown, "heading: Pending")}, {"field", "text"}, {"equals", "Submitted"}};
+  Json entered = session->run("browserAct", {{"action", "key"}, {"text", "Enter"}, {"expect", expect}},
+                              user.confirm());
+  EXPECT_EQ(user.asked.back().details, "key: Enter\nPage: " + server_->url("/act"));
+  EXPECT_EQ(entered["status"], "verified") << entered.dump();
+  EXPECT_EQ(entered["verification"],
+            Json::parse(R"({"matched": true, "scope": "one final field, not the whole task"})"));
+
+  // Failures after dispatch come back in the receipt, not as errors.
+  for (const auto& [action, text, reason] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"key", "F5", "Supported keys: Enter, Tab, Escape, Backspace, ArrowDown, ArrowUp, ArrowLeft, ArrowRight"},
+           {"scroll", "sideways", "Scroll text must be up or down."}}) {
+    Json failed = session->run("browserAct", {{"action", action}, {"text", text}}, user.confirm());
+    EXPECT_EQ(failed["status"], "performed_unverified");
+    EXPECT_EQ(failed["reason"], reason);
+  }
+}
+
+TEST_F(RealChromium, ActionsOnProtectedOrUnknownTargetsAreRefusedBeforeDispatch) {
+  auto session = pool_->session("act-1");
+  Json shown = session->run("browserSnapshot", {}, nullptr);
+  const std::string city = ref_to(shown, "textbox: City"), secret = ref_to(shown, "textbox: Secret");
+  const std::string mark = ref_to(shown, "button: Mark");
+  const std::string stale_expect = "The verification reference is stale or protected. Inspect the page again.";
+  const std::string shape = "expect requires a fresh ref, a supported field, and a scalar equals.";
+  User user;
+  struct Case {
+    Json arguments;
+    std::string error;
+  };
+  for (const auto& [arguments, error] : std::vector<Case>{
+           {{{"action", "type"}, {"ref", secret}, {"text", "hunter2"}},
+            "Sign in manually with browserShow; do not send passwords through the chat."},
+           {{{"action", "click"}, {"ref", mark}, {"expect", Json{{"ref", secret}, {"field", "value"}, {"equals", "x"}}}},
+            stale_expect},
+           {{{"action", "click"}, {"ref", mark}, {"expect", Json{{"ref", "00000000-1"}, {"field", "text"}, {"equals", "x"}}}},
+            stale_expect},
+           {{{"action", "type"}, {"ref", city}, {"text", std::string(12001, 'a')}},
+            "Text is too long for one browser action."},
+           {{{"action", "type"}, {"ref", city}, {"text", "a"}, {"expect", "{ref"}},
+            "expect must be JSON with ref, field and equals."},
+           {{{"action", "type"}, {"ref", city}, {"expect", Json{{"ref", city}, {"field", "colour"}, {"equals", 1}}}}, shape},
+           {{{"action", "type"}, {"ref", city}, {"expect", Json{{"ref", city}, {"field", "value"}, {"equals", {1}}}}}, shape},
+           {{{"action", "type"}, {"ref", city}, {"expect", R"({"ref": "x", "field": "value"})"}}, shape},
+           {{{"action", "drag"}, {"ref", city}}, "Use click, type, select, key, scroll or hover."},
+           {{{"action", "click"}, {"ref", "00000000-1"}}, "Unknown or stale reference. Call browserSnapshot again."},
+           {{{"action", "hover"}}, "Unknown or stale reference. Call browserSnapshot again."}})
+    EXPECT_EQ(error_of([&] { session->run("browserAct", arguments, user.confirm()); }), error) << arguments.dump();
+  EXPECT_TRUE(user.asked.empty());
+  EXPECT_FALSE(session->refs().empty());  // nothing was dispatched
+
+  User refusing{.allow = false};
+  Json blocked = session->run("browserAct", {{"action", "click"}, {"ref", mark}}, refusing.confirm());
+  EXPECT_EQ(blocked["status"], "blocked");
+  EXPECT_EQ(blocked["reason"], "The user did not allow the action.");
+  EXPECT_TRUE(blocked["disturbances"].is_null());
+  EXPECT_EQ(refusing.asked.back().details, "click: Mark\nPage: " + server_->url("/act"));
+}
+
+TEST_F(RealChromium, AfterANavigationNothingActsUntilThePageIsReadAgain) {
+  auto session = pool_->session("act-2");
+  User user;
+  Json shown = opened(*session, user, "/act", "Pending");
+  SideView side(*session);
+  // The page moves on while the user is asked.
+  Confirm navigating = [&](const core::ConfirmRequest&) -> core::ConfirmAnswer {
+    const std::string before = side.loader();
+    side.call("Page.navigate", {{"url", server_->url("/act")}});
+    EXPECT_TRUE(testing::eventually([&] { return side.loader() != before; }));
+    return true;
+  };
+  EXPECT_EQ(error_of([&] {
+              session->run("browserAct", {{"action", "click"}, {"ref", ref_to(shown, "button: Mark")}}, navigating);
+            }),
+            "The page changed while awaiting approval. Inspect it again.");
+  EXPECT_TRUE(session->refs().empty());
+
+  shown = snapshot_showing(*session, "Pending");
+  const std::string mark = ref_to(shown, "button: Mark");
+  session->run("browserOpen", {{"url", server_->url("/act")}}, user.confirm());
+  side.settled("/act");
+  EXPECT_EQ(error_of([&] { session->run("browserAct", {{"action", "key"}, {"text", "Tab"}}, user.confirm()); }),
+            "The page changed. Call browserSnapshot and use a fresh reference.");
+
+  // A screenshot renews the document: key and scroll work again, references wait for a snapshot.
+  session->run("browserScreenshot", {}, nullptr);
+  Json scrolled = session->run("browserAct", {{"action", "scroll"}, {"text", "down"}}, user.confirm());
+  EXPECT_EQ(scrolled["status"], "performed_unverified");
+  EXPECT_TRUE(scrolled["verification"].is_null());
+  EXPECT_FALSE(scrolled.contains("reason"));
+  EXPECT_EQ(side.evaluate("window.scrollY"), 600);
+  Json tabbed = session->run("browserAct", {{"action", "key"}, {"text", "Tab"}}, user.confirm());
+  EXPECT_FALSE(tabbed.contains("reason"));
+  EXPECT_EQ(error_of([&] { session->run("browserAct", {{"action", "click"}, {"ref", mark}}, user.confirm()); }),
+            "Unknown or stale reference. Call browserSnapshot again.");
+}
+
+TEST_F(RealChromium, VisualActionsLandWhereThePictureShowsAtDeviceScaleTwo) {
+  auto session = pool_->session("visual-1");
+  User user;
+  Json shown = opened(*session, user, "/events", "Target");
+  SideView side(*session);
+  // On the chat's own attachment: Chrome applies a device override only to the session that
+  // set it.
+  session->browser()->call("Emulation.setDeviceMetricsOverride",
+                           {{"width", 800}, {"height", 600}, {"deviceScaleFactor", 2}, {"mobile", false}},
+                           *session->tab_session());
+  auto screenshot = [&] {
+    Json shot = session->run("browserScreenshot", {}, nullptr);
+    const auto& png = shot["png"].get_binary();
+    EXPECT_EQ(std::string(png.begin(), png.begin() + 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    side.events({});  // what came before is not this action's
+    return Json::parse(shot["text"].get<std::string>());
+  };
+  auto visual = [&](const Json& arguments) { return session->run("browserVisual", arguments, user.confirm()); };
+
+  Json shot = screenshot();
+  EXPECT_EQ(shot["image_width"], 1600);
+  EXPECT_EQ(shot["image_height"], 1200);
+  EXPECT_EQ(shot["css_width"], 800);
+  EXPECT_EQ(shot["url"], server_->url("/events"));
+  EXPECT_EQ(shot["coordinates"], "Use image pixels with browserVisual; one action consumes this capture.");
+  // The target's centre is (340, 220) in CSS pixels: (680, 440) in the picture.
+  Json clicked = visual({{"action", "click"}, {"capture", shot["capture"]}, {"points", "[[680, 440]]"}});
+  EXPECT_EQ(user.asked.back().title, "Allow this visual browser action?");
+  EXPECT_EQ(user.asked.back().details, "click: [[680, 440]]\nPage: " + server_->url("/events") + "\n");
+  EXPECT_EQ(clicked["status"], "performed_unverified");
+  EXPECT_TRUE(clicked["verification"].is_null());
+  EXPECT_EQ(clicked["read_again"], "browserScreenshot or browserSnapshot");
+  Json events = side.events({"mousemove", "mousedown", "mouseup", "click"});
+  ASSERT_EQ(events.size(), 4u) << events.dump();
+  EXPECT_EQ(events[3]["type"], "click");
+  EXPECT_EQ(events[3]["target"], "target");
+  EXPECT_NEAR(events[3]["x"].get<double>(), 340, 1);
+  EXPECT_NEAR(events[3]["y"].get<double>(), 220, 1);
+  EXPECT_EQ(error_of([&] { visual({{"action", "click"}, {"capture", shot["capture"]}, {"points", "[[680, 440]]"}}); }),
+            "Unknown, stale or different-tab capture. Call browserScreenshot again.");
+
+  shot = screenshot();
+  visual({{"action", "drag"}, {"capture", shot["capture"]}, {"points", Json::parse("[[100, 100], [700, 500]]")}});
+  events = side.events({"mousemove", "mousedown", "mouseup"});
+  std::vector<std::string> kinds;
+  for (const auto& event : events) kinds.push_back(event["type"]);
+  std::vector<std::string> drag = {"mousemove", "mousedown"};
+  drag.insert(drag.end(), 12, "mousemove");
+  drag.push_back("mouseup");
+  EXPECT_EQ(kinds, drag) << events.dump();
+  if (kinds == drag) {
+    EXPECT_NEAR(events[0]["x"].get<double>(), 50, 1);   // the start, in CSS pixels
+    EXPECT_NEAR(events[7]["x"].get<double>(), 200, 1);  // half way
+    EXPECT_NEAR(events[13]["y"].get<double>(), 250, 1);  // the end
+    EXPECT_NEAR(events[14]["y"].get<double>(), 250, 1);
+  }
+
+  // Hover is never asked, and a capture just short of two minutes old still serves.
+  shot = screenshot();
+  const std::size_t asked = user.asked.size();
+  {
+    ClockAhead later(119);
+    Json hovered = visual({{"action", "hover"}, {"capture", shot["capture"]}, {"points", "[[680, 440]]"}});
+    EXPECT_EQ(hovered["status"], "performed_unverified");
+  }
+  EXPECT_EQ(user.asked.size(), asked);
+  events = side.events({"mousemove", "mousedown", "mouseup"});
+  ASSERT_EQ(events.size(), 1u) << events.dump();
+  EXPECT_EQ(events[0]["target"], "target");
+
+  // Typing goes to the focused field and is read back through an expectation.
+  side.evaluate("document.getElementById('field').focus()");
+  shown = session->run("browserSnapshot", {}, nullptr);
+  shot = screenshot();
+  Json expect = {{"ref", ref_to(shown, "textbox: Field")}, {"field", "value"}, {"equals", "hello"}};
+  Json typed = visual({{"action", "type"}, {"capture", shot["capture"]}, {"text", "hello"}, {"expect", expect}});
+  EXPECT_EQ(typed["status"], "verified") << typed.dump();
+  EXPECT_EQ(typed["verification"]["scope"], "one final field, not the whole task");
+  side.evaluate("document.getElementById('secret').focus()");
+  shot = screenshot();
+  EXPECT_EQ(error_of([&] { visual({{"action", "type"}, {"capture", shot["capture"]}, {"text", "hunter2"}}); }),
+            "Enter passwords manually through browserShow.");
+  Json keyed = visual({{"action", "key"}, {"capture", shot["capture"]}, {"text", "F5"}});
+  EXPECT_EQ(keyed["reason"], "Use Enter, Tab, Escape, Backspace or an Arrow key.");
+  EXPECT_EQ(keyed["read_again"], "browserScreenshot");
+}
+
+TEST_F(RealChromium, AVisualActionNeedsAFreshCaptureOfItsOwnTabAndPointsInside) {
+  auto session = pool_->session("visual-1");
+  auto other = pool_->session("visual-2");
+  User user;
+  other->run("browserOpen", {{"url", server_->url("/events")}}, user.confirm());
+  SideView(*other).settled("/events");
+  Json foreign = Json::parse(other->run("browserScreenshot", {}, nullptr)["text"].get<std::string>());
+  Json shot = Json::parse(session->run("browserScreenshot", {}, nullptr)["text"].get<std::string>());
+  auto visual = [&](Json arguments) {
+    if (!arguments.contains("capture")) arguments["capture"] = shot["capture"];
+    return error_of([&] { session->run("browserVisual", arguments, user.confirm()); });
+  };
+  const std::string inside = "Coordinates must lie inside the captured image.";
+  EXPECT_EQ(visual({{"action", "click"}, {"capture", foreign["capture"]}, {"points", "[[1, 1]]"}}),
+            "Unknown, stale or different-tab capture. Call browserScreenshot again.");
+  for (const auto& [arguments, error] : std::vector<std::pair<Json, std::string>>{
+           {{{"action", "scroll"}}, "Visual actions: click, hover, drag, type or key."},
+           {{{"action", "click"}, {"points", "[[1, 2]"}}, "points must be image-pixel pairs, e.g. [[100,200]]."},
+           {{{"action", "click"}}, "This visual action has the wrong number of coordinate pairs."},
+           {{{"action", "drag"}, {"points", "[[1, 2]]"}}, "This visual action has the wrong number of coordinate pairs."},
+           {{{"action", "key"}, {"points", "[[1, 2]]"}, {"text", "Enter"}}, "This visual action has the wrong number of coordinate pairs."},
+           {{{"action", "click"}, {"points", "[[1600, 5]]"}}, inside},
+           {{{"action", "click"}, {"points", "[[5, 1200]]"}}, inside},
+           {{{"action", "click"}, {"points", "[[-0.5, 5]]"}}, inside},
+           {{{"action", "click"}, {"points", "[[true, 5]]"}}, inside},
+           {{{"action", "click"}, {"points", "[[5]]"}}, inside},
+           {{{"action", "type"}, {"text", std::string(12001, 'a')}}, "Text is too long for one browser action."}})
+    EXPECT_EQ(visual(arguments), error) << arguments.dump();
+
+  {
+    ClockAhead later(121);
+    EXPECT_EQ(visual({{"action", "hover"}, {"points", "[[1, 1]]"}}),
+              "Unknown, stale or different-tab capture. Call browserScreenshot again.");
+  }
+  SideView(*session).evaluate("window.scrollTo(0, 300)");
+  EXPECT_EQ(visual({{"action", "hover"}, {"points", "[[1, 1]]"}}),
+            "The page or viewport changed after capture. Take a fresh screenshot.");
+  EXPECT_EQ(visual({{"action", "hover"}, {"points", "[[1, 1]]"}}),
+            "Unknown, stale or different-tab capture. Call browserScreenshot again.");
+}
+
+TEST_F(RealChromium, APageExportedAsPdfNeverReplacesAFile) {
+  auto session = pool_->session("act-1");
+  const fs::path folder = home_->path() / "Exports";
+  files::make_private_dir(folder);
+  files::write_atomic(folder / "Report.pdf", "mine");
+  User user;
+  Json exported = session->run("browserExportPDF", {{"path", (folder / "Report.pdf").string()}}, user.confirm());
+  const fs::path written = folder / "Report (2).pdf";
+  EXPECT_EQ(user.asked.back().title, "Export this browser page as PDF?");
+  EXPECT_EQ(user.asked.back().button, "Export PDF");
+  EXPECT_EQ(user.asked.back().details, server_->url("/act") + "\n\u2192 " + written.string());
+  EXPECT_EQ(exported["status"], "verified") << exported.dump();
+  EXPECT_EQ(exported["path"], written.string());
+  EXPECT_EQ(exported["fingerprint"]["kind"], "file");
+  EXPECT_EQ(exported["verification"],
+            Json::parse(R"({"matched": true, "scope": "PDF file saved and read back for the selected page"})"));
+  EXPECT_EQ(files::read(folder / "Report.pdf"), "mine");
+  EXPECT_TRUE(files::read(written).value_or("").starts_with("%PDF-"));
+  for (const auto& entry : fs::directory_iterator(platform::temporary_directory()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("orvessa-pdf-")) << entry.path();
+
+  for (const fs::path& wrong : {folder / "Report.txt", folder / "missing" / "Report.pdf"})
+    EXPECT_EQ(error_of([&] { session->run("browserExportPDF", {{"path", wrong.string()}}, user.confirm()); }),
+              "Choose a .pdf path in an existing folder.");
+  User refusing{.allow = false};
+  Json blocked = session->run("browserExportPDF", {{"path", (folder / "Other.PDF").string()}}, refusing.confirm());
+  EXPECT_EQ(blocked["status"], "blocked");
+  EXPECT_EQ(blocked["reason"], "The user did not allow exporting the PDF.");
+  EXPECT_FALSE(fs::exists(folder / "Other.PDF"));
+}
+
+TEST_F(RealChromium, AChangedDesktopTurnsAMatchedActionUnverified) {
+  auto session = pool_->session("act-1");
+  User user;
+  int changes = 0;
+  pool_->set_observe([&] { return Json{{"foreground", 1}, {"cursor", {0, 0}}, {"clipboard", changes++}}; });
+  Json shown = session->run("browserSnapshot", {}, nullptr);
+  Json typed = session->run("browserAct", {{"action", "type"}, {"ref", ref_to(shown, "textbox: City")},
+                                          {"text", "Oslo"}}, user.confirm());
+  pool_->set_observe(nullptr);
+  EXPECT_EQ(typed["status"], "performed_unverified");
+  EXPECT_EQ(typed["verification"]["matched"], true);
+  EXPECT_EQ(typed["disturbances"], Json::parse(R"({"foreground": false, "cursor": false, "clipboard": true})"));
+
+  pool_->set_observe([]() -> Json { throw std::runtime_error("no desktop"); });
+  shown = session->run("browserSnapshot", {}, nullptr);
+  EXPECT_EQ(error_of([&] {
+              session->run("browserAct", {{"action", "type"}, {"ref", ref_to(shown, "textbox: City")}, {"text", "x"}},
+                           user.confirm());
+            }),
+            "Shared desktop state cannot be observed; no background action was dispatched.");
+  pool_->set_observe(nullptr);
+  EXPECT_FALSE(session->refs().empty());
 }
 
 // Last: it closes the suite's Chrome, whose profile then serves as the user's own.
