@@ -1,10 +1,19 @@
 #include "agent/tool_patterns.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "core/settings.h"
 
 namespace agent {
+
+// A pattern compiled at its first use and shared from then on.
+#define PATTERN(name, text)                 \
+  const base::Regex& name() {               \
+    static const base::Regex pattern(text); \
+    return pattern;                         \
+  }
+
 namespace {
 
 // Every pattern text as the program reads it; PCRE2 spells all of them as they stand.
@@ -42,7 +51,7 @@ constexpr std::string_view TASK_TEXT =
 constexpr std::string_view DOC_EDIT_TEXT =
     R"re((?i)\b(?:edit|fix|rewrite|reword|rephrase|format|shorten|change|replace)\b.{0,60}\b(?:doc|docs|document|paragraph|passage|section|sentence|heading|word|pages|notion)\b|google docs?|ערוך|לערוך|תקן|לתקן|נסח|לנסח|שכתב|לשכתב|מסמך|פסקה|סעיף|כותרת)re";
 
-// Topic words of their own.
+// Topic words of their own (the memory topic's are joined with other patterns).
 constexpr std::string_view FILES_WORDS =
     R"re((?i)\b(file|folder|organize|rename|move|copy|trash|export|pdf|invoice)s?\b|קובץ|קבצים|תיקי|חשבוני|ייצא)re";
 constexpr std::string_view NOTES_WORDS = R"re((?i)\bnotes?\b|פתק)re";
@@ -53,42 +62,31 @@ constexpr std::string_view CALENDAR_WORDS =
 constexpr std::string_view WEB_WORDS =
     R"re((?i)https?://|\bwww\.|\b[\w-]+\.(com|org|net|io|dev|ai|app|co|il|me)\b|\bwebsite\b|אתר|\b(linkedin|twitter|feed)\b|\bon x\b|\bx posts?\b|לינקדאין|לינקדין|טוויטר|פיד|ב-?X\b)re";
 constexpr std::string_view MEMORY_OWN_WORDS =
-    R"re((?i)\b(?:need|have) to (?:answer|reply)|\bwaiting (?:on|for)\b|\bunanswered\b|\b(?:know|tell me) about\b|\bwho is\b|\bpromis|למי (?:אני צריך|צריך) לענות|מחכה ל|מה אני יודע על|מי זה|מי זאת|)re";
+    R"re((?i)\b(?:need|have) to (?:answer|reply)|\bwaiting (?:on|for)\b|\bunanswered\b|\b(?:know|tell me) about\b|\bwho is\b|\bpromis|למי (?:אני צריך|צריך) לענות|מחכה ל|מה אני יודע על|מי זה|מי זאת)re";
 constexpr std::string_view COMMUNICATION_WORDS =
     R"re((?i)\b(e-?mails?|mails?|inbox(es)?|whatsapp|contacts?|calls?|called|send|texts?|texted|sms)\b|^\s*text\b|מייל|דואר|וואטסאפ|ווטסאפ|איש קשר|אנשי קשר|תתקשר|לשלוח|שלח|התקשר|שיחה|שיחות|סמס)re";
 
-constexpr std::string_view FLIGHT_WORDS = R"re((?i)\b(flights?|fly|flying|airfares?|plane tickets?)\b|טיס|לטוס)re";
+constexpr std::string_view FLIGHT_WORDS =
+    R"re((?i)\b(flights?|fly|flying|airfares?|plane tickets?)\b|טיס|לטוס)re";
 constexpr std::string_view HOTEL_WORDS =
     R"re((?i)\b(hotels?|hostels?|resorts?|accommodations?|lodging|places? to stay|where to stay)\b|מלון|מלונות|הוסטל|צימר|לינה)re";
 
-// A pattern to join after another: without its leading case flag, which holds for the whole
+// A pattern joined after another: without its leading case flag, which holds for the whole
 // joined pattern already.
 std::string_view unflagged(std::string_view pattern) {
   constexpr std::string_view flag = "(?i)";
   return pattern.substr(0, flag.size()) == flag ? pattern.substr(flag.size()) : pattern;
 }
 
-std::string memory_words() {
-  std::string pattern(MEMORY_OWN_WORDS);
-  const std::string_view joined[] = {CATCH_UP_TEXT, READ_LATER_TEXT, TIME_TEXT, DAY_TEXT};
-  for (std::size_t i = 0; i < std::size(joined); ++i) {
-    if (i > 0) pattern += '|';
-    pattern += unflagged(joined[i]);
-  }
-  return pattern;
-}
-
-std::string followed(std::string_view first, std::string_view second) {
-  return std::string(first) + "|" + std::string(unflagged(second));
-}
+PATTERN(FILES_TOPIC, FILES_WORDS)
+PATTERN(NOTES_TOPIC, NOTES_WORDS)
+PATTERN(PLACES_TOPIC, PLACES_WORDS)
+PATTERN(CALENDAR_TOPIC, CALENDAR_WORDS)
+PATTERN(WEB_TOPIC, WEB_WORDS)
+PATTERN(MEMORY_TOPIC, MEMORY_OWN_WORDS)
+PATTERN(COMMUNICATION_TOPIC, COMMUNICATION_WORDS)
 
 }  // namespace
-
-#define PATTERN(name, text)                    \
-  const base::Regex& name() {                  \
-    static const base::Regex pattern(text);    \
-    return pattern;                            \
-  }
 
 PATTERN(HISTORY_ASKED, HISTORY_TEXT)
 PATTERN(CATCH_UP_ASKED, CATCH_UP_TEXT)
@@ -111,25 +109,40 @@ PATTERN(DOC_EDIT_ASKED, DOC_EDIT_TEXT)
 
 #undef PATTERN
 
-const std::vector<std::pair<std::string, base::Regex>>& TOPIC_WORDS() {
-  static const std::vector<std::pair<std::string, base::Regex>> topics = [] {
-    std::vector<std::pair<std::string, base::Regex>> list;
-    auto add = [&list](const char* topic, std::string_view pattern) {
-      list.emplace_back(topic, base::Regex(pattern));
-    };
-    add("browser", BROWSER_TEXT);
-    add("files", FILES_WORDS);
-    add("notes", NOTES_WORDS);
-    add("places", PLACES_WORDS);
-    add("calendar", CALENDAR_WORDS);
-    add("web", WEB_WORDS);
-    add("memory", memory_words());
-    add("computer", followed(TABS_TEXT, MAC_TEXT));
-    add("tasks", followed(TASK_TEXT, EVENT_TEXT));
-    add("communication", COMMUNICATION_WORDS);
-    return list;
-  }();
+std::string TopicWords::pattern() const {
+  std::string joined(patterns.front()->pattern());
+  for (std::size_t i = 1; i < patterns.size(); ++i)
+    joined += "|" + std::string(unflagged(patterns[i]->pattern()));
+  return joined;
+}
+
+const std::vector<TopicWords>& TOPIC_WORDS() {
+  static const std::vector<TopicWords> topics = {
+      {"browser", {&BROWSER_ASKED()}},
+      {"files", {&FILES_TOPIC()}},
+      {"notes", {&NOTES_TOPIC()}},
+      {"places", {&PLACES_TOPIC()}},
+      {"calendar", {&CALENDAR_TOPIC()}},
+      {"web", {&WEB_TOPIC()}},
+      {"memory", {&MEMORY_TOPIC(), &CATCH_UP_ASKED(), &READ_LATER_ASKED(), &TIME_ASKED(), &DAY_ASKED()}},
+      {"computer", {&TABS_ASKED(), &MAC_ASKED()}},
+      {"tasks", {&TASK_ASKED(), &EVENT_ASKED()}},
+      {"communication", {&COMMUNICATION_TOPIC()}},
+  };
   return topics;
+}
+
+AskedIn::AskedIn(std::string text) : text_(std::move(text)) {}
+
+bool AskedIn::operator()(const base::Regex& pattern) {
+  const auto [place, first] = found_.try_emplace(&pattern, false);
+  if (first) place->second = pattern.contains(text_);
+  return place->second;
+}
+
+bool AskedIn::operator()(const TopicWords& topic) {
+  return std::any_of(topic.patterns.begin(), topic.patterns.end(),
+                     [this](const base::Regex* pattern) { return (*this)(*pattern); });
 }
 
 const std::vector<std::pair<std::string, base::Regex>>& MCP_WORDS() {

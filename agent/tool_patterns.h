@@ -2,6 +2,7 @@
 // The patterns that read a chat message for the tools it asks for: each searched anywhere in
 // the text, case-insensitive, compiled once and shared by every turn and thread.
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,9 +30,31 @@ const base::Regex& MAC_ASKED();         // what happened on the Mac
 const base::Regex& TASK_ASKED();        // scheduling
 const base::Regex& DOC_EDIT_ASKED();    // editing a document in place
 
-// For each topic whose tools a cloud model is sent at once when its words are in the message,
-// the topic and its pattern, in the order the topics are tried.
-const std::vector<std::pair<std::string, base::Regex>>& TOPIC_WORDS();
+// The words of a topic whose tools a cloud model is sent at once when they are in the message.
+// Its pattern is its patterns joined by "|", each after the first without its case flag; a
+// text holds the topic's words when it holds any of them, so a text is read by each shared
+// pattern only once (AskedIn).
+struct TopicWords {
+  std::string topic;
+  std::vector<const base::Regex*> patterns;
+  std::string pattern() const;
+};
+
+// Every topic's words, in the order the topics are tried.
+const std::vector<TopicWords>& TOPIC_WORDS();
+
+// Whether a text holds a pattern or a topic's words, each pattern searched at most once.
+// One per text and thread.
+class AskedIn {
+ public:
+  explicit AskedIn(std::string text);
+  bool operator()(const base::Regex& pattern);
+  bool operator()(const TopicWords& topic);
+
+ private:
+  std::string text_;
+  std::unordered_map<const base::Regex*, bool> found_;
+};
 
 // For each built-in remote tool server, its address and the words that name its business.
 const std::vector<std::pair<std::string, base::Regex>>& MCP_WORDS();

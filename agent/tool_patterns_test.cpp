@@ -11,25 +11,39 @@
 namespace agent {
 namespace {
 
-// Every request pattern by its name, and every topic's words as "topic:<name>".
-std::map<std::string, const base::Regex*> every_pattern() {
+// Every request pattern by its name.
+std::map<std::string, const base::Regex*> request_patterns() {
   std::map<std::string, const base::Regex*> patterns = {
-      {"HISTORY_ASKED", &HISTORY_ASKED()},   {"CATCH_UP_ASKED", &CATCH_UP_ASKED()},
-      {"READ_LATER_ASKED", &READ_LATER_ASKED()}, {"TIME_ASKED", &TIME_ASKED()},
-      {"TABS_ASKED", &TABS_ASKED()},         {"INBOX_ASKED", &INBOX_ASKED()},
-      {"DAY_ASKED", &DAY_ASKED()},           {"TEXTS_ASKED", &TEXTS_ASKED()},
-      {"FEED_ASKED", &FEED_ASKED()},         {"BROWSER_ASKED", &BROWSER_ASKED()},
-      {"CONTROL_ASKED", &CONTROL_ASKED()},   {"WORKFLOW_ASKED", &WORKFLOW_ASKED()},
-      {"EVENT_ASKED", &EVENT_ASKED()},       {"GIT_ASKED", &GIT_ASKED()},
-      {"PROMISED_WORDS", &PROMISED_WORDS()}, {"MAC_ASKED", &MAC_ASKED()},
-      {"TASK_ASKED", &TASK_ASKED()},         {"DOC_EDIT_ASKED", &DOC_EDIT_ASKED()},
+      {"HISTORY_ASKED", &HISTORY_ASKED()},
+      {"CATCH_UP_ASKED", &CATCH_UP_ASKED()},
+      {"READ_LATER_ASKED", &READ_LATER_ASKED()},
+      {"TIME_ASKED", &TIME_ASKED()},
+      {"TABS_ASKED", &TABS_ASKED()},
+      {"INBOX_ASKED", &INBOX_ASKED()},
+      {"DAY_ASKED", &DAY_ASKED()},
+      {"TEXTS_ASKED", &TEXTS_ASKED()},
+      {"FEED_ASKED", &FEED_ASKED()},
+      {"BROWSER_ASKED", &BROWSER_ASKED()},
+      {"CONTROL_ASKED", &CONTROL_ASKED()},
+      {"WORKFLOW_ASKED", &WORKFLOW_ASKED()},
+      {"EVENT_ASKED", &EVENT_ASKED()},
+      {"GIT_ASKED", &GIT_ASKED()},
+      {"PROMISED_WORDS", &PROMISED_WORDS()},
+      {"MAC_ASKED", &MAC_ASKED()},
+      {"TASK_ASKED", &TASK_ASKED()},
+      {"DOC_EDIT_ASKED", &DOC_EDIT_ASKED()},
   };
-  for (const auto& [topic, words] : TOPIC_WORDS()) patterns["topic:" + topic] = &words;
   return patterns;
 }
 
+const TopicWords* topic_named(const std::string& name) {
+  for (const TopicWords& topic : TOPIC_WORDS())
+    if (topic.topic == name) return &topic;
+  return nullptr;
+}
+
 struct Row {
-  const char* pattern;
+  const char* pattern;  // a request pattern's name, or "topic:" and a topic
   std::string text;
   bool found;
 };
@@ -126,7 +140,7 @@ const Row ROWS[] = {
     {"topic:browser", "open chrome", true},
     {"topic:memory", "who is Dana", true},
     {"topic:memory", "מי זאת נועה", true},
-    {"topic:memory", "catch me up", true},                       // joined from the catch-up words
+    {"topic:memory", "catch me up", true},                         // joined from the catch-up words
     {"topic:memory", "how much time did I spend in Slack", true},  // joined from the time words
     {"topic:memory", "what did I do yesterday", true},             // joined from the day words
     {"topic:memory", "what's the weather", false},
@@ -139,30 +153,62 @@ const Row ROWS[] = {
 };
 
 TEST(ToolPatterns, EachRowMatchesOrNotAsTheWordsMean) {
-  const auto patterns = every_pattern();
+  const auto patterns = request_patterns();
   for (const Row& row : ROWS) {
-    const auto found = patterns.find(row.pattern);
-    ASSERT_NE(found, patterns.end()) << row.pattern;
-    EXPECT_EQ(found->second->contains(row.text), row.found) << row.pattern << " in \"" << row.text << "\"";
+    const std::string name = row.pattern;
+    SCOPED_TRACE(name + " in \"" + row.text + "\"");
+    if (name.rfind("topic:", 0) == 0) {
+      const TopicWords* topic = topic_named(name.substr(6));
+      ASSERT_NE(topic, nullptr);
+      // Searching the topic's joined pattern and searching each of its parts agree.
+      EXPECT_EQ(base::Regex(topic->pattern()).contains(row.text), row.found) << topic->pattern();
+      EXPECT_EQ(AskedIn(row.text)(*topic), row.found);
+    } else {
+      ASSERT_EQ(patterns.count(name), 1u);
+      EXPECT_EQ(patterns.at(name)->contains(row.text), row.found);
+      EXPECT_EQ(AskedIn(row.text)(*patterns.at(name)), row.found);
+    }
   }
 }
 
 TEST(ToolPatterns, EveryPatternIsCaseInsensitiveOnceAtItsStart) {
-  for (const auto& [name, pattern] : every_pattern()) {
-    const std::string& text = pattern->pattern();
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const auto& [name, pattern] : request_patterns()) texts.emplace_back(name, pattern->pattern());
+  for (const TopicWords& topic : TOPIC_WORDS()) texts.emplace_back(topic.topic, topic.pattern());
+  for (const auto& [name, text] : texts) {
     EXPECT_EQ(text.rfind("(?i)", 0), 0u) << name;
     EXPECT_EQ(text.find("(?i)", 4), std::string::npos) << name << ": a joined pattern keeps its flag";
   }
 }
 
-TEST(ToolPatterns, TopicsAreTriedInOrder) {
+TEST(ToolPatterns, AskedInSearchesEachPatternOnceAndAnswersAlike) {
+  AskedIn asked("every monday at 9, tell me when Dana writes");
+  EXPECT_TRUE(asked(TASK_ASKED()));
+  EXPECT_TRUE(asked(*topic_named("tasks")));
+  EXPECT_FALSE(asked(GIT_ASKED()));
+  EXPECT_FALSE(asked(GIT_ASKED()));
+  EXPECT_FALSE(asked(*topic_named("places")));
+}
+
+TEST(ToolPatterns, TopicsAreTriedInOrderComposedOfTheirParts) {
   std::vector<std::string> topics;
-  for (const auto& [topic, words] : TOPIC_WORDS()) topics.push_back(topic);
-  EXPECT_EQ(topics, (std::vector<std::string>{"browser", "files", "notes", "places", "calendar", "web", "memory",
-                                              "computer", "tasks", "communication"}));
-  EXPECT_EQ(TOPIC_WORDS()[0].second.pattern(), BROWSER_ASKED().pattern());
-  EXPECT_EQ(TOPIC_WORDS()[7].second.pattern(), TABS_ASKED().pattern() + "|" + MAC_ASKED().pattern().substr(4));
-  EXPECT_EQ(TOPIC_WORDS()[8].second.pattern(), TASK_ASKED().pattern() + "|" + EVENT_ASKED().pattern().substr(4));
+  for (const TopicWords& topic : TOPIC_WORDS()) topics.push_back(topic.topic);
+  EXPECT_EQ(topics, (std::vector<std::string>{"browser", "files", "notes", "places", "calendar", "web",
+                                              "memory", "computer", "tasks", "communication"}));
+  EXPECT_EQ(topic_named("browser")->pattern(), BROWSER_ASKED().pattern());
+  EXPECT_EQ(topic_named("computer")->pattern(),
+            TABS_ASKED().pattern() + "|" + MAC_ASKED().pattern().substr(4));
+  EXPECT_EQ(topic_named("tasks")->pattern(),
+            TASK_ASKED().pattern() + "|" + EVENT_ASKED().pattern().substr(4));
+  const std::string memory = topic_named("memory")->pattern();
+  const std::string own_end = "|מה אני יודע על|מי זה|מי זאת|";
+  const std::string joined = CATCH_UP_ASKED().pattern().substr(4) + "|" +
+                             READ_LATER_ASKED().pattern().substr(4) + "|" + TIME_ASKED().pattern().substr(4) +
+                             "|" + DAY_ASKED().pattern().substr(4);
+  ASSERT_GT(memory.size(), joined.size() + own_end.size());
+  EXPECT_EQ(memory.substr(memory.size() - joined.size()), joined);
+  EXPECT_EQ(memory.substr(memory.size() - joined.size() - own_end.size(), own_end.size()), own_end);
+  EXPECT_EQ(memory.rfind(R"re((?i)\b(?:need|have) to (?:answer|reply)|)re", 0), 0u);
 }
 
 TEST(ToolPatterns, BuiltInServersAreKnownByTheirBusinessWords) {

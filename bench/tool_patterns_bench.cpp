@@ -22,23 +22,25 @@ std::string long_message(const std::string& ending) {
   return message;
 }
 
-std::vector<const base::Regex*> offer_patterns() {
-  std::vector<const base::Regex*> patterns = {
+const std::vector<const base::Regex*>& request_patterns() {
+  static const std::vector<const base::Regex*> patterns = {
       &agent::HISTORY_ASKED(), &agent::CATCH_UP_ASKED(), &agent::READ_LATER_ASKED(), &agent::TIME_ASKED(),
       &agent::TABS_ASKED(),    &agent::INBOX_ASKED(),    &agent::DAY_ASKED(),        &agent::TEXTS_ASKED(),
       &agent::FEED_ASKED(),    &agent::BROWSER_ASKED(),  &agent::CONTROL_ASKED(),    &agent::WORKFLOW_ASKED(),
       &agent::EVENT_ASKED(),   &agent::GIT_ASKED(),      &agent::PROMISED_WORDS(),   &agent::MAC_ASKED(),
       &agent::TASK_ASKED(),    &agent::DOC_EDIT_ASKED()};
-  for (const auto& [topic, words] : agent::TOPIC_WORDS()) patterns.push_back(&words);
-  for (const auto& [url, words] : agent::MCP_WORDS()) patterns.push_back(&words);
   return patterns;
 }
 
+// Every request pattern, every topic's words and the built-in servers' words, as one turn
+// reads its message with them.
 void search_all(benchmark::State& state, const std::string& message) {
-  const std::vector<const base::Regex*> patterns = offer_patterns();
   for (auto _ : state) {
+    agent::AskedIn asked(message);
     int found = 0;
-    for (const base::Regex* pattern : patterns) found += pattern->contains(message) ? 1 : 0;
+    for (const base::Regex* pattern : request_patterns()) found += asked(*pattern) ? 1 : 0;
+    for (const agent::TopicWords& topic : agent::TOPIC_WORDS()) found += asked(topic) ? 1 : 0;
+    for (const auto& [url, words] : agent::MCP_WORDS()) found += asked(words) ? 1 : 0;
     benchmark::DoNotOptimize(found);
   }
 }
