@@ -174,6 +174,9 @@ std::vector<Found> history_in(const fs::path& file, const std::string& browser,
   {
     // Opened for writing, as the copy is ours: only so does SQLite take in its log.
     memory::Database db(copy.path() / "History", COPY_BUSY_MS);
+    // The copy is thrown away: folding its log into it on close would only write and sync
+    // pages nobody reads again.
+    sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     std::string pattern = contains_pattern(query.search);
     rows = query_rows(db, query.kind == "visits" ? VISITS_SQL : DOWNLOADS_SQL,
                       {query.cutoff, pattern, pattern, std::int64_t{query.count}});

@@ -26,17 +26,21 @@ constexpr std::string_view ATTACHMENT_MARK = "\xEF\xBF\xBC";  // U+FFFC
 // such rows are left out in the query itself.
 // Reactions (associated_message_type) and group events such as a renamed chat (item_type) are
 // not texts.
+// The newest messages are picked by their ids alone, so that the sort handles ids and dates,
+// not every text and styled body; the joins then read only the messages picked. The picked
+// ids come out in date order, and recent_texts keeps that order whatever the join does.
 constexpr const char* _TEXTS_SQL = R"sql(
 SELECT message.ROWID, message.text, message.attributedBody, message.date, message.is_from_me,
        handle.id, chat.display_name, chat.chat_identifier
-FROM message
+FROM (SELECT ROWID AS id FROM message
+      WHERE date > ? AND typeof(date) = 'integer'
+        AND associated_message_type = 0 AND item_type = 0
+      ORDER BY date ASC
+      LIMIT ?) AS recent
+JOIN message ON message.ROWID = recent.id
 LEFT JOIN handle ON handle.ROWID = message.handle_id
 LEFT JOIN chat_message_join ON chat_message_join.message_id = message.ROWID
-LEFT JOIN chat ON chat.ROWID = chat_message_join.chat_id
-WHERE message.date > ? AND typeof(message.date) = 'integer'
-  AND message.associated_message_type = 0 AND message.item_type = 0
-ORDER BY message.date ASC
-LIMIT ?)sql";
+LEFT JOIN chat ON chat.ROWID = chat_message_join.chat_id)sql";
 
 constexpr const char* _CALLS_SQL = R"sql(
 SELECT ZDATE, ZDURATION, ZORIGINATED, ZANSWERED, ZADDRESS, ZNAME, ZSERVICE_PROVIDER
@@ -138,9 +142,11 @@ ContactNames contact_names() {
 std::vector<core::MessageRow> recent_texts(int days) {
   double now = base::clock().time();
   auto cutoff = static_cast<std::int64_t>((now - APPLE_EPOCH - days * DAY) * 1e9);
+  SqlRows rows = detail::_read_protected(MESSAGES_DB(), _TEXTS_SQL, {cutoff, TEXTS_LIMIT});
   std::vector<core::MessageRow> texts;
+  texts.reserve(rows.size());
   std::optional<ContactNames> names;
-  for (const auto& row : detail::_read_protected(MESSAGES_DB(), _TEXTS_SQL, {cutoff, TEXTS_LIMIT})) {
+  for (const auto& row : rows) {
     auto text = text_at(row, 1);
     auto date = integer_at(row, 3);
     auto from_me = integer_at(row, 4);
@@ -165,6 +171,8 @@ std::vector<core::MessageRow> recent_texts(int days) {
     message.context = base::Json{{"chat", channel}};
     texts.push_back(std::move(message));
   }
+  std::stable_sort(texts.begin(), texts.end(),
+                   [](const core::MessageRow& a, const core::MessageRow& b) { return a.ts < b.ts; });
   return texts;
 }
 
