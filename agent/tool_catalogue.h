@@ -1,5 +1,5 @@
 #pragma once
-// The tools the assistant runs itself, as the models are offered them. Each spec is built once,
+// The tools the assistant runs itself, as the models are offered them. Each tool is built once,
 // at its first use, and never changes: every turn and every thread shares the same objects, and
 // only copies are ever altered (an offer's trimmed schemas, `replaces`).
 #include <initializer_list>
@@ -12,7 +12,7 @@
 namespace agent {
 
 // One model tool: {name, description, parameters}, keys in that order; `parameters` is a JSON
-// schema object. A spec handed to the on-device model may carry a fourth key, `replaces`.
+// schema object. A tool handed to the on-device model may carry a fourth key, `replaces`.
 using ToolSpec = base::Json;
 
 // An argument of `_tool`: its name and either the word "integer" or the text describing it.

@@ -22,7 +22,7 @@ std::vector<std::string> names(const std::vector<ToolSpec>& tools) {
   return out;
 }
 
-// Every catalogue spec, each group in its own order.
+// Every catalogue tool, each group in its own order.
 std::vector<ToolSpec> whole_catalogue() {
   std::vector<ToolSpec> all = {MEMORY_TOOL(),        PROMISES_TOOL(),   THREADS_TOOL(),   PERSON_TOOL(),
                                NOTIFICATIONS_TOOL(), REMEMBER_TOOL(),   LEARN_TOOL(),     FORGET_TOOL(),
@@ -41,7 +41,7 @@ const Json& property(const ToolSpec& tool, const std::string& name) {
   return tool["parameters"]["properties"][name];
 }
 
-// ---- Building a spec
+// ---- Building a tool
 
 TEST(Tool, WithoutArgumentsHasEmptyPropertiesAndRequired) {
   EXPECT_EQ(base::dump(_tool("listTasks", "The tasks.")),
