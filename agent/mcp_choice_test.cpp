@@ -10,6 +10,7 @@
 #include "base/json.h"
 #include "build_paths.h"
 #include "core/settings.h"
+#include "testing/tool_names.h"
 #include "testing/model_script.h"
 #include "testing/temp_home.h"
 
@@ -18,11 +19,7 @@ namespace {
 
 using base::Json;
 
-std::vector<std::string> names(const std::vector<ToolSpec>& tools) {
-  std::vector<std::string> out;
-  for (const ToolSpec& tool : tools) out.push_back(tool["name"]);
-  return out;
-}
+using testing::tool_names;
 
 // A remote tool with one required and one optional argument.
 ToolSpec remote(const std::string& name) {
@@ -100,7 +97,7 @@ TEST(AppleMcp, FiveToolsAreAllOfferedWithRequiredArgumentsOnly) {
   std::vector<ToolSpec> offered;
   for (const char* name : {"A__one", "A__two", "B__three", "B__four", "C__five"}) offered.push_back(remote(name));
   const std::vector<ToolSpec> picked = _apple_mcp(offered, "nothing in common");
-  ASSERT_EQ(names(picked), names(offered));
+  ASSERT_EQ(tool_names(picked), tool_names(offered));
   for (const ToolSpec& tool : picked) {
     EXPECT_EQ(tool["parameters"]["properties"], (Json{{"query", {{"type", "string"}}}}));
     EXPECT_EQ(tool["parameters"]["required"], Json::array({"query"}));
@@ -128,7 +125,7 @@ TEST(AppleMcp, ASlugPicksThatServersBestSixByRareWords) {
   //   search_flights, book_flight, search_hotels, book_hotel 1/10 + 1/3 (ties: offered order)
   //   list_trips, cancel_booking, get_weather 1/10
   const std::vector<ToolSpec> picked = _apple_mcp(offered, "use travel to find cheap hotel and flight deals");
-  EXPECT_EQ(names(picked), (std::vector<std::string>{"Travel__cheap_deals", "Travel__hotel_flight_deals",
+  EXPECT_EQ(tool_names(picked), (std::vector<std::string>{"Travel__cheap_deals", "Travel__hotel_flight_deals",
                                                      "Travel__find_car", "Travel__search_flights",
                                                      "Travel__book_flight", "Travel__search_hotels"}));
   EXPECT_FALSE(picked[0]["parameters"]["properties"].contains("limit"));
@@ -207,7 +204,7 @@ TEST_F(NeedsServers, WithoutASlugTheModelChoosesAmongServersSharingWords) {
     offered.push_back(remote("Mail__send_" + std::to_string(i)));
   }
   const std::vector<ToolSpec> picked = _apple_mcp(offered, "order a pizza");
-  EXPECT_EQ(names(picked), (std::vector<std::string>{"Shop__order_pizza_0", "Shop__order_pizza_1",
+  EXPECT_EQ(tool_names(picked), (std::vector<std::string>{"Shop__order_pizza_0", "Shop__order_pizza_1",
                                                      "Shop__order_pizza_2", "Shop__order_pizza_3"}));
   // The question names every offered tool of the server.
   EXPECT_NE(model.recorded().find("order_pizza_0, order_pizza_1, order_pizza_2, order_pizza_3."),

@@ -10,17 +10,14 @@
 
 #include "agent/cards.h"
 #include "base/json.h"
+#include "testing/tool_names.h"
 
 namespace agent {
 namespace {
 
 using base::Json;
 
-std::vector<std::string> names(const std::vector<ToolSpec>& tools) {
-  std::vector<std::string> out;
-  for (const ToolSpec& tool : tools) out.push_back(tool["name"]);
-  return out;
-}
+using testing::tool_names;
 
 // Every catalogue tool, each group in its own order.
 std::vector<ToolSpec> whole_catalogue() {
@@ -92,22 +89,22 @@ TEST(Catalogue, EveryNameIsUniqueAndEverySchemaIsAClosedObject) {
 }
 
 TEST(Catalogue, GroupsHoldTheirToolsInOrder) {
-  EXPECT_EQ(names(READ_LATER_TOOLS()), (std::vector<std::string>{"saveForLater", "savedForLater"}));
-  EXPECT_EQ(names(SCREEN_TOOLS()), (std::vector<std::string>{"readScreen", "lookAtScreen"}));
-  EXPECT_EQ(names(INBOX_TOOLS()), (std::vector<std::string>{"triageInbox", "manageEmails"}));
-  EXPECT_EQ(names(MEETING_TOOLS()), (std::vector<std::string>{"findFreeTime", "sendInvite"}));
-  EXPECT_EQ(names(TASK_TOOLS()),
+  EXPECT_EQ(tool_names(READ_LATER_TOOLS()), (std::vector<std::string>{"saveForLater", "savedForLater"}));
+  EXPECT_EQ(tool_names(SCREEN_TOOLS()), (std::vector<std::string>{"readScreen", "lookAtScreen"}));
+  EXPECT_EQ(tool_names(INBOX_TOOLS()), (std::vector<std::string>{"triageInbox", "manageEmails"}));
+  EXPECT_EQ(tool_names(MEETING_TOOLS()), (std::vector<std::string>{"findFreeTime", "sendInvite"}));
+  EXPECT_EQ(tool_names(TASK_TOOLS()),
             (std::vector<std::string>{"scheduleTask", "listTasks", "cancelTask", "changeTask", "pauseTask"}));
-  EXPECT_EQ(names(GOAL_TOOLS()), (std::vector<std::string>{"startGoal", "updateGoal"}));
-  EXPECT_EQ(names(ACTION_TOOLS()), (std::vector<std::string>{"listMyActions", "undoAction"}));
-  EXPECT_EQ(names(CONTROL_TOOLS()), (std::vector<std::string>{"seeApp", "useApp"}));
-  EXPECT_EQ(names(TARGET_TOOLS()), (std::vector<std::string>{"appWindows", "selectAppWindow"}));
-  EXPECT_EQ(names(PAGE_TOOLS()), (std::vector<std::string>{"pageOpen", "pageRead", "pageAct"}));
-  EXPECT_EQ(names(BROWSER_TOOLS()),
+  EXPECT_EQ(tool_names(GOAL_TOOLS()), (std::vector<std::string>{"startGoal", "updateGoal"}));
+  EXPECT_EQ(tool_names(ACTION_TOOLS()), (std::vector<std::string>{"listMyActions", "undoAction"}));
+  EXPECT_EQ(tool_names(CONTROL_TOOLS()), (std::vector<std::string>{"seeApp", "useApp"}));
+  EXPECT_EQ(tool_names(TARGET_TOOLS()), (std::vector<std::string>{"appWindows", "selectAppWindow"}));
+  EXPECT_EQ(tool_names(PAGE_TOOLS()), (std::vector<std::string>{"pageOpen", "pageRead", "pageAct"}));
+  EXPECT_EQ(tool_names(BROWSER_TOOLS()),
             (std::vector<std::string>{"browserProfile", "browserOpen", "browserTabs", "browserSelectTab",
                                       "browserSnapshot", "browserAct", "browserDownloads", "browserShow",
                                       "browserScreenshot", "browserVisual", "browserExportPDF"}));
-  EXPECT_EQ(names(WORKFLOW_TOOLS()),
+  EXPECT_EQ(tool_names(WORKFLOW_TOOLS()),
             (std::vector<std::string>{"listFiles", "readFile", "fileOperations", "mailAccounts",
                                       "prepareEmail", "notesFolders", "createNote", "mailAttachments",
                                       "saveMailAttachment", "openFile", "exportDocument"}));

@@ -19,6 +19,7 @@
 #include "build_paths.h"
 #include "core/backend.h"
 #include "core/worker.h"
+#include "testing/tool_names.h"
 #include "testing/fake_backend.h"
 #include "testing/mcp_peer.h"
 #include "testing/temp_home.h"
@@ -29,11 +30,7 @@ namespace {
 using base::Json;
 using Names = std::vector<std::string>;
 
-Names names(const std::vector<ToolSpec>& tools) {
-  Names out;
-  for (const ToolSpec& tool : tools) out.push_back(tool["name"]);
-  return out;
-}
+using testing::tool_names;
 
 bool has(const Names& list, const std::string& name) { return std::find(list.begin(), list.end(), name) != list.end(); }
 
@@ -41,7 +38,7 @@ bool has(const Names& list, const std::string& name) { return std::find(list.beg
 Names attended_only() {
   Names out = {"askUser", "offerToRemember", "sendInvite", "triageInbox", "manageEmails"};
   for (const auto* group : {&TASK_TOOLS(), &GOAL_TOOLS(), &WORKFLOW_TOOLS(), &PAGE_TOOLS(), &BROWSER_TOOLS()})
-    for (const std::string& name : names(*group)) out.push_back(name);
+    for (const std::string& name : tool_names(*group)) out.push_back(name);
   return out;
 }
 
@@ -97,7 +94,7 @@ class Offer : public testing::TempHomeTest {
     return asked;
   }
 
-  static Names sent(const Offered& offered) { return names(offered.tools->list()->snapshot()); }
+  static Names sent(const Offered& offered) { return tool_names(offered.tools->list()->snapshot()); }
   static Names held_topics(const Offered& offered) {
     Names out;
     for (const auto& [topic, tools] : offered.tools->held()) out.push_back(topic);
@@ -108,7 +105,7 @@ class Offer : public testing::TempHomeTest {
     Names out = sent(offered);
     std::erase(out, "loadTools");
     for (const auto& [topic, tools] : offered.tools->held())
-      for (const std::string& name : names(tools)) out.push_back(name);
+      for (const std::string& name : tool_names(tools)) out.push_back(name);
     return out;
   }
   static ToolResult run(const Offered& offered, const std::string& tool, const Json& arguments,
@@ -190,7 +187,7 @@ TEST_F(Offer, GitQuestionsDropFindPromisesUnlessPromisesAreMeant) {
 }
 
 TEST_F(Offer, TopicWordsSendATopicAtOnceAndTheRestWait) {
-  const Names helper_tools = names(apple_tools());
+  const Names helper_tools = tool_names(apple_tools());
   ASSERT_TRUE(has(helper_tools, "getWeather"));
   const Offered offered = offer_tools(ask("What's the weather tomorrow?"));
   const Names list = sent(offered);
@@ -248,6 +245,12 @@ TEST_F(Offer, LoadToolsTakesATopicOnceThenSaysWhatIsLeft) {
             "Nothing loaded: no such topic, or loaded already. Topics left: " + listed);
   EXPECT_EQ(sent(offered).size(), after.size());
   EXPECT_EQ(statuses.size(), 1u);
+
+  // The status speaks the language of the user's message.
+  statuses.clear();
+  const Offered hebrew = offer_tools(ask("שלום, מה נשמע?"));
+  EXPECT_EQ(run(hebrew, "loadTools", {{"topics", "memory"}}, status).text.rfind("Loaded ", 0), 0u);
+  EXPECT_EQ(statuses, Names{"חושב…"});
 }
 
 TEST_F(Offer, TwoLoadToolsOfOneRoundLoseNothing) {
@@ -429,7 +432,7 @@ TEST_F(Offer, OnDeviceTaskPageOffersTheTaskTools) {
 }
 
 TEST_F(Offer, OnDeviceToolsFollowTheWordsOfTheMessage) {
-  const Names tasks = names(TASK_TOOLS());
+  const Names tasks = tool_names(TASK_TOOLS());
   const auto offered_for = [&](const std::string& message, const std::string& previous) {
     OfferAsked asked = ask(message, "apple");
     asked.previous = previous;
@@ -459,8 +462,8 @@ TEST_F(Offer, OnDeviceToolsFollowTheWordsOfTheMessage) {
     Names list = sent(offered);
     // Words that also ask for the automation browser or app control bring those groups too.
     std::erase_if(list, [](const std::string& name) {
-      return has(names(BROWSER_TOOLS()), name) || has(names(PAGE_TOOLS()), name) || has(APP_TOOLS, name) ||
-             has(names(WORKFLOW_TOOLS()), name);
+      return has(tool_names(BROWSER_TOOLS()), name) || has(tool_names(PAGE_TOOLS()), name) || has(APP_TOOLS, name) ||
+             has(tool_names(WORKFLOW_TOOLS()), name);
     });
     expected.push_back("askUser");
     EXPECT_EQ(list, expected);

@@ -9,16 +9,13 @@
 
 #include "agent/cards.h"
 #include "build_paths.h"
+#include "testing/tool_names.h"
 #include "testing/vimbry_run.h"
 
 namespace agent {
 namespace {
 
-std::vector<std::string> names(const std::vector<ToolSpec>& tools) {
-  std::vector<std::string> out;
-  for (const ToolSpec& tool : tools) out.push_back(tool["name"]);
-  return out;
-}
+using testing::tool_names;
 
 std::set<std::string> topic_tool_names() {
   std::set<std::string> named;
@@ -38,7 +35,7 @@ TEST(ToolTopics, TenTopicsInOrderEachToolUnderOne) {
   EXPECT_EQ(topic_tool_names().size(), tools) << "a tool under two topics";
   const auto& browser = TOOL_TOPICS()[2].second;
   ASSERT_EQ(browser.size(), 3 + BROWSER_TOOLS().size());
-  EXPECT_EQ(std::vector<std::string>(browser.begin() + 3, browser.end()), names(BROWSER_TOOLS()));
+  EXPECT_EQ(std::vector<std::string>(browser.begin() + 3, browser.end()), tool_names(BROWSER_TOOLS()));
 }
 
 TEST(ToolTopics, EveryCatalogueToolIsAlwaysSentOrUnderATopicButTheLiveMeeting) {
@@ -53,7 +50,7 @@ TEST(ToolTopics, EveryCatalogueToolIsAlwaysSentOrUnderATopicButTheLiveMeeting) {
                             &PAGE_TOOLS(), &BROWSER_TOOLS(), &WORKFLOW_TOOLS()})
     catalogue.insert(catalogue.end(), group->begin(), group->end());
   const std::set<std::string> named = topic_tool_names();
-  for (const std::string& name : names(catalogue)) {
+  for (const std::string& name : tool_names(catalogue)) {
     const bool always = std::find(ALWAYS_TOOLS.begin(), ALWAYS_TOOLS.end(), name) != ALWAYS_TOOLS.end();
     EXPECT_NE(always, named.count(name) == 1) << name;
   }
@@ -74,10 +71,10 @@ TEST(Held, AlwaysToolsAndToolsOfNoTopicAreSentTheRestHeldByTopicInFirstToolOrder
         "trivago__find", "useSkill", "kiwi__book", "showCards", "searchMyMessages", "findPlace"})
     tools.push_back(_tool(name, "A tool."));
   const auto [sent, held] = _held(tools);
-  EXPECT_EQ(names(sent), (std::vector<std::string>{"askUser", "liveMeeting", "useSkill", "showCards",
+  EXPECT_EQ(tool_names(sent), (std::vector<std::string>{"askUser", "liveMeeting", "useSkill", "showCards",
                                                    "searchMyMessages"}));
   std::vector<std::pair<std::string, std::vector<std::string>>> topics;
-  for (const auto& [topic, specs] : held) topics.emplace_back(topic, names(specs));
+  for (const auto& [topic, specs] : held) topics.emplace_back(topic, tool_names(specs));
   EXPECT_EQ(topics, (std::vector<std::pair<std::string, std::vector<std::string>>>{
                         {"places", {"getWeather", "findPlace"}},
                         {"memory", {"findPromises", "myDay"}},

@@ -56,6 +56,8 @@ void BM_CloudOfferForLongMessage(benchmark::State& state) {
   asked.uses_apps = true;
   asked.cancel = std::make_shared<core::EventFlag>();
 
+  agent::offer_tools(asked);  // the catalogue and the patterns are built at their first use
+
   double total = 0;
   long runs = 0;
   for (auto _ : state) {
