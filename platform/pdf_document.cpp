@@ -39,14 +39,21 @@ std::string PDFDocument::string() const {
   const poppler::document& document = *opened_->document;
   if (document.is_locked()) return {};
   std::string text;
+  bool anyText = false;
   for (int i = 0; i < document.pages(); ++i) {
     std::unique_ptr<poppler::page> page(document.create_page(i));
     if (!page) continue;
     poppler::byte_array utf8 = page->text().to_utf8();
-    text.append(utf8.begin(), utf8.end());
+    std::string pageText(utf8.begin(), utf8.end());
+    // The library ends a page with a form feed and line ends of its own.
+    while (!pageText.empty() && (pageText.back() == '\f' || pageText.back() == '\n' || pageText.back() == '\r')) {
+      pageText.pop_back();
+    }
+    anyText = anyText || !pageText.empty();
+    text += pageText;
     text += '\n';
   }
-  return text;
+  return anyText ? text : std::string();
 }
 
 }  // namespace platform

@@ -29,6 +29,7 @@ TEST_F(PdfFiles, TextOfEveryPageInOrder) {
   const std::string text = document->string();
   EXPECT_NE(text.find("First page (one)"), std::string::npos) << text;
   EXPECT_LT(text.find("First page"), text.find("Second")) << text;
+  EXPECT_EQ(text, "First page (one)\nSecond\n");
 }
 
 TEST_F(PdfFiles, ALockedDocumentShowsNoText) {
@@ -47,6 +48,9 @@ TEST_F(PdfFiles, APageWithoutTextAndBytesThatAreNoPdf) {
   auto document = PDFDocument::with_data(base::files::read(empty).value());
   ASSERT_TRUE(document);
   EXPECT_EQ(document->string(), "");
+  auto blank = PDFDocument::with_data(testing::hand_made_pdf({"", ""}));
+  ASSERT_TRUE(blank);
+  EXPECT_EQ(blank->string(), "") << "pages without text";
 
   EXPECT_FALSE(PDFDocument::with_data(""));
   EXPECT_FALSE(PDFDocument::with_data("plain text, no PDF at all"));

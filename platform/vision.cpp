@@ -4,8 +4,43 @@
 
 #include "base/process.h"
 #include "base/text.h"
+#include "platform/text_recognition.h"
 
 namespace platform::vision {
+namespace {
+
+// tesseract on a picture file, or on the picture's bytes given as its input when the file is
+// "stdin"; every line it read, as it printed them.
+base::ProcessResult tesseract(const std::string& file, std::string_view bytes = {}) {
+  base::ProcessOptions options;
+  options.argv = {"tesseract", file, "stdout", "-l", "eng"};
+  // Its OpenMP threads fight each other on a busy machine (seconds for a small picture); one
+  // thread reads a picture in a fraction of one.
+  options.env_set = {{"OMP_THREAD_LIMIT", "1"}};
+  return base::run_process(options, bytes, 30);
+}
+
+}  // namespace
+
+std::vector<std::string> recognizeText(const Bitmap& picture) {
+  std::optional<std::string> png = png_representation(picture);
+  if (!png) return {};
+  base::ProcessResult result;
+  try {
+    result = tesseract("stdin", *png);
+  } catch (const base::ProcessError&) {
+    return {};
+  }
+  if (!result.ok()) return {};
+  std::vector<std::string> observations;
+  for (const std::string& line : base::text::split(base::text::valid_utf8(result.out), "\n")) {
+    // Direction marks and the page's closing form feed are tesseract's, not the picture's.
+    std::string text = base::text::strip(
+        base::text::replace_all(base::text::replace_all(line, "\u200e", ""), "\u200f", ""));
+    if (!text.empty()) observations.push_back(std::move(text));
+  }
+  return observations;
+}
 
 std::string OCRTool::name() const { return "recognizeText"; }
 
@@ -17,11 +52,8 @@ fm::GenerationSchema OCRTool::parameters() const {
   return fm::GenerationSchema(fm::Schema::object("OCRArguments", {}));
 }
 
-// The system's recogniser reads no Hebrew, so neither does the stand-in's.
 std::string OCRTool::call(const fm::GeneratedContent&) {
-  base::ProcessOptions options;
-  options.argv = {"tesseract", picture_, "stdout", "-l", "eng"};
-  base::ProcessResult result = base::run_process(options, {}, 30);
+  base::ProcessResult result = tesseract(picture_);
   if (result.exit_code != 0) {
     throw std::runtime_error("The picture could not be read: " + base::text::strip(result.err));
   }

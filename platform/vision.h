@@ -1,7 +1,8 @@
 #pragma once
 // Vision's ready-made text-recognition tool for model sessions (macOS 27 on). The system's
 // tool reads the picture attached to the session's prompt; the simulated Mac has no session
-// pictures of its own, so its tool is told the picture's file when it is made.
+// pictures of its own, so its tool is told the picture's file when it is made. The request on
+// a picture in memory is in platform/text_recognition.h.
 #include <string>
 
 #include "platform/foundation_models.h"

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "build_paths.h"
 #include "base/files.h"
+#include "platform/text_recognition.h"
 
 namespace platform::vision {
 namespace {
@@ -28,6 +30,18 @@ TEST(OCRToolTest, ReadsThePictureItWasGiven) {
   OCRTool missing((folder / "gone.png").string());
   EXPECT_THROW(missing.call(fm::GeneratedContent(base::Json::object())), std::runtime_error);
   std::filesystem::remove_all(folder);
+}
+
+TEST(RecognizeTextTest, GivesEachLineOfThePictureAsOneObservation) {
+  auto receipt = decode(ORVESSA_SOURCE_DIR "/testing/pictures/receipt.png");
+  ASSERT_TRUE(receipt);
+  EXPECT_EQ(recognizeText(*receipt), (std::vector<std::string>{"CORNER BAKERY", "Espresso 12.00", "TOTAL 12.00"}));
+}
+
+TEST(RecognizeTextTest, APictureWithoutWordsHoldsNoObservation) {
+  Bitmap white{64, 32, std::vector<std::uint8_t>(64 * 32 * 3, 255)};
+  EXPECT_TRUE(recognizeText(white).empty());
+  EXPECT_TRUE(recognizeText(Bitmap{}).empty());
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "vimbry/tools/places/device_state.h"
 #include "vimbry/tools/places/directions.h"
 #include "vimbry/tools/places/do_on_mac.h"
+#include "vimbry/tools/places/files.h"
+#include "vimbry/tools/places/find_photos.h"
 #include "vimbry/tools/places/find_image.h"
 #include "vimbry/tools/places/git_activity.h"
 #include "vimbry/tools/places/my_location.h"
@@ -52,6 +54,11 @@ const std::vector<ToolModule>& programModules() {
        [] {
          return Tools{std::make_shared<places::SearchNotes>(), std::make_shared<places::ClipboardHistory>(),
                       std::make_shared<places::ShellHistory>()};
+       }},
+      {"the user's files and photos",
+       [] {
+         return Tools{std::make_shared<places::RecentFiles>(), std::make_shared<places::FindFiles>(),
+                      std::make_shared<places::FindPhotos>()};
        }},
       {"commits and the Mac's state",
        [] { return Tools{std::make_shared<places::GitActivity>(), std::make_shared<places::DeviceState>()}; }},
