@@ -1,7 +1,5 @@
 #include "vimbry/tools/places/git_activity.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +7,7 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "platform/calendar.h"
+#include "platform/file_metadata.h"
 #include "vimbry/conversation.h"
 #include "vimbry/programs.h"
 #include "vimbry/tool_text.h"
@@ -19,13 +18,6 @@ namespace {
 namespace fm = platform::fm;
 
 constexpr std::size_t answerLength = 8000;
-
-// When the file last changed, in epoch seconds; none when it cannot be read.
-std::optional<double> modified(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
-  return static_cast<double>(status.st_mtim.tv_sec) + static_cast<double>(status.st_mtim.tv_nsec) / 1e9;
-}
 
 }  // namespace
 
@@ -49,7 +41,7 @@ std::vector<std::string> GitActivity::repositories(double since) {
   std::vector<std::string> found;
   for (const std::string& line : base::text::split(output, "\n")) {
     if (line.empty()) continue;
-    auto changed = modified(line + "/logs/HEAD");
+    auto changed = platform::content_modification_date(line + "/logs/HEAD");
     if (!changed || *changed < since) continue;
     std::size_t slash = line.rfind('/');
     found.push_back(slash == std::string::npos ? "" : line.substr(0, slash));
