@@ -1,6 +1,10 @@
 // The stand-ins of the programs that tell the Mac's state (pmset's battery, sysctl, route,
-// scutil, system_profiler) and of Notes' search, as the helper's tools read them.
+// scutil, system_profiler), of Notes' search and of Spotlight's, as the tools read them.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 
 #include "base/files.h"
 #include "base/json.h"
@@ -35,6 +39,35 @@ TEST_F(MacStatePrograms, TheMachinesOwnFigures) {
   EXPECT_TRUE(base::Regex(R"re(Now drawing from '(AC|Battery) Power'\n( -InternalBattery-0 \(id=1\)\t\d+%; [^\n]+ present: true\n)?)re")
                   .fullmatch(power.out))
       << power.out;
+}
+
+// Spotlight's query: the kinds by type tree, the change date against the start of a day, and a
+// query it cannot read refused rather than read as matching nothing.
+TEST_F(MacStatePrograms, SpotlightFindsFilesByKindAndChangeDate) {
+  const std::filesystem::path folder = dir / "home";
+  for (const char* name : {"a.txt", "b.pdf", "c.json", "d.py", "e.png", "deep/f.md"}) {
+    std::filesystem::create_directories((folder / name).parent_path());
+    base::files::write_atomic(folder / name, "x");
+  }
+  const std::filesystem::path old = folder / "old.txt";
+  base::files::write_atomic(old, "x");
+  std::filesystem::last_write_time(old, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 10));
+  auto found = [&](const std::string& query) {
+    auto ran = run("/usr/bin/mdfind", {"-onlyin", folder.string(), query});
+    EXPECT_EQ(ran.exit_code, 0) << ran.err;
+    auto lines = base::text::split(base::text::strip(ran.out), "\n");
+    for (auto& line : lines) line = std::filesystem::path(line).lexically_relative(folder).string();
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(found(R"q(kMDItemFSContentChangeDate >= $time.today(-1) && (kMDItemContentTypeTree == "public.text" || kMDItemContentTypeTree == "public.composite-content") && kMDItemContentTypeTree != "public.source-code" && kMDItemContentTypeTree != "public.json")q"),
+            (Names{"a.txt", "b.pdf", "deep/f.md"}));
+  EXPECT_EQ(found(R"q(kMDItemContentTypeTree == "public.text" && kMDItemFSContentChangeDate < $time.today(-5))q"),
+            Names{"old.txt"});
+  auto refused = run("/usr/bin/mdfind", {"-onlyin", folder.string(), "kMDItemContentTypeTree == \"public.text"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("the query cannot be read"), std::string::npos) << refused.err;
 }
 
 TEST_F(MacStatePrograms, TheDefaultRouteGoesThroughTheTunnelTheSimulatedVpnSets) {

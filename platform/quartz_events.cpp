@@ -5,8 +5,10 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "base/clock.h"
 #include "base/text.h"
 #include "platform/accessibility_sim.h"
 #include "platform/application.h"
@@ -67,6 +69,9 @@ struct Router {
   std::vector<std::shared_ptr<Tap>> taps;
   std::uint64_t keyboard_flags = 0;  // the device bits of the modifiers held, and their flags
   std::pair<double, double> pointer{0, 0};
+  // When the keyboard or the mouse was last used (monotonic seconds); none since the start,
+  // which the first look then takes as the last use.
+  std::optional<double> last_input;
   std::vector<Event> delivered;
   std::vector<std::string> actions;
   std::vector<std::function<void(const Event&)>> observers;
@@ -284,6 +289,14 @@ std::pair<double, double> mouse_location() {
   return r.pointer;
 }
 
+double seconds_since_last_input() {
+  Router& r = router();
+  std::lock_guard lock(r.mu);
+  const double now = base::clock().monotonic();
+  if (!r.last_input) r.last_input = now;
+  return now - *r.last_input;
+}
+
 namespace sim {
 
 void reset() {
@@ -303,12 +316,24 @@ void reset() {
   r.queued = r.routed = 0;
   r.keyboard_flags = 0;
   r.pointer = {0, 0};
+  r.last_input.reset();
   r.delivered.clear();
   r.actions.clear();
   r.observers.clear();
 }
 
-void key(int keycode, bool down) { post(keyboard_event(keycode, down)); }
+namespace {
+void note_input(Router& r) { r.last_input = base::clock().monotonic(); }
+}  // namespace
+
+void key(int keycode, bool down) {
+  {
+    Router& r = router();
+    std::lock_guard lock(r.mu);
+    note_input(r);
+  }
+  post(keyboard_event(keycode, down));
+}
 
 void tap_key(int keycode) {
   key(keycode, true);
@@ -336,7 +361,8 @@ void click(double x, double y, int button, bool down) {
   {
     std::lock_guard lock(r.mu);
     r.pointer = {x, y};
-      e->flags = r.keyboard_flags;
+    note_input(r);
+    e->flags = r.keyboard_flags;
   }
   post(e);
 }
@@ -345,6 +371,7 @@ void move_pointer(double x, double y) {
   Router& r = router();
   std::lock_guard lock(r.mu);
   r.pointer = {x, y};
+  note_input(r);
 }
 
 void turn_off_tap(Tap& tap, EventType reason) {

@@ -92,6 +92,9 @@ bool tap_is_enabled(const Tap& tap);
 std::uint64_t flags_state();
 // The pointer (CGEventGetLocation of a new event).
 std::pair<double, double> mouse_location();
+// CGEventSourceSecondsSinceLastEventType(kCGEventSourceStateHIDSystemState,
+// kCGAnyInputEventType): the seconds since the keyboard or the mouse was last used.
+double seconds_since_last_input();
 
 namespace sim {
 
@@ -105,7 +108,9 @@ void tap_key(int keycode);  // down then up
 void type(const std::string& us_keys);
 // The mouse.
 void click(double x, double y, int button = 0, bool down = true);
-// The user moving the mouse: the pointer goes there, and no event reaches a tap.
+// The user moving the mouse: the pointer goes there, and no event reaches a tap. Each of
+// these is a use of the keyboard or the mouse for seconds_since_last_input, at base::clock()'s
+// time; reset() starts the count afresh.
 void move_pointer(double x, double y);
 // macOS turning a tap off, as after a late callback: the tap is disabled and its callback sees
 // the disabling event.

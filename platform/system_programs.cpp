@@ -19,6 +19,7 @@ const std::map<std::string, std::string, std::less<>>& stand_ins() {
       {"/bin/rm", "rm"},
       {"/sbin/route", "route"},
       {"/usr/bin/caffeinate", "caffeinate"},
+      {"/usr/bin/mdfind", "mdfind"},
       {"/usr/bin/ditto", "ditto"},
       {"/usr/bin/open", "open"},
       {"/usr/bin/osascript", "osascript"},

@@ -10,7 +10,7 @@ packages=(
   libcpp-httplib-dev nlohmann-json3-dev libfmt-dev libpcre2-dev libicu-dev
   libdfp-dev libgumbo-dev libyaml-cpp-dev libzip-dev libboost-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libpython3-dev python3 python3-onnx python3-numpy pandoc unrtf
+  libpython3-dev python3 python3-onnx python3-numpy pandoc unrtf catdoc docx2txt odt2txt html2text
   libhunspell-dev hunspell-en-us hunspell-he hunspell-tools
   libical-dev libpoppler-cpp-dev bubblewrap qpdf libjpeg-dev libpng-dev
   tesseract-ocr tesseract-ocr-heb espeak-ng sox tzdata chromium

@@ -3,6 +3,7 @@
 // "content": "...", "read": false}]}, newest first as Mail lists it; what it sends is appended
 // to sim_dir()/mail_sent.jsonl as {"to", "subject", "content"}.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "base/clock.h"
@@ -19,7 +20,25 @@ namespace {
 constexpr std::size_t found_at_most = 8;
 constexpr std::size_t content_at_most = 300;
 
+namespace fs = std::filesystem;
+
+
+fs::path mail_file() { return platform::sim_dir() / "mail.json"; }
+
 }  // namespace
+
+base::Json read_mail() { return platform::read_sim_object(mail_file()); }
+
+void save_mail(const base::Json& state) {
+  base::files::write_atomic(mail_file(), base::dump(state, {.ensure_ascii = false}));
+}
+
+base::Json& list_in(base::Json& state, const char* key) {
+  if (!state.contains(key) || !state[key].is_array()) state[key] = base::Json::array();
+  return state[key];
+}
+
+std::string date_text(double epoch) { return base::format_local(epoch, "%A, %d %B %Y at %H:%M:%S"); }
 
 int refused_automation(const Script& script, std::string_view bundle_id, const std::string& application) {
   if (platform::privacy::determine_permission_to_automate(bundle_id, false) != platform::privacy::errAEEventNotPermitted)
@@ -33,7 +52,7 @@ int mail_read(const Script& script) {
   if (script.args.size() < 2) return execution_error(script, "Can’t get item 2 of argv.", -1728);
   const std::string& searched = script.args[0];
   const bool unread_only = script.args[1] == "1";
-  auto kept = platform::read_sim_object(platform::sim_dir() / "mail.json");
+  auto kept = read_mail();
   auto inbox = kept.find("inbox");
   std::string output;
   std::size_t found = 0;
@@ -47,7 +66,7 @@ int mail_read(const Script& script) {
       if (!searched.empty() && !contains(subject, searched) && !contains(sender, searched)) continue;
       ++found;
       std::string content = base::text::grapheme_prefix(message.value("content", std::string()), content_at_most);
-      output += base::format_local(message.value("received", 0.0), "%A, %d %B %Y at %H:%M:%S") + "\t" + sender +
+      output += date_text(message.value("received", 0.0)) + "\t" + sender +
                 "\t" + subject + "\t" + content + "\x1e";
     }
   }

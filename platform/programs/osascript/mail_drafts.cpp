@@ -26,15 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using base::Json;
 
-fs::path mail_file() { return platform::sim_dir() / "mail.json"; }
-
-Json& list_in(Json& state, const char* key) {
-  if (!state.contains(key) || !state[key].is_array()) state[key] = Json::array();
-  return state[key];
-}
-
-void save_mail(const Json& state) { base::files::write_atomic(mail_file(), base::dump(state, {.ensure_ascii = false})); }
-
 // The next message id: one past the highest of every mailbox.
 long long next_message_id(Json& state) {
   long long highest = 0;
@@ -74,7 +65,7 @@ std::string attachment_bytes(const Json& attachment) {
 
 int mail_accounts(const Script& script) {
   if (int refused = refused_automation(script, "com.apple.mail", "Mail")) return refused;
-  Json state = platform::read_sim_object(mail_file());
+  Json state = read_mail();
   Json names = Json::array(), addresses = Json::array();
   for (const auto& account : list_in(state, "accounts")) {
     if (!account.is_object() || !account.value("enabled", true)) continue;
@@ -97,7 +88,7 @@ int mail_draft(const Script& script) {
   const fs::path readback = script.args[4];
   const Json quirks = platform::read_sim_object(platform::sim_dir() / "osascript.json").value("draft", Json::object());
 
-  Json state = platform::read_sim_object(mail_file());
+  Json state = read_mail();
   Json attachments = Json::array();
   for (std::size_t i = 5; i < script.args.size(); ++i) {
     const fs::path file = script.args[i];
@@ -154,7 +145,7 @@ int mail_draft(const Script& script) {
 int mail_attachments(const Script& script) {
   if (int refused = refused_automation(script, "com.apple.mail", "Mail")) return refused;
   if (script.args.empty()) return execution_error(script, "Can’t get item 1 of argv.", -1728);
-  Json state = platform::read_sim_object(mail_file());
+  Json state = read_mail();
   const Json* message = message_by_id(state, script.args[0]);
   if (!message) return execution_error(script, NO_SUCH_MESSAGE, -2700);
   Json ids = Json::array(), names = Json::array(), sizes = Json::array();
@@ -174,7 +165,7 @@ int mail_attachments(const Script& script) {
 int mail_attachment_save(const Script& script) {
   if (int refused = refused_automation(script, "com.apple.mail", "Mail")) return refused;
   if (script.args.size() < 3) return execution_error(script, "Can’t get item 3 of argv.", -1728);
-  Json state = platform::read_sim_object(mail_file());
+  Json state = read_mail();
   const Json* message = message_by_id(state, script.args[0]);
   if (!message) return execution_error(script, NO_SUCH_MESSAGE, -2700);
   std::vector<Json> matches;

@@ -38,6 +38,15 @@ void wait_as_scripted(const Script& script) {
     std::this_thread::sleep_for(std::chrono::duration<double>(delay->get<double>()));
 }
 
+std::optional<int> fail_as_scripted(const Script& script) {
+  auto knobs = platform::read_sim_object(platform::sim_dir() / "osascript.json");
+  auto errors = knobs.find("error");
+  if (errors == knobs.end() || !errors->is_object()) return std::nullopt;
+  auto error = errors->find(script.name);
+  if (error == errors->end() || !error->is_object()) return std::nullopt;
+  return execution_error(script, error->value("message", std::string("AppleEvent timed out.")), error->value("number", -1712));
+}
+
 bool contains(const std::string& text, const std::string& searched) {
   return base::text::casefold(text).find(base::text::casefold(searched)) != std::string::npos;
 }
@@ -63,6 +72,13 @@ const std::map<std::string, Handler>& handlers() {
       {"mail attachment save", mail_attachment_save},
       {"notes folders", notes_folders},
       {"notes create", notes_create},
+      {"notes recent", notes_recent},
+      {"mail inbox", mail_inbox},
+      {"mail action read", mail_action},
+      {"mail action unread", mail_action},
+      {"mail action flag", mail_action},
+      {"mail action trash", mail_action},
+      {"mail action archive", mail_action},
   };
   return table;
 }
@@ -119,5 +135,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   osascript::wait_as_scripted(script);
+  if (auto failed = osascript::fail_as_scripted(script)) return *failed;
   return handler->second(script);
 }

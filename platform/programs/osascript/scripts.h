@@ -5,6 +5,7 @@
 //
 // A handler prints what osascript would and gives its exit status. To script one more
 // application, add a file of handlers beside this one and its names to the table in main.cpp.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,15 @@ int execution_error(const Script& script, const std::string& message, int number
 
 // Prints a script's JSON result, as the system's JSON writer gives it, and gives status 0.
 int print_result(const base::Json& result);
+
+// Mail's data, sim_dir()/mail.json (see mail.cpp), read and written back whole; the list kept
+// under a key of it, made empty when it is missing.
+base::Json read_mail();
+void save_mail(const base::Json& state);
+base::Json& list_in(base::Json& state, const char* key);
+
+// A date as AppleScript writes it as text: "Tuesday, 03 March 2026 at 14:05:00".
+std::string date_text(double epoch);
 
 // AppleScript's `contains`, which ignores case unless told to consider it.
 bool contains(const std::string& text, const std::string& searched);
@@ -84,8 +94,23 @@ int mail_attachment_save(const Script& script);
 int notes_folders(const Script& script);
 int notes_create(const Script& script);
 
+// "-- notes recent": every note changed in the last N seconds (the one argument) that no
+// password protects, each "<id>\t<seconds since its change>\t<name>\t<text>" and the
+// character 30.
+int notes_recent(const Script& script);
+
+// "-- mail inbox": the inbox's messages, newest first (arguments: how many, and "1" for the
+// unread ones only), each "<id>\t<date received>\t<sender>\t<subject>\t<first 200 characters
+// of the content>" and the character 30. "-- mail action <read|unread|flag|trash|archive>":
+// the action done to the inbox message of each id given; prints how many were done (see
+// mail_inbox.cpp).
+int mail_inbox(const Script& script);
+int mail_action(const Script& script);
+
 // A script named in sim_dir()/osascript.json's "delay" ({"mail draft": 3}) waits that many
-// seconds first, as a busy application makes it.
+// seconds first, as a busy application makes it; one named in its "error" ({"mail inbox":
+// {"message": "Mail got an error: ...", "number": -1712}}) fails with that error.
 void wait_as_scripted(const Script& script);
+std::optional<int> fail_as_scripted(const Script& script);
 
 }  // namespace osascript

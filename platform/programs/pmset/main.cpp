@@ -1,7 +1,9 @@
 // The `pmset` program's stand-in, over the simulated Mac's power settings, kept in
 // sim_dir()/power.json ({"SleepDisabled": 0 or 1}; none is 0).
 //   pmset -g                       the settings in force
-//   pmset -g batt                  the power source and the battery, from this machine's own
+//   pmset -g batt                  the power source and the battery: power.json's "battery"
+//                                  when it has one (a charge in percent, drawn from; null for
+//                                  a Mac without a battery), else this machine's own
 //                                  (/sys/class/power_supply); no battery and no mains adapter
 //                                  reads as a desktop Mac on AC power
 //   pmset -a disablesleep 0|1      never sleep, lid closed or not
@@ -40,7 +42,20 @@ std::string supply_value(const std::filesystem::path& supply, const char* name) 
   return value;
 }
 
+std::string battery_line(const std::string& percent, const std::string& state) {
+  return " -InternalBattery-0 (id=1)\t" + percent + "%; " + state + "; (no estimate) present: true\n";
+}
+
 int show_battery() {
+  auto settings = platform::read_sim_object(settings_file());
+  if (auto scripted = settings.find("battery"); scripted != settings.end()) {
+    if (scripted->is_number())
+      std::printf("Now drawing from 'Battery Power'\n%s",
+                  battery_line(std::to_string(scripted->get<int>()), "discharging").c_str());
+    else
+      std::printf("Now drawing from 'AC Power'\n");
+    return 0;
+  }
   std::error_code ec;
   bool on_battery = false;
   std::string battery;
@@ -54,8 +69,7 @@ int show_battery() {
                         : status == "Full"        ? "charged"
                                                   : "AC attached; not charging";
     if (status == "Discharging") on_battery = true;
-    battery = " -InternalBattery-0 (id=1)\t" + supply_value(supply.path(), "capacity") + "%; " + state +
-              "; (no estimate) present: true\n";
+    battery = battery_line(supply_value(supply.path(), "capacity"), state);
   }
   std::printf("Now drawing from '%s'\n%s", on_battery ? "Battery Power" : "AC Power", battery.c_str());
   return 0;
