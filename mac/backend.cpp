@@ -4,6 +4,8 @@
 
 #include "mac/api_key.h"
 #include "mac/browser_history.h"
+#include "mac/device_state.h"
+#include "mac/event_file.h"
 #include "mac/chat_readers.h"
 #include "mac/dictation_feedback.h"
 #include "mac/fixes_menu.h"
@@ -14,8 +16,12 @@
 #include "mac/key_filter.h"
 #include "mac/key_listener.h"
 #include "mac/local_data.h"
+#include "mac/mail_inbox.h"
+#include "mac/pdf_export.h"
 #include "mac/permission_panel.h"
 #include "mac/page_text.h"
+#include "mac/recent_documents.h"
+#include "mac/recent_events.h"
 #include "mac/permissions.h"
 #include "mac/screen_text.h"
 #include "mac/screenshot.h"
@@ -82,6 +88,9 @@ bool MacBackend::offers(Op op) const {
       Op::look_at_screen, Op::watch_screen, Op::scrape_messages, Op::watch_replies,
       Op::notifications, Op::live_activities, Op::copy_code,
       Op::recent_texts, Op::recent_calls, Op::browser_history,
+      Op::recent_documents, Op::recent_events, Op::inbox, Op::manage_mail,
+      Op::html_pdf, Op::export_document_pdf, Op::add_event,
+      Op::user_active, Op::battery, Op::downloaded_since,
   };
   return core::op_info(op).kind == core::OpKind::required || optional_offered.count(op) > 0;
 }
@@ -268,5 +277,27 @@ core::Texts MacBackend::do_browser_history(const std::string& search, int days, 
                                            const std::string& kind) {
   return mac::browser_history(search, days, count, kind);
 }
+
+std::vector<core::DocumentRow> MacBackend::do_recent_documents(int days, int count) {
+  return mac::recent_documents(days, count);
+}
+std::vector<core::MessageRow> MacBackend::do_recent_events(int days) { return mac::recent_events(days); }
+std::vector<core::MailItem> MacBackend::do_inbox(int count, bool unread) { return mac::inbox(count, unread); }
+int MacBackend::do_manage_mail(const std::string& action, const core::Texts& ids) {
+  return mac::manage_mail(action, ids);
+}
+
+// ---- Documents, events and the device's state
+
+void MacBackend::do_html_pdf(const std::string& page, const std::string& path) { mac::html_pdf(page, path); }
+void MacBackend::do_export_document_pdf(const std::string& source, const std::string& destination) {
+  mac::export_document_pdf(source, destination);
+}
+void MacBackend::do_add_event(const std::string& title, double start, int minutes, const std::string& place) {
+  mac::add_event(title, start, minutes, place);
+}
+bool MacBackend::do_user_active() { return mac::user_active(); }
+std::optional<int> MacBackend::do_battery() { return mac::battery(); }
+core::Texts MacBackend::do_downloaded_since(double since) { return mac::downloaded_since(since); }
 
 }  // namespace mac

@@ -132,6 +132,19 @@ class MacBackend : public core::Backend {
   std::optional<core::Texts> do_recent_calls(int days, int count) override;
   core::Texts do_browser_history(const std::string& search, int days, int count,
                                  const std::string& kind) override;
+  std::vector<core::DocumentRow> do_recent_documents(int days, int count) override;
+  std::vector<core::MessageRow> do_recent_events(int days) override;
+  std::vector<core::MailItem> do_inbox(int count, bool unread) override;
+  int do_manage_mail(const std::string& action, const core::Texts& ids) override;
+
+  // ---- Documents, events and the device's state
+  void do_html_pdf(const std::string& page, const std::string& path) override;
+  void do_export_document_pdf(const std::string& source, const std::string& destination) override;
+  void do_add_event(const std::string& title, double start, int minutes,
+                    const std::string& place) override;
+  bool do_user_active() override;
+  std::optional<int> do_battery() override;
+  core::Texts do_downloaded_since(double since) override;
 
  private:
   friend std::shared_ptr<MacBackend> load_backend();
