@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "base/html_escape.h"
 #include "base/process.h"
 #include "base/text.h"
 
@@ -41,23 +42,10 @@ std::string rtf_html(const fs::path& path, double timeout) {
   return run({"unrtf", "--html", rtf_inside(path).string()}, timeout);
 }
 
-std::string escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string text_page(std::string_view text) {
   return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><pre style=\"white-space: "
          "pre-wrap; font-family: Helvetica, sans-serif\">" +
-         escaped(text) + "</pre></body></html>";
+         base::text::html_escape(text, false) + "</pre></body></html>";
 }
 
 ConversionFailed no_such_file(const fs::path& path) {
