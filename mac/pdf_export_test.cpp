@@ -66,6 +66,12 @@ TEST_F(PdfExport, AnUnknownFormatFailsWithTheImportersDescription) {
   EXPECT_FALSE(fs::exists(in_home("drawing.pdf")));
 }
 
+TEST_F(PdfExport, AnEmptyPageWritesNothing) {
+  start_main_thread();
+  EXPECT_EQ(error_of([&] { html_pdf("", in_home("empty.pdf").string()); }), PDF_NOT_WRITTEN);
+  EXPECT_FALSE(fs::exists(in_home("empty.pdf")));
+}
+
 TEST_F(PdfExport, AMainThreadBusyPastHalfAMinuteWritesNothing) {
   auto clock = use_test_clock();  // the main thread never answers: nothing runs its loop
   auto waited = [&](auto operation) {
