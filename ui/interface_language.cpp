@@ -1,5 +1,9 @@
 #include "ui/interface_language.h"
 
+#include <algorithm>
+#include <map>
+#include <mutex>
+
 #include "base/text.h"
 #include "core/settings.h"
 #include "ui/hebrew.h"
@@ -9,12 +13,50 @@ namespace {
 
 bool hebrew_interface() { return core::settings()->value("language", "en") == "he"; }
 
+struct Recorders {
+  std::mutex mu;
+  std::map<const TrMisses*, std::vector<std::string>> missed;
+};
+
+Recorders& recorders() {
+  static auto* r = new Recorders;
+  return *r;
+}
+
+void record_miss(const std::string& text) {
+  auto& r = recorders();
+  std::lock_guard lock(r.mu);
+  for (auto& [recorder, texts] : r.missed) texts.push_back(text);
+}
+
 }  // namespace
 
 std::string tr(const std::string& text) {
   if (!hebrew_interface()) return text;
   auto hebrew = hebrew_text(text);
-  return hebrew ? std::string(*hebrew) : text;
+  if (!hebrew) {
+    record_miss(text);
+    return text;
+  }
+  return std::string(*hebrew);
+}
+
+TrMisses::TrMisses() {
+  auto& r = recorders();
+  std::lock_guard lock(r.mu);
+  r.missed[this];
+}
+
+TrMisses::~TrMisses() {
+  auto& r = recorders();
+  std::lock_guard lock(r.mu);
+  r.missed.erase(this);
+}
+
+std::vector<std::string> TrMisses::texts() const {
+  auto& r = recorders();
+  std::lock_guard lock(r.mu);
+  return r.missed.at(this);
 }
 
 bool rtl() { return hebrew_interface(); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -19,6 +20,18 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 2> LA
 // interface language is Hebrew and the table has one; otherwise the text unchanged. Any
 // thread; the language is read at every call.
 std::string tr(const std::string& text);
+
+// While one lives, every text that tr was asked for in the Hebrew interface and that the
+// Hebrew table lacks is kept, in order: a window's Hebrew test finds a text left in English
+// with it. Any thread.
+class TrMisses {
+ public:
+  TrMisses();
+  ~TrMisses();
+  TrMisses(const TrMisses&) = delete;
+  TrMisses& operator=(const TrMisses&) = delete;
+  std::vector<std::string> texts() const;
+};
 
 // The interface runs right to left: the settings' language is Hebrew. Any thread.
 bool rtl();

@@ -83,7 +83,7 @@ void _follow_keyboard(const std::shared_ptr<platform::TextField>& field,
   field->alignment = alignment;
   platform::StyledText shown;
   // Callers pass only keys of the Hebrew table; one missing shows its English.
-  shown.text = hebrew ? std::string(hebrew_text(placeholder).value_or(placeholder)) : placeholder;
+  shown.text = text_in(placeholder, hebrew);
   shown.color = PLACEHOLDER_GREY;
   shown.font = {PLACEHOLDER_SIZE, "regular"};
   shown.alignment = alignment;
