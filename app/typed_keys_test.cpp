@@ -2,7 +2,10 @@
 // the focused field's text when they run out.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "build_paths.h"
+#include "base/files.h"
 #include "base/process.h"
 #include "base/text.h"
 #include "testing/temp_home.h"
@@ -30,6 +33,25 @@ TEST_F(TypedKeys, KeysTypeThroughTheCurrentInputSource) {
   // Backspace deletes; Ctrl-Space switches to the Hebrew layout, whose keys type Hebrew.
   EXPECT_EQ(field_after(std::string("Hi\x7Fo ") + '\0' + "akuo"),
             "Ho \u05E9\u05DC\u05D5\u05DD");
+}
+
+TEST_F(TypedKeys, CtrlPWritesAPictureOfEachOpenWindowAndNamesIt) {
+  const auto sim = home.path() / "sim";
+  base::ProcessOptions o;
+  o.argv = {ORVESSA};
+  o.env_set["HOME"] = home.path().string();
+  o.env_set["KELBRIN_SIM_DIR"] = sim.string();
+  auto r = base::run_process(o, "Hi\x10", 60);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> named;
+  for (const auto& line : base::text::split(r.out, "\n"))
+    if (line.starts_with("Picture: ")) named.push_back(line.substr(9));
+  ASSERT_FALSE(named.empty()) << r.out;
+  for (const auto& path : named) {
+    if (path == "no window is open") continue;
+    EXPECT_EQ(std::filesystem::path(path).parent_path(), sim / "pictures");
+    EXPECT_EQ(base::files::read(path).value_or("").substr(1, 3), "PNG") << path;
+  }
 }
 
 struct Typing {

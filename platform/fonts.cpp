@@ -27,6 +27,7 @@ PangoWeight weight_of(const std::string& weight) {
 // measurement holds the lock.
 struct Measurer {
   std::mutex mu;
+  PangoFontMap* map = nullptr;
   PangoContext* context = nullptr;
   PangoLayout* layout = nullptr;
 
@@ -35,21 +36,17 @@ struct Measurer {
     const auto file = (base::resources_dir() / "fonts" / "fonts.conf").string();
     FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(file.c_str()), FcTrue);
     FcConfigBuildFonts(config);
-    PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
     FcConfigDestroy(config);
     // Points: 72 to the inch, as AppKit's coordinates are.
     pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), 72);
     context = pango_font_map_create_context(map);
-    g_object_unref(map);
     layout = pango_layout_new(context);
   }
 
   void set(const std::string& text, const Font& font) {
-    PangoFontDescription* desc = pango_font_description_new();
-    pango_font_description_set_family(desc, "system-ui");
-    pango_font_description_set_absolute_size(desc, font.size * PANGO_SCALE);
-    pango_font_description_set_weight(desc, weight_of(font.weight));
+    PangoFontDescription* desc = description_of(font);
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);
     pango_layout_set_text(layout, text.data(), int(text.size()));
@@ -69,6 +66,32 @@ Measurer& measurer() {
 }
 
 }  // namespace
+
+PangoFontDescription* description_of(const Font& font) {
+  PangoFontDescription* desc = pango_font_description_new();
+  pango_font_description_set_family(desc, "system-ui");
+  pango_font_description_set_absolute_size(desc, font.size * PANGO_SCALE);
+  pango_font_description_set_weight(desc, weight_of(font.weight));
+  if (font.italic) pango_font_description_set_style(desc, PANGO_STYLE_ITALIC);
+  return desc;
+}
+
+void with_layout(cairo_t* cr, const std::function<void(PangoLayout*)>& use) {
+  auto& m = measurer();
+  std::lock_guard lock(m.mu);
+  PangoContext* context = pango_font_map_create_context(m.map);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  pango_cairo_update_context(cr, context);
+  pango_cairo_context_set_font_options(context, options);
+  cairo_font_options_destroy(options);
+  PangoLayout* layout = pango_layout_new(context);
+  use(layout);
+  g_object_unref(layout);
+  g_object_unref(context);
+}
 
 double width(const std::string& text, const Font& font) {
   auto& m = measurer();

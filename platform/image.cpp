@@ -1,5 +1,7 @@
 #include "platform/image.h"
 
+#include "platform/image_cairo.h"
+
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -44,26 +46,7 @@ std::shared_ptr<Image> image_of(GdkPixbuf* pixbuf) {
   return image;
 }
 
-// Straight RGBA to cairo's premultiplied native-endian ARGB, and back.
-cairo_surface_t* surface_of(const ImageRep& rep) {
-  cairo_surface_t* s =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rep.pixels_wide, rep.pixels_high);
-  cairo_surface_flush(s);
-  unsigned char* data = cairo_image_surface_get_data(s);
-  int stride = cairo_image_surface_get_stride(s);
-  for (int y = 0; y < rep.pixels_high; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * stride);
-    for (int x = 0; x < rep.pixels_wide; ++x) {
-      const std::uint8_t* p = &rep.rgba[(std::size_t(y) * rep.pixels_wide + x) * 4];
-      std::uint32_t a = p[3];
-      auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-      row[x] = (a << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
-    }
-  }
-  cairo_surface_mark_dirty(s);
-  return s;
-}
-
+// Cairo's premultiplied native-endian ARGB back to straight RGBA.
 void read_surface(cairo_surface_t* s, ImageRep& rep) {
   cairo_surface_flush(s);
   const unsigned char* data = cairo_image_surface_get_data(s);
@@ -88,6 +71,32 @@ cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned i
 }
 
 }  // namespace
+
+// Straight RGBA to cairo's premultiplied native-endian ARGB.
+cairo_surface_t* surface_of(const ImageRep& rep) {
+  cairo_surface_t* s =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rep.pixels_wide, rep.pixels_high);
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < rep.pixels_high; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * stride);
+    for (int x = 0; x < rep.pixels_wide; ++x) {
+      const std::uint8_t* p = &rep.rgba[(std::size_t(y) * rep.pixels_wide + x) * 4];
+      std::uint32_t a = p[3];
+      auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+      row[x] = (a << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
+    }
+  }
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+std::string png_of(cairo_surface_t* surface) {
+  std::string out;
+  cairo_surface_write_to_png_stream(surface, append_bytes, &out);
+  return out;
+}
 
 std::shared_ptr<Image> Image::from_file(const std::string& path) {
   return image_of(gdk_pixbuf_new_from_file(path.c_str(), nullptr));
@@ -157,8 +166,7 @@ void Bitmap::draw(const Image& image) {
 
 std::string Bitmap::png() const {
   cairo_surface_t* s = surface_of(rep_);
-  std::string out;
-  cairo_surface_write_to_png_stream(s, append_bytes, &out);
+  std::string out = png_of(s);
   cairo_surface_destroy(s);
   return out;
 }

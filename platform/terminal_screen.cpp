@@ -20,8 +20,10 @@
 #include "platform/panel.h"
 #include "platform/quartz_events.h"
 #include "platform/run_loop.h"
+#include "platform/sim_dir.h"
 #include "platform/spell_checker.h"
 #include "platform/status_item.h"
+#include "platform/window_picture.h"
 #include "platform/window_screen.h"
 #include "platform/workspace.h"
 
@@ -34,7 +36,7 @@ using namespace std::chrono_literals;
 constexpr const char* HEBREW_LAYOUT = "com.apple.keylayout.Hebrew";
 constexpr const char* KEY_HELP =
     "Type as on a US keyboard.  Ctrl-Z: \u2318Z   Ctrl-Space: English \u21C4 Hebrew   "
-    "Alt-1..9: a window's button   Ctrl-C or Ctrl-D: quit";
+    "Alt-1..9: a window's button   Ctrl-P: pictures of the windows   Ctrl-C or Ctrl-D: quit";
 
 // F1 to F8: a modifier tapped twice, left then right Shift, Control, Option and Command.
 struct FunctionKey {
@@ -48,6 +50,10 @@ constexpr FunctionKey FUNCTION_KEYS[] = {
     {"\x1b[15~", "Left Option", 58},  {"\x1b[17~", "Right Option", 61},
     {"\x1b[18~", "Left Command", 55}, {"\x1b[19~", "Right Command", 54},
 };
+
+// What the last Ctrl-P wrote, for the screen.
+std::mutex pictures_mu;
+std::string pictures_written;
 
 std::mutex help_mu;
 std::function<std::string(int)> function_key_help;
@@ -151,6 +157,10 @@ std::string draw() {
   for (const auto& alert : sim::shown_alerts())
     out += "\r\nNotice: " + alert.message_text + " \u2014 " + alert.informative_text + "\r\n";
   out += terminal::draw_windows();
+  {
+    std::lock_guard lock(pictures_mu);
+    if (!pictures_written.empty()) out += "\r\n" + text::replace_all(pictures_written, "\n", "\r\n");
+  }
   out += "\r\n";
   out += KEY_HELP;
   out += "\r\n";
@@ -168,7 +178,7 @@ void write_out(const std::string& s) {
 }
 
 // One decoded key of the terminal's bytes.
-enum class Special { None, Quit, SwitchSource };
+enum class Special { None, Quit, SwitchSource, Pictures };
 
 // Enters the key that begins `bytes` at `i`, moving `i` past it.
 Special enter_key(const std::string& bytes, std::size_t& i) {
@@ -212,12 +222,23 @@ Special enter_key(const std::string& bytes, std::size_t& i) {
     quartz::sim::key(55, false);
   } else if (c == 0x00) {
     return Special::SwitchSource;
+  } else if (c == 0x10) {  // Ctrl-P
+    return Special::Pictures;
   } else if (c == 0x04) {
     return Special::Quit;
   } else if (c >= 0x20 && c < 0x7F) {
     quartz::sim::type(std::string(1, char(c)));
   }
   return Special::None;
+}
+
+// A picture of each open window of the program, written into the sim folder: the lines that
+// name the files, "\n" after each. On the main thread.
+std::string write_pictures() {
+  std::string out;
+  for (const auto& path : pictures::write_window_pictures(sim_dir() / "pictures"))
+    out += "Picture: " + path.string() + "\n";
+  return out.empty() ? "Picture: no window is open\n" : out;
 }
 
 void switch_source() {
@@ -335,6 +356,12 @@ void attach_screen(std::function<void()> quit) {
       for (std::size_t i = 0; i < bytes.size() && !stop;) {
         Special s = enter_key(bytes, i);
         if (s == Special::SwitchSource) switch_source();
+        if (s == Special::Pictures)
+          main_run_loop().perform([] {
+            std::string written = write_pictures();
+            std::lock_guard lock(pictures_mu);
+            pictures_written = std::move(written);
+          });
         stop = s == Special::Quit;
       }
       if (stop) break;
@@ -363,6 +390,12 @@ void attach_pipe(std::function<void()> quit) {
       Special s = enter_key(bytes, i);
       if (s == Special::Quit) break;
       if (s == Special::SwitchSource) switch_source();
+      if (s == Special::Pictures) {
+        wait_idle(200ms, 10000ms);
+        std::promise<std::string> written;
+        main_run_loop().perform([&] { written.set_value(write_pictures()); });
+        write_out(written.get_future().get());
+      }
       quartz::sim::settle();
       if (word_end(c)) wait_idle(200ms, 10000ms);
       else std::this_thread::sleep_for(15ms);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/cursor.h"
+#include "platform/window_picture.h"
 #include "ui/interface_language.h"
 #include "ui/pictures.h"
 
@@ -24,6 +25,16 @@ constexpr int GRIP_CURSOR_POSITION = 4, GRIP_CURSOR_DIRECTIONS = 3;
 }  // namespace
 
 std::shared_ptr<ResizeGrip> ResizeGrip::make(Rect frame) {
+  // Pictures of a window draw the grip's strokes as its drawRect: does.
+  static const bool drawing = [] {
+    platform::pictures::set_view_drawing("ResizeGrip", [](const platform::View& view,
+                                                          platform::pictures::Canvas& canvas) {
+      for (const auto& [from, to] : static_cast<const ResizeGrip&>(view).strokes())
+        canvas.stroke_line(from, to, PLACEHOLDER_GREY, STROKE_WIDTH);
+    });
+    return true;
+  }();
+  (void)drawing;
   auto grip = std::shared_ptr<ResizeGrip>(new ResizeGrip);
   grip->set_frame(frame);
   return grip;
