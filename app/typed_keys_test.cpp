@@ -50,7 +50,8 @@ TEST_F(TypedKeys, CtrlPWritesAPictureOfEachOpenWindowAndNamesIt) {
   for (const auto& path : named) {
     if (path == "no window is open") continue;
     EXPECT_EQ(std::filesystem::path(path).parent_path(), sim / "pictures");
-    EXPECT_EQ(base::files::read(path).value_or("").substr(1, 3), "PNG") << path;
+    const std::string png = base::files::read(path).value_or("");
+    EXPECT_EQ(png.substr(1, 3), "PNG") << path;
   }
 }
 

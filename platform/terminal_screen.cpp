@@ -36,7 +36,8 @@ using namespace std::chrono_literals;
 constexpr const char* HEBREW_LAYOUT = "com.apple.keylayout.Hebrew";
 constexpr const char* KEY_HELP =
     "Type as on a US keyboard.  Ctrl-Z: \u2318Z   Ctrl-Space: English \u21C4 Hebrew   "
-    "Alt-1..9: a window's button   Ctrl-P: pictures of the windows   Ctrl-C or Ctrl-D: quit";
+    "Alt-1..9: a window's button   Ctrl-P: pictures of the windows   "
+    "Ctrl-C or Ctrl-D: quit";
 
 // F1 to F8: a modifier tapped twice, left then right Shift, Control, Option and Command.
 struct FunctionKey {
@@ -159,7 +160,8 @@ std::string draw() {
   out += terminal::draw_windows();
   {
     std::lock_guard lock(pictures_mu);
-    if (!pictures_written.empty()) out += "\r\n" + text::replace_all(pictures_written, "\n", "\r\n");
+    if (!pictures_written.empty())
+      out += "\r\n" + text::replace_all(pictures_written, "\n", "\r\n");
   }
   out += "\r\n";
   out += KEY_HELP;

@@ -89,7 +89,7 @@ struct Paragraph {
   bool wraps = false, truncates = false;
   double first_indent = 0, head_indent = 0, tail_indent = 0;
   std::vector<TextTab> tabs;
-  PangoAttrList* attributes = nullptr;  // taken: freed after drawing
+  PangoAttrList* attributes = nullptr;                           // taken: freed after drawing
   std::vector<std::pair<int, std::shared_ptr<Image>>> pictures;  // byte index to picture
 };
 
@@ -103,13 +103,16 @@ class Painter : public Canvas {
   void view(const View& v, Point origin) {
     if (v.hidden) return;
     const Rect f = v.frame();
-    record_.views.push_back({v.class_name(), v.identifier, {origin.x, origin.y, f.width, f.height}});
+    record_.views.push_back(
+        {v.class_name(), v.identifier, {origin.x, origin.y, f.width, f.height}});
     origin_ = origin;
     size_ = {f.width, f.height};
     cairo_save(cr_);
     layer(v);
-    if (auto drawing = drawing_of(v.class_name())) drawing(v, *this);
-    else own_content(v);
+    if (auto drawing = drawing_of(v.class_name()))
+      drawing(v, *this);
+    else
+      own_content(v);
     const bool clips = v.layer.masks_to_bounds || dynamic_cast<const ClipView*>(&v);
     if (clips) {
       rounded(cr_, origin.x, top(origin.y + f.height), f.width, f.height,
@@ -170,7 +173,8 @@ class Painter : public Canvas {
     for (const auto& g : l.sublayers) {
       const double gx = x + g.frame.x, gy = top(origin_.y + g.frame.y + g.frame.height);
       cairo_pattern_t* p = cairo_pattern_create_linear(0, gy + g.frame.height, 0, gy);
-      cairo_pattern_add_color_stop_rgba(p, 0, g.bottom.red, g.bottom.green, g.bottom.blue, g.bottom.alpha);
+      cairo_pattern_add_color_stop_rgba(p, 0, g.bottom.red, g.bottom.green, g.bottom.blue,
+                                        g.bottom.alpha);
       cairo_pattern_add_color_stop_rgba(p, 1, g.top.red, g.top.green, g.top.blue, g.top.alpha);
       cairo_set_source(cr_, p);
       rounded(cr_, gx, gy, g.frame.width, g.frame.height, g.corner_radius);
@@ -187,11 +191,16 @@ class Painter : public Canvas {
   }
 
   void own_content(const View& v) {
-    if (const auto* field = dynamic_cast<const TextField*>(&v)) text_field(*field);
-    else if (const auto* button = dynamic_cast<const Button*>(&v)) this->button(*button);
-    else if (const auto* image = dynamic_cast<const ImageView*>(&v)) picture(image->image, image->content_tint_color, {0, 0, size_.width, size_.height});
-    else if (const auto* spinner = dynamic_cast<const ProgressIndicator*>(&v)) this->spinner(*spinner);
-    else if (const auto* tv = dynamic_cast<const TextView*>(&v)) text_view(*tv);
+    if (const auto* field = dynamic_cast<const TextField*>(&v))
+      text_field(*field);
+    else if (const auto* button = dynamic_cast<const Button*>(&v))
+      this->button(*button);
+    else if (const auto* image = dynamic_cast<const ImageView*>(&v))
+      picture(image->image, image->content_tint_color, {0, 0, size_.width, size_.height});
+    else if (const auto* spinner = dynamic_cast<const ProgressIndicator*>(&v))
+      this->spinner(*spinner);
+    else if (const auto* tv = dynamic_cast<const TextView*>(&v))
+      text_view(*tv);
   }
 
   void text_field(const TextField& field) {
@@ -201,7 +210,8 @@ class Painter : public Canvas {
       if (editable_box) {
         set_color(cr_, FIELD_EDGE);
         cairo_set_line_width(cr_, 1);
-        cairo_rectangle(cr_, origin_.x + 0.5, top(origin_.y + size_.height) + 0.5, size_.width - 1, size_.height - 1);
+        cairo_rectangle(cr_, origin_.x + 0.5, top(origin_.y + size_.height) + 0.5, size_.width - 1,
+                        size_.height - 1);
         cairo_stroke(cr_);
       }
     }
@@ -240,7 +250,8 @@ class Painter : public Canvas {
       fill_rect({0, 0, size_.width, size_.height}, BUTTON_FILL, std::max(4.0, b.corner_radius));
       set_color(cr_, FIELD_EDGE);
       cairo_set_line_width(cr_, 1);
-      rounded(cr_, origin_.x + 0.5, top(origin_.y + size_.height) + 0.5, size_.width - 1, size_.height - 1, 5);
+      rounded(cr_, origin_.x + 0.5, top(origin_.y + size_.height) + 0.5, size_.width - 1,
+              size_.height - 1, 5);
       cairo_stroke(cr_);
     }
     double title_x = BUTTON_INSET;
@@ -257,7 +268,8 @@ class Painter : public Canvas {
     p.color = b.title_color.value_or(b.bordered ? Color{0, 0, 0, 1} : Color{1, 1, 1, 1});
     p.alignment = b.alignment == "left" ? TextAlignment::Left : TextAlignment::Center;
     p.truncates = true;
-    const Rect box{b.image ? title_x : BUTTON_INSET, 0, size_.width - (b.image ? title_x : BUTTON_INSET) - BUTTON_INSET, size_.height};
+    const Rect box{b.image ? title_x : BUTTON_INSET, 0,
+                   size_.width - (b.image ? title_x : BUTTON_INSET) - BUTTON_INSET, size_.height};
     lay_out(p, box, 0, true);
   }
 
@@ -270,7 +282,8 @@ class Painter : public Canvas {
       Color c = SPINNER;
       c.alpha = 0.25 + 0.75 * i / SPINNER_SPOKES;
       stroke_line({cx + std::cos(a) * r * 0.45, cy + std::sin(a) * r * 0.45},
-                  {cx + std::cos(a) * r * 0.9, cy + std::sin(a) * r * 0.9}, c, std::max(1.0, r / 6));
+                  {cx + std::cos(a) * r * 0.9, cy + std::sin(a) * r * 0.9}, c,
+                  std::max(1.0, r / 6));
     }
   }
 
@@ -284,11 +297,13 @@ class Painter : public Canvas {
       set_color(cr_, tint.value_or(SPINNER));
       cairo_set_line_width(cr_, 1);
       const double side = std::min(at.width, at.height) - 2;
-      rounded(cr_, at.x + (at.width - side) / 2, at.y + (at.height - side) / 2, side, side, side / 4);
+      rounded(cr_, at.x + (at.width - side) / 2, at.y + (at.height - side) / 2, side, side,
+              side / 4);
       cairo_stroke(cr_);
       return;
     }
-    draw_image(*rep, image->is_template ? tint.value_or(Color{0, 0, 0, 1}) : std::optional<Color>(), at);
+    draw_image(*rep, image->is_template ? tint.value_or(Color{0, 0, 0, 1}) : std::optional<Color>(),
+               at);
   }
 
   void draw_image(const ImageRep& rep, std::optional<Color> tint, Rect at) {
@@ -338,10 +353,14 @@ class Painter : public Canvas {
 
 PangoAlignment pango_alignment(TextAlignment a, bool rtl) {
   switch (a) {
-    case TextAlignment::Left: return PANGO_ALIGN_LEFT;
-    case TextAlignment::Right: return PANGO_ALIGN_RIGHT;
-    case TextAlignment::Center: return PANGO_ALIGN_CENTER;
-    default: return rtl ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
+    case TextAlignment::Left:
+      return PANGO_ALIGN_LEFT;
+    case TextAlignment::Right:
+      return PANGO_ALIGN_RIGHT;
+    case TextAlignment::Center:
+      return PANGO_ALIGN_CENTER;
+    default:
+      return rtl ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
   }
 }
 
@@ -362,15 +381,18 @@ double Painter::lay_out(Paragraph& p, Rect box, double y_down, bool centre_verti
     if (p.attributes) pango_layout_set_attributes(layout, p.attributes);
     const double width = std::max(1.0, box.width - p.head_indent - p.tail_indent);
     pango_layout_set_width(layout, int(width * PANGO_SCALE));
-    if (p.wraps) pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    else if (p.truncates) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    if (p.wraps)
+      pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    else if (p.truncates)
+      pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     pango_layout_set_alignment(layout, pango_alignment(p.alignment, rtl));
     pango_layout_set_justify(layout, p.alignment == TextAlignment::Justified);
     pango_layout_set_indent(layout, int((p.first_indent - p.head_indent) * PANGO_SCALE));
     if (!p.tabs.empty()) {
       PangoTabArray* tabs = pango_tab_array_new(int(p.tabs.size()), FALSE);
       for (std::size_t i = 0; i < p.tabs.size(); ++i)
-        pango_tab_array_set_tab(tabs, int(i), PANGO_TAB_LEFT, int(p.tabs[i].location * PANGO_SCALE));
+        pango_tab_array_set_tab(tabs, int(i), PANGO_TAB_LEFT,
+                                int(p.tabs[i].location * PANGO_SCALE));
       pango_layout_set_tabs(layout, tabs);
       pango_tab_array_free(tabs);
     }
@@ -389,8 +411,8 @@ double Painter::lay_out(Paragraph& p, Rect box, double y_down, bool centre_verti
       pango_layout_index_to_pos(layout, index, &at);
       if (const ImageRep* rep = image->best_representation())
         draw_image(*rep, std::nullopt,
-                   {x + double(std::min(at.x, at.x + at.width)) / PANGO_SCALE, y + double(at.y) / PANGO_SCALE,
-                    image->size.width, image->size.height});
+                   {x + double(std::min(at.x, at.x + at.width)) / PANGO_SCALE,
+                    y + double(at.y) / PANGO_SCALE, image->size.width, image->size.height});
     }
     // The record: each line's box, direction and characters' middles, in window coordinates.
     PangoLayoutIter* iter = pango_layout_get_iter(layout);
@@ -399,17 +421,20 @@ double Painter::lay_out(Paragraph& p, Rect box, double y_down, bool centre_verti
       PangoRectangle extent;
       pango_layout_iter_get_line_extents(iter, nullptr, &extent);
       DrawnLine drawn;
-      std::string line_text = shown.substr(std::size_t(line->start_index), std::size_t(line->length));
+      std::string line_text =
+          shown.substr(std::size_t(line->start_index), std::size_t(line->length));
       drawn.text = line_text;
       const double top_y = y + double(extent.y) / PANGO_SCALE;
       const double h = double(extent.height) / PANGO_SCALE;
-      drawn.box = {x + double(extent.x) / PANGO_SCALE, height_ - top_y - h, double(extent.width) / PANGO_SCALE, h};
+      drawn.box = {x + double(extent.x) / PANGO_SCALE, height_ - top_y - h,
+                   double(extent.width) / PANGO_SCALE, h};
       drawn.direction = line->resolved_dir == PANGO_DIRECTION_RTL ? WritingDirection::RightToLeft
                                                                   : WritingDirection::LeftToRight;
       const std::size_t characters = text::to_u32(line_text).size();
       for (std::size_t i = 0; i < characters; ++i) {
         PangoRectangle pos;
-        pango_layout_index_to_pos(layout, line->start_index + int(text::byte_offset(line_text, i)), &pos);
+        pango_layout_index_to_pos(layout, line->start_index + int(text::byte_offset(line_text, i)),
+                                  &pos);
         drawn.character_x.push_back(x + (double(pos.x) + double(pos.width) / 2) / PANGO_SCALE);
       }
       if (!line_text.empty()) record_.lines.push_back(std::move(drawn));
@@ -438,15 +463,18 @@ void style_runs(const AttributedString& s, NSRange range, const std::string& utf
       pango_font_description_free(desc);
     }
     Color fg = a.link.empty() ? a.foreground.value_or(p.color) : a.foreground.value_or(LINK);
-    add(pango_attr_foreground_new(guint16(fg.red * 65535), guint16(fg.green * 65535), guint16(fg.blue * 65535)));
+    add(pango_attr_foreground_new(guint16(fg.red * 65535), guint16(fg.green * 65535),
+                                  guint16(fg.blue * 65535)));
     add(pango_attr_foreground_alpha_new(guint16(std::max(1.0, fg.alpha * 65535))));
     if (a.background)
-      add(pango_attr_background_new(guint16(a.background->red * 65535), guint16(a.background->green * 65535),
+      add(pango_attr_background_new(guint16(a.background->red * 65535),
+                                    guint16(a.background->green * 65535),
                                     guint16(a.background->blue * 65535)));
     if (a.underline) add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
     if (a.attachment && a.attachment->image) {
       const auto& size = a.attachment->image->size;
-      PangoRectangle box{0, -int(size.height * PANGO_SCALE), int(size.width * PANGO_SCALE), int(size.height * PANGO_SCALE)};
+      PangoRectangle box{0, -int(size.height * PANGO_SCALE), int(size.width * PANGO_SCALE),
+                         int(size.height * PANGO_SCALE)};
       add(pango_attr_shape_new(&box, &box));
       p.pictures.emplace_back(int(from), a.attachment->image);
     }
@@ -484,7 +512,8 @@ void Painter::text_view(const TextView& tv) {
     }
     Paragraph p;
     p.text = body;
-    p.font = tv.typing_attributes && tv.typing_attributes->font ? *tv.typing_attributes->font : Font{};
+    p.font =
+        tv.typing_attributes && tv.typing_attributes->font ? *tv.typing_attributes->font : Font{};
     p.color = Color{0, 0, 0, 1};
     p.direction = style.base_writing_direction;
     p.alignment = style.alignment;
@@ -512,15 +541,20 @@ void Painter::text_view(const TextView& tv) {
       // tables out: a right-to-left table is built with its cells reversed.
       const double column_width = size_.width / double(cell->table->columns);
       const double left = column_width * double(cell->column);
-      box = {left + cell->padding.left, 0, column_width - cell->padding.left - cell->padding.right, size_.height};
-      auto span = std::find_if(spans.begin(), spans.end(), [&](const BlockSpan& b) { return b.block == cell; });
+      box = {left + cell->padding.left, 0, column_width - cell->padding.left - cell->padding.right,
+             size_.height};
+      auto span = std::find_if(spans.begin(), spans.end(),
+                               [&](const BlockSpan& b) { return b.block == cell; });
       const double cell_y = span == spans.end() ? row_top + cell->padding.top : span->bottom;
       const double h = lay_out(p, box, cell_y, false);
-      if (span == spans.end()) spans.push_back({cell, row_top, cell_y + h, left, column_width});
-      else span->bottom = cell_y + h;
+      if (span == spans.end())
+        spans.push_back({cell, row_top, cell_y + h, left, column_width});
+      else
+        span->bottom = cell_y + h;
       row_bottom = std::max(row_bottom, cell_y + h + cell->padding.bottom);
       for (auto& b : spans)
-        if (b.block->table.get() == row_table && b.block->row == row_number) b.bottom = std::max(b.bottom, row_bottom);
+        if (b.block->table.get() == row_table && b.block->row == row_number)
+          b.bottom = std::max(b.bottom, row_bottom);
       y = row_bottom;
       continue;
     }
@@ -530,11 +564,15 @@ void Painter::text_view(const TextView& tv) {
     }
     if (cell) {
       box = {cell->padding.left + cell->margin.left, 0,
-             size_.width - cell->padding.left - cell->padding.right - cell->margin.left - cell->margin.right, size_.height};
-      auto span = std::find_if(spans.begin(), spans.end(), [&](const BlockSpan& b) { return b.block == cell; });
+             size_.width - cell->padding.left - cell->padding.right - cell->margin.left -
+                 cell->margin.right,
+             size_.height};
+      auto span = std::find_if(spans.begin(), spans.end(),
+                               [&](const BlockSpan& b) { return b.block == cell; });
       if (span == spans.end()) {
         y += cell->margin.top + cell->padding.top;
-        spans.push_back({cell, y - cell->padding.top, y, cell->margin.left, size_.width - cell->margin.left - cell->margin.right});
+        spans.push_back({cell, y - cell->padding.top, y, cell->margin.left,
+                         size_.width - cell->margin.left - cell->margin.right});
         span = spans.end() - 1;
       }
       const double h = lay_out(p, box, y, false);
@@ -579,11 +617,13 @@ std::string file_name_of(const Window& window, int number) {
   std::string name = window.identifier.empty() ? window.title : window.identifier;
   if (name.empty()) name = window.class_name();
   std::string out;
-  for (char c : name) out += std::isalnum(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : '-';
+  for (char c : name)
+    out += std::isalnum(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : '-';
   return std::to_string(number) + "-" + out + ".png";
 }
 
-Picture paint(const View& root, Point offset, Size size, int scale, std::optional<Color> background) {
+Picture paint(const View& root, Point offset, Size size, int scale,
+              std::optional<Color> background) {
   Picture picture;
   picture.pixels_wide = std::max(1, int(std::lround(size.width * scale)));
   picture.pixels_high = std::max(1, int(std::lround(size.height * scale)));

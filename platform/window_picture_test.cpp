@@ -9,8 +9,8 @@
 #include "platform/app_driver.h"
 #include "platform/application.h"
 #include "platform/sim_desktop.h"
-#include "platform/text_view.h"
 #include "platform/test_sim_dir.h"
+#include "platform/text_view.h"
 
 namespace platform::pictures {
 namespace {
@@ -63,7 +63,8 @@ TEST_F(WindowPictures, AHebrewLineRunsRightToLeftWithLatinNamesInsideLeftToRight
   // A natural alignment puts a right-to-left line at the right edge of its field.
   EXPECT_GT(line.box.x + line.box.width, 370);
 
-  auto english = drawn(with_label("Quit Orvessa", TextAlignment::Natural, WritingDirection::Natural));
+  auto english =
+      drawn(with_label("Quit Orvessa", TextAlignment::Natural, WritingDirection::Natural));
   ASSERT_EQ(english.record.lines.size(), 1u);
   EXPECT_EQ(english.record.lines[0].direction, WritingDirection::LeftToRight);
   EXPECT_LT(english.record.lines[0].first_x(), english.record.lines[0].last_x());
@@ -91,9 +92,12 @@ TEST_F(WindowPictures, AFieldsOwnDirectionAndAlignmentPlaceItsText) {
     ASSERT_EQ(picture.record.lines.size(), 1u);
     const auto& box = picture.record.lines[0].box;
     EXPECT_EQ(picture.record.lines[0].direction, c.drawn);
-    if (c.alignment == TextAlignment::Center) EXPECT_NEAR(box.x + box.width / 2, 200, 1);
-    else if (c.at_right) EXPECT_NEAR(box.x + box.width, 378, 1);
-    else EXPECT_NEAR(box.x, 22, 1);
+    if (c.alignment == TextAlignment::Center)
+      EXPECT_NEAR(box.x + box.width / 2, 200, 1);
+    else if (c.at_right)
+      EXPECT_NEAR(box.x + box.width, 378, 1);
+    else
+      EXPECT_NEAR(box.x, 22, 1);
   }
 }
 
@@ -150,7 +154,8 @@ TEST_F(WindowPictures, EachParagraphOfATextViewTakesItsOwnDirection) {
     TextAttributes rtl;
     rtl.paragraph_style = right;
     AttributedString s("First an English paragraph\n");
-    s.append("\u05D5\u05D0\u05D6 \u05E4\u05E1\u05E7\u05D4 \u05D1\u05E2\u05D1\u05E8\u05D9\u05EA\n", rtl);
+    s.append("\u05D5\u05D0\u05D6 \u05E4\u05E1\u05E7\u05D4 \u05D1\u05E2\u05D1\u05E8\u05D9\u05EA\n",
+             rtl);
     // A table of two cells with borders, in one row.
     auto table = std::make_shared<TextTable>();
     table->columns = 2;

@@ -1,10 +1,10 @@
 #include "ui/hebrew.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
@@ -49,7 +49,8 @@ bool holds_name(std::string_view text, std::string_view name) {
   auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
   for (auto at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
     const auto end = at + name.size();
-    if ((at == 0 || !letter(text[at - 1])) && (end == text.size() || !letter(text[end]))) return true;
+    if ((at == 0 || !letter(text[at - 1])) && (end == text.size() || !letter(text[end])))
+      return true;
   }
   return false;
 }
@@ -64,13 +65,15 @@ bool has_hebrew_letter(std::string_view text) {
 const std::set<std::string_view> NAMES_ONLY{"WhatsApp", "MCP", "MCP\u2026", "AI", "URL"};
 
 // The names that stay in Latin letters, and the key symbols, wherever a key holds them.
-constexpr std::string_view KEPT_NAMES[] = {"Orvessa", "macOS", "Apple Intelligence", "Chrome",
-                                            "VS Code", "WhatsApp", "Claude", "OpenAI", "MCP",
-                                            "Shift", "Control", "Option", "Command"};
-constexpr std::string_view KEY_SYMBOLS[] = {"\u2318", "\u2325", "\u2303", "\u21E7", "\u21A9",
-                                             "\u21E5", "\u232B", "\u21C4", "\U0001F310"};
-constexpr std::string_view SNIPPET_TOKENS[] = {"{date}", "{time}", "{day}", "{clipboard}",
-                                                "{cursor}", "{field:Name}"};
+constexpr std::string_view KEPT_NAMES[] = {"Orvessa", "macOS",   "Apple Intelligence",
+                                           "Chrome",  "VS Code", "WhatsApp",
+                                           "Claude",  "OpenAI",  "MCP",
+                                           "Shift",   "Control", "Option",
+                                           "Command"};
+constexpr std::string_view KEY_SYMBOLS[] = {"\u2318", "\u2325", "\u2303", "\u21E7",    "\u21A9",
+                                            "\u21E5", "\u232B", "\u21C4", "\U0001F310"};
+constexpr std::string_view SNIPPET_TOKENS[] = {"{date}",      "{time}",   "{day}",
+                                               "{clipboard}", "{cursor}", "{field:Name}"};
 
 class HebrewTable : public ::testing::TempHomeTest {};
 
@@ -128,8 +131,10 @@ TEST_F(HebrewTable, EveryTextKeepsWhatItsCallerAndReaderRelyOn) {
     for (auto symbol : KEY_SYMBOLS) EXPECT_EQ(count_of(hebrew, symbol), count_of(english, symbol));
     for (auto name : KEPT_NAMES)
       if (holds_name(english, name)) EXPECT_TRUE(holds_name(hebrew, name)) << name;
-    if (NAMES_ONLY.contains(english)) EXPECT_EQ(hebrew, english);
-    else EXPECT_TRUE(has_hebrew_letter(hebrew));
+    if (NAMES_ONLY.contains(english))
+      EXPECT_EQ(hebrew, english);
+    else
+      EXPECT_TRUE(has_hebrew_letter(hebrew));
     EXPECT_EQ(count_of(hebrew, "..."), 0u);
   }
 }
@@ -137,8 +142,7 @@ TEST_F(HebrewTable, EveryTextKeepsWhatItsCallerAndReaderRelyOn) {
 // A run of two or more keys with an arrow among them ("⌃← ⌃→", "← →") turns round inside a
 // right-to-left line unless an isolate holds it.
 TEST_F(HebrewTable, IsolatesAreBalancedAndHoldEveryArrowRunOfKeys) {
-  static const base::Regex arrow_run(
-      R"re([⌘⌥⌃⇧↩⇥⌫←→↑↓](?: ?[⌘⌥⌃⇧↩⇥⌫←→↑↓])+)re");
+  static const base::Regex arrow_run(R"re([⌘⌥⌃⇧↩⇥⌫←→↑↓](?: ?[⌘⌥⌃⇧↩⇥⌫←→↑↓])+)re");
   static const base::Regex arrow(R"re([←→↑↓])re");
   for (const auto& [english, hebrew] : hebrew_entries()) {
     SCOPED_TRACE(std::string(english));
@@ -171,8 +175,8 @@ TEST_F(HebrewTable, TrLooksUpTheWholeTextOnly) {
   core::save_config({{"language", "he"}});
   TrMisses misses;
   EXPECT_EQ(tr("Version {}"), "גרסה {}");
-  const std::string unchanged[] = {"Version {} ", "Checking...", "pause", "File", "📌", "⌕",
-                                   "Hold 🌐 Fn while speaking "};
+  const std::string unchanged[] = {
+      "Version {} ", "Checking...", "pause", "File", "📌", "⌕", "Hold 🌐 Fn while speaking "};
   for (const auto& text : unchanged) EXPECT_EQ(tr(text), text);
   EXPECT_EQ(misses.texts(), std::vector<std::string>(std::begin(unchanged), std::end(unchanged)));
   core::save_config({{"language", "en"}});
@@ -209,7 +213,8 @@ std::string unescaped(std::string_view literal) {
     const char kind = literal[++i];
     if (kind == 'u' || kind == 'U') {
       const std::size_t digits = kind == 'u' ? 4 : 8;
-      const auto code = char32_t(std::stoul(std::string(literal.substr(i + 1, digits)), nullptr, 16));
+      const auto code =
+          char32_t(std::stoul(std::string(literal.substr(i + 1, digits)), nullptr, 16));
       out += base::text::from_u32(std::u32string(1, code));
       i += digits;
     } else if (kind == 'n') {
@@ -227,9 +232,11 @@ TEST_F(HebrewTable, EveryTextTheSourcesPassToTrIsAKey) {
   const std::set<std::string> without_key{"File", "📌", "⌕"};
   std::size_t seen = 0;
   for (const char* folder : {"core", "agent", "memory", "mac", "ui"}) {
-    for (const auto& entry : fs::recursive_directory_iterator(fs::path(ORVESSA_SOURCE_DIR) / folder)) {
+    for (const auto& entry :
+         fs::recursive_directory_iterator(fs::path(ORVESSA_SOURCE_DIR) / folder)) {
       const auto name = entry.path().filename().string();
-      if (name.ends_with("_test.cpp") || !(name.ends_with(".cpp") || name.ends_with(".h"))) continue;
+      if (name.ends_with("_test.cpp") || !(name.ends_with(".cpp") || name.ends_with(".h")))
+        continue;
       const std::string source = read_whole(entry.path());
       for (const auto& found : call.find_all(source)) {
         std::string text;

@@ -39,7 +39,8 @@ struct Drawn {
   std::map<std::string, Rect> laid_out;
 };
 
-class WindowGallery : public ::testing::TempHomeTest, public ::testing::WithParamInterface<const char*> {
+class WindowGallery : public ::testing::TempHomeTest,
+                      public ::testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {
     core::save_config({{"language", GetParam()}});
@@ -75,8 +76,11 @@ class WindowGallery : public ::testing::TempHomeTest, public ::testing::WithPara
     Drawn drawn;
     sim::on_main([&] {
       auto [panel, content] = _brand_panel(560, 380, tr("How to Use Orvessa"), 64);
-      _label(content, tr("Orvessa is ready"), 20, 250, 520, {22, "semibold", WHITE, true});
-      auto text = _label(content, tr("It lives in the menu bar, under the keyboard icon. Tap a key twice, quickly:"), 20, 210, 520, {15});
+      _label(content, tr("Orvessa is ready"), 20, 224, 520, {22, "semibold", WHITE, true});
+      auto text =
+          _label(content,
+                 tr("It lives in the menu bar, under the keyboard icon. Tap a key twice, quickly:"),
+                 20, 186, 520, {15});
       text->identifier = "text";
       auto ok = _brand_button(content, tr("Got it"), nullptr, {360, 24, 180, 44});
       ok->identifier = "primary";
@@ -96,9 +100,12 @@ class WindowGallery : public ::testing::TempHomeTest, public ::testing::WithPara
       auto page = _PageText::make();
       page->set_frame({0, 0, 560, 300});
       page->set_attributed_string(_markdown_page(
-          rtl() ? "## \u05E1\u05D9\u05DB\u05D5\u05DD\n\n- \u05E4\u05D2\u05D9\u05E9\u05D4 \u05E2\u05DD Orvessa\n\n"
-                  "| \u05E9\u05DD | \u05E9\u05E2\u05D4 |\n|---|---|\n| \u05D3\u05E0\u05D4 | 9:00 |\n"
-                : "## Summary\n\n- A meeting with the team\n\n| Name | Time |\n|---|---|\n| Dana | 9:00 |\n"));
+          rtl()
+              ? "## \u05E1\u05D9\u05DB\u05D5\u05DD\n\n- \u05E4\u05D2\u05D9\u05E9\u05D4 "
+                "\u05E2\u05DD Orvessa\n\n"
+                "| \u05E9\u05DD | \u05E9\u05E2\u05D4 |\n|---|---|\n| \u05D3\u05E0\u05D4 | 9:00 |\n"
+              : "## Summary\n\n- A meeting with the team\n\n| Name | Time |\n|---|---|\n| Dana | "
+                "9:00 |\n"));
       scroll->set_document_view(page);
       content->add_subview(scroll);
       auto well = _box(content, 20, 40, 560, 40, 0, INPUT_WELL);
@@ -106,8 +113,8 @@ class WindowGallery : public ::testing::TempHomeTest, public ::testing::WithPara
       auto field = _input_field(well, 560);
       mac::watch_layout();
       _follow_keyboard(field, "Message Orva\u2026");
-      _label(content, tr("\u21A9 send   hold \U0001F310 speak   \u2318N new chat   esc close"), 20, 12, 560,
-             {11, "regular", PLACEHOLDER_GREY});
+      _label(content, tr("\u21A9 send   hold \U0001F310 speak   \u2318N new chat   esc close"), 20,
+             12, 560, {11, "regular", PLACEHOLDER_GREY});
       auto spinner = ProgressIndicator::make({560, 405, 12, 12});
       spinner->identifier = "spinner";
       spinner->start_animation();
@@ -141,17 +148,21 @@ TEST_P(WindowGallery, EveryTextIsInTheInterfaceLanguageAndRunsItsWay) {
 }
 
 TEST_P(WindowGallery, TheInputFieldsPlaceholderFollowsTheKeyboard) {
-  const std::string shown = rtl() ? "\u05D4\u05D5\u05D3\u05E2\u05D4 \u05DC\u05D0\u05D5\u05E8\u05D1\u05D4\u2026"
-                                  : "Message Orva\u2026";
+  const std::string shown =
+      rtl() ? "\u05D4\u05D5\u05D3\u05E2\u05D4 \u05DC\u05D0\u05D5\u05E8\u05D1\u05D4\u2026"
+            : "Message Orva\u2026";
   const auto drawn = dark_panel();
   const auto& lines = drawn.picture.record.lines;
-  auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.text == shown; });
+  auto line =
+      std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.text == shown; });
   ASSERT_NE(line, lines.end());
   EXPECT_EQ(line->direction, rtl() ? WritingDirection::RightToLeft : WritingDirection::LeftToRight);
   const Rect well = view_named(drawn.picture, "well").frame;
   // Aligned at the well's leading edge, the right one in Hebrew.
-  if (rtl()) EXPECT_NEAR(line->box.x + line->box.width, well.x + well.width - 14, 4);
-  else EXPECT_NEAR(line->box.x, well.x + 14, 4);
+  if (rtl())
+    EXPECT_NEAR(line->box.x + line->box.width, well.x + well.width - 14, 4);
+  else
+    EXPECT_NEAR(line->box.x, well.x + 14, 4);
 }
 
 TEST_P(WindowGallery, AMirroredPanelShowsEachControlAtTheOtherSide) {
