@@ -44,7 +44,7 @@ class AppNode : public Node {
     if (name == "AXWindows") {
       Value::Array windows;
       if (!asleep())
-        for (const auto& w : window_children()) windows.emplace_back(w->element());
+        for (const auto& w : window_children(true)) windows.emplace_back(w->element());
       return {Success, std::move(windows)};
     }
     if (name == "AXFocusedWindow") {
@@ -54,12 +54,13 @@ class AppNode : public Node {
     }
     return Node::get(name);
   }
-  std::vector<std::shared_ptr<Node>> window_children() {
+  std::vector<std::shared_ptr<Node>> window_children(bool listed_only = false) {
     std::vector<std::shared_ptr<Node>> out;
     for (const auto& c : children())
-      if (is_window(*c)) out.push_back(c);
+      if (is_window(*c) && !(listed_only && unlisted.count(c.get()))) out.push_back(c);
     return out;
   }
+  std::set<const Node*> unlisted;  // windows left out of AXWindows
   // The window of the focused element, else the first window.
   std::shared_ptr<Node> focused_window() {
     for (auto n = focused.lock(); n; n = n->parent())
@@ -77,6 +78,7 @@ class AppNode : public Node {
       const bool* on = value.get<bool>();
       if (!on) return IllegalArgument;
       writes.emplace_back(name, value);
+      attributes_[name] = value;
       if (*on && name == wake_attribute) awake = true;
       return Success;
     }
@@ -202,9 +204,15 @@ Node& Node::action(const std::string& name, std::function<Error()> perform) {
   return *this;
 }
 
+Node& Node::fail(const std::string& name, Error error) {
+  failures_[name] = error;
+  return *this;
+}
+
 Element Node::element() { return Access::make(shared_from_this()); }
 
 std::pair<Error, Value> Node::get(const std::string& name) {
+  if (auto failure = failures_.find(name); failure != failures_.end()) return {failure->second, {}};
   if (name == "AXChildren") {
     Value::Array kids;
     for (auto& c : children_) kids.emplace_back(c->element());
@@ -231,6 +239,7 @@ std::pair<Error, Value> Node::get(const std::string& name) {
 }
 
 Error Node::set(const std::string& name, const Value& value) {
+  if (auto failure = failures_.find(name); failure != failures_.end()) return failure->second;
   if (!settable_.count(name)) return AttributeUnsupported;
   attributes_[name] = value;
   writes.emplace_back(name, value);
@@ -258,6 +267,40 @@ Error Node::perform(const std::string& name) {
   if (it == actions_.end()) return ActionUnsupported;
   performed.push_back(name);
   return it->second ? it->second() : Success;
+}
+
+// ---- Window
+
+std::shared_ptr<Window> Window::make(const std::string& title, Rect frame) {
+  auto w = std::shared_ptr<Window>(new Window);
+  w->attr("AXRole", "AXWindow").attr("AXTitle", title);
+  w->frame(frame.x, frame.y, frame.width, frame.height);
+  w->settable("AXPosition").settable("AXSize");
+  return w;
+}
+
+Rect Window::current_frame() const {
+  Rect r;
+  if (auto p = attributes_.find("AXPosition"); p != attributes_.end() && p->second.get<Point>())
+    r.x = p->second.get<Point>()->x, r.y = p->second.get<Point>()->y;
+  if (auto s = attributes_.find("AXSize"); s != attributes_.end() && s->second.get<Size>())
+    r.width = s->second.get<Size>()->width, r.height = s->second.get<Size>()->height;
+  return r;
+}
+
+Error Window::set(const std::string& name, const Value& value) {
+  if (name == "AXSize" && largest && value.get<Size>()) {
+    Size s = *value.get<Size>();
+    s.width = std::min(s.width, largest->width);
+    s.height = std::min(s.height, largest->height);
+    return Node::set(name, s);
+  }
+  if (name == "AXPosition" && moves_off > 0 && value.get<Point>()) {
+    --moves_off;
+    Point p = *value.get<Point>();
+    return Node::set(name, Point{p.x + off_by, p.y + off_by});
+  }
+  return Node::set(name, value);
 }
 
 // ---- TextField
@@ -440,6 +483,11 @@ void attach(pid_t pid, const std::shared_ptr<Node>& child) {
   app_locked(pid)->add(child);
 }
 
+void leave_out_of_windows(pid_t pid, const std::shared_ptr<Node>& window) {
+  std::lock_guard lock(desktop().mu);
+  app_locked(pid)->unlisted.insert(window.get());
+}
+
 void focus(pid_t pid, const std::shared_ptr<Node>& node) {
   std::lock_guard lock(desktop().mu);
   app_locked(pid)->focused = node;
@@ -521,8 +569,22 @@ Element create_application(pid_t pid) { return Access::make(sim::application(pid
 
 Element create_system_wide() { return Access::make(desktop().system_wide); }
 
+namespace {
+
+// Whether the element lies inside an application whose tree has not been built yet.
+bool in_unbuilt_tree(const sim::Node& n) {
+  auto app = desktop().apps.find(n.pid);
+  return app != desktop().apps.end() && app->second.get() != &n && app->second->asleep();
+}
+
+}  // namespace
+
 Error copy_attribute_value(const Element& element, std::string_view attribute, Value& out) {
   return call(element, [&](sim::Node& n) {
+    if (attribute == "AXChildren" && in_unbuilt_tree(n)) {
+      out = Value::Array{};
+      return Success;
+    }
     auto [e, v] = n.get(std::string(attribute));
     if (e == Success) out = std::move(v);
     return e;
@@ -570,6 +632,9 @@ Error copy_element_at_position(const Element& element, double x, double y, Eleme
       root = sim::app_locked(front->pid).get();
     }
     sim::Node* found = hit(*root, x, y);
+    // An application that has not built its tree answers with the window under the point.
+    while (found && found->parent() && found->parent().get() != root && in_unbuilt_tree(*found))
+      found = found->parent().get();
     if (!found) return NoValue;
     out = found->element();
     return Success;

@@ -43,6 +43,8 @@ class Node : public std::enable_shared_from_this<Node> {
   Node& parameterized(const std::string& name, Parameterized handler);
   // An action and what performing it does (nothing by default).
   Node& action(const std::string& name, std::function<Error()> perform = nullptr);
+  // Reading or setting the attribute fails with this error, as a busy or odd application's does.
+  Node& fail(const std::string& name, Error error);
 
   // An element whose window closed: every call on it fails with InvalidUIElement.
   bool stale = false;
@@ -68,6 +70,7 @@ class Node : public std::enable_shared_from_this<Node> {
   std::set<std::string> settable_;
   std::map<std::string, Parameterized> parameterized_;
   std::map<std::string, std::function<Error()>> actions_;
+  std::map<std::string, Error> failures_;
 
  private:
   std::weak_ptr<Node> parent_;
@@ -121,12 +124,34 @@ class TextField : public Node {
   Range selection_;
 };
 
+// A window the program can move and resize through AXPosition and AXSize, as most windows
+// allow. Knobs for the ways applications answer a frame asked of them.
+class Window : public Node {
+ public:
+  static std::shared_ptr<Window> make(const std::string& title, Rect frame);
+
+  Rect current_frame() const;
+  // Sizes beyond this are cut to it (a window with a largest size of its own).
+  std::optional<Size> largest;
+  // The next `moves_off` position changes land `off_by` points right and down of the point asked.
+  int moves_off = 0;
+  double off_by = 3;
+
+  Error set(const std::string& name, const Value& value) override;
+
+ protected:
+  Window() = default;
+};
+
 // The simulated desktop's accessibility side.
 void reset();
 // The application element's node for a pid (made on first use, role AXApplication).
 std::shared_ptr<Node> application(pid_t pid);
 // Hangs a tree under the application: a window with its elements, say.
 void attach(pid_t pid, const std::shared_ptr<Node>& child);
+// A window the application leaves out of its AXWindows, though it may be focused or main
+// (some Electron applications do).
+void leave_out_of_windows(pid_t pid, const std::shared_ptr<Node>& window);
 // The element with the keyboard focus in that application (none: no focused element).
 void focus(pid_t pid, const std::shared_ptr<Node>& node);
 std::shared_ptr<Node> focused(pid_t pid);

@@ -120,6 +120,56 @@ pid_t show_banners(const std::vector<Banner>& banners) {
   return pid;
 }
 
+namespace {
+
+// The check mark menus draw beside a chosen item.
+constexpr const char* CHECK_MARK = "\u2713";
+
+void add_menu(const NodePtr& holder, const std::vector<MenuEntry>& entries) {
+  auto menu = holder->add(Node::make("AXMenu"));
+  for (const auto& entry : entries) {
+    auto item = menu->add(Node::make("AXMenuItem"));
+    item->attr("AXTitle", entry.title).attr("AXEnabled", entry.enabled);
+    if (!entry.identifier.empty()) item->attr("AXIdentifier", entry.identifier);
+    item->attr("AXMenuItemMarkChar", entry.checked ? Value(CHECK_MARK) : Value());
+    std::weak_ptr<Node> weak = item;
+    item->action("AXPress", [weak, checkable = entry.checkable, press = entry.on_press] {
+      auto self = weak.lock();
+      if (self && checkable) {
+        auto [e, mark] = self->get("AXMenuItemMarkChar");
+        self->attr("AXMenuItemMarkChar", e == Success ? Value() : Value(CHECK_MARK));
+      }
+      if (press) press();
+      return Success;
+    });
+    if (!entry.items.empty()) add_menu(item, entry.items);
+  }
+}
+
+}  // namespace
+
+NodePtr attach_menu_bar(pid_t pid, const std::vector<MenuEntry>& menus) {
+  auto bar = Node::make("AXMenuBar");
+  std::lock_guard lock(tree_lock());
+  for (const auto& entry : menus) {
+    auto item = bar->add(Node::make("AXMenuBarItem"));
+    item->attr("AXTitle", entry.title).attr("AXEnabled", entry.enabled);
+    add_menu(item, entry.items);
+  }
+  application(pid)->attr("AXMenuBar", bar->element());
+  attach(pid, bar);
+  return bar;
+}
+
+NodePtr titled(const NodePtr& root, const std::string& title) {
+  std::lock_guard lock(tree_lock());
+  auto [e, value] = root->get("AXTitle");
+  if (e == Success && value.get<std::string>() && *value.get<std::string>() == title) return root;
+  for (const auto& child : root->children())
+    if (auto found = titled(child, title)) return found;
+  return nullptr;
+}
+
 pid_t show_live_activities(const std::vector<LiveActivity>& activities) {
   const pid_t pid = running("com.apple.MenuBarAgent", "MenuBarAgent");
   auto bar = Node::make("AXMenuBar");

@@ -5,6 +5,7 @@
 // WhatsApp's message lists, Notification Center's banners and the menu bar's Live Activities.
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,22 @@ NodePtr comments_frame();
 
 // Builds under the lock and hangs the window under the application; gives the window.
 NodePtr attach_window(pid_t pid, const NodePtr& window);
+
+// ---- An application's menu bar: menu-bar items holding a menu of items, items holding a menu
+// of their own. Each item takes AXPress; a checkable one toggles its check mark when pressed.
+struct MenuEntry {
+  std::string title;
+  std::vector<MenuEntry> items;  // a submenu
+  std::string identifier;        // AXIdentifier, the action the item sends; may be empty
+  bool enabled = true;
+  bool checkable = false;
+  bool checked = false;
+  std::function<void()> on_press{};
+};
+// Hangs the menu bar of these menus under the application, as its AXMenuBar; gives the bar.
+NodePtr attach_menu_bar(pid_t pid, const std::vector<MenuEntry>& menus);
+// The first element below root (root included) whose AXTitle is the title.
+NodePtr titled(const NodePtr& root, const std::string& title);
 
 // ---- Slack: one row of a channel's message list.
 struct SlackMessage {

@@ -73,6 +73,9 @@ struct Router {
   // which the first look then takes as the last use.
   std::optional<double> last_input;
   std::vector<Event> delivered;
+  std::vector<Event> clicks;
+  std::vector<std::pair<double, double>> warps;
+  bool associated = true;
   std::vector<std::string> actions;
   std::vector<std::function<void(const Event&)>> observers;
 };
@@ -103,6 +106,25 @@ std::string chord_label(const Event& e) {
   return label;
 }
 
+constexpr int LEFT_ARROW = 123;
+
+// Whether the unit before `at` ends a character outside the Basic Multilingual Plane.
+bool pair_before(const std::u16string& text, long at) {
+  return at >= 2 && text[at - 1] >= 0xDC00 && text[at - 1] <= 0xDFFF && text[at - 2] >= 0xD800 &&
+         text[at - 2] <= 0xDBFF;
+}
+
+// Left Arrow in a text field: a selection collapses to its start, else the caret steps back
+// one character.
+void caret_left_in(pid_t pid) {
+  auto field = std::dynamic_pointer_cast<ax::sim::TextField>(ax::sim::focused(pid));
+  if (!field) return;
+  std::lock_guard tree(ax::sim::tree_lock());
+  auto [start, length] = field->selection();
+  if (length == 0 && start > 0) start -= pair_before(field->units(), start) ? 2 : 1;
+  field->select(start, 0);
+}
+
 // What the front application does with a key-down: its focused text field takes the text,
 // Delete erases before the caret (or the selection), Return sends, Shift-Return breaks the line.
 void apply(const Event& e, Router& r) {
@@ -124,6 +146,10 @@ void apply(const Event& e, Router& r) {
     const bool copy = e.keycode == 8 && (e.flags & MODIFIERS) == FlagMaskCommand;
     std::lock_guard lock(r.mu);
     r.actions.push_back(copy ? "copy" : "shortcut " + chord_label(e));
+    return;
+  }
+  if (e.keycode == LEFT_ARROW) {
+    caret_left_in(front->pid);
     return;
   }
   std::u16string insert;
@@ -149,9 +175,7 @@ void apply(const Event& e, Router& r) {
   auto [start, length] = field->selection();
   if (erase && length == 0 && start > 0) {
     // A character outside the Basic Multilingual Plane goes as a whole.
-    const bool pair = start >= 2 && text[start - 1] >= 0xDC00 && text[start - 1] <= 0xDFFF &&
-                      text[start - 2] >= 0xD800 && text[start - 2] <= 0xDBFF;
-    const long n = pair ? 2 : 1;
+    const long n = pair_before(text, start) ? 2 : 1;
     start -= n;
     length = n;
   }
@@ -181,7 +205,13 @@ void route(Item item, Router& r) {
     e = tap->callback(*tap, e->type, e);
     if (!e) return;
   }
-  if (e->type != KeyDown && e->type != KeyUp) return;
+  if (e->type != KeyDown && e->type != KeyUp) {
+    if (e->type != FlagsChanged) {
+      std::lock_guard lock(r.mu);
+      r.clicks.push_back(*e);
+    }
+    return;
+  }
   apply(*e, r);
   std::vector<std::function<void(const Event&)>> observers;
   {
@@ -297,6 +327,20 @@ double seconds_since_last_input() {
   return now - *r.last_input;
 }
 
+void warp_mouse_cursor_position(double x, double y) {
+  Router& r = router();
+  std::lock_guard lock(r.mu);
+  r.pointer = {x, y};
+  r.warps.emplace_back(x, y);
+  r.associated = false;
+}
+
+void associate_mouse_and_cursor(bool connected) {
+  Router& r = router();
+  std::lock_guard lock(r.mu);
+  r.associated = connected;
+}
+
 namespace sim {
 
 void reset() {
@@ -318,6 +362,9 @@ void reset() {
   r.pointer = {0, 0};
   r.last_input.reset();
   r.delivered.clear();
+  r.clicks.clear();
+  r.warps.clear();
+  r.associated = true;
   r.actions.clear();
   r.observers.clear();
 }
@@ -401,6 +448,24 @@ std::vector<Event> delivered() {
   Router& r = router();
   std::lock_guard lock(r.mu);
   return r.delivered;
+}
+
+std::vector<Event> clicks_delivered() {
+  Router& r = router();
+  std::lock_guard lock(r.mu);
+  return r.clicks;
+}
+
+std::vector<std::pair<double, double>> warps() {
+  Router& r = router();
+  std::lock_guard lock(r.mu);
+  return r.warps;
+}
+
+bool mouse_associated() {
+  Router& r = router();
+  std::lock_guard lock(r.mu);
+  return r.associated;
 }
 
 std::vector<std::string> actions() {

@@ -95,6 +95,10 @@ std::pair<double, double> mouse_location();
 // CGEventSourceSecondsSinceLastEventType(kCGEventSourceStateHIDSystemState,
 // kCGAnyInputEventType): the seconds since the keyboard or the mouse was last used.
 double seconds_since_last_input();
+// CGWarpMouseCursorPosition: the pointer jumps there without an event; the mouse stays apart
+// from it until associate_mouse_and_cursor(true) (CGAssociateMouseAndMouseCursorPosition).
+void warp_mouse_cursor_position(double x, double y);
+void associate_mouse_and_cursor(bool connected);
 
 namespace sim {
 
@@ -122,6 +126,11 @@ void settle();
 void on_delivery(std::function<void(const Event&)> observer);
 // Every key event the applications received, in order.
 std::vector<Event> delivered();
+// Every mouse button event the applications received, in order.
+std::vector<Event> clicks_delivered();
+// Where the pointer was warped to, in order, and whether the mouse drives it now.
+std::vector<std::pair<double, double>> warps();
+bool mouse_associated();
 // The front application's actions for keys the typing model does not put into text: "send"
 // (Return), "copy" (Command-C) and "shortcut ⌃A" style entries for other chords.
 std::vector<std::string> actions();
