@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "mac/ax.h"
+#include "mac/front_chat.h"
 #include "platform/pasteboard.h"
 #include "platform/quartz_events.h"
 #include "platform/workspace.h"
@@ -40,21 +41,6 @@ std::string number_text(double value) {
   text.erase(text.find_last_not_of('0') + 1);
   if (text.ends_with('.')) text.pop_back();
   return text;
-}
-
-// The static texts among the first elements inside a control, depth first.
-std::string inside_texts(const ax::Element& element) {
-  std::vector<std::string> texts;
-  bool root = true;
-  detail::_walk(element, INSIDE_ELEMENTS + 1, 0, [&](const ax::Element& e, int) {
-    if (std::exchange(root, false)) return true;
-    if (detail::_ax_text(e, "AXRole") == std::optional<std::string>("AXStaticText")) {
-      std::string text = detail::_ax_label(e, "AXValue");
-      if (!text.empty()) texts.push_back(text);
-    }
-    return true;
-  });
-  return cut(base::text::join(texts, " "), INSIDE_CHARS);
 }
 
 }  // namespace
@@ -111,11 +97,15 @@ std::optional<long long> AXControlAdapter::pid(const Element& element) {
 }
 
 std::string AXControlAdapter::label(const Element& element, std::string_view role) {
+  return _control_words(element, role);
+}
+
+std::string _control_words(const ax::Element& element, std::string_view role) {
   std::vector<std::string> words;
   for (const char* attribute : {"AXTitle", "AXDescription", "AXPlaceholderValue", "AXHelp"})
     words.push_back(detail::_ax_label(element, attribute));
   if (std::all_of(words.begin(), words.end(), [](const auto& w) { return w.empty(); }) && among(LABELLED_INSIDE, role))
-    words.push_back(inside_texts(element));
+    words.push_back(cut(base::text::join(detail::_screen_texts(element, INSIDE_ELEMENTS), " "), INSIDE_CHARS));
   if (among(VALUED, role) && detail::_ax_text(element, "AXSubrole") != std::optional<std::string>("AXSecureTextField")) {
     std::string shown;
     if (auto value = _ax(element, "AXValue")) {
@@ -152,6 +142,55 @@ int AXControlAdapter::set(const Element& element, std::string_view attribute, co
 memory::DesktopState AXControlAdapter::disturbance() {
   auto [x, y] = platform::quartz::mouse_location();
   return {front_pid(), std::array<double, 2>{x, y}, platform::pasteboard::change_count()};
+}
+
+std::optional<platform::RunningApplication> _running(std::string_view name) {
+  std::optional<platform::RunningApplication> found;
+  if (name.empty()) {
+    found = platform::workspace::frontmost_application();
+  } else {
+    const std::string wanted = base::text::casefold(without_marks(name));
+    std::vector<platform::RunningApplication> regular;
+    for (auto& app : platform::workspace::running_applications())
+      if (app.activation_policy == platform::ActivationPolicy::regular) regular.push_back(std::move(app));
+    auto folded = [](const platform::RunningApplication& app) {
+      return base::text::casefold(without_marks(app.localized_name));
+    };
+    auto it = std::find_if(regular.begin(), regular.end(), [&](const auto& app) { return folded(app) == wanted; });
+    if (it == regular.end())
+      it = std::find_if(regular.begin(), regular.end(),
+                        [&](const auto& app) { return folded(app).find(wanted) != std::string::npos; });
+    if (it != regular.end()) found = *it;
+  }
+  if (found && found->pid == ::getpid()) return std::nullopt;
+  return found;
+}
+
+std::optional<ax::Element> _menu_item(const ax::Element& app, std::string_view path) {
+  std::vector<std::string> steps;
+  for (const auto& part : base::text::split(base::text::replace_all(path, "\u2192", ">"), ">")) {
+    std::string step = base::text::lower(base::text::strip(part));
+    if (!step.empty()) steps.push_back(std::move(step));
+  }
+  auto bar = _ax(app, "AXMenuBar");
+  const auto* first = bar ? bar->get<ax::Element>() : nullptr;
+  std::optional<ax::Element> node;
+  if (first && *first) node = *first;
+  for (const auto& step : steps) {
+    std::vector<ax::Element> items = node ? detail::_children(*node) : std::vector<ax::Element>{};
+    // A menu-bar item or a menu item holds its menu, whose children are the items.
+    if (!items.empty() && detail::_ax_text(items.front(), "AXRole") == std::optional<std::string>("AXMenu"))
+      items = detail::_children(items.front());
+    auto title = [](const ax::Element& item) {
+      return base::text::lower(detail::_ax_text(item, "AXTitle").value_or(""));
+    };
+    auto it = std::find_if(items.begin(), items.end(), [&](const auto& item) { return title(item) == step; });
+    if (it == items.end())
+      it = std::find_if(items.begin(), items.end(), [&](const auto& item) { return title(item).starts_with(step); });
+    if (it == items.end()) return std::nullopt;
+    node = *it;
+  }
+  return node;
 }
 
 }  // namespace mac

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "memory/app_control.h"
+#include "platform/workspace.h"
 
 namespace mac {
 
@@ -40,5 +41,20 @@ class AXControlAdapter final : public memory::app_control::ControlAdapter {
   int set(const Element& element, std::string_view attribute, const Value& value) override;
   memory::DesktopState disturbance() override;
 };
+
+// The words of a control as its numbered line shows them: its title, description, placeholder
+// and help; for a bare link, cell or button the texts inside it; for a control that holds a
+// value (never a password box) "value: " and the value. Each once, joined by " · ".
+std::string _control_words(const platform::ax::Element& element, std::string_view role);
+
+// The running application called `name` (whole, else a part of its name, ignoring case, among
+// those in the Dock), or the front one for an empty name; none when there is none or it is this
+// program, whose own windows are never walked from a background thread.
+std::optional<platform::RunningApplication> _running(std::string_view name);
+
+// The menu item at a path such as "View > Developer > Allow JavaScript from Apple Events" (also
+// "→"), each step matching a title whole or else its beginning, ignoring case; none when a
+// step matches nothing.
+std::optional<platform::ax::Element> _menu_item(const platform::ax::Element& app, std::string_view path);
 
 }  // namespace mac

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "base/text.h"
+#include "mac/ax.h"
+#include "mac/backend.h"
 #include "mac/test_desktop.h"
 #include "platform/accessibility_trees.h"
 #include "platform/pasteboard.h"
@@ -440,6 +442,145 @@ TEST_F(AppControl, TheAdapterLabelsAndWindows) {
   EXPECT_FALSE(ok);
   EXPECT_TRUE(adapter->actions(checkbox->element()).empty());
   EXPECT_EQ(axsim::own_process_calls(), 0);
+}
+
+TEST_F(AppControl, OneNameStartedTwiceIsTwoProcessesByTheirStart) {
+  const pid_t first = platform::sim::launch({0, "Draftwell", "com.example.draftwell", "/Applications/Draftwell.app",
+                                             platform::ActivationPolicy::regular, 1'700'000'000.5});
+  const pid_t second = platform::sim::launch({0, "Draftwell", "com.example.draftwell",
+                                              "/Applications/Draftwell.app", platform::ActivationPolicy::regular,
+                                              1'700'000'100.25});
+  auto apps = adapter->apps();
+  ASSERT_EQ(apps.size(), 2u);
+  EXPECT_EQ(apps[0].pid, first);
+  EXPECT_EQ(apps[0].started, 1'700'000'000.5);
+  EXPECT_EQ(apps[1].pid, second);
+  EXPECT_EQ(apps[1].started, 1'700'000'100.25);
+  EXPECT_NE(memory::app_control::identity(apps[0]), memory::app_control::identity(apps[1]));
+}
+
+TEST_F(AppControl, AFocusedWindowLeftOutOfTheWindowListIsListedOnce) {
+  pid_t app = platform::sim::launch({0, "Chatter", "com.example.chatter", "/Applications/Chatter.app"});
+  auto listed = axsim::attach_window(app, axsim::window("Listed"));
+  auto hidden = axsim::attach_window(app, axsim::window("Conversation"));
+  axsim::leave_out_of_windows(app, hidden);
+  axsim::focus(app, hidden);
+  auto windows = adapter->windows(app);
+  EXPECT_EQ(windows, (std::vector<platform::ax::Element>{listed->element(), hidden->element()}));
+
+  // With none listed at all, the children that are windows stand in.
+  pid_t bare = platform::sim::launch({0, "Bare", "com.example.bare", ""});
+  auto only = axsim::attach_window(bare, axsim::window("Only"));
+  axsim::leave_out_of_windows(bare, only);
+  {
+    std::lock_guard lock(axsim::tree_lock());
+    axsim::application(bare)->fail("AXFocusedWindow", platform::ax::CannotComplete);
+  }
+  EXPECT_EQ(adapter->windows(bare), std::vector<platform::ax::Element>{only->element()});
+}
+
+TEST_F(AppControl, AFailingReadIsNeutralAndItsCodeIsKept) {
+  launch_editor();
+  {
+    std::lock_guard lock(axsim::tree_lock());
+    bold->fail("AXValue", platform::ax::CannotComplete);
+    save->action("AXPress", [] { return platform::ax::CannotComplete; });
+  }
+  EXPECT_EQ(adapter->get(bold->element(), "AXValue"), std::nullopt);
+  EXPECT_FALSE(adapter->read(bold->element(), "AXValue").first);
+  EXPECT_EQ(adapter->set(bold->element(), "AXValue", 0), platform::ax::CannotComplete);
+  EXPECT_EQ(adapter->press(save->element()), platform::ax::CannotComplete);
+  EXPECT_EQ(adapter->label(bold->element(), "AXCheckBox"), "Bold");
+  window->stale = true;
+  EXPECT_EQ(adapter->pid(window->element()), std::nullopt);
+  EXPECT_FALSE(adapter->settable(window->element(), "AXTitle"));
+}
+
+TEST_F(AppControl, MenuItemsByPathWholeTitleFirstThenBeginning) {
+  pid_t app = platform::sim::launch({0, "Browser", "com.example.browser", ""});
+  axsim::attach_menu_bar(
+      app, {{.title = "File", .items = {{.title = "New Tab"}}},
+            {.title = "View",
+             .items = {{.title = "Developer Tools"},
+                       {.title = "Developer",
+                        .items = {{.title = "View Source"},
+                                  {.title = "Allow JavaScript from Apple Events", .checkable = true}}}}}});
+  auto app_element = platform::ax::create_application(app);
+  auto title_of = [](const std::optional<platform::ax::Element>& item) {
+    return item ? detail::_ax_label(*item, "AXTitle") : std::string("(none)");
+  };
+  struct Case {
+    std::string path, title;
+  };
+  const Case cases[] = {
+      {"View > Developer > Allow JavaScript from Apple Events", "Allow JavaScript from Apple Events"},
+      {"view\u2192developer\u2192allow javascript", "Allow JavaScript from Apple Events"},
+      {"View > developer", "Developer"},  // the whole title before the earlier "Developer Tools"
+      {"View > Devel", "Developer Tools"},
+      {" > View >  > Developer > View", "View Source"},
+      {"View > Developer > Block JavaScript", "(none)"},
+      {"Edit", "(none)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(title_of(_menu_item(app_element, c.path)), c.title) << c.path;
+  // An application without a menu bar has no items.
+  pid_t bare = platform::sim::launch({0, "Bare", "com.example.bare", ""});
+  EXPECT_EQ(_menu_item(platform::ax::create_application(bare), "File"), std::nullopt);
+}
+
+TEST_F(AppControl, RunningApplicationsByNameNeverThisOne) {
+  const pid_t chrome = platform::sim::launch({0, "Google Chrome", "com.google.Chrome", ""});
+  platform::sim::launch({0, "Chrome Helper", "com.google.Chrome.helper", "", platform::ActivationPolicy::prohibited});
+  const pid_t notes = platform::sim::launch({0, "\u200ENotes", "com.apple.Notes", ""});
+  EXPECT_EQ(_running("chrome")->pid, chrome);
+  EXPECT_EQ(_running("GOOGLE CHROME")->pid, chrome);
+  EXPECT_EQ(_running("notes")->pid, notes);
+  EXPECT_EQ(_running("Safari"), std::nullopt);
+  EXPECT_EQ(_running(""), std::nullopt) << "this program is in front";
+  platform::workspace::activate(notes);
+  EXPECT_EQ(_running("")->pid, notes);
+  EXPECT_EQ(_running("Orvessa"), std::nullopt);
+}
+
+// The back end's own operations over the same kit.
+class AppControlOperations : public AppControl {
+ protected:
+  core::Backend& back_end() { return *load_backend(); }
+};
+
+TEST_F(AppControlOperations, TheOlderToolsShareOneControllerAndSpeakJson) {
+  launch_editor("Brouillon \u00e9t\u00e9");
+  const std::string seen = back_end().see_app("brouillon");
+  EXPECT_NE(seen.find("Brouillon \u00e9t\u00e9"), std::string::npos) << "non-ASCII kept: " << seen;
+  auto snapshot = base::Json::parse(seen);
+  ASSERT_EQ(snapshot["status"], "observed");
+  const long long save_number = number_of(snapshot, "button Save");
+  EXPECT_EQ(back_end().control_label(static_cast<int>(save_number)), "Save");
+  auto receipt = base::Json::parse(back_end().use_app("click", static_cast<int>(save_number)));
+  EXPECT_EQ(receipt["action"], "click");
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(back_end().control_label(static_cast<int>(save_number)), "") << "spent by the act";
+
+  axsim::set_trusted(false);
+  EXPECT_EQ(base::Json::parse(back_end().see_app("brouillon")),
+            (base::Json{{"status", "blocked"},
+                        {"reason", "Accessibility permission is missing. Enable it for Orvessa in System Settings."}}));
+}
+
+TEST_F(AppControlOperations, EachTaskHasItsControllerAndTheDesktopStateIsRead) {
+  auto first = back_end().app_control("chat-1");
+  EXPECT_EQ(back_end().app_control("chat-1"), first);
+  EXPECT_NE(back_end().app_control("chat-2"), first);
+  EXPECT_NE(std::dynamic_pointer_cast<Controller>(first), nullptr);
+
+  platform::quartz::sim::move_pointer(12, 34);
+  auto state = back_end().automation_state();
+  ASSERT_TRUE(state);
+  EXPECT_EQ((*state)["foreground"], ::getpid());
+  EXPECT_EQ((*state)["cursor"], base::Json::array({12.0, 34.0}));
+  EXPECT_TRUE((*state)["clipboard"].is_number_integer());
+  for (auto op : {core::Op::app_control, core::Op::automation_state, core::Op::see_app, core::Op::use_app,
+                  core::Op::control_label})
+    EXPECT_TRUE(back_end().offers(op)) << core::op_info(op).name;
 }
 
 }  // namespace

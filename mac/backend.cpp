@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "mac/api_key.h"
+#include "mac/ax_control_adapter.h"
 #include "mac/browser_history.h"
 #include "mac/device_state.h"
 #include "mac/event_file.h"
@@ -70,6 +71,10 @@ std::shared_ptr<MacBackend> load_backend() {
   return *kept;
 }
 
+MacBackend::MacBackend()
+    : app_adapter_(std::make_shared<AXControlAdapter>()),
+      app_controls_(std::make_shared<memory::app_control::Pool>(app_adapter_)) {}
+
 bool MacBackend::offers(Op op) const {
   static const std::set<Op> optional_offered{
       Op::rename_old_bundle, Op::after_rename, Op::single_instance, Op::full_disk_access,
@@ -91,6 +96,7 @@ bool MacBackend::offers(Op op) const {
       Op::recent_documents, Op::recent_events, Op::inbox, Op::manage_mail,
       Op::html_pdf, Op::export_document_pdf, Op::add_event,
       Op::user_active, Op::battery, Op::downloaded_since,
+      Op::app_control, Op::automation_state, Op::see_app, Op::use_app, Op::control_label,
   };
   return core::op_info(op).kind == core::OpKind::required || optional_offered.count(op) > 0;
 }
@@ -241,13 +247,13 @@ void MacBackend::do_set_combo_handler(std::function<void(const std::string&)> ha
 core::Modifiers MacBackend::do_held_modifiers() { return mac::held_modifiers(); }
 std::unique_ptr<core::HoldScope> MacBackend::do_holding() { return mac::holding(); }
 bool MacBackend::do_take_undo() { return mac::take_undo(); }
+void MacBackend::caret_left(int count) { mac::caret_left(count); }
 bool MacBackend::do_hold_enter() { return mac::take_undo(); }
 void MacBackend::listen_keys(core::KeyHandlers handlers) { mac::listen_keys(std::move(handlers)); }
 void MacBackend::listen_mouse(core::ClickHandler on_click) { mac::listen_mouse(std::move(on_click)); }
 
 // ---- Services still to come
 
-void MacBackend::caret_left(int) { throw NotAvailable("caret_left"); }
 void MacBackend::show_busy(const core::FieldRef&) { throw NotAvailable("show_busy"); }
 void MacBackend::show_selection(const std::optional<std::string>&, ActFunction, const core::Texts&,
                                 const std::optional<std::string>&) {
@@ -299,5 +305,45 @@ void MacBackend::do_add_event(const std::string& title, double start, int minute
 bool MacBackend::do_user_active() { return mac::user_active(); }
 std::optional<int> MacBackend::do_battery() { return mac::battery(); }
 core::Texts MacBackend::do_downloaded_since(double since) { return mac::downloaded_since(since); }
+
+// ---- App control
+
+namespace {
+
+// The older tools share one controller, for a core that keeps none per chat.
+constexpr const char* LEGACY_CONTROLLER = "legacy";
+
+std::string json_text(const base::Json& value) { return base::dump(value, {.ensure_ascii = false}); }
+
+}  // namespace
+
+std::shared_ptr<core::AppControl> MacBackend::do_app_control(const std::string& task_key) {
+  return app_controls_->session(task_key);
+}
+
+std::optional<base::Json> MacBackend::do_automation_state() {
+  return app_adapter_->disturbance().to_json();
+}
+
+std::string MacBackend::do_see_app(const std::string& name) {
+  try {
+    return json_text(app_controls_->session(LEGACY_CONTROLLER)->snapshot(name));
+  } catch (const memory::app_control::ControlError& e) {
+    return json_text({{"status", memory::receipt_status::BLOCKED}, {"reason", e.what()}});
+  }
+}
+
+std::string MacBackend::do_use_app(const std::string& action, int number, const std::string& text,
+                                   const std::string& app) {
+  return json_text(app_controls_->session(LEGACY_CONTROLLER)->act(action, number, text, app));
+}
+
+std::string MacBackend::do_control_label(int number) {
+  try {
+    return app_controls_->session(LEGACY_CONTROLLER)->label(number);
+  } catch (const memory::app_control::ControlError&) {
+    return {};
+  }
+}
 
 }  // namespace mac

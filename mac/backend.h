@@ -7,6 +7,11 @@
 
 #include "core/backend.h"
 
+namespace memory::app_control {
+class ControlAdapter;
+class Pool;
+}
+
 namespace mac {
 
 class MacBackend : public core::Backend {
@@ -146,9 +151,21 @@ class MacBackend : public core::Backend {
   std::optional<int> do_battery() override;
   core::Texts do_downloaded_since(double since) override;
 
+  // ---- App control
+  std::shared_ptr<core::AppControl> do_app_control(const std::string& task_key) override;
+  std::optional<base::Json> do_automation_state() override;
+  std::string do_see_app(const std::string& name) override;
+  std::string do_use_app(const std::string& action, int number, const std::string& text,
+                         const std::string& app) override;
+  std::string do_control_label(int number) override;
+
  private:
   friend std::shared_ptr<MacBackend> load_backend();
-  MacBackend() = default;
+  MacBackend();
+
+  // The one accessibility adapter and the one pool of app-control controllers, made at load.
+  std::shared_ptr<memory::app_control::ControlAdapter> app_adapter_;
+  std::shared_ptr<memory::app_control::Pool> app_controls_;
 };
 
 // Loading the module: the process's one back end, made at the first call (no thread, timer or

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/settings.h"
 #include "mac/input_sources.h"
 #include "mac/key_filter.h"
 #include "mac/key_listener.h"
@@ -31,6 +32,8 @@ class KeyDesktopTest : public DesktopTest {
     // The hooks and shortcut lists a test installs reach into its fixture, which goes now.
     reset_key_filter();
     reset_shortcuts();
+    // Settings a test saved stay cached past its temporary home otherwise.
+    core::drop_caches();
     DesktopTest::TearDown();
   }
 

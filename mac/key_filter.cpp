@@ -39,6 +39,8 @@ constexpr double SLOW_KEY = 0.030;
 constexpr double SHORTCUT_SWITCH_WAIT = 0.1;
 constexpr double TYPING_PAUSE = 0.01;  // after every ten keys
 constexpr int KEYS_PER_PAUSE = 10;
+constexpr int DELETE_KEY = 51;
+constexpr int LEFT_ARROW_KEY = 123;
 constexpr std::size_t KEY_CODES = 128;
 
 // The letter and punctuation keys a Hebrew-layout rewrite knows, by key code.
@@ -261,11 +263,16 @@ void post_key(const std::shared_ptr<q::EventSource>& source, int keycode, std::u
   }
 }
 
-void type_text(const std::shared_ptr<q::EventSource>& source, int count, const std::string& text) {
+// One key pressed `count` times, with the typing pause.
+void press_times(const std::shared_ptr<q::EventSource>& source, int keycode, int count) {
   for (int i = 1; i <= count; ++i) {
-    post_key(source, 51, 0, {});
+    post_key(source, keycode, 0, {});
     if (i % KEYS_PER_PAUSE == 0) base::clock().sleep(TYPING_PAUSE);
   }
+}
+
+void type_text(const std::shared_ptr<q::EventSource>& source, int count, const std::string& text) {
+  press_times(source, DELETE_KEY, count);
   if (text.empty()) return;
   std::string lines = base::text::replace_all(text, "\r\n", "\n");
   std::replace(lines.begin(), lines.end(), '\r', '\n');
@@ -399,6 +406,8 @@ void retype(int count, const std::string& text, bool whole) {
   if (whole && detail::_select_all()) count = 0;
   type_text(source, count, text);
 }
+
+void caret_left(int count) { press_times(q::create_source(q::EventSource::Private), LEFT_ARROW_KEY, count); }
 
 std::unique_ptr<core::HoldScope> holding() { return std::make_unique<Holding>(); }
 

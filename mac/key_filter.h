@@ -61,6 +61,8 @@ platform::quartz::EventRef intercept(platform::quartz::EventType type,
 // Types `count` Deletes, then `text`, into whatever has the keyboard focus; with `whole`, over
 // the field's whole text when it can be selected. The user's keys wait meanwhile.
 void retype(int count, const std::string& text, bool whole = false);
+// Moves the caret of whatever has the keyboard focus `count` characters left.
+void caret_left(int count);
 // Keys typed while the scope lives reach the applications after it ends, in order; nested
 // scopes replay once, at the outer end.
 std::unique_ptr<core::HoldScope> holding();

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/text.h"
 #include <fstream>
+#include <thread>
 
 #include "core/controller.h"
 #include "core/debug_log.h"
@@ -156,6 +157,47 @@ TEST_F(KeyFilterTest, RetypeTurnsALineBreakIntoOneShiftReturn) {
   EXPECT_EQ(keys[8].unicode, u"\r");
   EXPECT_EQ(field->text(), "abcx\ny");
   EXPECT_EQ(keys[0].source_pid, getpid());
+}
+
+// The system's time, noting at each pause the calling thread takes how many keys had reached
+// the application by then.
+class PauseNotingClock final : public base::Clock {
+ public:
+  explicit PauseNotingClock(std::function<std::size_t()> keys) : keys_(std::move(keys)) {}
+  double time() const override { return system_.time(); }
+  double monotonic() const override { return system_.monotonic(); }
+  bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, double deadline,
+                  const std::function<bool()>& pred) override {
+    if (std::this_thread::get_id() == owner_) pauses.emplace_back(keys_(), deadline - monotonic());
+    return system_.wait_until(lock, cv, deadline, pred);
+  }
+  std::vector<std::pair<std::size_t, double>> pauses;
+
+ private:
+  base::SystemClock system_;
+  std::function<std::size_t()> keys_;
+  std::thread::id owner_ = std::this_thread::get_id();
+};
+
+TEST_F(KeyFilterTest, CaretLeftStepsBackByCharactersPausingAfterEveryTenthPress) {
+  field->set_text("Hello \U0001F44B see you at noon, Dana!!");  // the last 25 characters from the emoji
+  auto clock = std::make_shared<PauseNotingClock>([this] { return delivered_keys().size() / 2; });
+  base::set_clock(clock);
+  caret_left(25);
+  EXPECT_EQ(field->selection(), (ax::Range{6, 0})) << "the emoji is one press though two units";
+  auto keys = delivered_keys();
+  ASSERT_EQ(keys.size(), 50u);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(keys[i].keycode, 123);
+    EXPECT_EQ(keys[i].type, i % 2 ? q::KeyUp : q::KeyDown);
+    EXPECT_EQ(keys[i].flags, 0u);
+    EXPECT_EQ(keys[i].user_data, 0) << "no marker: the filter treats them as any key";
+    EXPECT_EQ(keys[i].source_pid, getpid());
+  }
+  ASSERT_EQ(clock->pauses.size(), 2u);
+  EXPECT_EQ(clock->pauses[0].first, 10u);
+  EXPECT_EQ(clock->pauses[1].first, 20u);
+  EXPECT_NEAR(clock->pauses[0].second, 0.01, 0.001);
 }
 
 TEST_F(KeyFilterTest, RetypeOverTheWholeFieldErasesNothingByKey) {
