@@ -15,6 +15,8 @@
 #include "mac/fixes_menu.h"
 #include "mac/input_sources.h"
 #include "mac/key_filter.h"
+#include "mac/link_tap.h"
+#include "mac/window_moves.h"
 #include "platform/application.h"
 #include "platform/run_loop.h"
 #include "platform/status_item.h"
@@ -74,6 +76,8 @@ void hook_key_filter(core::TextControl& c) {
     auto chosen = detail::_menu_pick(rect, entries);
     return chosen ? std::optional<std::size_t>(std::stoul(*chosen)) : std::nullopt;
   };
+  hooks.move_window = move_window;
+  hooks.maximize_window = maximize_window;
   hooks.control = [weak = c.weak_from_this()] { return weak.lock(); };
   set_key_filter_hooks(std::move(hooks));
 }
@@ -112,6 +116,7 @@ void run_tray(core::TextControl& c) {
   watch_layout();
   _control = &c;
   hook_key_filter(c);
+  start_link_tap([] { return paused(); });
 
   _status_item = platform::new_status_item();
   _status_item->autosave_name = AUTOSAVE_NAME;
