@@ -148,7 +148,8 @@ void start_link_tap(std::function<bool()> paused) {
   auto& s = state();
   std::lock_guard lock(s.mu);
   s.paused = std::move(paused);
-  if (s.tap) return;
+  // The system makes no active tap for a program without the Accessibility permission.
+  if (s.tap || !ax::is_process_trusted()) return;
   s.tap = q::create_tap(q::mask_bit(q::LeftMouseDown) | q::mask_bit(q::LeftMouseUp), on_click);
 }
 
@@ -161,6 +162,7 @@ std::shared_ptr<q::Tap> _link_tap() {
 void reset_link_tap() {
   auto& s = state();
   std::lock_guard lock(s.mu);
+  if (s.tap) q::tap_enable(*s.tap, false);
   s.tap.reset();
   s.paused = nullptr;
   s.swallowed = false;

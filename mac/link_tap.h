@@ -25,7 +25,7 @@ std::string _link_inside(const platform::ax::Element& hit, double x, double y);
 // The installed tap, or none.
 std::shared_ptr<platform::quartz::Tap> _link_tap();
 
-// Forgets the installed tap, for a fresh simulated Mac.
+// Turns the installed tap off and forgets it, for a fresh simulated Mac.
 void reset_link_tap();
 
 }  // namespace mac

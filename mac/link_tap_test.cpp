@@ -148,6 +148,14 @@ TEST_F(LinkTap, ATapTheSystemTurnedOffIsOnAgainAndInstalledOnce) {
   ASSERT_TRUE(tap);
   start_link_tap([] { return false; });
   EXPECT_EQ(_link_tap(), tap);
+  reset_link_tap();
+  axsim::set_trusted(false);
+  start_link_tap([] { return false; });
+  EXPECT_FALSE(_link_tap()) << "no tap without the permission";
+  axsim::set_trusted(true);
+  start_link_tap([] { return false; });
+  tap = _link_tap();
+  ASSERT_TRUE(tap);
   mouse::turn_off_tap(*tap, q::TapDisabledByTimeout);
   mouse::settle();
   EXPECT_TRUE(q::tap_is_enabled(*tap));
