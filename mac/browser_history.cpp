@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <future>
 #include <stdexcept>
 #include <system_error>
 #include <unordered_map>
@@ -177,6 +178,7 @@ std::vector<Found> history_in(const fs::path& file, const std::string& browser,
     // The copy is thrown away: folding its log into it on close would only write and sync
     // pages nobody reads again.
     sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    db.exec("PRAGMA mmap_size = 268435456");
     std::string pattern = contains_pattern(query.search);
     rows = query_rows(db, query.kind == "visits" ? VISITS_SQL : DOWNLOADS_SQL,
                       {query.cutoff, pattern, pattern, std::int64_t{query.count}});
@@ -244,8 +246,11 @@ BrowserRows _browser_rows(const std::string& search, int days, int count, const 
   fs::path support = base::files::home() / "Library" / "Application Support";
 
   BrowserRows result;
-  std::unordered_map<std::string, Found> latest;
-  std::vector<std::string> order;  // keys as first found, so that equal times keep an order
+  struct Source {
+    std::string browser;
+    fs::path file;
+  };
+  std::vector<Source> sources;
   for (const auto& browser : _CHROMIUMS()) {
     std::vector<fs::path> profiles;
     try {
@@ -260,20 +265,33 @@ BrowserRows _browser_rows(const std::string& search, int days, int count, const 
     for (const auto& profile : profiles) {
       fs::path file = profile / (kind == "bookmarks" ? "Bookmarks" : "History");
       std::error_code error;
-      if (!fs::is_regular_file(file, error)) continue;
-      std::vector<Found> found;
+      if (fs::is_regular_file(file, error)) sources.push_back({browser.name, std::move(file)});
+    }
+  }
+
+  // Each profile is copied and read on a thread of its own: a heavy user's profiles are
+  // several large files, and reading them one after the other kept the answer waiting on
+  // the disk and SQLite in turn. They are merged in the listed order all the same.
+  std::vector<std::future<std::vector<Found>>> reads;
+  reads.reserve(sources.size());
+  for (const auto& source : sources)
+    reads.push_back(std::async(std::launch::async, [&source, &query] {
       try {
-        found = kind == "bookmarks" ? bookmarks_in(file, browser.name, query)
-                                    : history_in(file, browser.name, query);
+        return query.kind == "bookmarks" ? bookmarks_in(source.file, source.browser, query)
+                                         : history_in(source.file, source.browser, query);
       } catch (const std::exception& e) {
-        base::log::line(fmt::format("Could not read {}: {}", file.string(), e.what()));
-        continue;
+        base::log::line(fmt::format("Could not read {}: {}", source.file.string(), e.what()));
+        return std::vector<Found>{};
       }
-      for (auto& row : found) {
-        auto [it, added] = latest.try_emplace(row.key, row);
-        if (added) order.push_back(row.key);
-        else if (row.time > it->second.time) it->second = std::move(row);
-      }
+    }));
+
+  std::unordered_map<std::string, Found> latest;
+  std::vector<std::string> order;  // keys as first found, so that equal times keep an order
+  for (auto& read : reads) {
+    for (auto& row : read.get()) {
+      auto [it, added] = latest.try_emplace(row.key, row);
+      if (added) order.push_back(row.key);
+      else if (row.time > it->second.time) it->second = std::move(row);
     }
   }
 

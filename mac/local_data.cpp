@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <unordered_map>
 
 #include "base/clock.h"
 #include "base/files.h"
@@ -29,8 +30,11 @@ constexpr std::string_view ATTACHMENT_MARK = "\xEF\xBF\xBC";  // U+FFFC
 // The newest messages are picked by their ids alone, so that the sort handles ids and dates,
 // not every text and styled body; the joins then read only the messages picked. The picked
 // ids come out in date order, and recent_texts keeps that order whatever the join does.
+// A styled body is read only for a message without plain text, the only one that needs it.
 constexpr const char* _TEXTS_SQL = R"sql(
-SELECT message.ROWID, message.text, message.attributedBody, message.date, message.is_from_me,
+SELECT message.ROWID, message.text,
+       CASE WHEN message.text IS NULL OR message.text = '' THEN message.attributedBody END,
+       message.date, message.is_from_me,
        handle.id, chat.display_name, chat.chat_identifier
 FROM (SELECT ROWID AS id FROM message
       WHERE date > ? AND typeof(date) = 'integer'
@@ -146,6 +150,13 @@ std::vector<core::MessageRow> recent_texts(int days) {
   std::vector<core::MessageRow> texts;
   texts.reserve(rows.size());
   std::optional<ContactNames> names;
+  // A few people write most of the texts: each handle is looked up once.
+  std::unordered_map<std::string, std::string> who;
+  auto who_is = [&](const std::string& handle) -> const std::string& {
+    auto [it, added] = who.try_emplace(handle);
+    if (added) it->second = detail::_who(handle, *names);
+    return it->second;
+  };
   for (const auto& row : rows) {
     auto text = text_at(row, 1);
     auto date = integer_at(row, 3);
@@ -157,9 +168,9 @@ std::vector<core::MessageRow> recent_texts(int days) {
     std::string words = words_of(*text, row[2]);
     if (words.empty() || core::SECRETS().contains(words)) continue;
     if (!names) names = contact_names();
-    std::string person = detail::_who(*handle, *names);
+    std::string person = who_is(*handle);
     std::string channel = *display_name;
-    if (channel.empty()) channel = detail::_who(*chat_id, *names);
+    if (channel.empty()) channel = who_is(*chat_id);
     if (channel.empty()) channel = person;
     core::MessageRow message;
     message.app = "Messages";
@@ -171,8 +182,9 @@ std::vector<core::MessageRow> recent_texts(int days) {
     message.context = base::Json{{"chat", channel}};
     texts.push_back(std::move(message));
   }
-  std::stable_sort(texts.begin(), texts.end(),
-                   [](const core::MessageRow& a, const core::MessageRow& b) { return a.ts < b.ts; });
+  auto by_time = [](const core::MessageRow& a, const core::MessageRow& b) { return a.ts < b.ts; };
+  if (!std::is_sorted(texts.begin(), texts.end(), by_time))
+    std::stable_sort(texts.begin(), texts.end(), by_time);
   return texts;
 }
 
