@@ -13,7 +13,7 @@
 namespace app {
 namespace {
 
-const std::string ORVESSA = ORVESSA_BINARY_DIR "/app/Orvessa";
+const std::string ORVESSA = std::string(ORVESSA_BINARY_DIR) + "/app/Orvessa";
 
 class TypedKeys : public testing::TempHomeTest {
  protected:

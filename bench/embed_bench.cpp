@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path GEMMA_FILE = ORVESSA_SOURCE_DIR "/third_party/gemma3-tokenizer/tokenizer.json";
+const fs::path GEMMA_FILE = fs::path(ORVESSA_SOURCE_DIR) / "third_party/gemma3-tokenizer/tokenizer.json";
 
 // 1,000 chat-length messages in English and Hebrew, with digits, punctuation and an emoji now
 // and then.
@@ -80,7 +80,7 @@ class TinyModelHome {
     base::files::make_private_dir(dir);
     const memory::TokenizerFixture fixture = memory::bpe_fixture();
     base::ProcessOptions make;
-    make.argv = {"/usr/bin/python3", ORVESSA_SOURCE_DIR "/memory/testdata/make_tiny_embedder.py",
+    make.argv = {"/usr/bin/python3", std::string(ORVESSA_SOURCE_DIR) + "/memory/testdata/make_tiny_embedder.py",
                  dir.string(), std::to_string(fixture.vocab_size()), "16"};
     if (!base::run_process(make, "", 120).ok()) return;
     base::files::write_atomic(dir / "tokenizer.json", fixture.json);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "base/json.h"
 #include "base/text.h"
 #include "platform/spell_checker.h"

@@ -25,8 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string EMBED_CHILD = ORVESSA_BINARY_DIR "/memory/embed_child";
-const std::string GENERATOR = ORVESSA_SOURCE_DIR "/memory/testdata/make_tiny_embedder.py";
+const std::string EMBED_CHILD = std::string(ORVESSA_BINARY_DIR) + "/memory/embed_child";
+const std::string GENERATOR = std::string(ORVESSA_SOURCE_DIR) + "/memory/testdata/make_tiny_embedder.py";
 constexpr int WIDTH = 16;
 
 // The tiny model and the small tokenizer, made once per test run: name in the repository to

@@ -19,9 +19,9 @@ namespace fs = std::filesystem;
 using base::Json;
 using Ids = std::vector<std::int64_t>;
 
-const fs::path GEMMA_FILE = ORVESSA_SOURCE_DIR "/third_party/gemma3-tokenizer/tokenizer.json";
-const fs::path ORACLE_LIBRARY = ORVESSA_SOURCE_DIR "/third_party/hf-tokenizers/dist/tokenizers.mjs";
-const fs::path ORACLE_SCRIPT = ORVESSA_SOURCE_DIR "/memory/testdata/tokenizer_oracle.mjs";
+const fs::path GEMMA_FILE = fs::path(ORVESSA_SOURCE_DIR) / "third_party/gemma3-tokenizer/tokenizer.json";
+const fs::path ORACLE_LIBRARY = fs::path(ORVESSA_SOURCE_DIR) / "third_party/hf-tokenizers/dist/tokenizers.mjs";
+const fs::path ORACLE_SCRIPT = fs::path(ORVESSA_SOURCE_DIR) / "memory/testdata/tokenizer_oracle.mjs";
 
 // The fixture's ids of the named tokens.
 Ids ids_of(const TokenizerFixture& fixture, const std::vector<std::string>& tokens) {

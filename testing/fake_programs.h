@@ -53,7 +53,7 @@ class FakePrograms {
     base::files::write_atomic(folder_ / (name + ".json"), base::dump(script, {.ensure_ascii = false}));
     auto wrapper = folder_ / name;
     base::files::write_atomic(wrapper,
-                              "#!/bin/sh\nexec python3 '" ORVESSA_SOURCE_DIR "/testing/fake_program.py' '" +
+                              "#!/bin/sh\nexec python3 '" + std::string(ORVESSA_SOURCE_DIR) + "/testing/fake_program.py' '" +
                                   (folder_ / (name + ".json")).string() + "' \"$@\"\n",
                               0700);
     use(macosPath, wrapper.string());
