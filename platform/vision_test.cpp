@@ -33,7 +33,7 @@ TEST(OCRToolTest, ReadsThePictureItWasGiven) {
 }
 
 TEST(RecognizeTextTest, GivesEachLineOfThePictureAsOneObservation) {
-  auto receipt = decode(ORVESSA_SOURCE_DIR "/testing/pictures/receipt.png");
+  auto receipt = decode(std::string(ORVESSA_SOURCE_DIR) + "/testing/pictures/receipt.png");
   ASSERT_TRUE(receipt);
   EXPECT_EQ(recognizeText(*receipt), (std::vector<std::string>{"CORNER BAKERY", "Espresso 12.00", "TOTAL 12.00"}));
 }

@@ -79,7 +79,7 @@ TEST_F(FilesAndPhotosRun, TheModelsPhotoSearchShowsTheWrittenPicturesUnderTheRep
 TEST_F(FilesAndPhotosRun, AFileFoundByNameIsReadInParts) {
   ::testing::FakePrograms programs(runner->sim(), root / "fakes");
   programs.add("/usr/bin/mdfind",
-               {{.sh = "exec python3 '" ORVESSA_SOURCE_DIR "/testing/fake_mdfind.py' \"$@\""}});
+               {{.sh = "exec python3 '" + std::string(ORVESSA_SOURCE_DIR) + "/testing/fake_mdfind.py' \"$@\""}});
   // Short lines, so that every word lies inside the page.
   std::vector<std::string> pages;
   for (int i = 1000; i < 1300; ++i) pages.push_back("Page " + std::to_string(i) + " " + std::string(19, 'x'));

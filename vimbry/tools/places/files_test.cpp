@@ -48,7 +48,7 @@ class Files : public TestHome {
     return *fakes_;
   }
   void walkingSpotlight() {
-    fakes().add("/usr/bin/mdfind", {{.sh = "exec python3 '" ORVESSA_SOURCE_DIR "/testing/fake_mdfind.py' \"$@\""}});
+    fakes().add("/usr/bin/mdfind", {{.sh = "exec python3 '" + std::string(ORVESSA_SOURCE_DIR) + "/testing/fake_mdfind.py' \"$@\""}});
   }
   void spotlightLists(const std::vector<std::string>& paths) {
     fakes().add("/usr/bin/mdfind", {{.out = base::text::join(paths, "\n") + "\n"}});
