@@ -387,12 +387,18 @@ TEST_F(Offer, AServerThatCannotBeListedIsNotedAndLogged) {
 
 TEST_F(Offer, EscWhileListingGivesNoTools) {
   OfferAsked asked = ask("ask sleepy", "anthropic", {{"Sleepy", "sleep 30"}});
-  std::thread esc([flag = cancel] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    flag->set();
+  // The listing clears Esc as it starts, as a press before it is no answer to it: the press
+  // is repeated until the offer is back, however long a loaded machine takes to get there.
+  std::atomic<bool> back{false};
+  std::thread esc([flag = cancel, &back] {
+    while (!back) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      flag->set();
+    }
   });
   const auto start = std::chrono::steady_clock::now();
   const Offered offered = offer_tools(asked);
+  back = true;
   esc.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_TRUE(offered.note.empty());
