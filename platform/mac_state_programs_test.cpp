@@ -65,9 +65,42 @@ TEST_F(MacStatePrograms, SpotlightFindsFilesByKindAndChangeDate) {
             (Names{"a.txt", "b.pdf", "deep/f.md"}));
   EXPECT_EQ(found(R"q(kMDItemContentTypeTree == "public.text" && kMDItemFSContentChangeDate < $time.today(-5))q"),
             Names{"old.txt"});
+  // Last used is the access time; a type may be given bare, as the file tools give it.
+  const std::filesystem::path read_lately = folder / "read-lately.txt";
+  base::files::write_atomic(read_lately, "x");
+  std::filesystem::last_write_time(read_lately,
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 10));
+  EXPECT_EQ(found("(kMDItemLastUsedDate >= $time.today(-1) || kMDItemFSContentChangeDate >= $time.today(-1)) && "
+                  "kMDItemContentTypeTree == public.content && kMDItemContentTypeTree != public.source-code && "
+                  "kMDItemContentTypeTree != public.json"),
+            (Names{"a.txt", "b.pdf", "deep/f.md", "e.png", "old.txt", "read-lately.txt"}));
+  EXPECT_EQ(run("/usr/bin/mdfind", {"-onlyin", folder.string(), "kMDItemLastUsedDate < $time.today(-5)"}).out, "");
   auto refused = run("/usr/bin/mdfind", {"-onlyin", folder.string(), "kMDItemContentTypeTree == \"public.text"});
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_NE(refused.err.find("the query cannot be read"), std::string::npos) << refused.err;
+}
+
+// Words rather than comparisons: a file answers when its name or text holds every word.
+TEST_F(MacStatePrograms, SpotlightFindsFilesByTheirWords) {
+  const std::filesystem::path folder = dir / "home";
+  std::filesystem::create_directories(folder / "Notes");
+  base::files::write_atomic(folder / "Budget 2027.txt", "Rent and travel");
+  base::files::write_atomic(folder / "Notes" / "plan.md", "The BUDGET for travel, draft");
+  base::files::write_atomic(folder / "other.md", "nothing here");
+  auto found = [&](const std::string& query) {
+    auto ran = run("/usr/bin/mdfind", {"-onlyin", folder.string(), query});
+    EXPECT_EQ(ran.exit_code, 0) << ran.err;
+    std::vector<std::string> lines;
+    for (const auto& line : base::text::split(base::text::strip(ran.out), "\n"))
+      if (!line.empty()) lines.push_back(std::filesystem::path(line).lexically_relative(folder).string());
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(found("budget"), (Names{"Budget 2027.txt", "Notes/plan.md"}));
+  EXPECT_EQ(found("budget travel"), (Names{"Budget 2027.txt", "Notes/plan.md"}));
+  EXPECT_EQ(found("budget draft"), Names{"Notes/plan.md"});
+  EXPECT_EQ(found("   "), Names{});
 }
 
 TEST_F(MacStatePrograms, TheDefaultRouteGoesThroughTheTunnelTheSimulatedVpnSets) {

@@ -2,16 +2,20 @@
 //   mdfind -onlyin <folder> <query>
 // prints the path of every file the query matches, one a line. The simulated Mac indexes every
 // regular file below the folder, hidden ones and those inside the Library included, so that
-// the caller's own filters decide what is kept. A query is comparisons joined by "&&" and "||",
-// grouped by parentheses:
+// the caller's own filters decide what is kept. A query that starts with an attribute or a
+// parenthesis is comparisons joined by "&&" and "||", grouped by parentheses:
 //   kMDItemFSContentChangeDate >= $time.today(-2)      (also <=, >, <, == and !=)
-//   kMDItemContentTypeTree == "public.text"            (the file's type tree holds it)
+//   kMDItemLastUsedDate >= $time.today(-2)             (last used: the file's access time)
+//   kMDItemContentTypeTree == "public.text"            (the file's type tree holds it; the
+//                                                        quotes may be left out)
 //   kMDItemContentTypeTree != "public.json"            (the tree holds no such type)
 // A file's type tree comes from its extension (see type_tree); $time.today(-N) is the start of
-// the local day N days before today. Exits 0 after printing, 1 with the reason for a query it
-// cannot read.
+// the local day N days before today. Any other query is words: a file answers when its name
+// or its text holds every word, ignoring case. Exits 0 after printing, 1 with the reason for a
+// comparison it cannot read.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -22,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "base/text.h"
 #include "platform/system_programs.h"
 
@@ -32,6 +37,7 @@ namespace fs = std::filesystem;
 struct Item {
   std::vector<std::string> types;
   double changed = 0;  // epoch seconds of the content's last change
+  double used = 0;     // epoch seconds of the last read
 };
 
 // The Uniform Type Identifiers a file's extension conforms to, most specific first.
@@ -60,6 +66,10 @@ std::vector<std::string> type_tree(const fs::path& path) {
       {".sh", {"public.shell-script", "public.script", "public.source-code", "public.plain-text"}},
       {".swift", {"public.swift-source", "public.source-code", "public.plain-text"}},
   };
+  static const std::map<std::string, std::string> images{
+      {".png", "public.png"}, {".jpg", "public.jpeg"}, {".jpeg", "public.jpeg"},
+      {".heic", "public.heic"}, {".gif", "com.compuserve.gif"}, {".tiff", "public.tiff"},
+  };
   static const std::map<std::string, std::string> composites{
       {".pdf", "com.adobe.pdf"},
       {".doc", "com.microsoft.word.doc"},
@@ -73,6 +83,8 @@ std::vector<std::string> type_tree(const fs::path& path) {
     tree.insert(tree.end(), text.begin(), text.end());
     return tree;
   }
+  if (auto it = images.find(extension); it != images.end())
+    return {it->second, "public.image", "public.data", "public.content", "public.item"};
   if (auto it = composites.find(extension); it != composites.end()) {
     std::vector<std::string> tree{it->second};
     tree.insert(tree.end(), composite.begin(), composite.end());
@@ -154,9 +166,18 @@ class Query {
     throw std::invalid_argument("a comparison is missing at " + std::to_string(pos_));
   }
 
+  // A value, quoted or bare ("public.content").
   std::string quoted() {
     skip_space();
-    if (pos_ >= text_.size() || text_[pos_] != '"') throw std::invalid_argument("a quoted value is missing");
+    if (pos_ < text_.size() && text_[pos_] != '"') {
+      std::size_t start = pos_;
+      while (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) ||
+                                     text_[pos_] == '.' || text_[pos_] == '-' || text_[pos_] == '_'))
+        ++pos_;
+      if (start == pos_) throw std::invalid_argument("a value is missing at " + std::to_string(start));
+      return text_.substr(start, pos_ - start);
+    }
+    if (pos_ >= text_.size()) throw std::invalid_argument("a value is missing");
     std::size_t end = text_.find('"', pos_ + 1);
     if (end == std::string::npos) throw std::invalid_argument("a quoted value is not closed");
     std::string value = text_.substr(pos_ + 1, end - pos_ - 1);
@@ -189,8 +210,9 @@ class Query {
       if (how == "!=") return !held;
       throw std::invalid_argument("a type is compared with == or !=");
     }
-    if (attribute == "kMDItemFSContentChangeDate") {
-      const double when = time_value(), changed = item_->changed;
+    if (attribute == "kMDItemFSContentChangeDate" || attribute == "kMDItemLastUsedDate") {
+      const double when = time_value();
+      const double changed = attribute == "kMDItemLastUsedDate" ? item_->used : item_->changed;
       if (how == "==") return changed == when;
       if (how == "!=") return changed != when;
       if (how == ">=") return changed >= when;
@@ -206,6 +228,31 @@ class Query {
   const Item* item_ = nullptr;
 };
 
+// A query of words rather than comparisons.
+bool comparisons(const std::string& query) {
+  const std::string text = base::text::strip(query);
+  return text.starts_with("kMDItem") || text.starts_with("(");
+}
+
+// Files larger than this are found by name alone: their text would not fit in memory well, and
+// such files are media rather than text.
+constexpr off_t WORDS_READ_LIMIT = 16 << 20;
+
+// Whether the file's name or its text holds every word, ignoring case.
+bool holds_words(const fs::path& path, off_t size, const std::vector<std::string>& words) {
+  const std::string name = base::text::casefold(path.filename().string());
+  std::optional<std::string> text;
+  for (const auto& word : words) {
+    if (name.find(word) != std::string::npos) continue;
+    if (!text)
+      text = size > WORDS_READ_LIMIT
+                 ? std::string()
+                 : base::text::casefold(base::text::valid_utf8(base::files::read(path).value_or("")));
+    if (text->find(word) == std::string::npos) return false;
+  }
+  return true;
+}
+
 int usage() {
   std::fprintf(stderr, "usage: mdfind -onlyin <folder> <query>\n");
   return 1;
@@ -218,11 +265,16 @@ int main(int argc, char** argv) {
   platform::record_program_run("mdfind", args);
   if (args.size() != 3 || args[0] != "-onlyin") return usage();
   std::optional<Query> query;
-  try {
-    query.emplace(args[2]);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "mdfind: the query cannot be read: %s\n", e.what());
-    return 1;
+  const std::vector<std::string> words = base::text::split_ws(base::text::casefold(args[2]));
+  if (comparisons(args[2])) {
+    try {
+      query.emplace(args[2]);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "mdfind: the query cannot be read: %s\n", e.what());
+      return 1;
+    }
+  } else if (words.empty()) {
+    return 0;
   }
   std::error_code ec;
   fs::recursive_directory_iterator it(args[1], fs::directory_options::skip_permission_denied, ec);
@@ -233,7 +285,12 @@ int main(int argc, char** argv) {
     }
     struct stat st {};
     if (!it->is_regular_file(ec) || ::stat(it->path().c_str(), &st) != 0) continue;
-    Item item{type_tree(it->path()), static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9};
+    if (!query) {
+      if (holds_words(it->path(), st.st_size, words)) std::printf("%s\n", it->path().c_str());
+      continue;
+    }
+    Item item{type_tree(it->path()), static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9,
+              static_cast<double>(st.st_atim.tv_sec) + st.st_atim.tv_nsec / 1e9};
     if (query->matches(item)) std::printf("%s\n", it->path().c_str());
   }
   return 0;
