@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "base/file_times.h"
+
 namespace platform {
 namespace {
 
@@ -28,9 +30,7 @@ std::optional<double> MetadataItem::date(std::string_view attribute) const {
 }
 
 std::optional<double> content_modification_date(const std::string& path) {
-  std::optional<struct stat> found = status(path);
-  if (!found) return std::nullopt;
-  return seconds(found->st_mtim);
+  return base::files::modified_time(path);
 }
 
 }  // namespace platform
