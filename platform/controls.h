@@ -170,6 +170,8 @@ class ScrollView : public View {
   // The document goes into the clip view.
   void set_document_view(std::shared_ptr<View> view);
   std::shared_ptr<ClipView> content_view() const { return clip_; }
+  bool draws_background = true;
+  bool has_vertical_scroller = false;
 
  protected:
   ScrollView() = default;

@@ -75,6 +75,7 @@ struct ParagraphStyle {
   std::vector<TextTab> tab_stops;
   double default_tab_interval = 0;
   double paragraph_spacing_before = 0, paragraph_spacing = 0;  // before and after
+  double line_spacing = 0;  // added below each line of the paragraph
   double line_height_multiple = 0;
   std::vector<TextList> text_lists;                   // outermost first
   std::vector<std::shared_ptr<TextBlock>> text_blocks;  // outermost first

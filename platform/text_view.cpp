@@ -1,6 +1,7 @@
 #include "platform/text_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <stdexcept>
 
@@ -27,6 +28,62 @@ std::shared_ptr<TextView> TextView::make(const std::string& text) {
   v->selection_ = {v->text_.length(), 0};
   v->set_frame({100, 500, 400, 200});
   return v;
+}
+
+double TextView::laid_out_height() const {
+  check();
+  std::lock_guard lock(mu_);
+  constexpr double BASE_SIZE = 13, DEFAULT_TAB_INTERVAL = 28;
+  const double line_width = frame().width - 2 * text_container_inset.width;
+  const std::u16string& text = text_.string16();
+  auto size_at = [&](long i) {
+    const auto& font = text_.attributes_at(i).font;
+    return (font ? font->size : BASE_SIZE) / BASE_SIZE;
+  };
+  double height = 0;
+  bool first = true;
+  for (const NSRange paragraph : text_.paragraphs()) {
+    const ParagraphStyle style = text_.paragraph_style_at(paragraph.location);
+    long end = paragraph.end();
+    while (end > paragraph.location && (text[end - 1] == u'\n' || text[end - 1] == u'\r' ||
+                                        text[end - 1] == u'\u2029'))
+      --end;
+    long lines = 1;
+    double x = style.first_line_head_indent;
+    bool line_empty = true;
+    for (long i = paragraph.location; i < end;) {
+      const char16_t c = text[i];
+      if (c == u'\t') {
+        double next = -1;
+        for (const TextTab& tab : style.tab_stops)
+          if (tab.location > x && (next < 0 || tab.location < next)) next = tab.location;
+        const double interval =
+            style.default_tab_interval > 0 ? style.default_tab_interval : DEFAULT_TAB_INTERVAL;
+        x = next >= 0 ? next : (std::floor(x / interval) + 1) * interval;
+        line_empty = false;
+        ++i;
+      } else if (c == u' ') {
+        x += cell_width * size_at(i);
+        ++i;
+      } else {
+        long word_end = i;
+        double width = 0;
+        while (word_end < end && text[word_end] != u' ' && text[word_end] != u'\t')
+          width += cell_width * size_at(word_end++);
+        if (!line_empty && x + width > line_width) {
+          ++lines;
+          x = style.head_indent;
+        }
+        x += width;
+        line_empty = false;
+        i = word_end;
+      }
+    }
+    const double line = line_height * size_at(paragraph.location) + style.line_spacing;
+    height += (first ? 0 : style.paragraph_spacing_before) + lines * line + style.paragraph_spacing;
+    first = false;
+  }
+  return height;
 }
 
 void TextView::check() const {

@@ -42,6 +42,17 @@ class TextView : public View {
   double cell_width = 8, line_height = 16;
   TextAlignment alignment = TextAlignment::Natural;
   WritingDirection base_writing_direction = WritingDirection::Natural;
+  bool draws_background = true;
+  // textContainerInset: the space between the frame and the text, across and down.
+  Size text_container_inset;
+  // The height of the laid-out text (the layout manager's used rectangle), insets left out.
+  // The simulated Mac lays it out in its cells: lines as wide as the frame less the inset on
+  // either side; each character one cell, scaled by its font's size against 13 points; a tab
+  // reaching the paragraph's next tab stop (past them, the next multiple of its tab interval,
+  // 28 points by default); words wrapping to the head indent. A line is `line_height` scaled
+  // by the paragraph's font, plus the paragraph's line spacing; each paragraph adds its spacing
+  // after and, but for the first, its spacing before.
+  double laid_out_height() const;
   // The whole text copied: its plain string as the general pasteboard's only item. A styled
   // view puts its styled forms there too.
   virtual void copy_all();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/screen.h"
@@ -26,11 +27,17 @@ struct Size {
   bool operator==(const Size&) const = default;
 };
 
-// An sRGB colour, components 0 to 1.
+// An sRGB colour, components 0 to 1. A system colour that follows the appearance (light or
+// dark) carries its AppKit name; its components are those of the light appearance.
 struct Color {
   double red = 0, green = 0, blue = 0, alpha = 1;
+  std::string_view system_name{};
   bool operator==(const Color&) const = default;
 };
+
+// labelColor and secondaryLabelColor: the text colours that read in either appearance.
+inline constexpr Color LABEL_COLOR{0, 0, 0, 0.85, "labelColor"};
+inline constexpr Color SECONDARY_LABEL_COLOR{0, 0, 0, 0.5, "secondaryLabelColor"};
 
 // NSEvent: a key or mouse event as a window receives it. Modifier bits are the
 // device-independent flags, the same values as Quartz events carry.
