@@ -15,6 +15,7 @@
 #include "mac/fixes_menu.h"
 #include "mac/input_sources.h"
 #include "mac/key_filter.h"
+#include "mac/notifications.h"
 #include "platform/application.h"
 #include "platform/run_loop.h"
 #include "platform/status_item.h"
@@ -110,6 +111,7 @@ void set_status(const std::optional<std::string>& text) {
 void run_tray(core::TextControl& c) {
   platform::application::set_activation_policy(platform::application::ActivationPolicy::Accessory);
   watch_layout();
+  watch_notes();
   _control = &c;
   hook_key_filter(c);
 
