@@ -5,25 +5,27 @@
 #include "mac/api_key.h"
 #include "mac/ax_control_adapter.h"
 #include "mac/browser_history.h"
-#include "mac/device_state.h"
-#include "mac/event_file.h"
 #include "mac/chat_readers.h"
+#include "mac/device_state.h"
 #include "mac/dictation_feedback.h"
+#include "mac/event_file.h"
 #include "mac/fixes_menu.h"
 #include "mac/focused_field.h"
 #include "mac/front_chat.h"
-#include "mac/install.h"
 #include "mac/input_sources.h"
+#include "mac/install.h"
 #include "mac/key_filter.h"
 #include "mac/key_listener.h"
 #include "mac/local_data.h"
 #include "mac/mail_inbox.h"
+#include "mac/notifications.h"
+#include "mac/page_text.h"
 #include "mac/pdf_export.h"
 #include "mac/permission_panel.h"
-#include "mac/page_text.h"
+#include "mac/permission_requests.h"
+#include "mac/permissions.h"
 #include "mac/recent_documents.h"
 #include "mac/recent_events.h"
-#include "mac/permissions.h"
 #include "mac/screen_text.h"
 #include "mac/screenshot.h"
 #include "mac/shortcuts.h"
@@ -32,9 +34,9 @@
 #include "mac/spelling.h"
 #include "mac/system_feeds.h"
 #include "mac/tray.h"
+#include "mac/ui_hooks.h"
 #include "platform/accessibility.h"
 #include "platform/run_loop.h"
-#include "mac/ui_hooks.h"
 
 namespace mac {
 
@@ -78,7 +80,8 @@ MacBackend::MacBackend()
 bool MacBackend::offers(Op op) const {
   static const std::set<Op> optional_offered{
       Op::rename_old_bundle, Op::after_rename, Op::single_instance, Op::full_disk_access,
-      Op::can_see_screen,
+      Op::can_see_screen, Op::permissions, Op::enable_permission, Op::apple_off,
+      Op::notify, Op::offer,
       Op::caret,        Op::field_selection,      Op::focused_editable, Op::own_field,
       Op::search_field, Op::name_selection_field, Op::message_box,
       Op::tr,           Op::completions,          Op::guesses,          Op::correction,
@@ -111,6 +114,11 @@ void MacBackend::do_after_rename() { mac::after_rename(); }
 bool MacBackend::do_single_instance() { return on_main_before_run(mac::single_instance); }
 bool MacBackend::do_full_disk_access() { return mac::full_disk_access(); }
 bool MacBackend::do_can_see_screen() { return mac::can_see_screen(); }
+core::TextMap MacBackend::do_permissions() { return mac::permissions(); }
+std::string MacBackend::do_enable_permission(const std::string& name, const std::string& said) {
+  return mac::enable_permission(name, said);
+}
+void MacBackend::do_apple_off() { mac::apple_off(); }
 void MacBackend::run_tray(core::TextControl& control) { mac::run_tray(control); }
 std::string MacBackend::load_api_key() { return mac::load_api_key(); }
 void MacBackend::set_status(const std::optional<std::string>& text) { mac::set_status(text); }
@@ -226,6 +234,18 @@ core::ReadingHandle MacBackend::do_speak(const core::Combos& runs,
 bool MacBackend::do_speaking() { return mac::speaking(); }
 void MacBackend::do_stop_speaking() { mac::stop_speaking(); }
 void MacBackend::do_chime(bool start) { mac::chime(start); }
+void MacBackend::do_notify(const std::string& title, const std::string& text,
+                           const base::Json& chat, const std::string& meeting_url) {
+  std::optional<std::string> chat_id;
+  if (chat.is_string() && !chat.get<std::string>().empty()) chat_id = chat.get<std::string>();
+  if (chat.is_number()) chat_id = base::dump(chat);
+  mac::notify(title, text, chat_id, meeting_url);
+}
+void MacBackend::do_offer(const std::string& title, const std::string& text,
+                          const std::string& button, std::function<void()> act,
+                          const std::string& meeting_url) {
+  mac::offer(title, text, button, std::move(act), meeting_url);
+}
 
 // ---- Keys
 

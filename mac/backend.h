@@ -66,6 +66,9 @@ class MacBackend : public core::Backend {
   bool do_single_instance() override;
   bool do_full_disk_access() override;
   bool do_can_see_screen() override;
+  core::TextMap do_permissions() override;
+  std::string do_enable_permission(const std::string& name, const std::string& said) override;
+  void do_apple_off() override;
 
   std::optional<long> do_caret(const core::FieldRef& field) override;
   std::optional<std::string> do_field_selection(const core::FieldRef& field) override;
@@ -126,6 +129,10 @@ class MacBackend : public core::Backend {
   void do_copy_code(const std::string& code) override;
 
   // ---- Notices and speech
+  void do_notify(const std::string& title, const std::string& text, const base::Json& chat,
+                 const std::string& meeting_url) override;
+  void do_offer(const std::string& title, const std::string& text, const std::string& button,
+                std::function<void()> act, const std::string& meeting_url) override;
   void do_dictation_failed(std::optional<int> status) override;
   core::ReadingHandle do_speak(const core::Combos& runs, const core::ReadingHandle& after) override;
   bool do_speaking() override;

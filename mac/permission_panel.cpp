@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "mac/login_item.h"
+#include "mac/permission_requests.h"
 #include "mac/permissions.h"
 #include "mac/ui_hooks.h"
 #include "platform/application.h"
@@ -39,6 +40,10 @@ void start_again() {
   if (arguments.empty()) arguments.push_back(executable.string());
   platform::spawn_detached(executable.string(), arguments);
 }
+
+// The one panel of ask_in_list, and its timer; main thread only.
+std::shared_ptr<platform::Panel> _list_panel;
+std::shared_ptr<platform::RunLoop::Timer> _list_timer;
 
 }  // namespace
 
@@ -94,6 +99,25 @@ std::shared_ptr<platform::Panel> _drag_panel(std::string_view pane) {
   platform::workspace::open_url(std::string(pane));
   panel->order_front_regardless();
   return panel;
+}
+
+void ask_in_list(const std::string& name) {
+  if (_list_panel && _list_panel->visible()) _list_panel->close();
+  if (_list_timer) _list_timer->invalidate();
+  auto panel = _drag_panel(permission_pane(name));
+  _list_panel = panel;
+  std::weak_ptr<platform::Panel> shown = panel;
+  _list_timer = platform::main_run_loop().schedule_timer(CHECK_EVERY, /*repeats=*/true, [shown, name] {
+    auto panel = shown.lock();
+    if (!panel || !panel->visible()) {
+      if (_list_timer) _list_timer->invalidate();
+      return;
+    }
+    if (drag_list_on(name)) {
+      panel->close();
+      if (_list_timer) _list_timer->invalidate();
+    }
+  });
 }
 
 void request_permission() {

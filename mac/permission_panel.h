@@ -41,6 +41,11 @@ class _DragIcon : public platform::ImageView, public platform::DraggingSource {
 // shown in front without activating the application, with the pane opened beside it.
 std::shared_ptr<platform::Panel> _drag_panel(std::string_view pane);
 
+// On the main thread: the drag panel for one of the lists that only a drag adds Orvessa to,
+// beside its pane; an earlier one still shown is closed first. The panel closes itself once
+// the permission is on.
+void ask_in_list(const std::string& name);
+
 // Without the Accessibility permission, at start-up: shows the drag panel and runs the
 // application until the permission is granted, then starts the application again and ends
 // this process with status 0; the user closing the panel ends it with status 1.

@@ -16,6 +16,7 @@
 #include "mac/input_sources.h"
 #include "mac/key_filter.h"
 #include "mac/link_tap.h"
+#include "mac/notifications.h"
 #include "mac/window_moves.h"
 #include "platform/application.h"
 #include "platform/run_loop.h"
@@ -114,6 +115,7 @@ void set_status(const std::optional<std::string>& text) {
 void run_tray(core::TextControl& c) {
   platform::application::set_activation_policy(platform::application::ActivationPolicy::Accessory);
   watch_layout();
+  watch_notes();
   _control = &c;
   hook_key_filter(c);
   start_link_tap([] { return paused(); });

@@ -39,7 +39,15 @@ Status AppService::status() const {
 void AppService::registerAndReturnError() { change(Status::enabled); }
 void AppService::unregisterAndReturnError() { change(Status::notRegistered); }
 
+bool available() { return !read_sim_object(item_file()).value("missing", false); }
+
 namespace sim {
+
+void set_login_item_service_missing(bool missing) {
+  auto item = read_sim_object(item_file());
+  item["missing"] = missing;
+  write_item(item);
+}
 
 void set_login_item_available(bool available) {
   auto item = read_sim_object(item_file());

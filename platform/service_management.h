@@ -27,7 +27,14 @@ class AppService {
   AppService() = default;
 };
 
+// Whether the framework offers the main-app login item at all (it came with macOS 13). The
+// simulated Mac lacks it while login_item.json holds {"missing": true}.
+bool available();
+
 namespace sim {
+
+// The service is missing altogether, as on a system before it came.
+void set_login_item_service_missing(bool missing);
 
 // Registering and unregistering fail while the login item is unavailable.
 void set_login_item_available(bool available);
