@@ -69,6 +69,10 @@ class KeyTest : public ::testing::TempHomeTest {
     });
   }
   void TearDown() override {
+    // A queued job holds its controller, and the queue is the controller's own: jobs the test
+    // left are dropped unrun, or the two would keep each other alive.
+    while (control->task_queue->take(0)) {
+    }
     set_backend(nullptr);
     base::set_clock(nullptr);
     drop_caches();
