@@ -33,7 +33,8 @@ using RemoteRunner = std::function<Handler(const mcp::RunEntry& entry)>;
 // The remote servers not listed yet, by slug, in settings order.
 using LazyServers = std::vector<std::pair<std::string, mcp::Server>>;
 
-// The loadTools spec: its description names every held topic and lazy server with their tools.
+// The loadTools tool definition: its description names every held topic and lazy server with
+// their tools.
 ToolSpec _load_tool(const HeldTools& held, const LazyServers& lazy = {});
 
 // One turn's tools: the list the model reads at each round, the topics held back, the servers

@@ -296,15 +296,15 @@ TEST_F(Offer, LoadToolsDescriptionNamesHeldToolsAndLazyServers) {
                           {"Sheets", {_tool("Sheets__read", "r"), _tool("Sheets__write__cell", "w")}}};
   const LazyServers lazy = {{"Table_Store", {"Table Store", "https://kept/mcp"}},
                             {"New_One", {"New One", "https://new/mcp"}}};
-  const ToolSpec spec = _load_tool(held, lazy);
-  EXPECT_EQ(spec["name"], "loadTools");
-  EXPECT_EQ(spec["description"],
+  const ToolSpec definition = _load_tool(held, lazy);
+  EXPECT_EQ(definition["name"], "loadTools");
+  EXPECT_EQ(definition["description"],
             "Load the tools of one or more topics, to call them after: only those the user's request needs; "
             "the tools you have already need no loading. Never tell the user you cannot reach something these "
             "topics' tools can (their mail, calendar, screen, apps): load the topic and use it. Topics, with "
             "their tools: places (getWeather); Sheets (read, write__cell); Table_Store (list_rows, add_row); "
             "New_One (the New One MCP server's)");
-  EXPECT_EQ(spec["parameters"],
+  EXPECT_EQ(definition["parameters"],
             (Json{{"type", "object"},
                   {"required", {"topics"}},
                   {"additionalProperties", false},
