@@ -100,6 +100,7 @@ bool MacBackend::offers(Op op) const {
       Op::html_pdf, Op::export_document_pdf, Op::add_event,
       Op::user_active, Op::battery, Op::downloaded_since,
       Op::app_control, Op::automation_state, Op::see_app, Op::use_app, Op::control_label,
+      Op::snippet_triggers, Op::remember_typing,
   };
   return core::op_info(op).kind == core::OpKind::required || optional_offered.count(op) > 0;
 }
@@ -141,6 +142,12 @@ void MacBackend::set_text(const core::FieldRef& field, const std::string& old_te
                           const std::string& new_text) {
   mac::set_text(field, old_text, new_text);
 }
+core::TextMap MacBackend::do_snippet_triggers() { return ui_hooks().snippet_triggers(); }
+void MacBackend::do_remember_typing(const core::FieldRef& field, const std::string& app,
+                                    const std::string& text) {
+  ui_hooks().remember_typing(field, app, text);
+}
+
 std::optional<std::string> MacBackend::selected_text(bool whole, bool copy) {
   return mac::selected_text(whole, copy);
 }

@@ -85,6 +85,11 @@ class MacBackend : public core::Backend {
   bool do_take_undo() override;
   bool do_hold_enter() override;
 
+  // ---- The clipboard store
+  core::TextMap do_snippet_triggers() override;
+  void do_remember_typing(const core::FieldRef& field, const std::string& app,
+                          const std::string& text) override;
+
   // ---- Spelling, completions and the fixes menus
   std::string do_tr(const std::string& text) override;
   core::Texts do_completions(const std::string& text) override;

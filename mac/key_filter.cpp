@@ -409,6 +409,10 @@ void retype(int count, const std::string& text, bool whole) {
 
 void caret_left(int count) { press_times(q::create_source(q::EventSource::Private), LEFT_ARROW_KEY, count); }
 
+void post_command_key(int keycode) {
+  post_key(q::create_source(q::EventSource::Private), keycode, q::FlagMaskCommand, {}, OURS);
+}
+
 std::unique_ptr<core::HoldScope> holding() { return std::make_unique<Holding>(); }
 
 void press_enter(const std::optional<std::string>& held) {

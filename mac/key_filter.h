@@ -63,6 +63,9 @@ platform::quartz::EventRef intercept(platform::quartz::EventType type,
 void retype(int count, const std::string& text, bool whole = false);
 // Moves the caret of whatever has the keyboard focus `count` characters left.
 void caret_left(int count);
+// Command and the key (8 C, 9 V: the positions Command shortcuts follow on every layout), down
+// then up, from a private source and marked as the program's own. Any thread but the main one.
+void post_command_key(int keycode);
 // Keys typed while the scope lives reach the applications after it ends, in order; nested
 // scopes replay once, at the outer end.
 std::unique_ptr<core::HoldScope> holding();

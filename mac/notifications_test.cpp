@@ -1,16 +1,19 @@
 // The notification channel on the simulated Mac's notification centre: permission, posting,
 // categories and what clicks do.
 #include "mac/notifications.h"
+#include "mac/tips.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <mutex>
 #include <thread>
 
 #include "base/files.h"
 #include "base/log.h"
 #include "base/text.h"
+#include "core/settings.h"
 #include "mac/test_desktop.h"
 #include "platform/app_driver.h"
 #include "platform/sim_dir.h"
@@ -70,6 +73,21 @@ class Notes : public testing::DesktopTest {
   std::mutex mu;
   std::vector<std::string> logged;
 };
+
+TEST_F(Notes, ATipIsToldOnceEver) {
+  allowed();
+  core::save_config({{"nudges", true}, {"nudge_kinds", base::Json::object()}});
+  tip("clipboard", "Copied things.");
+  tip("clipboard", "Copied things.");
+  tip("layout", "Wrong layout.");
+  auto notes = delivered(2);
+  std::multiset<std::string> bodies;
+  for (const auto& note : notes) {
+    EXPECT_EQ(note.content.title, "💡 Tip");
+    bodies.insert(note.content.body);
+  }
+  EXPECT_EQ(bodies, (std::multiset<std::string>{"Copied things.", "Wrong layout."}));
+}
 
 TEST_F(Notes, CategoriesFollowTheKeysGiven) {
   allowed();

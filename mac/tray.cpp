@@ -17,6 +17,7 @@
 #include "mac/key_filter.h"
 #include "mac/link_tap.h"
 #include "mac/notifications.h"
+#include "mac/ui_hooks.h"
 #include "mac/window_moves.h"
 #include "platform/application.h"
 #include "platform/run_loop.h"
@@ -126,6 +127,12 @@ void run_tray(core::TextControl& c) {
   _status_made = true;
   show_icon();
 
+  // Emoticon snippets and tone commands, once, before the first look at the clipboard.
+  ui_hooks().seed_clipboard();
+  auto clipboard = platform::main_run_loop().schedule_timer(CLIPBOARD_TICK, true, [] {
+    if (!paused()) ui_hooks().watch_clipboard();
+  });
+
   _interrupted = false;
   std::signal(SIGINT, on_interrupt);
   // Keeps the run loop waking, so that an interrupt is handled within a quarter of a second.
@@ -134,6 +141,7 @@ void run_tray(core::TextControl& c) {
   });
   platform::application::run();
   waker->invalidate();
+  clipboard->invalidate();
   // The caller's controller may go once the run is over; nothing may reach it through here.
   _control = nullptr;
 }

@@ -15,6 +15,7 @@ namespace mac {
 inline constexpr const char* IDLE_MARK = "orvessa";
 inline constexpr const char* PAUSED_SYMBOL = "pause.circle";
 inline constexpr const char* AUTOSAVE_NAME = "Kelbrin";
+inline constexpr double CLIPBOARD_TICK = 0.5;  // seconds between looks at the clipboard
 
 // Called once, on the thread that becomes the main thread; returns when the application ends.
 void run_tray(core::TextControl& control);

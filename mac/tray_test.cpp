@@ -12,6 +12,7 @@
 #include "mac/key_listener.h"
 #include "mac/system_feeds.h"
 #include "mac/test_desktop.h"
+#include "mac/ui_hooks.h"
 #include "platform/application.h"
 #include "platform/pasteboard.h"
 #include "platform/quartz_events.h"
@@ -30,6 +31,11 @@ class Tray : public testing::DesktopTest {
     ::setenv("KELBRIN_RESOURCES", home.path().c_str(), 1);  // no mark images: the text marks show
     clock = use_test_clock();
     control = core::TextControl::create();
+    // The clipboard's seedings and watcher, counted.
+    UiHooks hooks;
+    hooks.seed_clipboard = [this] { seeded_before_run = !platform::main_run_loop().running(); };
+    hooks.watch_clipboard = [this] { ++ticks; };
+    set_ui_hooks(std::move(hooks));
     main_thread = std::thread([this] { run_tray(*control); });
     while (!platform::main_run_loop().running()) std::this_thread::yield();
     item = platform::sim::status_items().front();
@@ -41,6 +47,7 @@ class Tray : public testing::DesktopTest {
       main_thread.join();
     }
     ::unsetenv("KELBRIN_RESOURCES");
+    set_ui_hooks({});
     platform::quartz::sim::reset();  // the routing thread ends with the test
     DesktopTest::TearDown();
   }
@@ -54,7 +61,36 @@ class Tray : public testing::DesktopTest {
   std::shared_ptr<base::TestClock> clock;
   std::shared_ptr<core::TextControl> control;
   std::shared_ptr<platform::StatusItem> item;
+  std::atomic<bool> seeded_before_run{false};
+  std::atomic<int> ticks{0};
 };
+
+TEST_F(Tray, TheClipboardIsSeededAtStartAndWatchedTwiceASecondUnlessPaused) {
+  EXPECT_TRUE(seeded_before_run);
+  // A timer of the same period made after the watcher's: once it has fired, so has the watcher.
+  std::atomic<int> periods{0};
+  std::shared_ptr<platform::RunLoop::Timer> marker;
+  platform::main_run_loop().perform([&] {
+    marker = platform::main_run_loop().schedule_timer(CLIPBOARD_TICK, true, [&] { ++periods; });
+  });
+  settle();
+  auto one_period = [&] {
+    const int before = periods;
+    clock->advance(CLIPBOARD_TICK);
+    EXPECT_TRUE(::testing::eventually([&] { return periods > before; }));
+  };
+  one_period();
+  EXPECT_EQ(ticks, 1);
+  control->paused = true;
+  one_period();
+  one_period();
+  EXPECT_EQ(ticks, 1);
+  control->paused = false;
+  one_period();
+  EXPECT_EQ(ticks, 2);
+  platform::main_run_loop().perform([&] { marker->invalidate(); });
+  settle();
+}
 
 TEST_F(Tray, TheStatusItemShowsTheMarkAndTheCoresTexts) {
   settle();

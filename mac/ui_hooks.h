@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/backend_types.h"
 #include "platform/image.h"
 #include "platform/window.h"
 
@@ -19,6 +20,13 @@ struct UiHooks {
   // `copy_selection`: the selection as a synthetic Command-C gives it, the clipboard put back
   // afterwards; nothing by default.
   std::function<std::optional<std::string>()> copy_selection;
+  // The clipboard store's: the snippet triggers (none by default), keeping a field's typed text
+  // (nothing by default), the seedings at start and the watcher's tick (nothing by default).
+  std::function<core::TextMap()> snippet_triggers;
+  std::function<void(const core::FieldRef&, const std::string&, const std::string&)>
+      remember_typing;
+  std::function<void()> seed_clipboard;
+  std::function<void()> watch_clipboard;
   // Whether a window of the program's own is the clipboard window's panel; none by default.
   std::function<bool(const platform::Window&)> is_clipboard_panel;
   // `tr`: an English interface text in the interface language; unchanged by default.

@@ -1,7 +1,10 @@
 #include "platform/pasteboard.h"
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
+
+#include "base/clock.h"
 
 namespace platform::pasteboard {
 namespace {
@@ -10,7 +13,14 @@ struct Board {
   std::mutex mu;
   long change_count = 0;
   std::vector<Item> items;
+  // Types of the first item whose data comes later: the monotonic time it is delivered.
+  std::map<std::string, double> due;
 };
+
+bool delivered(const Board& b, const std::string& type) {
+  auto it = b.due.find(type);
+  return it == b.due.end() || base::clock().monotonic() >= it->second;
+}
 
 Board& board() {
   static auto* b = new Board;
@@ -38,6 +48,7 @@ long clear_contents() {
   auto& b = board();
   std::lock_guard lock(b.mu);
   b.items.clear();
+  b.due.clear();
   return ++b.change_count;
 }
 
@@ -59,6 +70,7 @@ bool set_data(const std::string& bytes, const std::string& type) {
   std::lock_guard lock(b.mu);
   if (b.items.empty()) b.items.emplace_back();
   b.items.front().set_data(type, bytes);
+  b.due.erase(type);
   return true;
 }
 
@@ -67,12 +79,18 @@ bool set_string(const std::string& text, const std::string& type) { return set_d
 std::vector<Item> items() {
   auto& b = board();
   std::lock_guard lock(b.mu);
-  return b.items;
+  std::vector<Item> out = b.items;
+  // A promise is kept when the items are read, or the data is left out when it never comes.
+  if (!out.empty())
+    std::erase_if(out.front().data, [&](const auto& entry) { return !delivered(b, entry.first); });
+  return out;
 }
 
 std::vector<std::string> types() {
+  auto& b = board();
+  std::lock_guard lock(b.mu);
   std::vector<std::string> out;
-  for (const auto& item : items())
+  for (const auto& item : b.items)
     for (const auto& [t, bytes] : item.data)
       if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
   return out;
@@ -81,7 +99,7 @@ std::vector<std::string> types() {
 std::optional<std::string> data_for_type(const std::string& type) {
   auto& b = board();
   std::lock_guard lock(b.mu);
-  if (b.items.empty()) return std::nullopt;
+  if (b.items.empty() || !delivered(b, type)) return std::nullopt;
   return b.items.front().data_for_type(type);
 }
 
@@ -92,7 +110,17 @@ void reset() {
   auto& b = board();
   std::lock_guard lock(b.mu);
   b.items.clear();
+  b.due.clear();
   b.change_count = 0;
+}
+
+void promise(const std::string& type, std::string bytes, std::optional<double> after) {
+  auto& b = board();
+  std::lock_guard lock(b.mu);
+  if (b.items.empty()) b.items.emplace_back();
+  b.items.front().set_data(type, std::move(bytes));
+  b.due[type] = after ? base::clock().monotonic() + *after
+                      : std::numeric_limits<double>::infinity();
 }
 }  // namespace sim
 

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "platform/accessibility_sim.h"
 #include "platform/application.h"
 #include "platform/input_sources.h"
+#include "platform/pasteboard.h"
 #include "platform/run_loop.h"
 #include "platform/workspace.h"
 
@@ -78,6 +80,7 @@ struct Router {
   bool associated = true;
   std::vector<std::string> actions;
   std::vector<std::function<void(const Event&)>> observers;
+  std::map<pid_t, sim::ClipboardApp> clipboard_apps;
 };
 
 Router& router() {
@@ -125,6 +128,42 @@ void caret_left_in(pid_t pid) {
   field->select(start, 0);
 }
 
+constexpr int KEY_C = 8, KEY_V = 9;
+
+// Command-C in an application that copies: its selection and styled forms on the pasteboard.
+void copy_from(pid_t pid, const sim::ClipboardApp& app) {
+  if (!app.copies) return;
+  std::string text = app.text.value_or("");
+  if (!app.text) {
+    auto field = std::dynamic_pointer_cast<ax::sim::TextField>(ax::sim::focused(pid));
+    if (field) {
+      std::lock_guard tree(ax::sim::tree_lock());
+      auto [start, length] = field->selection();
+      text = base::text::from_u16(field->units().substr(std::size_t(start), std::size_t(length)));
+    }
+  }
+  pasteboard::clear_contents();
+  pasteboard::set_string(text);
+  for (const auto& [type, bytes] : app.forms) {
+    if (app.forms_never)
+      pasteboard::sim::promise(type, bytes, std::nullopt);
+    else if (app.forms_after)
+      pasteboard::sim::promise(type, bytes, app.forms_after);
+    else
+      pasteboard::set_data(bytes, type);
+  }
+}
+
+// Command-V: the pasteboard's plain string in place of the focused field's selection.
+void paste_into(pid_t pid) {
+  auto text = pasteboard::string_for_type();
+  auto field = std::dynamic_pointer_cast<ax::sim::TextField>(ax::sim::focused(pid));
+  if (!text || !field) return;
+  std::lock_guard tree(ax::sim::tree_lock());
+  auto [start, length] = field->selection();
+  field->replace(start, length, base::text::to_u16(*text));
+}
+
 // What the front application does with a key-down: its focused text field takes the text,
 // Delete erases before the caret (or the selection), Return sends, Shift-Return breaks the line.
 void apply(const Event& e, Router& r) {
@@ -143,9 +182,23 @@ void apply(const Event& e, Router& r) {
     return;
   }
   if (e.flags & (FlagMaskCommand | FlagMaskControl)) {
-    const bool copy = e.keycode == 8 && (e.flags & MODIFIERS) == FlagMaskCommand;
-    std::lock_guard lock(r.mu);
-    r.actions.push_back(copy ? "copy" : "shortcut " + chord_label(e));
+    const bool command_only = (e.flags & MODIFIERS) == FlagMaskCommand;
+    const bool copy = e.keycode == KEY_C && command_only;
+    const bool paste = e.keycode == KEY_V && command_only;
+    sim::ClipboardApp clipboard;
+    {
+      std::lock_guard lock(r.mu);
+      r.actions.push_back(copy ? "copy" : "shortcut " + chord_label(e));
+      auto it = r.clipboard_apps.find(front->pid);
+      if (it == r.clipboard_apps.end() || !(copy || paste)) return;
+      clipboard = it->second;
+      // The count of pastes still to ignore is the application's own state.
+      if (paste && it->second.ignore_pastes > 0) --it->second.ignore_pastes;
+    }
+    if (copy)
+      copy_from(front->pid, clipboard);
+    else if (clipboard.ignore_pastes == 0)
+      paste_into(front->pid);
     return;
   }
   if (e.keycode == LEFT_ARROW) {
@@ -366,6 +419,7 @@ void reset() {
   r.warps.clear();
   r.associated = true;
   r.actions.clear();
+  r.clipboard_apps.clear();
   r.observers.clear();
 }
 
@@ -472,6 +526,12 @@ std::vector<std::string> actions() {
   Router& r = router();
   std::lock_guard lock(r.mu);
   return r.actions;
+}
+
+void set_clipboard_app(pid_t pid, ClipboardApp app) {
+  Router& r = router();
+  std::lock_guard lock(r.mu);
+  r.clipboard_apps[pid] = std::move(app);
 }
 
 }  // namespace sim

@@ -135,6 +135,22 @@ bool mouse_associated();
 // (Return), "copy" (Command-C) and "shortcut ⌃A" style entries for other chords.
 std::vector<std::string> actions();
 
+// How an application answers Command-C and Command-V, for one that uses the pasteboard.
+// Command-C clears it and puts there the focused field's selection (or `text` when set) with
+// the styled `forms`: delivered at once, `forms_after` seconds later on the process clock, or
+// never with `forms_never`. An application that does not copy leaves the pasteboard as it was.
+// Command-V puts the pasteboard's plain string in place of the field's selection, once the
+// first `ignore_pastes` of them have gone unanswered.
+struct ClipboardApp {
+  bool copies = true;
+  std::optional<std::string> text;
+  std::vector<std::pair<std::string, std::string>> forms;
+  std::optional<double> forms_after;
+  bool forms_never = false;
+  int ignore_pastes = 0;
+};
+void set_clipboard_app(pid_t pid, ClipboardApp app);
+
 }  // namespace sim
 
 }  // namespace platform::quartz

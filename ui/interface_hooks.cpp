@@ -3,13 +3,18 @@
 #include <array>
 #include <string_view>
 
+#include "base/log.h"
 #include "core/settings.h"
 #include "mac/ui_hooks.h"
 #include "platform/terminal_screen.h"
 #include "platform/window_server.h"
+#include "ui/clipboard_watcher.h"
 #include "ui/interface_language.h"
 #include "ui/open_windows.h"
 #include "ui/pictures.h"
+#include "ui/rich_copies.h"
+#include "ui/snippets.h"
+#include "ui/typed_store.h"
 #include "ui/window_behaviour.h"
 
 namespace ui {
@@ -32,6 +37,18 @@ std::string shortcuts_on(std::string_view tap) {
   return names;
 }
 
+// The seedings at start, each on its own: a failed write leaves the other to be done.
+void seed_clipboard() {
+  for (auto [what, seed] : {std::pair{"Adding the emoticon snippets", &_add_emoticons},
+                            std::pair{"Adding the tone commands", &_add_tones}}) {
+    try {
+      seed();
+    } catch (const std::exception& e) {
+      base::log::failed(what, e);
+    }
+  }
+}
+
 }  // namespace
 
 void install_interface_hooks() {
@@ -40,6 +57,11 @@ void install_interface_hooks() {
   hooks.tr = tr;
   hooks.mirror = mirror;
   hooks.mark_icon = detail::_mark_icon;
+  hooks.copy_selection = _copy_selection;
+  hooks.snippet_triggers = snippet_triggers;
+  hooks.remember_typing = remember_typing;
+  hooks.seed_clipboard = seed_clipboard;
+  hooks.watch_clipboard = watch_clipboard;
   hooks.is_clipboard_panel = [](const platform::Window& window) {
     auto panel = open_window(MainWindow::clipboard);
     return panel.get() == &window;
