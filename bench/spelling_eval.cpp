@@ -6,29 +6,173 @@
 // among its first three guesses, and, on the same words, how often hunspell's own first
 // suggestion is right. Not a test: the figures are for tuning and for the record.
 //
-// Usage: spelling_eval [--quick] [lc-dictionary.json]   (default: third_party/misspellings of
-// the tree). --quick leaves out hunspell's suggestions, the slow part; SPELLING_EVAL_VERBOSE
-// set lists every word not corrected right.
+// Usage: spelling_eval [--quick | --tune] [lc-dictionary.json]   (default: third_party/
+// misspellings of the tree). --quick leaves out hunspell's suggestions, the slow part;
+// SPELLING_EVAL_VERBOSE set lists every word not corrected right. --tune searches the English
+// tuning's weights, one at a time, on every other word, shows the figures on the words left
+// out beside those of the tuning in force, and prints the weights found.
 #include <hunspell/hunspell.hxx>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "build_paths.h"
 #include "base/json.h"
 #include "base/text.h"
 #include "platform/spell_checker.h"
+#include "platform/speller.h"
 
 namespace spell = platform::spell;
+
+namespace {
+
+struct Pair {
+  std::string typo, meant;  // meant: letter case folded
+};
+
+bool same_word(const std::string& word, const std::string& meant) {
+  return base::text::casefold(word) == meant;
+}
+
+// Where the engine ranks one misspelling's answer, for the tuning's search.
+struct Ranking {
+  bool first_right = false, has_first = false, in_three = false;
+  double best = 0, lead = HUGE_VAL;  // the first form's score, and how far ahead of the next
+};
+
+std::vector<Ranking> rank_all(const spell::Speller& speller, const std::vector<Pair>& pairs) {
+  std::vector<Ranking> out(pairs.size());
+  auto work = [&](std::size_t from, std::size_t step) {
+    for (std::size_t i = from; i < pairs.size(); i += step) {
+      const auto found = speller.ranked(pairs[i].typo);
+      Ranking& r = out[i];
+      if (found.empty()) continue;
+      r.has_first = true;
+      r.first_right = same_word(found[0].word, pairs[i].meant);
+      r.best = found[0].score;
+      if (found.size() > 1) r.lead = found[1].score - found[0].score;
+      for (std::size_t k = 0; k < found.size() && k < 3; ++k)
+        r.in_three = r.in_three || same_word(found[k].word, pairs[i].meant);
+    }
+  };
+  std::thread other(work, 1, 2);  // two cores: the machine is shared
+  work(0, 2);
+  other.join();
+  return out;
+}
+
+struct Figures {
+  int right = 0, wrong = 0, first = 0, in_three = 0, of = 0;
+  double margin = 0, as_typed = 0;
+  // What the search favours: right corrections first, then a right first guess.
+  double merit() const { return right + 0.25 * first + 0.25 * in_three; }
+};
+
+// The figures of a margin and as-typed score: a correction is made when the first form leads
+// the next by the margin and the as-typed score by the margin too.
+Figures decide(const std::vector<Ranking>& ranked, double margin, double as_typed) {
+  Figures f;
+  f.margin = margin, f.as_typed = as_typed, f.of = int(ranked.size());
+  for (const Ranking& r : ranked) {
+    f.first += r.first_right;
+    f.in_three += r.in_three;
+    if (!r.has_first || std::min(r.lead, as_typed - r.best) < margin) continue;
+    (r.first_right ? f.right : f.wrong)++;
+  }
+  return f;
+}
+
+// The margin and as-typed score that correct the most while keeping wrong ones under 1 %.
+Figures best_decision(const std::vector<Ranking>& ranked) {
+  Figures best;
+  for (double margin = 0.5; margin <= 8; margin += 0.1)
+    for (double as_typed = 15; as_typed <= 45; as_typed += 0.5) {
+      const Figures f = decide(ranked, margin, as_typed);
+      if (f.wrong * 100 < f.of && f.right > best.right) best = f;
+    }
+  return best;
+}
+
+std::vector<Pair> every_other(const std::vector<Pair>& pairs, std::size_t from) {
+  std::vector<Pair> out;
+  for (std::size_t i = from; i < pairs.size(); i += 2) out.push_back(pairs[i]);
+  return out;
+}
+
+void show(const char* what, const Figures& f) {
+  auto share = [&](int n) { return 100.0 * n / std::max(f.of, 1); };
+  std::printf("%-22s right %5.1f %%  wrong %4.1f %%  first %5.1f %%  three %5.1f %%"
+              "  (margin %.1f, as typed %.1f)\n",
+              what, share(f.right), share(f.wrong), share(f.first), share(f.in_three), f.margin,
+              f.as_typed);
+}
+
+// Coordinate search: each weight in turn scaled up and down while the held-in words gain.
+void tune(const std::vector<Pair>& pairs) {
+  const spell::Speller* english = spell::sim::speller("en");
+  if (!english) return;
+  const auto held_in = every_other(pairs, 0), held_out = every_other(pairs, 1);
+  spell::Tuning t = english->tuning();
+  struct Weight {
+    const char* name;
+    double* value;
+  };
+  auto& k = t.slips;
+  const std::vector<Weight> weights = {
+      {"edit_weight", &t.edit_weight},         {"rank_smoothing", &t.rank_smoothing},
+      {"unranked", &t.unranked},               {"rare", &t.rare},
+      {"possessive", &t.possessive},           {"rep_pair", &t.rep_pair},
+      {"sound_bonus", &t.sound_bonus},         {"sound_bonus_near", &t.sound_bonus_near},
+      {"name_form", &t.name_form},             {"neighbour_key", &k.neighbour_key},
+      {"swapped", &k.swapped},                 {"doubling", &k.doubling},
+      {"vowel_for_vowel", &k.vowel_for_vowel}, {"stray_plural", &k.stray_plural},
+      {"vowel_omission", &k.vowel_omission},   {"vowel_insertion", &k.vowel_insertion},
+      {"sound_sub", &k.sound_sub},             {"apostrophe", &k.apostrophe},
+      {"first_letter", &k.first_letter}};
+  auto judge = [&](const std::vector<Pair>& words) {
+    return best_decision(rank_all(spell::Speller(*english, t), words));
+  };
+  show("in force, held out", decide(rank_all(*english, held_out), t.margin, t.as_typed));
+  Figures best = judge(held_in);
+  show("start, held in", best);
+  for (int round = 0; round < 3; ++round) {
+    bool gained = false;
+    for (const Weight& w : weights)
+      for (double factor : {1.25, 0.8, 1.1, 0.9}) {
+        const double was = *w.value;
+        *w.value = was * factor;
+        const Figures f = judge(held_in);
+        if (f.merit() > best.merit()) {
+          best = f, gained = true;
+          std::printf("  %s %.3g -> %.3g\n", w.name, was, *w.value);
+          std::fflush(stdout);
+        } else {
+          *w.value = was;
+        }
+      }
+    show("round, held in", best);
+    if (!gained) break;
+  }
+  show("tuned, held out", decide(rank_all(spell::Speller(*english, t), held_out), best.margin,
+                                  best.as_typed));
+  std::printf("tuning:");
+  for (const Weight& w : weights) std::printf(" %s=%.3g", w.name, *w.value);
+  std::printf(" margin=%.3g as_typed=%.3g\n", best.margin, best.as_typed);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const bool quick = !args.empty() && args[0] == "--quick";
-  if (quick) args.erase(args.begin());
+  const bool tuning = !args.empty() && args[0] == "--tune";
+  if (quick || tuning) args.erase(args.begin());
   const std::string path =
       !args.empty() ? args[0]
                     : std::string(ORVESSA_SOURCE_DIR) +
@@ -44,7 +188,8 @@ int main(int argc, char** argv) {
   Hunspell hunspell("/usr/share/hunspell/en_US.aff", "/usr/share/hunspell/en_US.dic");
   const bool verbose = std::getenv("SPELLING_EVAL_VERBOSE") != nullptr;
 
-  int pairs = 0, unreachable = 0, right = 0, wrong = 0, in_three = 0, hunspell_right = 0;
+  std::vector<Pair> pairs;
+  int unreachable = 0;
   for (const auto& [typo, answer_json] : list.items()) {
     const std::string answer = answer_json.get<std::string>();
     if (answer.find(',') != std::string::npos) continue;
@@ -54,14 +199,22 @@ int main(int argc, char** argv) {
       ++unreachable;
       continue;
     }
-    ++pairs;
+    // Letter case aside: "napoleon" for "Napoleon" is a right correction of "napolean".
+    pairs.push_back({typo, base::text::casefold(answer)});
+  }
+  if (tuning) {
+    spell::sim::wait_until_loaded();
+    tune(pairs);
+    return 0;
+  }
+
+  int right = 0, wrong = 0, in_three = 0, hunspell_right = 0;
+  for (const auto& [typo, meant] : pairs) {
     const platform::NSRange range{0, long(base::text::u16_length(typo))};
     const auto fix = spell::correction(range, typo, "en");
     const auto guesses = spell::guesses(range, typo, "en");
     const auto suggested = quick ? std::vector<std::string>{} : hunspell.suggest(typo);
-    // Letter case aside: "napoleon" for "Napoleon" is a right correction of "napolean".
-    const std::string meant = base::text::casefold(answer);
-    auto is_meant = [&](const std::string& w) { return base::text::casefold(w) == meant; };
+    auto is_meant = [&](const std::string& w) { return same_word(w, meant); };
     const bool fixed = fix && is_meant(*fix);
     if (fixed) ++right;
     else if (fix) ++wrong;
@@ -72,11 +225,12 @@ int main(int argc, char** argv) {
       std::string shown;
       for (std::size_t i = 0; i < guesses.size() && i < 4; ++i) shown += " " + guesses[i];
       std::printf("%s %s: %s (%s) |%s\n", fix ? "WRONG" : "left ", typo.c_str(),
-                  fix ? fix->c_str() : "-", answer.c_str(), shown.c_str());
+                  fix ? fix->c_str() : "-", meant.c_str(), shown.c_str());
     }
   }
-  auto share = [&](int n) { return 100.0 * n / std::max(pairs, 1); };
-  std::printf("misspellings with one American answer: %d (%d others left out)\n", pairs,
+  const int n = int(pairs.size());
+  auto share = [&](int k) { return 100.0 * k / std::max(n, 1); };
+  std::printf("misspellings with one American answer: %d (%d others left out)\n", n,
               unreachable);
   std::printf("correction right:           %5.1f %%\n", share(right));
   std::printf("correction wrong:           %5.1f %%\n", share(wrong));

@@ -103,6 +103,7 @@ class Dictionary {
     else
       s.word_lists = {resources / "words_he.txt"};
     s.frequencies = resources / ("words_" + short_name_ + "_freq.txt");
+    if (script_ == Script::latin) s.common = resources / "words.txt";
     s.affixes = fs::path(DICTIONARIES) / (name_ + ".aff");
     s.accepts = [this](const std::string& word) { return accepts(word); };
     return s;
@@ -246,6 +247,11 @@ void script(const std::string& t, NSRange range, const std::string& language,
 
 void wait_until_loaded() {
   for (const char* language : {"en", "he"}) dictionary(language)->load();
+}
+
+const Speller* speller(const std::string& language) {
+  Dictionary* dict = dictionary(language);
+  return dict ? dict->speller() : nullptr;
 }
 
 void reset_spelling() {

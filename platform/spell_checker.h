@@ -19,6 +19,8 @@
 
 namespace platform::spell {
 
+class Speller;
+
 inline constexpr long NOT_FOUND = LONG_MAX;
 
 // checkSpellingOfString:startingAt:language:wrap:NO inSpellDocumentWithTag:0 wordCount: —
@@ -48,6 +50,9 @@ namespace sim {
 
 // Waits until every language's dictionary has loaded.
 void wait_until_loaded();
+
+// The language's spelling engine once loaded, or null: for measuring and tuning it.
+const Speller* speller(const std::string& language);
 
 struct Scripted {
   std::optional<std::vector<std::string>> guesses = std::nullopt;

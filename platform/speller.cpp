@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -13,21 +14,10 @@ namespace {
 
 namespace text = base::text;
 
-// The noisy-channel score of a form: EDIT_WEIGHT per unit of slip cost plus the log of its
-// frequency rank, so one plain edit weighs as much as a rank 900 times commoner. Tuned on the
-// common English misspellings list (see bench/spelling_eval.cpp).
-constexpr double EDIT_WEIGHT = 6.8;
-constexpr double RANK_SMOOTHING = 28;
-constexpr int UNRANKED = 400000;
-constexpr double REP_PAIR = 1.26;     // the affix file's own list of likely misspellings
-constexpr double SOUND_BONUS = 0.29;  // taken off a form two edits away that sounds the same
-// How far ahead the best form must be to be a correction made without asking, of the next
-// form and of the word left as typed (a rare word or name the lists lack), whose score is
-// AS_TYPED: so a lone candidate far from what was typed is offered, never put in its place.
-constexpr double MARGIN = 3.2;
-constexpr double AS_TYPED = 30;
-// Hebrew has no frequency list, so only the slip's cost separates two forms.
-constexpr double HEBREW_MARGIN = 1.7;
+// Forms the frequency list lacks, last among completions: those of the common list, then the
+// rest. Their scores take the tuning's ranks.
+constexpr int UNRANKED = std::numeric_limits<int>::max() - 1;
+constexpr int RARE = std::numeric_limits<int>::max();
 constexpr std::size_t MOST_RANKED = 12;
 constexpr std::size_t MOST_GUESSES = 10;
 constexpr std::size_t MOST_COMPLETIONS = 10;
@@ -52,36 +42,57 @@ std::string in_case_of(const std::string& typed, const std::string& form) {
   return form;
 }
 
+std::vector<std::string> read_lines(const std::filesystem::path& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] != '#') lines.push_back(std::move(line));
+  return lines;
+}
+
 std::vector<SpellingIndex::Form> read_forms(const Speller::Sources& s) {
   std::unordered_map<std::string, int> ranks;
-  {
-    std::ifstream in(s.frequencies);
-    std::string line;
-    int rank = 0;
-    while (std::getline(in, line))
-      if (!line.empty()) ranks.emplace(fold_case(line), rank++);
-  }
+  for (const std::string& word : read_lines(s.frequencies))
+    ranks.emplace(fold_case(word), int(ranks.size()));
+  std::unordered_set<std::string> common;
+  for (std::string& word : read_lines(s.common)) common.insert(fold_case(word));
+  // The frequency list counts the words of "wasn't" apart, as "wasn" and "t": a form with an
+  // apostrophe is as common as the rarer of its two parts.
+  auto rank_of = [&](const std::string& folded) {
+    if (auto it = ranks.find(folded); it != ranks.end()) return it->second;
+    if (const auto mark = folded.find('\''); mark != std::string::npos) {
+      auto before = ranks.find(folded.substr(0, mark)), after = ranks.find(folded.substr(mark + 1));
+      if (before != ranks.end() && after != ranks.end()) return std::max(before->second, after->second);
+    }
+    return common.contains(folded) ? UNRANKED : RARE;
+  };
   std::unordered_set<std::string> seen;
-  for (const auto& list : s.word_lists) {
-    std::ifstream in(list);
-    std::string line;
-    while (std::getline(in, line))
-      if (!line.empty() && line[0] != '#' && (s.script != Script::latin || !s.accepts || s.accepts(line)))
-        seen.insert(line);
-  }
+  for (const auto& list : s.word_lists)
+    for (std::string& word : read_lines(list))
+      if (s.script != Script::latin || !s.accepts || s.accepts(word)) seen.insert(std::move(word));
   std::vector<SpellingIndex::Form> forms;
   for (const std::string& word : seen) {
     const std::string folded = fold_case(word);
     // A word in capitals that is also a word in small letters ("Independent") is that word:
     // offered in small letters, and in capitals when typed so.
     if (folded != word && seen.contains(folded)) continue;
-    auto it = ranks.find(folded);
-    forms.push_back({word, it == ranks.end() ? UNRANKED : it->second});
+    forms.push_back({word, rank_of(folded)});
   }
   return forms;
 }
 
 }  // namespace
+
+Tuning default_tuning(Script script) {
+  Tuning t;
+  if (script == Script::hebrew) {
+    t.margin = 1.7;
+    t.slips.swapped = 0.46;
+    t.slips.first_letter = 0.42;
+  }
+  return t;
+}
 
 struct Speller::Candidate {
   std::uint32_t id;
@@ -91,18 +102,28 @@ struct Speller::Candidate {
 
 Speller::Speller(Sources sources)
     : script_(sources.script),
-      model_(sources.script, read_rep_pairs(sources.affixes.string())),
-      index_(read_forms(sources)),
+      tuning_(default_tuning(sources.script)),
+      rep_(read_rep_pairs(sources.affixes.string())),
+      model_(script_, rep_, tuning_.slips),
+      index_(std::make_shared<const SpellingIndex>(read_forms(sources))),
       accepts_(std::move(sources.accepts)) {}
+
+Speller::Speller(const Speller& other, Tuning tuning)
+    : script_(other.script_),
+      tuning_(tuning),
+      rep_(other.rep_),
+      model_(script_, rep_, tuning_.slips),
+      index_(other.index_),
+      accepts_(other.accepts_) {}
 
 void Speller::consider(std::vector<Candidate>& found, std::u32string_view sound,
                        const std::string& prefix, std::u32string_view rest, double extra) const {
   const int edits = extra > 0 ? 1 : most_edits(rest);
-  for (std::uint32_t id : index_.within(rest, edits)) {
-    const std::u32string form = text::to_u32(index_.folded(id));
+  for (std::uint32_t id : index_->within(rest, edits)) {
+    const std::u32string form = text::to_u32(index_->folded(id));
     double slip = model_.cost(form, rest) + extra;
-    if (!sound.empty() && edit_distance(form, rest, 2) == 2 && model_.sound_key(form) == sound)
-      slip -= SOUND_BONUS;
+    if (!sound.empty() && model_.sound_key(form) == sound)
+      slip -= edit_distance(form, rest, 2) == 2 ? tuning_.sound_bonus : tuning_.sound_bonus_near;
     found.push_back({id, prefix, slip});
   }
 }
@@ -110,8 +131,10 @@ void Speller::consider(std::vector<Candidate>& found, std::u32string_view sound,
 std::vector<Speller::Scored> Speller::ranked(const std::string& typed) const {
   const std::string folded = fold_case(typed);
   const std::u32string word = text::to_u32(folded);
-  if (word.empty() || index_.size() == 0) return {};
+  if (word.empty() || index_->size() == 0) return {};
   const std::u32string sound = model_.sound_key(word);
+  const bool typed_capital = folded != typed;
+  const bool typed_apostrophe = word.find_first_of(U"'\u2019") != std::u32string::npos;
   std::vector<Candidate> found;
   consider(found, sound, "", word, 0);
   if (script_ == Script::hebrew) {
@@ -121,7 +144,7 @@ std::vector<Speller::Scored> Speller::ranked(const std::string& typed) const {
     }
   } else {
     for (const std::u32string& variant : model_.rep_variants(word))
-      consider(found, {}, "", variant, REP_PAIR);
+      consider(found, {}, "", variant, tuning_.rep_pair);
   }
 
   struct Entry {
@@ -132,9 +155,15 @@ std::vector<Speller::Scored> Speller::ranked(const std::string& typed) const {
   std::unordered_map<std::string, std::size_t> at;
   std::vector<Entry> entries;
   for (const Candidate& c : found) {
-    std::string form = c.prefix + std::string(index_.written(c.id));
-    double score = EDIT_WEIGHT * c.slip;
-    if (script_ == Script::latin) score += std::log(index_.rank(c.id) + RANK_SMOOTHING);
+    std::string form = c.prefix + std::string(index_->written(c.id));
+    double score = tuning_.edit_weight * c.slip;
+    if (!typed_capital && index_->written(c.id) != index_->folded(c.id)) score += tuning_.name_form;
+    if (script_ == Script::latin) {
+      const int rank = index_->rank(c.id);
+      const double place = rank == RARE ? tuning_.rare : rank == UNRANKED ? tuning_.unranked : rank;
+      score += std::log(place + tuning_.rank_smoothing);
+      if (!typed_apostrophe && index_->folded(c.id).ends_with("'s")) score += tuning_.possessive;
+    }
     auto [it, fresh] = at.emplace(form, entries.size());
     if (fresh)
       entries.push_back({std::move(form), !c.prefix.empty(), score});
@@ -162,9 +191,9 @@ std::optional<std::string> Speller::correction(const std::string& typed) const {
   if (found.empty()) return std::nullopt;
   // The same letters in other capitals are the user's to choose, not a slip.
   if (fold_case(found[0].word) == fold_case(typed)) return std::nullopt;
-  const double margin = script_ == Script::hebrew ? HEBREW_MARGIN : MARGIN;
-  const double rival = found.size() > 1 ? std::min(found[1].score, AS_TYPED) : AS_TYPED;
-  if (rival - found[0].score < margin) return std::nullopt;
+  const double rival =
+      found.size() > 1 ? std::min(found[1].score, tuning_.as_typed) : tuning_.as_typed;
+  if (rival - found[0].score < tuning_.margin) return std::nullopt;
   return found[0].word;
 }
 
@@ -183,21 +212,21 @@ std::vector<std::string> Speller::completions(const std::string& partial) const 
   const std::string key = fold_case(partial);
   if (key.empty()) return {};
   const bool capital = starts_capital(partial);
-  auto [first, last] = index_.beginning_with(key);
+  auto [first, last] = index_->beginning_with(key);
   struct Found {
     int rank;
     std::string word;
   };
   std::vector<Found> found;
   for (std::uint32_t id = first; id < last; ++id) {
-    if (index_.folded(id).size() == key.size()) continue;
-    std::string word(index_.written(id));
+    if (index_->folded(id).size() == key.size()) continue;
+    std::string word(index_->written(id));
     if (fold_case(word) != word) {
       if (!word.starts_with(partial)) continue;
     } else if (capital) {
       word = text::upper(text::slice(word, 0, 1)) + text::slice(word, 1);
     }
-    found.push_back({index_.rank(id), std::move(word)});
+    found.push_back({index_->rank(id), std::move(word)});
   }
   const std::size_t kept = std::min(found.size(), MOST_COMPLETIONS * 2);
   std::partial_sort(found.begin(), found.begin() + kept, found.end(),

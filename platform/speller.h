@@ -4,6 +4,7 @@
 // that turns it into the typed word is (SlipModel). Immutable once made, so any thread may ask.
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,18 +14,53 @@
 
 namespace platform::spell {
 
+// How the engine weighs frequency against slips, and how sure it must be to correct unasked.
+struct Tuning {
+  // The score of a form: edit_weight per unit of slip cost plus the log of its frequency
+  // rank, so one plain edit weighs as much as a rank some 900 times commoner.
+  double edit_weight = 6.8;
+  double rank_smoothing = 22;
+  // The rank of a form the frequency list lacks: one of the common word list, and another.
+  double unranked = 290000;
+  double rare = 600000;
+  // Added to a possessive ("abundance's") for a word typed without an apostrophe: it ranks as
+  // its word, and is far rarer.
+  double possessive = 4.7;
+  double rep_pair = 1.4;  // the affix file's own list of likely misspellings
+  // Taken off the slip cost of a form that sounds as the typed word does, two edits away or
+  // one: most misspellings spell the sound of the word.
+  double sound_bonus = 0.23;
+  double sound_bonus_near = 0.28;
+  // Added to a form with a capital of its own (a name) for a word typed in small letters.
+  double name_form = 0.5;
+  // How far ahead the best form must be to be a correction made without asking, of the next
+  // form and of the word left as typed (a rare word or name the lists lack), whose score is
+  // as_typed: so a lone candidate far from what was typed is offered, never put in its place.
+  double margin = 3.1;
+  double as_typed = 26.5;
+  SlipCosts slips;
+};
+// The tuning for a script: English is tuned on a list of common English misspellings; Hebrew
+// has no frequency list, so only the slip's cost separates two forms, with a margin of its own.
+Tuning default_tuning(Script script);
+
 class Speller {
  public:
   struct Sources {
     Script script = Script::latin;
     std::vector<std::filesystem::path> word_lists;  // one form a line, as written
     std::filesystem::path frequencies;              // commonest first; may be empty or absent
+    // Words in small letters commoner than the other forms: where the frequency list ends,
+    // they rank above the rest. May be empty or absent.
+    std::filesystem::path common;
     std::filesystem::path affixes;                  // the hunspell .aff file, for its REP pairs
     // Whether the dictionary accepts a form: filters the English lists, and checks a Hebrew
     // word made by putting prefix letters before a form.
     std::function<bool(const std::string&)> accepts;
   };
   explicit Speller(Sources sources);
+  // The same words, weighed otherwise: for tuning.
+  Speller(const Speller& other, Tuning tuning);
 
   struct Scored {
     std::string word;  // in the typed word's letter case
@@ -38,7 +74,8 @@ class Speller {
   // Forms longer than the partial word that begin with it, commonest first.
   std::vector<std::string> completions(const std::string& partial) const;
 
-  const SpellingIndex& index() const { return index_; }
+  const SpellingIndex& index() const { return *index_; }
+  const Tuning& tuning() const { return tuning_; }
 
  private:
   struct Candidate;
@@ -47,8 +84,10 @@ class Speller {
                 const std::string& prefix, std::u32string_view rest, double extra) const;
 
   Script script_;
+  Tuning tuning_;
+  std::vector<std::pair<std::u32string, std::u32string>> rep_;
   SlipModel model_;
-  SpellingIndex index_;
+  std::shared_ptr<const SpellingIndex> index_;
   std::function<bool(const std::string&)> accepts_;
 };
 

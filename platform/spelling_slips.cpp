@@ -13,21 +13,7 @@ namespace {
 
 namespace text = base::text;
 
-// Costs against 1 for a plain edit, tuned on a list of common English misspellings.
 constexpr double PLAIN = 1.0;
-constexpr double NEIGHBOUR_KEY = 0.95;
-constexpr double SWAPPED = 0.46;
-constexpr double DOUBLING = 0.4;
-constexpr double VOWEL_FOR_VOWEL = 0.9;
-constexpr double STRAY_PLURAL = 0.68;  // added to an "s" typed after a whole word
-constexpr double VOWEL_OMISSION = 0.55;   // an English vowel left out ("definitly")
-constexpr double VOWEL_INSERTION = 1.08;  // a vowel typed that the word has not
-constexpr double SOUND_SUB = 0.8;         // c for s, s for z, i for y... ("adviced")
-constexpr double APOSTROPHE = 0.75;       // left out of a contraction ("wasnt")
-constexpr double FIRST_LETTER = 0.42;  // added to an edit of the first letter
-constexpr double FINAL_FORM = 0.05;
-constexpr double SOUNDS_ALIKE = 0.3;
-constexpr double FULL_SPELLING = 0.28;  // a ו or י added or dropped
 
 constexpr std::size_t LONGEST = 48;  // longer words are nobody's slip
 
@@ -100,21 +86,22 @@ bool doubled_at(std::u32string_view w, std::size_t at) {
 
 }  // namespace
 
-SlipModel::SlipModel(Script script, std::vector<std::pair<std::u32string, std::u32string>> rep)
-    : script_(script), rep_(std::move(rep)) {}
+SlipModel::SlipModel(Script script, std::vector<std::pair<std::u32string, std::u32string>> rep,
+                     SlipCosts costs)
+    : script_(script), rep_(std::move(rep)), k_(costs) {}
 
 double SlipModel::substitution(std::u32string_view meant, std::size_t at, char32_t typed) const {
   const char32_t wanted = meant[at];
   // Spelling by sound, unlike a finger's slip, is as likely at the first letter as elsewhere.
-  if (script_ == Script::hebrew && hebrew_base(wanted) == hebrew_base(typed)) return FINAL_FORM;
-  if (script_ == Script::hebrew && hebrew_sounds_alike(wanted, typed)) return SOUNDS_ALIKE;
+  if (script_ == Script::hebrew && hebrew_base(wanted) == hebrew_base(typed)) return k_.final_form;
+  if (script_ == Script::hebrew && hebrew_sounds_alike(wanted, typed)) return k_.sounds_alike;
   double c = PLAIN;
-  if (neighbour_keys(script_, wanted, typed)) c = NEIGHBOUR_KEY;
+  if (neighbour_keys(script_, wanted, typed)) c = k_.neighbour_key;
   if (script_ == Script::latin) {
-    if (english_vowel(wanted) && english_vowel(typed)) c = std::min(c, VOWEL_FOR_VOWEL);
-    if (english_sounds_alike(wanted, typed)) c = std::min(c, SOUND_SUB);
+    if (english_vowel(wanted) && english_vowel(typed)) c = std::min(c, k_.vowel_for_vowel);
+    if (english_sounds_alike(wanted, typed)) c = std::min(c, k_.sound_sub);
   }
-  return at == 0 ? c + FIRST_LETTER : c;
+  return at == 0 ? c + k_.first_letter : c;
 }
 
 // Hebrew writes no letter twice but ו and י, so only those are doubled or undoubled by slip.
@@ -123,27 +110,27 @@ bool SlipModel::doubles(char32_t c) const { return script_ == Script::latin || v
 double SlipModel::insertion(std::u32string_view typed, std::size_t at) const {
   double c = PLAIN;
   if (doubled_at(typed, at) && doubles(typed[at]))
-    c = DOUBLING;
+    c = k_.doubling;
   else if (script_ == Script::hebrew && vav_or_yod(typed[at]) && inside(typed, at))
-    c = FULL_SPELLING;
+    c = k_.full_spelling;
   else if (script_ == Script::latin && at + 1 == typed.size() && typed[at] == U's' && at > 2)
-    c = PLAIN + STRAY_PLURAL;
+    c = PLAIN + k_.stray_plural;
   else if ((at > 0 && neighbour_keys(script_, typed[at - 1], typed[at])) ||
            (at + 1 < typed.size() && neighbour_keys(script_, typed[at + 1], typed[at])))
-    c = NEIGHBOUR_KEY;
-  if (script_ == Script::latin && english_vowel(typed[at]) && at > 0) c = std::min(c, VOWEL_INSERTION);
-  return at == 0 ? c + FIRST_LETTER : c;
+    c = k_.neighbour_key;
+  if (script_ == Script::latin && english_vowel(typed[at]) && at > 0) c = std::min(c, k_.vowel_insertion);
+  return at == 0 ? c + k_.first_letter : c;
 }
 
 double SlipModel::omission(std::u32string_view meant, std::size_t at) const {
   double c = PLAIN;
   if (doubled_at(meant, at) && doubles(meant[at]))
-    c = DOUBLING;
+    c = k_.doubling;
   else if (script_ == Script::hebrew && vav_or_yod(meant[at]) && inside(meant, at))
-    c = FULL_SPELLING;
-  if (script_ == Script::latin && english_vowel(meant[at]) && at > 0) c = std::min(c, VOWEL_OMISSION);
-  if (script_ == Script::latin && (meant[at] == U'\'' || meant[at] == U'\u2019')) c = std::min(c, APOSTROPHE);
-  return at == 0 ? c + FIRST_LETTER : c;
+    c = k_.full_spelling;
+  if (script_ == Script::latin && english_vowel(meant[at]) && at > 0) c = std::min(c, k_.vowel_omission);
+  if (script_ == Script::latin && (meant[at] == U'\'' || meant[at] == U'\u2019')) c = std::min(c, k_.apostrophe);
+  return at == 0 ? c + k_.first_letter : c;
 }
 
 double SlipModel::cost(std::u32string_view meant, std::u32string_view typed) const {
@@ -162,7 +149,7 @@ double SlipModel::cost(std::u32string_view meant, std::u32string_view typed) con
       best = std::min(best, d[i][j - 1] + insertion(typed, j - 1));
       if (i > 1 && j > 1 && meant[i - 1] == typed[j - 2] && meant[i - 2] == typed[j - 1] &&
           meant[i - 1] != meant[i - 2])
-        best = std::min(best, d[i - 2][j - 2] + SWAPPED);
+        best = std::min(best, d[i - 2][j - 2] + k_.swapped);
       d[i][j] = best;
     }
   return d[m][n];

@@ -16,10 +16,29 @@ namespace platform::spell {
 
 enum class Script { latin, hebrew };
 
+// What each kind of slip costs against 1 for a plain edit. The defaults are tuned on a list of
+// common English misspellings (bench/spelling_eval.cpp --tune); the Hebrew ones by hand.
+struct SlipCosts {
+  double neighbour_key = 0.95;
+  double swapped = 0.5;
+  double doubling = 0.4;
+  double vowel_for_vowel = 0.9;
+  double stray_plural = 0.68;     // added to an "s" typed after a whole word
+  double vowel_omission = 0.55;   // an English vowel left out ("definitly")
+  double vowel_insertion = 1.08;  // a vowel typed that the word has not
+  double sound_sub = 0.79;        // c for s, s for z, i for y... ("adviced")
+  double apostrophe = 0.94;      // left out of a contraction ("wasnt")
+  double first_letter = 0.63;    // added to an edit of the first letter
+  double final_form = 0.05;
+  double sounds_alike = 0.3;
+  double full_spelling = 0.28;  // a ו or י added or dropped
+};
+
 class SlipModel {
  public:
   // rep: the affix file's REP pairs (typed, meant), already lower-cased.
-  SlipModel(Script script, std::vector<std::pair<std::u32string, std::u32string>> rep);
+  SlipModel(Script script, std::vector<std::pair<std::u32string, std::u32string>> rep,
+            SlipCosts costs = {});
 
   // The weighted restricted edit distance from what was meant to what was typed.
   double cost(std::u32string_view meant, std::u32string_view typed) const;
@@ -38,6 +57,7 @@ class SlipModel {
 
   Script script_;
   std::vector<std::pair<std::u32string, std::u32string>> rep_;
+  SlipCosts k_;
 };
 
 // The REP pairs of a hunspell affix file, in its order (a pair whose meant side holds a space,
