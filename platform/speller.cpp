@@ -86,11 +86,15 @@ std::vector<SpellingIndex::Form> read_forms(const Speller::Sources& s) {
 
 Tuning default_tuning(Script script) {
   Tuning t;
-  if (script == Script::hebrew) {
-    t.margin = 1.7;
-    t.slips.swapped = 0.46;
-    t.slips.first_letter = 0.42;
-  }
+  if (script == Script::latin) return t;
+  // Hebrew: plain edits of one cost, the slips of its own table cheaper, and no frequencies.
+  t.edit_weight = 6.8;
+  t.margin = 1.7;
+  t.as_typed = 30;
+  t.slips.substitution = t.slips.insertion = t.slips.omission = 1;
+  t.slips.swapped = 0.46;
+  t.slips.doubling = 0.4;
+  t.slips.first_letter = 0.42;
   return t;
 }
 

@@ -13,7 +13,6 @@ namespace {
 
 namespace text = base::text;
 
-constexpr double PLAIN = 1.0;
 
 constexpr std::size_t LONGEST = 48;  // longer words are nobody's slip
 
@@ -95,7 +94,7 @@ double SlipModel::substitution(std::u32string_view meant, std::size_t at, char32
   // Spelling by sound, unlike a finger's slip, is as likely at the first letter as elsewhere.
   if (script_ == Script::hebrew && hebrew_base(wanted) == hebrew_base(typed)) return k_.final_form;
   if (script_ == Script::hebrew && hebrew_sounds_alike(wanted, typed)) return k_.sounds_alike;
-  double c = PLAIN;
+  double c = k_.substitution;
   if (neighbour_keys(script_, wanted, typed)) c = k_.neighbour_key;
   if (script_ == Script::latin) {
     if (english_vowel(wanted) && english_vowel(typed)) c = std::min(c, k_.vowel_for_vowel);
@@ -108,13 +107,13 @@ double SlipModel::substitution(std::u32string_view meant, std::size_t at, char32
 bool SlipModel::doubles(char32_t c) const { return script_ == Script::latin || vav_or_yod(c); }
 
 double SlipModel::insertion(std::u32string_view typed, std::size_t at) const {
-  double c = PLAIN;
+  double c = k_.insertion;
   if (doubled_at(typed, at) && doubles(typed[at]))
     c = k_.doubling;
   else if (script_ == Script::hebrew && vav_or_yod(typed[at]) && inside(typed, at))
     c = k_.full_spelling;
   else if (script_ == Script::latin && at + 1 == typed.size() && typed[at] == U's' && at > 2)
-    c = PLAIN + k_.stray_plural;
+    c = k_.insertion + k_.stray_plural;
   else if ((at > 0 && neighbour_keys(script_, typed[at - 1], typed[at])) ||
            (at + 1 < typed.size() && neighbour_keys(script_, typed[at + 1], typed[at])))
     c = k_.neighbour_key;
@@ -123,7 +122,7 @@ double SlipModel::insertion(std::u32string_view typed, std::size_t at) const {
 }
 
 double SlipModel::omission(std::u32string_view meant, std::size_t at) const {
-  double c = PLAIN;
+  double c = k_.omission;
   if (doubled_at(meant, at) && doubles(meant[at]))
     c = k_.doubling;
   else if (script_ == Script::hebrew && vav_or_yod(meant[at]) && inside(meant, at))

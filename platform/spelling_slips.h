@@ -19,14 +19,18 @@ enum class Script { latin, hebrew };
 // What each kind of slip costs against 1 for a plain edit. The defaults are tuned on a list of
 // common English misspellings (bench/spelling_eval.cpp --tune); the Hebrew ones by hand.
 struct SlipCosts {
+  // A letter changed, typed that the word has not, or left out.
+  double substitution = 1.1;
+  double insertion = 1.0;
+  double omission = 0.65;
   double neighbour_key = 0.95;
   double swapped = 0.5;
-  double doubling = 0.4;
-  double vowel_for_vowel = 0.9;
+  double doubling = 0.36;
+  double vowel_for_vowel = 0.99;
   double stray_plural = 0.68;     // added to an "s" typed after a whole word
   double vowel_omission = 0.55;   // an English vowel left out ("definitly")
-  double vowel_insertion = 1.08;  // a vowel typed that the word has not
-  double sound_sub = 0.79;        // c for s, s for z, i for y... ("adviced")
+  double vowel_insertion = 1.35;  // a vowel typed that the word has not
+  double sound_sub = 0.87;        // c for s, s for z, i for y... ("adviced")
   double apostrophe = 0.94;      // left out of a contraction ("wasnt")
   double first_letter = 0.63;    // added to an edit of the first letter
   double final_form = 0.05;
