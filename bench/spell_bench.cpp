@@ -9,6 +9,7 @@
 
 #include "base/text.h"
 #include "platform/spell_checker.h"
+#include "platform/speller.h"
 
 namespace {
 
@@ -40,12 +41,17 @@ void BM_SpellCheckRightWord(benchmark::State& state) {
 BENCHMARK(BM_SpellCheckRightWord)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // What the core asks of a misspelled word at its end: the correction, then the guesses. The
-// resident counter is the whole process's, with both languages loaded (hunspell included).
+// resident counter is the whole process's, with both languages loaded (hunspell included);
+// the index counter is both spelling engines' own.
 void BM_SpellingCorrectionAndGuesses(benchmark::State& state) {
   const double before = resident_mb();
   spell::sim::wait_until_loaded();
   state.counters["resident_MB_loaded"] = resident_mb();
   state.counters["resident_MB_added"] = resident_mb() - before;
+  double index_bytes = 0;
+  for (const char* language : {"en", "he"})
+    index_bytes += double(spell::sim::speller(language)->index().bytes());
+  state.counters["index_MB_both"] = index_bytes / (1024 * 1024);
   std::size_t i = 0;
   for (auto _ : state) {
     const std::string& word = SLIPS[i++ % SLIPS.size()];

@@ -115,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         FixCase{"SoundsAlikeTwoEditsAway", "en", "definately", "definitely"},
         FixCase{"VowelLeftOut", "en", "beautful", "beautiful"},
         FixCase{"LettersThatSoundAlike", "en", "lisense", "license"},
+        // The frequency list counts "didn" and "t" apart; the contraction ranks as both.
+        FixCase{"ContractionApostrophe", "en", "didnt", "didn't"},
         FixCase{"CapitalKept", "en", "Seperate", "Separate"}),
     [](const auto& info) { return info.param.name; });
 
@@ -149,6 +151,24 @@ TEST(SpellChecker, FixAmongTheFirstThreeGuesses) {
     auto offered = guesses(whole, c.typed, c.language);
     offered.resize(std::min<std::size_t>(offered.size(), 3));
     EXPECT_NE(std::find(offered.begin(), offered.end(), c.first), offered.end()) << c.name;
+  }
+}
+
+// English slips whose fix leads the guesses though a commoner word is as few edits away.
+TEST(SpellChecker, FirstGuessOfAnEnglishSlip) {
+  using Case = std::tuple<std::string, std::string, std::string>;  // kind, typed, first guess
+  for (const auto& [kind, typed, first] : std::vector<Case>{
+           {"sounds as typed, one edit away", "exerpt", "excerpt"},  // not "except"
+           {"sounds as typed, one edit away", "fourty", "forty"},    // not "fourth"
+           {"a letter left out", "contigent", "contingent"},        // not "continent"
+           {"a word, not a name, in small letters", "blaim", "blame"},  // not "Blair"
+           {"a word, not its possessive", "aircrafts", "aircraft"},  // not "aircraft's"
+           {"a contraction ranked as its parts", "wasnt", "wasn't"},  // not "want"
+       }) {
+    const NSRange whole{0, long(base::text::u16_length(typed))};
+    auto offered = guesses(whole, typed, "en");
+    ASSERT_FALSE(offered.empty()) << kind;
+    EXPECT_EQ(offered.front(), first) << kind;
   }
 }
 

@@ -62,8 +62,10 @@ std::vector<SpellingIndex::Form> read_forms(const Speller::Sources& s) {
   auto rank_of = [&](const std::string& folded) {
     if (auto it = ranks.find(folded); it != ranks.end()) return it->second;
     if (const auto mark = folded.find('\''); mark != std::string::npos) {
-      auto before = ranks.find(folded.substr(0, mark)), after = ranks.find(folded.substr(mark + 1));
-      if (before != ranks.end() && after != ranks.end()) return std::max(before->second, after->second);
+      auto before = ranks.find(folded.substr(0, mark));
+      auto after = ranks.find(folded.substr(mark + 1));
+      if (before != ranks.end() && after != ranks.end())
+        return std::max(before->second, after->second);
     }
     return common.contains(folded) ? UNRANKED : RARE;
   };

@@ -117,7 +117,8 @@ double SlipModel::insertion(std::u32string_view typed, std::size_t at) const {
   else if ((at > 0 && neighbour_keys(script_, typed[at - 1], typed[at])) ||
            (at + 1 < typed.size() && neighbour_keys(script_, typed[at + 1], typed[at])))
     c = k_.neighbour_key;
-  if (script_ == Script::latin && english_vowel(typed[at]) && at > 0) c = std::min(c, k_.vowel_insertion);
+  if (script_ == Script::latin && english_vowel(typed[at]) && at > 0)
+    c = std::min(c, k_.vowel_insertion);
   return at == 0 ? c + k_.first_letter : c;
 }
 
@@ -127,8 +128,10 @@ double SlipModel::omission(std::u32string_view meant, std::size_t at) const {
     c = k_.doubling;
   else if (script_ == Script::hebrew && vav_or_yod(meant[at]) && inside(meant, at))
     c = k_.full_spelling;
-  if (script_ == Script::latin && english_vowel(meant[at]) && at > 0) c = std::min(c, k_.vowel_omission);
-  if (script_ == Script::latin && (meant[at] == U'\'' || meant[at] == U'\u2019')) c = std::min(c, k_.apostrophe);
+  if (script_ == Script::latin && english_vowel(meant[at]) && at > 0)
+    c = std::min(c, k_.vowel_omission);
+  if (script_ == Script::latin && (meant[at] == U'\'' || meant[at] == U'\u2019'))
+    c = std::min(c, k_.apostrophe);
   return at == 0 ? c + k_.first_letter : c;
 }
 
