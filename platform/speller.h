@@ -17,7 +17,7 @@ namespace platform::spell {
 // How the engine weighs frequency against slips, and how sure it must be to correct unasked.
 struct Tuning {
   // The score of a form: edit_weight per unit of slip cost plus the log of its frequency
-  // rank, so one plain edit weighs as much as a rank some 900 times commoner.
+  // rank, so one plain edit weighs as much as a rank some 200 times commoner.
   double edit_weight = 5.4;
   double rank_smoothing = 27;
   // The rank of a form the frequency list lacks: one of the common word list, and another.

@@ -1,12 +1,12 @@
 #pragma once
 // How likely a typed word is as a slip for a dictionary word: the error half of the spelling
 // engine's noisy-channel score. A cost of 0 is the word itself; one plain edit (a letter
-// changed, added or dropped) costs 1, and the slips people make most cost less: a neighbouring
-// key on the layout the word was typed on, two neighbours swapped, a doubled or undoubled
-// letter, a vowel for a vowel or left out, English letters that sound alike, a contraction's
-// apostrophe left out, the affix file's REP pairs; in Hebrew the final and non-final
-// forms of a letter, letters that sound alike, and a ו or י added or dropped (full and
-// defective spelling). A first letter is rarely wrong, so an edit there costs more.
+// changed, added or dropped) costs about 1, and the slips people make most cost less: a
+// neighbouring key on the layout the word was typed on, two neighbours swapped, a doubled or
+// undoubled letter, a vowel for a vowel or left out, English letters that sound alike, a
+// contraction's apostrophe left out, the affix file's REP pairs; in Hebrew the final and
+// non-final forms of a letter, letters that sound alike, and a ו or י added or dropped (full
+// and defective spelling). A first letter is rarely wrong, so an edit there costs more.
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,8 +16,9 @@ namespace platform::spell {
 
 enum class Script { latin, hebrew };
 
-// What each kind of slip costs against 1 for a plain edit. The defaults are tuned on a list of
-// common English misspellings (bench/spelling_eval.cpp --tune); the Hebrew ones by hand.
+// What each kind of slip costs, a letter typed that the word has not costing 1. The defaults
+// are tuned on a list of common English misspellings (bench/spelling_eval.cpp --tune); Hebrew
+// has its own (default_tuning in speller.h).
 struct SlipCosts {
   // A letter changed, typed that the word has not, or left out.
   double substitution = 1.1;
@@ -31,8 +32,8 @@ struct SlipCosts {
   double vowel_omission = 0.55;   // an English vowel left out ("definitly")
   double vowel_insertion = 1.35;  // a vowel typed that the word has not
   double sound_sub = 0.87;        // c for s, s for z, i for y... ("adviced")
-  double apostrophe = 0.94;      // left out of a contraction ("wasnt")
-  double first_letter = 0.63;    // added to an edit of the first letter
+  double apostrophe = 0.94;       // left out of a contraction ("wasnt")
+  double first_letter = 0.63;     // added to an edit of the first letter
   double final_form = 0.05;
   double sounds_alike = 0.3;
   double full_spelling = 0.28;  // a ו or י added or dropped
