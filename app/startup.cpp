@@ -2,6 +2,7 @@
 
 #include "agent/apple_helper.h"
 #include "agent/chat_control.h"
+#include "agent/chat_turn.h"
 #include "agent/core_revise.h"
 #include "agent/mcp_sign_in.h"
 #include "core/ai_edits.h"
@@ -31,6 +32,7 @@ core::Startup make_startup() {
   mac::set_prompt_server(
       [](const std::string& prompt, double timeout) { return agent::apple_ask(prompt, timeout); });
   startup.services.open_chat = [](core::TextControl& c) { agent::open_chat(c); };
+  startup.services.chat_reply = agent::chat_reply;
   startup.services.add = [](const std::vector<core::MessageRow>& rows) { memory::add(rows); };
   startup.services.serve_embeddings = memory::serve_embeddings;
   startup.services.hook_new_rows = [] { memory::set_on_new(memory::_fire_messages); };

@@ -1,0 +1,622 @@
+#include "agent/chat_turn.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "agent/apple_helper.h"
+#include "agent/chat_control.h"
+#include "agent/chat_prompts.h"
+#include "agent/local_handlers.h"
+#include "agent/python_sandbox.h"
+#include "agent/saved_chats.h"
+#include "agent/streamed.h"
+#include "agent/transport.h"
+#include "base/files.h"
+#include "base/http.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "build_paths.h"
+#include "core/backend.h"
+#include "core/debug_log.h"
+#include "core/settings.h"
+#include "memory/actions.h"
+#include "testing/fake_backend.h"
+#include "testing/fake_vendor.h"
+#include "testing/scripted_chat_ui.h"
+#include "testing/temp_home.h"
+
+namespace agent {
+namespace {
+
+using base::Json;
+using core::ChatState;
+using core::TextControl;
+using testing::FakeVendor;
+using testing::VendorReply;
+using testing::VendorRequest;
+
+enum class Dialect { anthropic, chat, responses };
+
+std::string dialect_name(Dialect d) {
+  switch (d) {
+    case Dialect::anthropic: return "anthropic";
+    case Dialect::chat: return "chat";
+    case Dialect::responses: return "responses";
+  }
+  return "";
+}
+
+struct Call {
+  std::string id;
+  std::string name;
+  std::string arguments;
+};
+
+VendorReply tool_round(Dialect d, const std::vector<Call>& calls) {
+  switch (d) {
+    case Dialect::anthropic: {
+      testing::anthropic::Stream s;
+      for (const Call& c : calls) s.tool_use(c.id, c.name, {c.arguments});
+      return s.stop("tool_use").reply();
+    }
+    case Dialect::chat: {
+      testing::chat::Stream s;
+      int i = 0;
+      for (const Call& c : calls) s.tool_call(i++, c.id, c.name, {c.arguments});
+      return s.finish("tool_calls").done().reply();
+    }
+    case Dialect::responses: {
+      testing::responses::Stream s;
+      for (const Call& c : calls) s.function_call(c.id, c.name, {c.arguments});
+      return s.completed().reply();
+    }
+  }
+  return {};
+}
+
+VendorReply text_round(Dialect d, const std::vector<std::string>& pieces) {
+  switch (d) {
+    case Dialect::anthropic: return testing::anthropic::Stream().text(pieces).stop("end_turn").reply();
+    case Dialect::chat: return testing::chat::Stream().text(pieces).finish("stop").done().reply();
+    case Dialect::responses: return testing::responses::Stream().text(pieces).completed().reply();
+  }
+  return {};
+}
+
+// Every tool result the request hands back to the model, in order.
+std::vector<std::string> tool_results(const VendorRequest& request) {
+  const Json body = request.json();
+  std::vector<std::string> results;
+  for (const Json& item : body.value("messages", body.value("input", Json::array()))) {
+    if (item.value("role", "") == "tool") results.push_back(item.value("content", ""));
+    if (item.value("type", "") == "function_call_output") results.push_back(item.value("output", ""));
+    if (item.value("role", "") == "user" && item.contains("content") && item["content"].is_array()) {
+      for (const Json& block : item["content"]) {
+        if (block.value("type", "") == "tool_result" && block["content"].is_string())
+          results.push_back(block["content"].get<std::string>());
+      }
+    }
+  }
+  return results;
+}
+
+// The user's words of the request, all of them in order, as one text.
+std::string user_words(const VendorRequest& request) {
+  const Json body = request.json();
+  std::string words;
+  for (const Json& item : body.value("messages", body.value("input", Json::array()))) {
+    if (item.value("role", "") != "user") continue;
+    const Json& content = item["content"];
+    if (content.is_string()) words += content.get<std::string>() + "\n";
+    if (!content.is_array()) continue;
+    for (const Json& block : content) {
+      if (block.value("type", "") == "text" || block.value("type", "") == "input_text")
+        words += block.value("text", "") + "\n";
+    }
+  }
+  return words;
+}
+
+std::vector<Json> trace_lines() {
+  std::vector<Json> lines;
+  const auto text = base::files::read(core::TRACE_PATH());
+  if (!text) return lines;
+  for (const std::string& line : base::text::split(*text, "\n")) {
+    if (!line.empty()) lines.push_back(base::parse_json(line));
+  }
+  return lines;
+}
+
+std::optional<SavedChat> saved(const std::string& id) {
+  for (const Json& entry : load_chats()) {
+    if (saved_id(entry) == id) return SavedChat::from_json(entry);
+  }
+  return std::nullopt;
+}
+
+class ChatTurnTest : public testing::TempHomeTest {
+ protected:
+  void SetUp() override {
+    core::drop_caches();
+    fake = std::make_shared<testing::FakeBackend>();
+    core::set_backend(fake);
+    fake->answer(core::Op::load_api_key, std::string("sk-test-key"));
+    detail::_use_vimbry(VIMBRY_BINARY);
+    use_script_runtime({SCRIPT_RUNTIME_BINARY});
+    base::log::set_sink([this](std::string_view line) {
+      std::lock_guard lock(mu);
+      logged.emplace_back(line);
+    });
+    core::Services services;
+    services.chat_reply = [this](TextControl& self, const core::ChatMessage& m) { chat_turn(self, m, ui); };
+    c = TextControl::create(services);
+    // What no test scripts (naming a new chat) is turned down at once, never retried.
+    vendor.answer_rest([](const VendorRequest&) { return VendorReply::error(400, "not scripted"); });
+  }
+  void TearDown() override {
+    c->threads->wait();
+    for (const std::string& name : registered) unregister_handler(name);
+    detail::_forget_helpers();
+    detail::_use_vimbry({});
+    use_script_runtime({});
+    base::log::set_sink({});
+    core::set_backend(nullptr);
+    core::drop_caches();
+  }
+
+  void use(Dialect d) {
+    const std::string path = d == Dialect::anthropic ? "/v1/messages"
+                             : d == Dialect::chat    ? "/v1/chat/completions"
+                                                     : "/v1/responses";
+    settings({{"vendor", d == Dialect::anthropic ? "anthropic" : "openai"}, {"url", vendor.url(path)},
+              {"model", "test-model"}});
+  }
+  // The settings, without the built-in remote servers, which no test reaches.
+  void settings(Json values) {
+    values["mcp_servers"] = Json::array();
+    values["mcp_added"] = Json::array();
+    for (const core::McpServer& server : core::BUILT_IN_MCP) values["mcp_added"].push_back(std::string(server.url));
+    base::files::write_atomic(home / ".kelbrin.json", values.dump());
+    core::drop_caches();
+  }
+  void handle(const std::string& name, std::function<ToolResult(const Json&, const TurnContext&)> body) {
+    registered.push_back(name);
+    register_handler(name, [body](const std::shared_ptr<const TurnContext>& turn) -> Handler {
+      return [body, turn](const Json& arguments, const Status&) { return body(arguments, *turn); };
+    });
+  }
+  // One turn, and the naming of a new chat it starts.
+  void send(const std::string& message) {
+    chat_turn(*c, core::ChatMessage{message, {}, {}, {}}, ui);
+    c->threads->wait();
+  }
+  std::string open_id() { return c->chat.get().chat_id; }
+  core::ChatTurns open_turns() { return *c->chat.get().chat; }
+  void add_turn(core::ChatTurn turn) {
+    c->chat.with([&](ChatState& s) { s.chat->push_back(std::move(turn)); });
+  }
+  // The requests of the turn itself, without the one that names a new chat.
+  std::vector<VendorRequest> turn_requests() const {
+    std::vector<VendorRequest> asked;
+    for (VendorRequest& request : vendor.requests()) {
+      if (request.body.find("Give this conversation a title") == std::string::npos) asked.push_back(std::move(request));
+    }
+    return asked;
+  }
+  std::optional<std::string> answer(std::size_t i = 0) {
+    const auto replies = ui->replies();
+    return i < replies.size() ? replies[i].answer : std::optional<std::string>("(no reply)");
+  }
+
+  std::shared_ptr<testing::FakeBackend> fake;
+  std::shared_ptr<testing::ScriptedChatUi> ui = std::make_shared<testing::ScriptedChatUi>();
+  std::shared_ptr<TextControl> c;
+  FakeVendor vendor;
+  std::vector<std::string> registered;
+  std::mutex mu;
+  std::vector<std::string> logged;
+};
+
+// ---- Tools, notes, checkpoints
+
+class TwoTools : public ChatTurnTest, public ::testing::WithParamInterface<Dialect> {};
+
+TEST_P(TwoTools, NotesTraceAndACheckpointAfterEachSuccessReplacedByTheTurn) {
+  use(GetParam());
+  handle("setTimer", [](const Json& arguments, const TurnContext&) {
+    return ToolResult("Timer set for " + std::to_string(arguments.value("minutes", 0)) + " minutes.");
+  });
+  handle("getWeather", [](const Json&, const TurnContext&) { return ToolResult("Sunny, 24°C"); });
+  const std::string id = open_id();
+  std::optional<SavedChat> mid_turn;
+  vendor.reply(tool_round(GetParam(), {{"c1", "setTimer", R"({"minutes": 5})"}, {"c2", "getWeather", "{}"}}));
+  vendor.answer_rest([&](const VendorRequest&) {
+    if (!mid_turn) mid_turn = saved(id);  // what a program killed here would leave
+    return text_round(GetParam(), {"Timer on", ", and it's sunny."});
+  });
+
+  send("set a 5 minute timer and tell me the weather");
+
+  ASSERT_EQ(answer(), "Timer on, and it's sunny.");
+  ASSERT_TRUE(mid_turn);
+  ASSERT_EQ(mid_turn->turns.size(), 1u);
+  const ChatTurn& pending = mid_turn->turns[0];
+  ASSERT_EQ(pending.size(), 3u);
+  EXPECT_EQ(pending[0], "set a 5 minute timer and tell me the weather");
+  EXPECT_TRUE(pending[1].ends_with(INTERRUPTED(false))) << pending[1];
+  EXPECT_NE(pending[2].find("setTimer({\"minutes\": 5}) → Timer set for 5 minutes."), std::string::npos);
+  EXPECT_NE(pending[2].find("getWeather({}) → Sunny, 24°C"), std::string::npos);
+
+  const auto results = tool_results(vendor.requests().at(1));
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0], "Timer set for 5 minutes.");
+  // Card results get the hint while showCards is offered.
+  EXPECT_EQ(results[1], "Sunny, 24°C\n\n(Show these to the user with showCards, not as a list in your reply.)");
+
+  const auto after = saved(id);
+  ASSERT_TRUE(after);
+  ASSERT_EQ(after->turns.size(), 1u);
+  EXPECT_EQ(after->turns[0][1], "Timer on, and it's sunny.");
+  EXPECT_EQ(after->turns[0][2], pending[2]);
+  EXPECT_EQ(open_turns(), after->turns);
+
+  int tools = 0;
+  int chats = 0;
+  for (const Json& line : trace_lines()) {
+    EXPECT_EQ(line["chat"], id);
+    if (line.contains("tool")) {
+      ++tools;
+      EXPECT_TRUE(line["error"].is_null());
+    } else {
+      ++chats;
+      EXPECT_EQ(line["model"], "test-model");
+      EXPECT_EQ(line["tools"], 2);
+      EXPECT_EQ(line["chars"], 25);
+    }
+  }
+  EXPECT_EQ(tools, 2);
+  EXPECT_EQ(chats, 1);
+  const auto actions = memory::actions::load();
+  ASSERT_EQ(actions.size(), 1u);  // getWeather acts on nothing
+  EXPECT_EQ(actions[0]["tool"], "setTimer");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, TwoTools,
+                         ::testing::Values(Dialect::anthropic, Dialect::chat, Dialect::responses),
+                         [](const auto& info) { return dialect_name(info.param); });
+
+TEST_F(ChatTurnTest, EscLeavesTheChatAsItWasBeforeTheTurn) {
+  use(Dialect::chat);
+  handle("setTimer", [](const Json&, const TurnContext&) { return ToolResult("Timer set."); });
+  add_turn({"hi", "Hello!"});
+  save_chat(*c);
+  const std::string id = open_id();
+  std::optional<SavedChat> mid_turn;
+  vendor.reply(tool_round(Dialect::chat, {{"c1", "setTimer", "{}"}}));
+  vendor.answer_rest([&](const VendorRequest&) {
+    mid_turn = saved(id);
+    c->cancel->set();  // Esc while the model works
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return text_round(Dialect::chat, {"Too late."});
+  });
+
+  send("set a timer");
+
+  ASSERT_TRUE(mid_turn);
+  EXPECT_EQ(mid_turn->turns.size(), 2u);  // the checkpoint was there
+  ASSERT_EQ(ui->replies().size(), 1u);
+  EXPECT_EQ(answer(), std::nullopt);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the abandoned reply runs out
+  const auto after = saved(id);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->turns, (core::ChatTurns{{"hi", "Hello!"}}));
+  EXPECT_EQ(open_turns(), after->turns);
+}
+
+TEST_F(ChatTurnTest, ConsentQuestionsOfOneRoundComeOneAfterAnotherInTheMessagesLanguage) {
+  use(Dialect::chat);
+  handle("askFirst", [](const Json& arguments, const TurnContext& turn) {
+    core::ConfirmRequest request;
+    request.title = "Do " + arguments.value("what", std::string()) + "?";
+    const core::ConfirmAnswer said = turn.confirm(request);
+    return ToolResult(said == core::ConfirmAnswer(true) ? "Done." : "The user didn't allow it.");
+  });
+  ui->think(150);
+  ui->answer(true);
+  ui->answer(false);
+  ui->answer(true);
+  vendor.reply(tool_round(Dialect::chat, {{"a", "askFirst", R"({"what": "a"})"},
+                                          {"b", "askFirst", R"({"what": "b"})"},
+                                          {"c", "askFirst", R"({"what": "c"})"}}));
+  vendor.reply(text_round(Dialect::chat, {"סיימתי."}));
+
+  send("תעשה שלושה דברים בבקשה");
+
+  const auto asked = ui->asked();
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_FALSE(ui->overlapped());
+  for (const auto& request : asked) EXPECT_EQ(request.lang, "he");
+  const auto results = tool_results(vendor.requests().at(1));
+  EXPECT_EQ(std::count(results.begin(), results.end(), "Done."), 2);
+  EXPECT_EQ(answer(), "סיימתי.");
+}
+
+TEST_F(ChatTurnTest, WithoutAWayToAskConsentIsRefused) {
+  use(Dialect::chat);
+  ui = std::make_shared<testing::ScriptedChatUi>(false);
+  handle("askFirst", [](const Json&, const TurnContext& turn) {
+    return ToolResult(turn.confirm ? "asked" : "The user didn't allow it.");
+  });
+  vendor.reply(tool_round(Dialect::chat, {{"a", "askFirst", "{}"}}));
+  vendor.reply(text_round(Dialect::chat, {"Not allowed."}));
+
+  send("do it");
+
+  EXPECT_EQ(tool_results(vendor.requests().at(1)), std::vector<std::string>{"The user didn't allow it."});
+  // Tools that need someone are not offered to a turn nobody attends.
+  EXPECT_EQ(vendor.requests().at(0).body.find("\"askUser\""), std::string::npos);
+}
+
+// ---- Steering
+
+TEST_F(ChatTurnTest, WordsTypedDuringToolsSteerTheReplyAndLaterOnesBecomeTheNextTurn) {
+  use(Dialect::chat);
+  handle("getEvents", [this](const Json&, const TurnContext&) {
+    chat_send(*c, core::ChatMessage{"and tomorrow too", {}, {}, {}});
+    return ToolResult("Standup at 9:00");
+  });
+  vendor.reply(tool_round(Dialect::chat, {{"c1", "getEvents", "{}"}}));
+  std::atomic<bool> typed{false};
+  vendor.answer_rest([&](const VendorRequest& request) {
+    if (user_words(request).find("what's left?") != std::string::npos) return text_round(Dialect::chat, {"Nothing."});
+    if (!typed.exchange(true)) chat_send(*c, core::ChatMessage{"what's left?", {}, {}, {}});  // after the last round
+    return text_round(Dialect::chat, {"Standup today and tomorrow."});
+  });
+
+  send("what's on today?");
+
+  const std::string steered = fmt::format(fmt::runtime(STEERED), "and tomorrow too");
+  EXPECT_NE(user_words(vendor.requests().at(1)).find(steered), std::string::npos);
+  EXPECT_EQ(open_turns().at(0)[0], "what's on today?\n\nand tomorrow too");
+  EXPECT_EQ(answer(), "Standup today and tomorrow.");
+
+  ASSERT_EQ(c->task_queue->size(), 1u);
+  (*c->task_queue->take(0))();
+  EXPECT_EQ(answer(1), "Nothing.");
+  EXPECT_EQ(open_turns().at(1)[0], "what's left?");
+}
+
+TEST_F(ChatTurnTest, SwitchingChatsMidReplyStopsItAndSavesNothing) {
+  use(Dialect::chat);
+  const std::string id = open_id();
+  ui->on_partial([this](const std::string&) { new_chat(*c); });
+  std::vector<std::string> pieces(50, "word ");
+  vendor.reply(text_round(Dialect::chat, pieces));
+
+  send("write me a long story");
+
+  EXPECT_EQ(ui->partials().size(), 1u);
+  EXPECT_TRUE(ui->replies().empty());
+  EXPECT_FALSE(saved(id));
+  EXPECT_NE(open_id(), id);
+  EXPECT_TRUE(open_turns().empty());
+  EXPECT_TRUE(load_chats().empty());
+}
+
+TEST_F(ChatTurnTest, AHandlerThatRaisesIsOneFailedToolAndTheReplyGoesOn) {
+  use(Dialect::chat);
+  handle("scheduleTask", [](const Json&, const TurnContext&) -> ToolResult {
+    throw std::runtime_error("the task store is broken");
+  });
+  const std::string id = open_id();
+  std::optional<SavedChat> mid_turn;
+  vendor.reply(tool_round(Dialect::chat, {{"c1", "scheduleTask", R"({"task": "water plants"})"}}));
+  std::atomic<bool> answered{false};
+  vendor.answer_rest([&](const VendorRequest&) {
+    if (!answered.exchange(true)) mid_turn = saved(id);
+    return text_round(Dialect::chat, {"I couldn't schedule it."});
+  });
+
+  send("remind me to water the plants every morning");
+
+  EXPECT_EQ(tool_results(vendor.requests().at(1)), std::vector<std::string>{"Failed: the task store is broken"});
+  EXPECT_FALSE(mid_turn);  // no checkpoint
+  EXPECT_EQ(answer(), "I couldn't schedule it.");
+  EXPECT_TRUE(memory::actions::load().empty());
+  const auto turns = open_turns();
+  ASSERT_EQ(turns.size(), 1u);
+  EXPECT_EQ(turns[0][2], "scheduleTask({\"task\": \"water plants\"}) → Failed: the task store is broken");
+  bool traced = false;
+  for (const Json& line : trace_lines()) {
+    if (line.value("tool", "") == "scheduleTask") traced = line["error"] == "the task store is broken";
+  }
+  EXPECT_TRUE(traced);
+}
+
+// ---- When the model step fails
+
+TEST(ModelFailure, EachFailureHasItsWordsInBothLanguages) {
+  const auto failure = [](auto error) { return std::make_exception_ptr(error); };
+  const HttpStatusError rejected(401, {}, "", "Unauthorized");
+  const HttpStatusError forbidden(403, {}, "", "Forbidden");
+  struct Case {
+    std::exception_ptr error;
+    std::string vendor;
+    bool hebrew;
+    std::optional<std::string> answer;
+  } cases[] = {
+      {failure(rejected), "anthropic", false, "Anthropic turned down the API key (401): check it in Settings."},
+      {failure(forbidden), "openai", true, "OpenAI דחה את מפתח ה-API (403): בדוק אותו בהגדרות."},
+      {failure(HttpStatusError(500, {}, "", "")), "openai", false, std::nullopt},
+      {failure(base::HttpError(base::HttpError::Kind::Connect, "Connection refused")), "openai", false,
+       "Couldn't reach OpenAI (Connection refused). Check the internet connection, then Retry."},
+      {failure(base::HttpError(base::HttpError::Kind::Connect, "Connection refused")), "anthropic", true,
+       "לא הצלחתי להגיע ל-Anthropic (Connection refused). בדוק את החיבור לאינטרנט ונסה שוב."},
+      {failure(base::HttpError(base::HttpError::Kind::Connect, "Connection refused")), "apple", false, std::nullopt},
+      {failure(Filtered("jailbreak")), "openai", false,
+       "Azure's content filter blocked this, taking something in the chat for an attack on me. A new chat may "
+       "get past it."},
+      {failure(Filtered("jailbreak")), "openai", true,
+       "מסנן התוכן של Azure חסם את זה: הוא חשב שמשהו בצ'אט הוא ניסיון תקיפה. צ'אט חדש אולי יעבור."},
+      {failure(core::Cancelled()), "openai", false, std::nullopt},
+      {failure(std::runtime_error("odd")), "openai", false, std::nullopt},
+  };
+  base::log::set_sink([](std::string_view) {});
+  for (const Case& c : cases) EXPECT_EQ(model_failure(c.error, c.vendor, c.hebrew).answer, c.answer);
+  base::log::set_sink({});
+  EXPECT_EQ(model_failure(failure(Filtered("x")), "openai", false).error, "filtered");
+  EXPECT_EQ(model_failure(failure(core::Cancelled()), "openai", false).error, "cancelled");
+}
+
+TEST_F(ChatTurnTest, ARejectedKeyIsAnsweredAndSavedLikeAnyAnswer) {
+  use(Dialect::anthropic);
+  vendor.reply(VendorReply::error(401, "invalid x-api-key"));
+
+  send("hello");
+
+  EXPECT_EQ(answer(), "Anthropic turned down the API key (401): check it in Settings.");
+  EXPECT_EQ(saved(open_id())->turns.at(0)[1], "Anthropic turned down the API key (401): check it in Settings.");
+}
+
+TEST_F(ChatTurnTest, ARefusedPortSaysTheVendorCouldNotBeReached) {
+  int port = 0;
+  {
+    FakeVendor gone;
+    port = gone.port();
+  }
+  settings({{"vendor", "openai"}, {"url", "http://127.0.0.1:" + std::to_string(port) + "/v1/chat/completions"}});
+
+  send("hello");
+
+  ASSERT_TRUE(answer());
+  EXPECT_TRUE(answer()->starts_with("Couldn't reach OpenAI (")) << *answer();
+}
+
+TEST_F(ChatTurnTest, AFilteredReplyIsAskedOnceMoreWithoutEarlierNotes) {
+  use(Dialect::chat);
+  add_turn({"what did Dana write?", "She wrote about lunch.", "searchMyMessages({}) → lunch at 1"});
+  vendor.reply(testing::chat::Stream().finish("content_filter").done().reply());
+  vendor.reply(text_round(Dialect::chat, {"Here it is."}));
+
+  send("and what did Omer say?");
+
+  const auto requests = turn_requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const std::string again = user_words(requests[1]);
+  EXPECT_NE(again.find(std::string(FILTERED_NOTE)), std::string::npos);
+  EXPECT_EQ(again.find("lunch at 1"), std::string::npos);
+  EXPECT_NE(user_words(requests[0]).find("lunch at 1"), std::string::npos);
+  EXPECT_EQ(answer(), "Here it is.");
+}
+
+TEST_F(ChatTurnTest, AFilteredReplyWithNothingToLeaveOutEndsWithTheFilterAnswer) {
+  use(Dialect::chat);
+  vendor.reply(testing::chat::Stream().finish("content_filter").done().reply());
+
+  send("hello");
+
+  EXPECT_EQ(turn_requests().size(), 1u);
+  EXPECT_TRUE(answer()->starts_with("Azure's content filter blocked this"));
+}
+
+TEST_F(ChatTurnTest, NoKeyCallsNothingAndAnswersNothing) {
+  use(Dialect::anthropic);
+  fake->answer(core::Op::load_api_key, std::string());
+
+  send("hello");
+
+  EXPECT_TRUE(vendor.requests().empty());
+  EXPECT_EQ(answer(), std::nullopt);
+  EXPECT_TRUE(load_chats().empty());
+}
+
+TEST_F(ChatTurnTest, AskedOnlyTheTimeItAnswersWithoutAModel) {
+  use(Dialect::chat);
+
+  send("  What time is it?? ");
+
+  EXPECT_TRUE(turn_requests().empty());
+  ASSERT_TRUE(answer());
+  EXPECT_EQ(open_turns().at(0)[1], *answer());
+}
+
+// ---- The on-device model, through the real helper
+
+class OnDeviceTurn : public ChatTurnTest {
+ protected:
+  void SetUp() override {
+    ChatTurnTest::SetUp();
+    settings({{"vendor", "apple"}});
+    setenv("KELBRIN_FM_URL", vendor.url("").c_str(), 1);
+  }
+  void TearDown() override {
+    ChatTurnTest::TearDown();
+    unsetenv("KELBRIN_FM_URL");
+  }
+};
+
+TEST_F(OnDeviceTurn, TheHelperAnswersAndWordsTypedMeanwhileQueueTurnsOfTheirOwn) {
+  std::atomic<bool> typed{false};
+  vendor.answer_rest([&](const VendorRequest& request) {
+    if (!typed.exchange(true)) chat_send(*c, core::ChatMessage{"and then?", {}, {}, {}});
+    return testing::echo_reply(request);
+  });
+
+  send("hello there");
+
+  ASSERT_TRUE(answer());
+  EXPECT_TRUE(answer()->starts_with("You said:")) << *answer();
+  EXPECT_NE(answer()->find("hello there"), std::string::npos);
+  EXPECT_EQ(c->task_queue->size(), 1u);
+  const auto turns = open_turns();
+  ASSERT_EQ(turns.size(), 1u);
+  EXPECT_EQ(turns[0].size(), 2u);  // no notes are kept for the on-device model
+  EXPECT_EQ(saved(open_id())->turns, turns);
+}
+
+TEST_F(OnDeviceTurn, TooLongIsAskedAgainWithTheLastTurnOnly) {
+  add_turn({"alpha question", "alpha answer"});
+  add_turn({"gamma question", "gamma answer"});
+  // Every chat with more than the last earlier turn is too long; so is the helper's own try
+  // without them, so that the turn must ask again itself.
+  vendor.answer_rest([&](const VendorRequest& request) {
+    const bool needs = request.body.find("Pick what the user's message needs") != std::string::npos;
+    const bool last_only = request.body.find("gamma answer") != std::string::npos &&
+                           request.body.find("alpha answer") == std::string::npos;
+    if (needs || last_only) return testing::echo_reply(request);
+    return VendorReply::error(400, "This model's maximum context length is exceeded");
+  });
+
+  send("and the last one?");
+
+  ASSERT_TRUE(answer());
+  EXPECT_TRUE(answer()->starts_with("You said:")) << *answer();
+  const auto requests = vendor.requests();
+  EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const VendorRequest& request) {
+    return request.body.find("gamma answer") != std::string::npos &&
+           request.body.find("alpha answer") == std::string::npos;
+  }));
+}
+
+TEST_F(OnDeviceTurn, StillTooLongEndsWithoutAnAnswer) {
+  add_turn({"alpha question", "alpha answer"});
+  vendor.answer_rest([](const VendorRequest&) {
+    return VendorReply::error(400, "This model's maximum context length is exceeded");
+  });
+
+  send("and the last one?");
+
+  ASSERT_EQ(ui->replies().size(), 1u);
+  EXPECT_EQ(answer(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace agent

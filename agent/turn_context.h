@@ -1,0 +1,52 @@
+#pragma once
+// What one chat turn hands the tool handlers it runs: its settings and key, the way to ask the
+// user, the language to word things in, the message sent to the model and the state the
+// handlers share for the turn. Made once a turn; the handlers are closures over it.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "agent/cards.h"
+#include "agent/tool_types.h"
+#include "base/guarded.h"
+#include "base/json.h"
+
+namespace agent {
+
+// What the handlers and the helper's tool runs note for the rest of the turn.
+struct TurnFacts {
+  bool fetched = false;               // outside words (pages, mail, files, found messages) are in
+  std::vector<Card> cards;            // shown under the answer
+  std::vector<std::string> pictures;  // file URLs of pictures a helper tool returned
+  base::Json own = base::Json::object();  // keys a handler keeps for itself during the turn
+};
+// Tool threads of one round read and write it side by side.
+using TurnState = base::Guarded<TurnFacts>;
+
+struct TurnContext {
+  base::Json config = base::Json::object();  // the settings as the turn loaded them
+  std::string api_key;
+  std::string vendor;
+  bool hebrew = false;    // the user's message is Hebrew: every status and question is too
+  OnConfirm confirm;      // empty when nobody can be asked: what needs consent is refused
+  bool attended = false;  // someone sits in front of the chat
+  bool uses_apps = false;  // the turn may use other applications
+  std::string message;     // the message as sent to the model
+  std::string chat_id;
+  std::shared_ptr<TurnState> state = std::make_shared<TurnState>();
+
+  // The English or the Hebrew wording, by the language of the user's message.
+  std::string say(std::string_view english, std::string_view hebrew_text) const {
+    return std::string(hebrew ? hebrew_text : english);
+  }
+  std::string lang() const { return hebrew ? "he" : "en"; }
+};
+
+// The answer a checkpoint leaves for a turn the program did not live to finish.
+inline std::string INTERRUPTED(bool hebrew) {
+  return hebrew ? "*הופסק: Orvessa נסגר לפני שסיים. כתוב \"המשך\" כדי להמשיך.*"
+                : "*Interrupted: Orvessa quit before this was done. Say \"go on\" to continue.*";
+}
+
+}  // namespace agent
