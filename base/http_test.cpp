@@ -21,6 +21,8 @@
 
 #include <fmt/format.h>
 
+#include "testing/eventually.h"
+
 namespace base {
 namespace {
 
@@ -237,7 +239,8 @@ TEST_F(HttpTest, AGuardedRequestNeverReachesALocalPeer) {
   auto answered = std::make_shared<std::atomic<int>>(0);
   server_->set_logger([answered](const httplib::Request&, const httplib::Response&) { ++*answered; });
   http_request(get(server_.url("/hello")));  // leaves a kept connection the guard must judge too
-  ASSERT_EQ(*answered, 1);
+  // The server logs an answer after sending it, so the client may see the answer first.
+  ASSERT_TRUE(testing::eventually([&] { return *answered == 1; }));
   for (std::string url : {server_.url("/hello"), "http://localhost" + server_.url("/hello").substr(16),
                           server_.url("/redirect")}) {
     HttpRequest guarded = get(url);
