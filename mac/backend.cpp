@@ -102,6 +102,8 @@ bool MacBackend::offers(Op op) const {
       Op::app_control, Op::automation_state, Op::see_app, Op::use_app, Op::control_label,
       Op::snippet_triggers, Op::remember_typing,
   };
+  if (op == Op::chat_confirm) return bool(ui_hooks().chat_confirm);
+  if (op == Op::dictated) return bool(ui_hooks().dictated);
   return core::op_info(op).kind == core::OpKind::required || optional_offered.count(op) > 0;
 }
 
@@ -287,14 +289,30 @@ void MacBackend::show_selection(const std::optional<std::string>&, ActFunction, 
   throw NotAvailable("show_selection");
 }
 core::ResultFill MacBackend::show_result(const std::string&) { throw NotAvailable("show_result"); }
-void MacBackend::show_chat(const base::Json&, core::ChatSend, std::function<void()>) {
-  throw NotAvailable("show_chat");
-}
 void MacBackend::show_clipboard() { throw NotAvailable("show_clipboard"); }
-void MacBackend::chat_partial(const std::string&) { throw NotAvailable("chat_partial"); }
-void MacBackend::chat_reply(const std::string&, const core::Texts&) {
-  throw NotAvailable("chat_reply");
+
+// ---- The chat window
+
+void MacBackend::show_chat(const base::Json& history, core::ChatSend send,
+                           std::function<void()> new_chat) {
+  auto show = ui_hooks().show_chat;
+  if (!show) throw NotAvailable("show_chat");
+  show(history, std::move(send), std::move(new_chat));
 }
+void MacBackend::chat_partial(const std::string& text) {
+  auto partial = ui_hooks().chat_partial;
+  if (!partial) throw NotAvailable("chat_partial");
+  partial(text);
+}
+void MacBackend::chat_reply(const std::string& answer, const core::Texts& used) {
+  auto reply = ui_hooks().chat_reply;
+  if (!reply) throw NotAvailable("chat_reply");
+  reply(answer, used);
+}
+core::ConfirmAnswer MacBackend::do_chat_confirm(const core::ConfirmRequest& request) {
+  return ui_hooks().chat_confirm(request);
+}
+void MacBackend::do_dictated() { ui_hooks().dictated(); }
 
 // ---- Local data
 

@@ -139,6 +139,8 @@ class MacBackend : public core::Backend {
   void do_offer(const std::string& title, const std::string& text, const std::string& button,
                 std::function<void()> act, const std::string& meeting_url) override;
   void do_dictation_failed(std::optional<int> status) override;
+  core::ConfirmAnswer do_chat_confirm(const core::ConfirmRequest& request) override;
+  void do_dictated() override;
   core::ReadingHandle do_speak(const core::Combos& runs, const core::ReadingHandle& after) override;
   bool do_speaking() override;
   void do_stop_speaking() override;

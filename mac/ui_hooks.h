@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/json.h"
 #include "core/backend_types.h"
 #include "platform/image.h"
 #include "platform/window.h"
@@ -38,6 +39,15 @@ struct UiHooks {
   // The window server's number of the chat window while it is open, on the main thread; none
   // by default.
   std::function<std::optional<int>()> chat_window_number;
+
+  // The chat window, from any thread; these stay unset (the back end then lacks the window)
+  // until the interface installs its own.
+  std::function<void(const base::Json& history, core::ChatSend send, std::function<void()> new_chat)>
+      show_chat;
+  std::function<void(const std::string& text)> chat_partial;
+  std::function<void(const std::string& answer, const core::Texts& used)> chat_reply;
+  std::function<core::ConfirmAnswer(const core::ConfirmRequest& request)> chat_confirm;
+  std::function<void()> dictated;
 };
 
 // The hooks in force; unset members give their defaults.

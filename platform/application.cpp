@@ -153,7 +153,9 @@ bool dispatch_key(const AppEvent& event) {
     std::lock_guard lock(s.mu);
     monitors = s.monitors;
   }
+  // A key down belongs to the key window, also as the monitors see it.
   std::optional<AppEvent> passed = event;
+  if (passed->window.expired()) passed->window = key_window();
   for (auto it = monitors.rbegin(); it != monitors.rend() && passed; ++it)
     passed = it->second(*passed);
   if (!passed) return true;

@@ -46,7 +46,13 @@ std::shared_ptr<Image> image_of(GdkPixbuf* pixbuf) {
   return image;
 }
 
-// Cairo's premultiplied native-endian ARGB back to straight RGBA.
+cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
 void read_surface(cairo_surface_t* s, ImageRep& rep) {
   cairo_surface_flush(s);
   const unsigned char* data = cairo_image_surface_get_data(s);
@@ -64,13 +70,6 @@ void read_surface(cairo_surface_t* s, ImageRep& rep) {
     }
   }
 }
-
-cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
-}  // namespace
 
 // Straight RGBA to cairo's premultiplied native-endian ARGB.
 cairo_surface_t* surface_of(const ImageRep& rep) {

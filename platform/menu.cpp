@@ -24,7 +24,9 @@ void close_with(std::optional<std::size_t> chosen) {
   {
     std::lock_guard lock(t.mu);
     if (!t.open) return;
-    if (chosen && (*chosen >= t.open->items.size() || t.open->items[*chosen].separator)) return;
+    if (chosen && (*chosen >= t.open->items.size() || t.open->items[*chosen].separator ||
+                   !t.open->items[*chosen].enabled))
+      return;
     t.answer = chosen;
   }
   main_run_loop().wake();

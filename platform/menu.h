@@ -16,6 +16,8 @@ struct MenuItem {
   std::string title;
   bool separator = false;
   std::string represented_object;
+  bool enabled = true;  // a disabled item (a heading) cannot be chosen
+  int state = 0;        // NSControlStateValueOn 1: ticked
   std::function<void(const MenuItem&)> action;  // the target's action, sent when chosen
 };
 

@@ -8,6 +8,7 @@
 #include "platform/dragging.h"
 #include "platform/input_sources.h"
 #include "platform/menu.h"
+#include "platform/open_panel.h"
 #include "platform/panel.h"
 #include "platform/pasteboard.h"
 #include "platform/quartz_events.h"
@@ -33,6 +34,7 @@ void reset_desktop() {
   application::sim::reset_application();
   pasteboard::sim::reset();
   reset_alerts();
+  reset_open_panels();
   set_screens({{0, 0, 1440, 900}});
   set_screen_capture_access(true);
   quartz::sim::reset();

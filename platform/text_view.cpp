@@ -259,6 +259,32 @@ void TextView::insert_attributed(const AttributedString& text) {
   replace(sim_selection(), text, true);
 }
 
+void TextView::edit_text_storage(const std::function<void(AttributedString&)>& edit) {
+  check();
+  std::lock_guard lock(mu_);
+  edit(text_);
+  const long length = text_.length();
+  selection_.location = std::min(selection_.location, length);
+  selection_.length = std::min(selection_.length, length - selection_.location);
+}
+
+long TextView::text_length() const {
+  check();
+  std::lock_guard lock(mu_);
+  return text_.length();
+}
+
+void TextView::scroll_range_to_visible(NSRange range) {
+  check();
+  std::lock_guard lock(mu_);
+  scrolled_to_ = range;
+}
+
+NSRange TextView::sim_scrolled_to() const {
+  std::lock_guard lock(mu_);
+  return scrolled_to_;
+}
+
 void TextView::insert_attachment(std::shared_ptr<TextAttachment> attachment) {
   check();
   NSRange sel = sim_selection();

@@ -60,6 +60,12 @@ class TextView : public View {
   // The styled storage (textStorage), read whole and replaced whole (setAttributedString:).
   AttributedString attributed_string() const;
   void set_attributed_string(const AttributedString& text);
+  // The storage changed in place (NSTextStorage between beginEditing and endEditing), without
+  // a copy of the whole text; the selection is kept within what is left. Not undoable.
+  void edit_text_storage(const std::function<void(AttributedString&)>& edit);
+  long text_length() const;
+  // scrollRangeToVisible:; the simulated Mac keeps the last range asked for.
+  void scroll_range_to_visible(NSRange range);
   // What typed and pasted plain text takes; unset, the attributes of the text around it.
   std::optional<TextAttributes> typing_attributes;
   // A picture put in at the selection, as a drop or a paste does (undoable).
@@ -86,6 +92,7 @@ class TextView : public View {
   // The simulated Mac's side, for tests: no main-thread check.
   std::string sim_text() const;
   NSRange sim_selection() const;
+  NSRange sim_scrolled_to() const;
   void sim_select(long location, long length);
   // A click on a character: a link there goes to the delegate, else to the workspace. True
   // when there was a link.
@@ -108,6 +115,7 @@ class TextView : public View {
   mutable std::mutex mu_;
   AttributedString text_;
   NSRange selection_;
+  NSRange scrolled_to_;
   std::shared_ptr<UndoManager> undo_ = std::make_shared<UndoManager>();
   std::weak_ptr<TextField> field_;
   bool field_editor_ = false;

@@ -8,6 +8,7 @@
 #include "mac/ui_hooks.h"
 #include "platform/terminal_screen.h"
 #include "platform/window_server.h"
+#include "ui/chat_window.h"
 #include "ui/clipboard_watcher.h"
 #include "ui/interface_language.h"
 #include "ui/open_windows.h"
@@ -71,6 +72,13 @@ void install_interface_hooks() {
     if (!chat) return std::nullopt;
     return platform::window_server::window_number(*chat);
   };
+  hooks.show_chat = show_chat;
+  hooks.chat_partial = chat_partial;
+  hooks.chat_reply = [](const std::string& answer, const core::Texts& used) {
+    chat_reply(answer.empty() ? std::nullopt : std::optional(answer), used);
+  };
+  hooks.chat_confirm = chat_confirm;
+  hooks.dictated = dictated;
   mac::set_ui_hooks(std::move(hooks));
   platform::terminal::set_function_key_help(
       [](int index) { return shortcuts_on(FUNCTION_KEY_TAPS.at(std::size_t(index))); });
