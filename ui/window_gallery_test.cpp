@@ -19,6 +19,8 @@
 #include "platform/text_view.h"
 #include "platform/window_picture.h"
 #include "testing/temp_home.h"
+#include "ui/chat_window.h"
+#include "ui/hebrew.h"
 #include "ui/interface_language.h"
 #include "ui/markdown_text.h"
 #include "ui/window_behaviour.h"
@@ -123,6 +125,35 @@ class WindowGallery : public ::testing::TempHomeTest,
     });
     return drawn;
   }
+
+  // The chat window over a conversation in both languages, with a card: laid out and mirrored
+  // by the window itself.
+  Drawn chat_window() {
+    Drawn drawn;
+    const std::string cards = agent::cards_block(std::vector<agent::Card>{
+        {"\u05DE\u05DC\u05D5\u05DF \u05D3\u05DF \u00B7 \u05EA\u05DC \u05D0\u05D1\u05D9\u05D1",
+         "\u05DC\u05D9\u05D3 \u05D4\u05D9\u05DD \u00B7 4.5 \u05DB\u05D5\u05DB\u05D1\u05D9\u05DD",
+         "\u20AA1,250", "", "https://example.com", {"\u05D4\u05D6\u05DE\u05DF"}}});
+    base::Json history = base::Json::array(
+        {base::Json::array({"Find me a hotel by the sea",
+                            "Here is one by the sea, **close to the beach**."}),
+         base::Json::array({"\u05D5\u05D1\u05EA\u05DC \u05D0\u05D1\u05D9\u05D1?",
+                            "\u05D4\u05E0\u05D4 \u05DE\u05DC\u05D5\u05DF \u05DC\u05D9\u05D3 "
+                            "\u05D4\u05D9\u05DD.\n\n" + cards})});
+    sim::on_main([&] {
+      mac::watch_layout();
+      auto chat = std::make_shared<ChatPanel>();
+      chat->open(history, nullptr, nullptr);
+      drawn.width = chat->panel->frame().width;
+      drawn.picture = pictures::draw_window(*chat->panel, 2);
+      chat->close();
+    });
+    const fs::path folder = fs::path(ORVESSA_BINARY_DIR) / "pictures";
+    base::files::make_dirs(folder);
+    base::files::write_atomic(folder / (std::string("chat-window-") + GetParam() + ".png"),
+                              drawn.picture.png, 0644);
+    return drawn;
+  }
 };
 
 const pictures::DrawnView& view_named(const pictures::Picture& picture, const std::string& id) {
@@ -184,6 +215,37 @@ TEST_P(WindowGallery, AMirroredPanelShowsEachControlAtTheOtherSide) {
       EXPECT_GT(view.frame.x, dark.width - 20);
     }
   EXPECT_TRUE(grip);
+}
+
+TEST_P(WindowGallery, TheChatRunsTheInterfacesWayAndEachAnswerItsOwn) {
+  TrMisses misses;
+  const auto drawn = chat_window();
+  EXPECT_EQ(drawn.picture.pixels_wide, int(drawn.width * 2));
+  bool hebrew_answer = false, english_answer = false;
+  for (const auto& line : drawn.picture.record.lines) {
+    if (line.character_x.size() < 2) continue;
+    if (line.text.starts_with("\u05D4\u05E0\u05D4")) {
+      hebrew_answer = true;
+      EXPECT_EQ(line.direction, WritingDirection::RightToLeft);
+      EXPECT_GT(line.first_x(), line.last_x());
+    }
+    if (line.text.starts_with("Here is one")) {
+      english_answer = true;
+      EXPECT_EQ(line.direction, WritingDirection::LeftToRight);
+    }
+  }
+  EXPECT_TRUE(hebrew_answer);
+  EXPECT_TRUE(english_answer);
+  // The heading stands at the leading edge of the interface: the left, or the right in Hebrew.
+  const std::string heading = rtl() ? std::string(*hebrew_text("Chat")) : "Chat";
+  const auto& lines = drawn.picture.record.lines;
+  auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.text == heading; });
+  ASSERT_NE(line, lines.end());
+  if (rtl())
+    EXPECT_GT(line->box.x, drawn.width / 2);
+  else
+    EXPECT_LT(line->box.x, drawn.width / 2);
+  EXPECT_EQ(misses.texts(), std::vector<std::string>{});
 }
 
 TEST_P(WindowGallery, AWindowDrawnTwiceGivesTheSameBytes) {
