@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "core/controller.h"
 #include "core/settings.h"
+#include "mac/backend.h"
 #include "mac/input_sources.h"
 #include "mac/sim_mac.h"
 #include "platform/app_driver.h"
@@ -496,6 +497,31 @@ TEST_F(ChatWindow, CardsAreDrawnWithButtonsNumberedAcrossAnswers) {
   EXPECT_TRUE(click(p, "\u25B8 Book"));
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[1].message, "Book: Dan");
+}
+
+TEST_F(ChatWindow, TheBackEndReachesTheWindowOnceTheInterfaceIsInstalled) {
+  auto& backend = *mac::load_backend();
+  EXPECT_TRUE(backend.offers(core::Op::chat_confirm));
+  EXPECT_TRUE(backend.offers(core::Op::dictated));
+  std::vector<std::string> messages;
+  backend.show_chat(base::Json::array(),
+                    [&](const std::string& m, const std::vector<std::string>&,
+                        const std::optional<core::ScreenRecord>&,
+                        const std::vector<core::AttachedFile>&) { messages.push_back(m); },
+                    [] {});
+  pump();
+  auto p = chat_panel();
+  ASSERT_TRUE(p && p->panel);
+  sim::type_text("Hi\n");
+  EXPECT_EQ(messages, std::vector<std::string>{"Hi"});
+  backend.chat_partial("Hel");
+  backend.chat_reply("Hello!", {});
+  pump();
+  EXPECT_TRUE(shown(p).starts_with("You\nHi\n\nOrva\nHello!\n")) << shown(p);
+  // An empty answer is none.
+  backend.chat_reply("", {});
+  pump();
+  EXPECT_TRUE(shown(p).ends_with("Orva\nNo answer came back. Try again in a moment."));
 }
 
 TEST(ChatCards, HeightsFollowTheLinesAndThePicture) {

@@ -1,0 +1,34 @@
+#include "platform/open_panel.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/app_driver.h"
+#include "platform/sim_desktop.h"
+
+namespace platform {
+namespace {
+
+TEST(OpenPanel, GivesThePathsPickedOrNoneOnCancel) {
+  sim::reset_desktop();
+  sim::answer_open_panel(std::vector<std::string>{"/a.txt", "/b.png"});
+  sim::answer_open_panel(std::vector<std::string>{"/a.txt", "/b.png"});
+  sim::answer_open_panel(std::nullopt);
+  OpenPanel several;
+  several.allows_multiple_selection = true;
+  std::optional<std::vector<std::string>> first, second, third;
+  sim::on_main([&] {
+    first = run_open_panel(several);
+    second = run_open_panel(OpenPanel{});  // one file only
+    third = run_open_panel(several);
+  });
+  EXPECT_EQ(first, (std::vector<std::string>{"/a.txt", "/b.png"}));
+  EXPECT_EQ(second, (std::vector<std::string>{"/a.txt"}));
+  EXPECT_EQ(third, std::nullopt);
+  ASSERT_EQ(sim::shown_open_panels().size(), 3u);
+  EXPECT_TRUE(sim::shown_open_panels()[0].allows_multiple_selection);
+  EXPECT_FALSE(sim::open_panel_up());
+  EXPECT_THROW(run_open_panel(several), std::logic_error);  // off the main thread
+}
+
+}  // namespace
+}  // namespace platform
