@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "mac/backend.h"
 #include "mac/input_sources.h"
+#include "mac/speech.h"
 #include "mac/sim_mac.h"
 #include "platform/app_driver.h"
 #include "platform/application.h"
@@ -20,6 +21,7 @@
 #include "platform/pasteboard.h"
 #include "platform/quartz_events.h"
 #include "platform/run_loop.h"
+#include "platform/sim_dir.h"
 #include "platform/sim_desktop.h"
 #include "platform/workspace.h"
 #include "testing/eventually.h"
@@ -522,6 +524,40 @@ TEST_F(ChatWindow, TheBackEndReachesTheWindowOnceTheInterfaceIsInstalled) {
   backend.chat_reply("", {});
   pump();
   EXPECT_TRUE(shown(p).ends_with("Orva\nNo answer came back. Try again in a moment."));
+}
+
+TEST_F(ChatWindow, ADictatedMessageIsAnsweredAloudAndTheWindowListensAgain) {
+  int hands_free = 0;
+  core::Services services;
+  services.toggle_dictation = [&](core::TextControl&, bool free) { hands_free += free; };
+  control = core::TextControl::create(services);
+  use_controller(control);
+  auto p = open();
+  sim::on_main([&] { p->field->set_string_value("What is the weather?"); });
+  dictated();
+  ASSERT_TRUE(::testing::eventually([&] {
+    pump();
+    return sent.size() == 1;
+  }));
+  EXPECT_EQ(sent[0].message, "What is the weather?");
+  chat_partial("Sunny. Warm all day. Th");
+  pump();
+  chat_reply("Sunny. Warm all day. Then rain.");
+  pump();
+  // The sentences as they ended, then the rest with the final answer; then it listens again.
+  ASSERT_TRUE(::testing::eventually([&] {
+    pump();
+    return hands_free == 1;
+  }));
+  std::vector<std::string> spoken;
+  auto lines = base::files::read(sim_dir() / "spoken.jsonl").value_or("");
+  for (const auto& line : base::text::split(lines, "\n"))
+    if (auto json = base::try_parse_json(line)) spoken.push_back(json->value("text", ""));
+  EXPECT_EQ(spoken, (std::vector<std::string>{"Sunny. Warm all day.", "Then rain."}));
+  sim::on_main([&] {
+    EXPECT_FALSE(p->voice);
+    EXPECT_EQ(p->panel->first_responder(), p->field->current_editor());
+  });
 }
 
 TEST(ChatCards, HeightsFollowTheLinesAndThePicture) {
