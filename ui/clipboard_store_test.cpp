@@ -21,6 +21,7 @@
 #include "platform/rtf.h"
 #include "platform/sim_desktop.h"
 #include "build_paths.h"
+#include "testing/eventually.h"
 #include "testing/failing_writes.h"
 #include "testing/temp_home.h"
 #include "testing/vimbry_run.h"
@@ -134,6 +135,28 @@ TEST_F(ClipboardStore, OneCopiedLineLosesItsBreakWithItsStyledForms) {
     watch_clipboard();
     EXPECT_EQ(history().size(), 1u);
   }
+}
+
+TEST_F(ClipboardStore, TheEighthCopyInTenMinutesTellsTheTip) {
+  auto clock = std::make_shared<base::TestClock>();
+  base::set_clock(clock);
+  const fs::path told = home / ".kelbrin_nudges.json";
+  auto copies = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      copy({{pb::TypeString, "copy " + std::to_string(i)}});
+      watch_clipboard();
+      clock->advance(60);
+    }
+  };
+  copies(7);
+  clock->advance(COPIES_WINDOW);  // the first seven are too old to count now
+  copies(7);
+  ASSERT_FALSE(fs::exists(told));
+  copies(1);
+  EXPECT_TRUE(::testing::eventually([&] {
+    auto store = base::try_parse_json(base::files::read(told).value_or(""));
+    return store && store->contains("tip:clipboard");
+  }));
 }
 
 TEST_F(ClipboardStore, TheTrailingBreakOfHtmlGoesWithoutTouchingTheRest) {
@@ -326,6 +349,19 @@ TEST_F(ClipboardStore, PicturesOfSnippetsStayWhileTheRowsOrTheBackupNameThem) {
   EXPECT_TRUE(fs::exists(DETAILS_FILES() / name));
   _save_details(Json::array({{{"name", "Note"}, {"text", "y"}}}));
   EXPECT_FALSE(fs::exists(DETAILS_FILES() / name));
+}
+
+TEST_F(ClipboardStore, AnUnreadableSnippetsFileIsSetAsideNeverOverwrittenAndItsPicturesStay) {
+  base::files::make_private_dir(DETAILS_FILES());
+  const std::string picture = content_name("scan", ".png");
+  base::files::write_atomic(DETAILS_FILES() / picture, "scan");
+  const std::string broken = R"([{"name": "ID front scan", "image": ")" + picture + R"("}, )";
+  base::files::write_atomic(CLIPBOARD_DIR() / "details.json", broken);
+  _save_details(Json::array({{{"name", "Email"}, {"text", "dana@example.com"}}}));
+  EXPECT_EQ(::testing::set_aside_contents(CLIPBOARD_DIR() / "details.json"),
+            std::vector<std::string>{broken});
+  EXPECT_TRUE(fs::exists(DETAILS_FILES() / picture));
+  EXPECT_EQ(_load_details()[0]["text"], "dana@example.com");
 }
 
 TEST_F(ClipboardStore, TriggersExpandToTheLaterRowAndNeverToPictures) {

@@ -102,12 +102,16 @@ std::optional<base::Json> _read_details(const std::string& file_name) {
   const fs::path path = CLIPBOARD_DIR() / file_name;
   const std::optional<std::string> raw = base::files::read(path);
   if (!raw) return std::nullopt;
-  auto rows = base::read_json_state(path, base::Json::value_t::array);
-  if (!rows && !base::text::strip(*raw).empty()) {
-    std::lock_guard lock(kept_aside().mu);
-    for (auto& name : content_names_in(*raw)) kept_aside().names.insert(std::move(name));
-  }
-  return rows;
+  // Read at every word end: the file is parsed once, and only a broken one is read again to be
+  // set aside.
+  if (auto rows = base::try_parse_json(base::text::valid_utf8(*raw)); rows && rows->is_array())
+    return rows;
+  if (base::text::strip(*raw).empty()) return std::nullopt;
+  // Replaced meanwhile by a file that reads: that one is the snippets.
+  if (auto rows = base::read_json_state(path, base::Json::value_t::array)) return rows;
+  std::lock_guard lock(kept_aside().mu);
+  for (auto& name : content_names_in(*raw)) kept_aside().names.insert(std::move(name));
+  return std::nullopt;
 }
 
 base::Json _load_details() {
