@@ -71,6 +71,26 @@ class ClipboardStore : public ::testing::TempHomeTest {
   static std::string rtf_of(const std::string& text) {
     return platform::rtf::write(platform::AttributedString(text));
   }
+  // An uncompressed grey TIFF of 2 by 1 pixels, as a screenshot tool may copy.
+  static std::string tiff() {
+    std::string out = std::string("II*\0", 4);
+    auto u16 = [&](int v) { out += char(v & 0xFF), out += char((v >> 8) & 0xFF); };
+    auto u32 = [&](long v) {
+      for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF);
+    };
+    u32(8);
+    const int tags[][2] = {{256, 2}, {257, 1}, {258, 8}, {259, 1}, {262, 1},
+                           {273, 122}, {277, 1}, {278, 1}, {279, 2}};
+    u16(9);
+    for (const auto& [tag, value] : tags) {
+      u16(tag);
+      u16(tag == 273 || tag == 279 ? 4 : 3);  // LONG or SHORT
+      u32(1);
+      u32(value);
+    }
+    u32(0);
+    return out + "\x20\xE0";
+  }
   static std::string png(int width, int height) {
     platform::Bitmap bitmap(width, height);
     return bitmap.png();
@@ -244,6 +264,10 @@ TEST_F(ClipboardStore, PicturesAreKeptAsPngUntilNoEntryNamesThem) {
   copy({{pb::TypePNG, "no picture"}});
   watch_clipboard();
   EXPECT_EQ(texts(), std::vector<std::string>{"Finder.txt"});
+  copy({{pb::TypeTIFF, tiff()}});
+  watch_clipboard();
+  EXPECT_EQ(history()[0]["size"], Json::array({2, 1}));
+  EXPECT_TRUE(history()[0]["image"].get<std::string>().ends_with(".png"));
 }
 
 TEST_F(ClipboardStore, AStyledFormOverTheLimitIsLeftOutAndTheTextKept) {

@@ -15,6 +15,7 @@
 #include "platform/pasteboard.h"
 #include "platform/quartz_events.h"
 #include "platform/rtf.h"
+#include "platform/workspace.h"
 #include "ui/clipboard_store.h"
 #include "ui/clipboard_watcher.h"
 #include "ui/paste_back.h"
@@ -357,7 +358,10 @@ TEST_F(RichCopies, APasteThatLandsPutsTheClipboardBack) {
   q::sim::set_clipboard_app(pid, {});
   pb::clear_contents();
   pb::set_string("  hi\n  there  ");
+  // The user went to another application meanwhile: the field's comes back to the front.
+  platform::workspace::activate(platform::sim::launch({0, "Safari", "com.apple.Safari", "/Applications/Safari.app"}));
   EXPECT_EQ(paste_and_check(pid, user_board, "  hi\n  there  "), PasteOutcome::seen);
+  EXPECT_EQ(platform::workspace::frontmost_application()->pid, pid);
   EXPECT_EQ(field->text(), "Say   hi\n  there   there");
   expect_user_board();
 }
