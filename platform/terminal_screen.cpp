@@ -58,6 +58,16 @@ std::string pictures_written;
 
 std::mutex help_mu;
 std::function<std::string(int)> function_key_help;
+std::function<bool()> work_pending;  // guarded by help_mu
+
+bool pending_work() {
+  std::function<bool()> pending;
+  {
+    std::lock_guard lock(help_mu);
+    pending = work_pending;
+  }
+  return pending && pending();
+}
 
 std::string function_keys_line() {
   std::function<std::string(int)> help;
@@ -322,6 +332,11 @@ void set_function_key_help(std::function<std::string(int index)> help) {
   function_key_help = std::move(help);
 }
 
+void set_work_pending(std::function<bool()> pending) {
+  std::lock_guard lock(help_mu);
+  work_pending = std::move(pending);
+}
+
 void detach_screen() { restore_terminal(); }
 
 void attach_screen(std::function<void()> quit) {
@@ -402,6 +417,11 @@ void attach_pipe(std::function<void()> quit) {
       if (word_end(c)) wait_idle(200ms, 10000ms);
       else std::this_thread::sleep_for(15ms);
     }
+    wait_idle(300ms, 10000ms);
+    // A chat answer on its way from a model takes no processor time here, and may take a while.
+    for (auto start = std::chrono::steady_clock::now();
+         pending_work() && std::chrono::steady_clock::now() - start < 60s;)
+      std::this_thread::sleep_for(25ms);
     wait_idle(300ms, 10000ms);
     write_out(focused_field().text.value_or("") + "\n");
     std::promise<std::string> windows;

@@ -22,6 +22,11 @@ namespace platform::terminal {
 // the help line; the program sets it, on any thread. Without it the help names the keys only.
 void set_function_key_help(std::function<std::string(int index)> help);
 
+// Whether the program has work under way that no processor time shows, such as a chat answer
+// on its way from a model; piped keys wait for it (a minute at most) before printing. Set on any thread;
+// called on the thread that types the keys, so it must not wait for the main thread.
+void set_work_pending(std::function<bool()> pending);
+
 // A desktop to type in: when no application in front has a focused text field, a text editor
 // with an empty one; the US and Hebrew layouts enabled, US current.
 void prepare_desktop();

@@ -1,6 +1,7 @@
 #include "ui/chat_window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "agent/chat_control.h"
@@ -51,6 +52,7 @@ constexpr int KEY_ESCAPE = 53, KEY_N = 45, KEY_V = 9;
 
 // Main thread only.
 std::shared_ptr<ChatPanel> _chat_panel;
+std::atomic<bool> _answer_pending{false};  // read off the main thread
 
 std::mutex controller_mu;
 std::shared_ptr<core::TextControl> given_controller;
@@ -119,6 +121,8 @@ void use_controller(std::shared_ptr<core::TextControl> controller) {
 }
 
 std::shared_ptr<ChatPanel> chat_panel() { return _chat_panel; }
+
+bool chat_answer_pending() { return _answer_pending.load(); }
 
 // ---- Opening and layout
 
@@ -436,6 +440,7 @@ void ChatPanel::sendMessage() {
 }
 
 void ChatPanel::working(bool on) {
+  _answer_pending = on;
   go->hidden = on;
   spinner->hidden = !on;
   if (on)

@@ -137,6 +137,8 @@ class ChatPanel : public std::enable_shared_from_this<ChatPanel> {
 
 // The chat window object, or none before the first opening; its panel is none once closed.
 std::shared_ptr<ChatPanel> chat_panel();
+// Whether a message was sent and its answer has not come yet.
+bool chat_answer_pending();
 
 // The controller the window's links and menus act on: the one the menu bar runs with, unless
 // one is given here (none gives the menu bar's back).

@@ -82,6 +82,7 @@ void install_interface_hooks() {
   mac::set_ui_hooks(std::move(hooks));
   platform::terminal::set_function_key_help(
       [](int index) { return shortcuts_on(FUNCTION_KEY_TAPS.at(std::size_t(index))); });
+  platform::terminal::set_work_pending(chat_answer_pending);
 }
 
 }  // namespace ui
