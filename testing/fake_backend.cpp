@@ -1,6 +1,7 @@
 #include "testing/fake_backend.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "base/text.h"
 
@@ -29,6 +30,12 @@ Json tab_json(const core::TabRef& t) { return Json::array({t.browser, t.window, 
 const char* const FUNCTION = "<function>";
 
 }  // namespace
+
+FakeBackend::~FakeBackend() {
+  // Bounded: a call blocked for good in a test's own script must not hang the test's end.
+  std::unique_lock lock(in_flight_mu_);
+  in_flight_cv_.wait_for(lock, std::chrono::seconds(10), [&] { return in_flight_ == 0; });
+}
 
 struct FakeBackend::HoldingScope : core::HoldScope {
   explicit HoldingScope(FakeBackend& b) : backend(b) {}

@@ -6,6 +6,7 @@
 // answer can be scripted per test, as a fixed value or as a function of the call's arguments.
 // Call operations through a core::Backend& (as the core does) to get the default arguments.
 #include <any>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,6 +48,9 @@ class FakeBackend : public core::Backend {
   };
 
   FakeBackend() = default;
+  // Waits for calls still running on other threads (a fallback timer's, a daemon's): a test
+  // may end, and drop its fake, while such a call is halfway through it.
+  ~FakeBackend() override;
 
   // ---- What is offered
   bool offers(core::Op op) const override;
@@ -309,6 +313,7 @@ class FakeBackend : public core::Backend {
   // Records the call, then answers from the script when one is set, else from `otherwise`.
   template <class R, class... A>
   R reply(core::Op op, base::Json args, const std::function<R()>& otherwise, const A&... a) {
+    InFlight call(*this);
     record(op, std::move(args));
     std::any scripted;
     {
@@ -326,6 +331,23 @@ class FakeBackend : public core::Backend {
     }
     return otherwise();
   }
+
+  // Counts a call for as long as it runs, so the destructor can wait for it.
+  struct InFlight {
+    explicit InFlight(FakeBackend& fake) : fake(fake) {
+      std::lock_guard lock(fake.in_flight_mu_);
+      ++fake.in_flight_;
+    }
+    ~InFlight() {
+      // Notified under the lock: the waiting destructor cannot go on until this is done.
+      std::lock_guard lock(fake.in_flight_mu_);
+      if (--fake.in_flight_ == 0) fake.in_flight_cv_.notify_all();
+    }
+    FakeBackend& fake;
+  };
+  std::mutex in_flight_mu_;
+  std::condition_variable in_flight_cv_;
+  int in_flight_ = 0;
 
   mutable std::mutex mu_;
   std::set<core::Op> lacking_;
