@@ -445,8 +445,11 @@ TEST_F(LiveTest, SentMessageKeptOnlyWhenTheBoxEmpties) {
   f->text = "https://example.com";  // a location box keeps its text after Return
   EXPECT_TRUE(hold_send(*c, std::nullopt));
   drain_with_clock_still();
+  const int reads = desk->count("field_value");
   clock->advance(SENT_WAIT + 0.1);
-  std::this_thread::sleep_for(20ms);
+  // The timer's thread reads the box once more and keeps nothing; the test ends only after
+  // that read, as the thread would otherwise reach a back end the next test has replaced.
+  ASSERT_TRUE(eventually([&] { return desk->count("field_value") > reads; }));
   EXPECT_EQ(kept.size(), 1u);
 }
 
