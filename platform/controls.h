@@ -60,6 +60,7 @@ class TextField : public View {
   bool editable = true, selectable = true, bezeled = true, bordered = false;
   bool draws_background = true, focus_ring = true;
   bool truncates_tail = false;  // lineBreakMode NSLineBreakByTruncatingTail
+  bool truncates_middle = false;  // lineBreakMode NSLineBreakByTruncatingMiddle
   bool uses_single_line_mode = false;
   bool wraps = false;  // lineBreakMode NSLineBreakByWordWrapping
   // The target's action, sent when Return ends a line in the field.

@@ -122,4 +122,21 @@ std::string truncated_tail(const std::string& text, const Font& font, double max
   return base::text::grapheme_prefix(text, std::size_t(lo)) + ELLIPSIS;
 }
 
+std::string truncated_middle(const std::string& text, const Font& font, double max_width) {
+  if (width(text, font) <= max_width) return text;
+  const long clusters = long(base::text::grapheme_count(text));
+  auto kept = [&](long n) {
+    const long tail = n / 2;
+    return base::text::grapheme_prefix(text, std::size_t(n - tail)) + ELLIPSIS +
+           base::text::grapheme_slice(text, std::size_t(clusters - tail));
+  };
+  long lo = 0, hi = clusters;
+  while (lo < hi) {
+    long mid = (lo + hi + 1) / 2;
+    if (width(kept(mid), font) <= max_width) lo = mid;
+    else hi = mid - 1;
+  }
+  return kept(lo);
+}
+
 }  // namespace platform::fonts

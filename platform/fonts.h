@@ -16,5 +16,8 @@ double width(const std::string& text, const Font& font);
 // The text as a one-line view that wide shows it: whole when it fits, else cut at its end
 // (between grapheme clusters) with "…".
 std::string truncated_tail(const std::string& text, const Font& font, double max_width);
+// The same, cut in its middle: as many clusters as fit kept from both ends around "…", one more
+// at the start when they are odd.
+std::string truncated_middle(const std::string& text, const Font& font, double max_width);
 
 }  // namespace platform::fonts

@@ -73,6 +73,13 @@ class TextView : public View {
   // Styled text put in at the selection (undoable).
   void insert_attributed(const AttributedString& text);
 
+  // linkTextAttributes: the colour links are drawn in, over their own (unset: the system's), and
+  // the pointer over them (empty: the text's I-beam).
+  std::optional<Color> link_color;
+  std::string link_cursor;
+  // selectedTextAttributes: the selection's background (unset: the system's).
+  std::optional<Color> selected_background;
+
   // textView:clickedOnLink:atIndex: of the delegate: true when it took the click; without a
   // delegate or when it declines, the workspace opens the link.
   std::function<bool(const std::string& link, long index)> on_click_link;

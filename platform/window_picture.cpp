@@ -86,7 +86,8 @@ struct Paragraph {
   Color color;
   WritingDirection direction = WritingDirection::Natural;
   TextAlignment alignment = TextAlignment::Natural;
-  bool wraps = false, truncates = false;
+  bool wraps = false, truncates = false, truncates_middle = false;
+  std::optional<Color> link_color;  // the view's own colour for links, over the text's
   double first_indent = 0, head_indent = 0, tail_indent = 0;
   std::vector<TextTab> tabs;
   PangoAttrList* attributes = nullptr;                           // taken: freed after drawing
@@ -221,7 +222,8 @@ class Painter : public Canvas {
     p.direction = field.base_writing_direction;
     p.alignment = field.alignment;
     p.wraps = field.wraps;
-    p.truncates = field.truncates_tail || !field.wraps;
+    p.truncates = field.truncates_tail || field.truncates_middle || !field.wraps;
+    p.truncates_middle = field.truncates_middle;
     std::string shown = field.string_value();
     if (shown.empty() && field.placeholder_attributed_string) {
       const auto& hint = *field.placeholder_attributed_string;
@@ -384,7 +386,8 @@ double Painter::lay_out(Paragraph& p, Rect box, double y_down, bool centre_verti
     if (p.wraps)
       pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     else if (p.truncates)
-      pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+      pango_layout_set_ellipsize(layout,
+                                 p.truncates_middle ? PANGO_ELLIPSIZE_MIDDLE : PANGO_ELLIPSIZE_END);
     pango_layout_set_alignment(layout, pango_alignment(p.alignment, rtl));
     pango_layout_set_justify(layout, p.alignment == TextAlignment::Justified);
     pango_layout_set_indent(layout, int((p.first_indent - p.head_indent) * PANGO_SCALE));
@@ -462,7 +465,8 @@ void style_runs(const AttributedString& s, NSRange range, const std::string& utf
       add(pango_attr_font_desc_new(desc));
       pango_font_description_free(desc);
     }
-    Color fg = a.link.empty() ? a.foreground.value_or(p.color) : a.foreground.value_or(LINK);
+    Color fg = a.link.empty() ? a.foreground.value_or(p.color)
+                              : p.link_color.value_or(a.foreground.value_or(LINK));
     add(pango_attr_foreground_new(guint16(fg.red * 65535), guint16(fg.green * 65535),
                                   guint16(fg.blue * 65535)));
     add(pango_attr_foreground_alpha_new(guint16(std::max(1.0, fg.alpha * 65535))));
@@ -490,7 +494,13 @@ struct BlockSpan {
 void Painter::text_view(const TextView& tv) {
   const AttributedString s = tv.attributed_string();
   const std::string all = s.string();
-  double y = 0;
+  // The text container sits inside the inset: narrower by it on either side, lower by it.
+  const Point view_origin = origin_;
+  const Size view_size = size_;
+  const Size inset = tv.text_container_inset;
+  origin_.x += inset.width;
+  size_.width = std::max(1.0, size_.width - 2 * inset.width);
+  double y = inset.height;
   std::vector<BlockSpan> spans;
   // A table's row: its cells side by side, the row as tall as its tallest cell.
   double row_top = 0, row_bottom = 0;
@@ -515,6 +525,7 @@ void Painter::text_view(const TextView& tv) {
     p.font =
         tv.typing_attributes && tv.typing_attributes->font ? *tv.typing_attributes->font : Font{};
     p.color = Color{0, 0, 0, 1};
+    p.link_color = tv.link_color;
     p.direction = style.base_writing_direction;
     p.alignment = style.alignment;
     p.wraps = true;
@@ -611,6 +622,8 @@ void Painter::text_view(const TextView& tv) {
       edge(e.right, x + b.width - e.right / 2, top_y, x + b.width - e.right / 2, top_y + h);
     }
   }
+  origin_ = view_origin;
+  size_ = view_size;
 }
 
 std::string file_name_of(const Window& window, int number) {

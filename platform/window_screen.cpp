@@ -55,6 +55,7 @@ std::string field_line(const TextField& field) {
   }
   std::string t = field.string_value();
   if (!field.editable) {
+    if (field.truncates_middle) return fonts::truncated_middle(t, field.font, field.frame().width);
     return field.truncates_tail ? fonts::truncated_tail(t, field.font, field.frame().width) : t;
   }
   if (t.empty()) {

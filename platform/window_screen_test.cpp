@@ -35,6 +35,18 @@ TEST(Fonts, TruncationCutsWholeCharactersAndEndsWithAnEllipsis) {
               kept == "\u2026");
 }
 
+TEST(Fonts, MiddleTruncationKeepsBothEnds) {
+  const Font body{12, "regular"};
+  const std::string name = "Quarterly plan for the northern region, final.docx";
+  EXPECT_EQ(fonts::truncated_middle("plan.txt", body, 200), "plan.txt");
+  const std::string cut = fonts::truncated_middle(name, body, 120);
+  EXPECT_LE(fonts::width(cut, body), 120);
+  EXPECT_TRUE(cut.starts_with("Quar")) << cut;
+  EXPECT_TRUE(cut.ends_with(".docx")) << cut;
+  EXPECT_NE(cut.find("\u2026"), std::string::npos) << cut;
+  EXPECT_EQ(fonts::truncated_middle(name, body, 1), "\u2026");
+}
+
 class WindowScreen : public ::testing::Test {
  protected:
   void SetUp() override { sim::reset_desktop(); }

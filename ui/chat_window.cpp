@@ -17,6 +17,7 @@
 #include "mac/speech.h"
 #include "mac/tray.h"
 #include "platform/application.h"
+#include "platform/cursor.h"
 #include "platform/image_drawing.h"
 #include "platform/menu.h"
 #include "platform/open_panel.h"
@@ -185,6 +186,9 @@ void ChatPanel::open(const base::Json& history, core::ChatSend on_send,
   text->draws_background = false;
   text->rich_text = true;
   text->text_container_inset = {14, 14};
+  text->selected_background = _rgb(64, 98, 214);
+  text->link_color = _rgb(130, 136, 170);
+  text->link_cursor = platform::cursor::PointingHand;
   text->on_click_link = [weak](const std::string& link, long index) {
     auto self = weak.lock();
     return self && self->clicked_on_link(link, index);
@@ -395,7 +399,9 @@ void ChatPanel::show_attached() {
     icon->content_tint_color = _rgb(120, 150, 240);
     view->add_subview(icon);
     const std::string ext = std::filesystem::path(name).extension().string();
-    _label(view, name, 36, 28, DOC_TILE - 36 - 22, {12, "regular", _rgb(205, 208, 228)});
+    auto title = _label(view, name, 36, 28, DOC_TILE - 36 - 22, {12, "regular", _rgb(205, 208, 228)});
+    title->truncates_tail = false;
+    title->truncates_middle = true;
     _label(view, ext.size() > 1 ? base::text::upper(ext.substr(1)) : tr("File"), 36, 12,
            DOC_TILE - 36 - 22, {10, "regular", _rgb(130, 136, 170)});
     removable(view);

@@ -226,6 +226,29 @@ TEST_F(ChatWindow, ADocumentAloneSendsAnEmptyMessageShownAsItsClipLine) {
   });
 }
 
+TEST_F(ChatWindow, ALongDocumentNameIsCutInItsMiddle) {
+  auto p = open();
+  const std::string name = "Quarterly plan for the northern region, final.txt";
+  auto file = home / name;
+  base::files::write_atomic(file, "The plan");
+  sim::answer_open_panel(std::vector<std::string>{file.string()});
+  sim::on_main([&] { p->pickImage(); });
+  sim::on_main([&] {
+    std::shared_ptr<platform::TextField> title;
+    std::function<void(const std::shared_ptr<platform::View>&)> find =
+        [&](const std::shared_ptr<platform::View>& view) {
+          if (auto field = std::dynamic_pointer_cast<platform::TextField>(view))
+            if (field->string_value() == name) title = field;
+          for (const auto& sub : view->subviews()) find(sub);
+        };
+    ASSERT_TRUE(p->strip);
+    find(p->strip);
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title->truncates_middle);
+    EXPECT_FALSE(title->truncates_tail);
+  });
+}
+
 TEST_F(ChatWindow, AMessageAboutTheScreenCarriesTheContextOfTheAppInFront) {
   pid_t mail = sim::launch({0, "Mail", "com.apple.mail", "/Applications/Mail.app"});
   workspace::activate(mail);
