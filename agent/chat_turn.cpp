@@ -310,6 +310,7 @@ void chat_turn(TextControl& c, const core::ChatMessage& sent, const std::shared_
       };
     }
     turn->state->with([&](TurnFacts& facts) {
+      facts.found = found;
       facts.fetched = !found.empty() || !files.empty() || sent.screen.has_value() || !sent.png.empty() ||
                       (!apple && any_notes(std::vector<Turn>(earlier.begin(), earlier.end())));
     });
@@ -400,6 +401,7 @@ void chat_turn(TextControl& c, const core::ChatMessage& sent, const std::shared_
                  {"chars", answer ? text::length(*answer) : 0},
                  {"error", error ? Json(*error) : Json()}});
     core::lap(laps, "chat model");
+    found = turn->state->with([](const TurnFacts& facts) { return facts.found; });
   }
   if (answer && answer->empty()) answer.reset();
 

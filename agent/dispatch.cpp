@@ -6,6 +6,7 @@
 
 #include "agent/apple_helper.h"
 #include "agent/chat_control.h"
+#include "agent/helper_tool.h"
 #include "agent/saved_chats.h"
 #include "agent/tool_topics.h"
 #include "base/clock.h"
@@ -55,14 +56,7 @@ bool chat_still_open(core::TextControl& control, const std::shared_ptr<const cor
 // A name without a handler of its own: one tool run in the on-device helper, whose findings
 // join the turn's state.
 ToolResult helper_run(const Dispatched& d, const std::string& name, const Json& arguments, const Status& status) {
-  ToolRunState run;
-  run.fetched = d.turn->state->with([](const TurnFacts& facts) { return facts.fetched; });
-  std::string result = _apple_tool(name, arguments, d.turn->message, status, d.turn->confirm, run);
-  d.turn->state->with([&](TurnFacts& facts) {
-    facts.fetched = facts.fetched || run.fetched;
-    facts.pictures.insert(facts.pictures.end(), run.pictures.begin(), run.pictures.end());
-  });
-  return ToolResult(std::move(result));
+  return ToolResult(helper_tool(*d.turn, name, arguments, status));
 }
 
 ToolResult handled(const Dispatched& d, const std::string& name, const Json& arguments, const Status& status) {

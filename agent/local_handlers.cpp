@@ -3,6 +3,9 @@
 #include <map>
 #include <mutex>
 
+#include "agent/conversation_handlers.h"
+#include "agent/memory_handlers.h"
+#include "agent/tool_arguments.h"
 #include "base/guarded.h"
 #include "memory/actions.h"
 
@@ -10,20 +13,6 @@ namespace agent {
 namespace {
 
 using base::Json;
-
-long integer_arg(const Json& arguments, const char* key) {
-  const auto found = arguments.is_object() ? arguments.find(key) : arguments.end();
-  if (found == arguments.end()) return 0;
-  if (found->is_number()) return found->get<long>();
-  if (found->is_string()) {
-    try {
-      return std::stol(found->get<std::string>());
-    } catch (const std::exception&) {
-      return 0;
-    }
-  }
-  return 0;
-}
 
 base::Guarded<std::map<std::string, HandlerMaker>>& registered() {
   static auto* makers = new base::Guarded<std::map<std::string, HandlerMaker>>();
@@ -50,6 +39,8 @@ void add_local_handlers(TurnTools& tools, const std::shared_ptr<const TurnContex
     const long days = integer_arg(arguments, "days");
     return ToolResult(memory::actions::listed(days == 0 ? 7 : static_cast<int>(days)));
   });
+  add_memory_handlers(tools, turn);
+  add_conversation_handlers(tools, turn);
   for (const auto& [name, make] : registered().get()) tools.add_handler(name, make(turn));
 }
 

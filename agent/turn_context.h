@@ -19,6 +19,8 @@ struct TurnFacts {
   bool fetched = false;               // outside words (pages, mail, files, found messages) are in
   std::vector<Card> cards;            // shown under the answer
   std::vector<std::string> pictures;  // file URLs of pictures a helper tool returned
+  std::vector<std::string> found;     // lines found for the answer, shown with it, each once
+  std::vector<std::string> picked;    // the user's answers to the turn's questions, "" for none
   base::Json own = base::Json::object();  // keys a handler keeps for itself during the turn
 };
 // Tool threads of one round read and write it side by side.
