@@ -157,8 +157,9 @@ TEST_F(ChatTools, ReadLaterItemsAreSavedAndListed) {
   clock_->advance(DAY);
   EXPECT_EQ(call("saveForLater", {{"title", "Kettlebells"}, {"summary", "Swings"}}), "Saved for later: Kettlebells");
   EXPECT_EQ(call("savedForLater"),
-            "[2025-06-16] Kettlebells\n\nSwings\n\n[2025-06-15] Sourdough\nhttps://example.com/bread\nStarter");
-  EXPECT_EQ(call("savedForLater", {{"query", "bread"}}), "[2025-06-15] Sourdough\nhttps://example.com/bread\nStarter");
+            "[2025-06-16] Kettlebells Swings\n\n[2025-06-15] Sourdough https://example.com/bread Starter")
+      << "the memory keeps a row's white space as single blanks";
+  EXPECT_EQ(call("savedForLater", {{"query", "bread"}}), "[2025-06-15] Sourdough https://example.com/bread Starter");
 }
 
 TEST_F(ChatTools, EarlierChatsLeaveOutTheCallingChatAndKeepNewerFirstOnATie) {
@@ -202,8 +203,8 @@ class AboutPerson : public ChatTools {
   void SetUp() override {
     ChatTools::SetUp();
     const auto sim = home_.path() / ".kelbrin_sim";
-    base::files::write_atomic(sim / "privacy.json", R"({"status": {"contacts": "authorized"}})");
     std::filesystem::create_directories(sim / "contacts");
+    base::files::write_atomic(sim / "privacy.json", R"({"status": {"contacts": "authorized", "events": "fullAccess"}})");
     base::files::write_atomic(sim / "contacts" / "book.vcf",
                               "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Levi;Dana;;;\r\nTEL;type=CELL:+972501234567\r\n"
                               "EMAIL;type=INTERNET:dana.levi@x.com\r\nEND:VCARD\r\n");
@@ -214,6 +215,18 @@ TEST_F(AboutPerson, AnAddressIsLookedUpByItsNameAcrossEveryPart) {
   keep_row("WhatsApp", "Dana Levi", "Dana Levi", "received", "did you get the contract?", NOW - 4 * HOUR);
   keep_row("WhatsApp", "Dana Levi", "", "sent", "I'll send it tomorrow", NOW - 3 * HOUR);
   keep_row("Meeting", "Budget review", "Me", "spoken", "Dana said the budget is short", NOW - 2 * DAY);
+  const auto sim = home_.path() / ".kelbrin_sim";
+  std::filesystem::create_directories(sim / "calendars");
+  const auto event = [](const std::string& title, const std::string& start, const std::string& attendee) {
+    return "BEGIN:VEVENT\r\nUID:" + title + "\r\nSUMMARY:" + title + "\r\nDTSTART:" + start + "\r\nDTEND:" + start +
+           "\r\n" + attendee + "END:VEVENT\r\n";
+  };
+  base::files::write_atomic(
+      sim / "calendars" / "work.ics",
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nX-WR-CALNAME:Work\r\n" +
+          event("Lunch", "20250617T150640Z", "ATTENDEE;CN=Dana Levi:mailto:dana.levi@x.com\r\n") +
+          event("Dentist", "20250618T090000Z", "") + event("Dana's farewell", "20250310T090000Z", "") +
+          "END:VCALENDAR\r\n");
 
   const std::string known = call("aboutPerson", {{"person", "dana.levi@x.com"}});
   EXPECT_THAT(known, StartsWith("Contact:\nDana Levi: +972501234567, dana.levi@x.com"));
@@ -221,7 +234,9 @@ TEST_F(AboutPerson, AnAddressIsLookedUpByItsNameAcrossEveryPart) {
   EXPECT_THAT(known, HasSubstr("did you get the contract?"));
   EXPECT_THAT(known, HasSubstr("My promises to them:\n[15/06 12:06] Me in WhatsApp · Dana Levi: I'll send it tomorrow"));
   EXPECT_THAT(known, HasSubstr("Recorded meetings that name them:\n[2025-06-13 15:06] Meeting · Budget review"));
-  EXPECT_THAT(known, HasSubstr("Calendar events with them:\nnone\n"));
+  EXPECT_THAT(known, HasSubstr("Calendar events with them:\n[Tue 17/06 15:06] Lunch (with Dana Levi)\n"));
+  EXPECT_THAT(known, Not(HasSubstr("Dentist")));
+  EXPECT_THAT(known, Not(HasSubstr("farewell"))) << "more than 60 days back";
   EXPECT_EQ(said.front(), "Looking up dana.levi@x.com…");
   EXPECT_TRUE(facts().fetched);
 }

@@ -47,7 +47,8 @@ std::string thread_text(const memory::ChatThread& chat, const std::string& head)
 class Naming {
  public:
   explicit Naming(const std::string& name) {
-    for (const auto& m : memory::WORD().find_all(text::lower(name))) {
+    const std::string lowered = text::lower(name);
+    for (const auto& m : memory::WORD().find_all(lowered)) {
       std::string word = m.group();
       const std::u32string letters = text::to_u32(word);
       if (!std::all_of(letters.begin(), letters.end(), text::is_digit)) words_.push_back(std::move(word));
@@ -55,7 +56,8 @@ class Naming {
   }
   const std::vector<std::string>& words() const { return words_; }
   bool names(const std::string& s) const {
-    for (const auto& m : memory::WORD().find_all(text::lower(s))) {
+    const std::string lowered = text::lower(s);
+    for (const auto& m : memory::WORD().find_all(lowered)) {
       for (const auto& word : words_) {
         if (memory::detail::_same_name(m.group(), word)) return true;
       }
@@ -101,7 +103,7 @@ std::string meetings_naming(const std::string& name, const Naming& naming) {
 }
 
 std::string events_with(const Naming& naming) {
-  const double now = base::now();
+  const double now = base::clock().time();
   const std::optional<Json> events = calendar_events(now - CALENDAR_BACK, now + CALENDAR_AHEAD, false);
   std::vector<const Json*> theirs;
   if (events) {
@@ -135,7 +137,8 @@ std::vector<std::string> query_words(const std::string& query) {
   for (const auto& w : memory::detail::_keywords(query)) words.push_back(text::lower(w));
   if (!words.empty()) return words;
   static const base::Regex runs(R"(\w{3,})");
-  for (const auto& m : runs.find_all(text::lower(query))) words.push_back(m.group());
+  const std::string lowered = text::lower(query);
+  for (const auto& m : runs.find_all(lowered)) words.push_back(m.group());
   return words;
 }
 
