@@ -1,7 +1,6 @@
 #include "agent/memory_lines.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "agent/calendar_events.h"
 #include "agent/saved_chats.h"
