@@ -358,6 +358,9 @@ TEST_F(ChatControl, ARatingIsOnePrivateLineKeysInOrder) {
 // ---- The chat window
 
 TEST_F(ChatControl, OpeningShowsTheTurnsAndWiresSendAndNew) {
+  // Another vendor than "apple": opening would start a spare helper on a thread of its own,
+  // which could outlive the test.
+  write_settings({{"vendor", "anthropic"}});
   auto c = controller();
   add_turn(*c, {"q", "a"});
   open_chat(*c);
