@@ -4,11 +4,14 @@
 
 #include "mac/api_key.h"
 #include "mac/ax_control_adapter.h"
+#include "mac/browser_control.h"
 #include "mac/browser_history.h"
+#include "mac/chrome_menus.h"
 #include "mac/chat_readers.h"
 #include "mac/device_state.h"
 #include "mac/dictation_feedback.h"
 #include "mac/event_file.h"
+#include "mac/feed_reader.h"
 #include "mac/fixes_menu.h"
 #include "mac/focused_field.h"
 #include "mac/front_chat.h"
@@ -101,6 +104,8 @@ bool MacBackend::offers(Op op) const {
       Op::user_active, Op::battery, Op::downloaded_since,
       Op::app_control, Op::automation_state, Op::see_app, Op::use_app, Op::control_label,
       Op::snippet_triggers, Op::remember_typing,
+      Op::page_open, Op::page_tab, Op::page_read, Op::page_act, Op::open_tabs,
+      Op::allow_chrome_js, Op::chrome_profiles, Op::read_feed, Op::top_posts,
   };
   if (op == Op::chat_confirm) return bool(ui_hooks().chat_confirm);
   if (op == Op::dictated) return bool(ui_hooks().dictated);
@@ -344,6 +349,47 @@ void MacBackend::do_html_pdf(const std::string& page, const std::string& path) {
 void MacBackend::do_export_document_pdf(const std::string& source, const std::string& destination) {
   mac::export_document_pdf(source, destination);
 }
+// ---- The user's browser
+
+namespace {
+BrowserTab browser_tab(const core::TabRef& tab) { return {tab.browser, tab.window, tab.tab}; }
+core::TabRef tab_ref(const BrowserTab& tab) { return {tab.browser, tab.window, tab.tab}; }
+}  // namespace
+
+core::TabRef MacBackend::do_page_open(const std::string& url, bool show) {
+  return tab_ref(mac::page_open(url, show));
+}
+std::optional<core::TabRef> MacBackend::do_page_tab() {
+  auto tab = mac::page_tab();
+  return tab ? std::optional<core::TabRef>(tab_ref(*tab)) : std::nullopt;
+}
+base::Json MacBackend::do_page_read(const core::TabRef& tab, int offset, const std::string& find) {
+  return mac::page_read(browser_tab(tab), offset, find);
+}
+base::Json MacBackend::do_page_act(const core::TabRef& tab, const std::string& action,
+                                   const base::Json& reference, const std::string& text,
+                                   const base::Json& expect) {
+  // The model gives a control's number as a number or as its text.
+  const std::string ref = reference.is_string() ? reference.get<std::string>() : reference.dump();
+  return mac::page_act(browser_tab(tab), action, ref, text, expect);
+}
+core::Texts MacBackend::do_open_tabs() { return mac::open_tabs(); }
+bool MacBackend::do_allow_chrome_js() { return mac::allow_chrome_js(); }
+// The core knows a profile by its name alone, and hands the name back to the feed tools, which
+// find its menu item again: an element never crosses into the core.
+core::Combos MacBackend::do_chrome_profiles() {
+  core::Combos profiles;
+  for (const ChromeProfile& profile : mac::chrome_profiles()) profiles.emplace_back(profile.name, profile.name);
+  return profiles;
+}
+std::string MacBackend::do_read_feed(const std::string& site, int count, const std::string& profile) {
+  return mac::read_feed(site, count, profile);
+}
+std::string MacBackend::do_top_posts(const std::string& site, int days, int count,
+                                     const std::string& profile) {
+  return mac::top_posts(site, days, count, profile);
+}
+
 void MacBackend::do_add_event(const std::string& title, double start, int minutes, const std::string& place) {
   mac::add_event(title, start, minutes, place);
 }

@@ -156,6 +156,20 @@ class MacBackend : public core::Backend {
   std::vector<core::MailItem> do_inbox(int count, bool unread) override;
   int do_manage_mail(const std::string& action, const core::Texts& ids) override;
 
+  // ---- The user's browser
+  core::TabRef do_page_open(const std::string& url, bool show) override;
+  std::optional<core::TabRef> do_page_tab() override;
+  base::Json do_page_read(const core::TabRef& tab, int offset, const std::string& find) override;
+  base::Json do_page_act(const core::TabRef& tab, const std::string& action,
+                         const base::Json& reference, const std::string& text,
+                         const base::Json& expect) override;
+  core::Texts do_open_tabs() override;
+  bool do_allow_chrome_js() override;
+  core::Combos do_chrome_profiles() override;
+  std::string do_read_feed(const std::string& site, int count, const std::string& profile) override;
+  std::string do_top_posts(const std::string& site, int days, int count,
+                           const std::string& profile) override;
+
   // ---- Documents, events and the device's state
   void do_html_pdf(const std::string& page, const std::string& path) override;
   void do_export_document_pdf(const std::string& source, const std::string& destination) override;

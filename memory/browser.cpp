@@ -7,12 +7,12 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <fstream>
 #include <set>
 #include <system_error>
 
 #include "base/clock.h"
+#include "base/devtools_port.h"
 #include "base/digest.h"
 #include "base/files.h"
 #include "base/free_names.h"
@@ -31,7 +31,6 @@ namespace {
 constexpr std::string_view LOOPBACK = "127.0.0.1";
 constexpr std::string_view PROFILE_FILE = "orvessa-profile.json";
 constexpr std::string_view DOWNLOADS = "Orvessa Downloads";
-constexpr std::string_view PORT_FILE = "DevToolsActivePort";
 constexpr double START_LIMIT = 20;
 constexpr double START_POLL = 0.1;
 constexpr int BACKUP_PAGES = 256;
@@ -146,31 +145,6 @@ void make_folders_private(const fs::path& root) {
 
 std::string folder_name(const ProfileChoice& profile) {
   return profile.fresh ? profile.source : fs::path(profile.source).filename().string();
-}
-
-// The port and path of a complete port file; none while Chrome is still writing it.
-struct PortFile {
-  int port = 0;
-  std::string path;
-};
-std::optional<PortFile> read_port_file(const fs::path& file) {
-  auto text = base::files::read(file);
-  if (!text) return std::nullopt;
-  auto first_end = text->find('\n');
-  if (first_end == std::string::npos) return std::nullopt;
-  std::string port_text = text->substr(0, first_end);
-  std::string path = text->substr(first_end + 1);
-  if (path.empty()) return std::nullopt;
-  if (auto end = path.find('\n'); end != std::string::npos) path.resize(end);
-  if (!port_text.empty() && port_text.back() == '\r') port_text.pop_back();
-  if (!path.empty() && path.back() == '\r') path.pop_back();
-  long long port = 0;
-  auto [end, error] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
-  if (error != std::errc() || end != port_text.data() + port_text.size() || port_text.empty())
-    return std::nullopt;
-  if (port <= 0 || port >= 65536 || !path.starts_with("/devtools/browser/"))
-    throw BrowserError("Chrome wrote an invalid debugging endpoint.");
-  return PortFile{static_cast<int>(port), path};
 }
 
 // "/Applications/Google Chrome.app" for the executable inside it.
@@ -350,7 +324,7 @@ void Browser::start() {
   std::error_code ec;
   if (!fs::is_regular_file(binary_, ec))
     throw BrowserError("Google Chrome is not installed in /Applications. Install Chrome to use CDP.");
-  const fs::path port_file = data_ / PORT_FILE;
+  const fs::path port_file = data_ / base::DEVTOOLS_PORT_FILE;
   if (!owner()) {
     if (fs::is_symlink(fs::symlink_status(data_ / "SingletonLock", ec)))
       throw BrowserError(
@@ -362,7 +336,7 @@ void Browser::start() {
   const double deadline = base::clock().monotonic() + START_LIMIT;
   while (base::clock().monotonic() < deadline) {
     if (fs::exists(port_file, ec) && owner()) {
-      if (auto endpoint = read_port_file(port_file)) {
+      if (auto endpoint = base::read_port_file(port_file)) {
         attach(endpoint->port, endpoint->path);
         return;
       }

@@ -50,6 +50,7 @@ struct Registry {
   std::optional<pid_t> front;
   std::vector<std::pair<pid_t, bool>> activations;
   std::vector<std::string> opened_urls;
+  std::string default_browser;
   std::vector<std::pair<pid_t, bool>> terminate_requests;
   pid_t next_pid = 70000;
   double started = base::clock().time();  // this process's launch
@@ -66,6 +67,7 @@ struct Registry {
     front = ::getpid();
     activations.clear();
     opened_urls.clear();
+    default_browser = "/Applications/Safari.app";
     terminate_requests.clear();
   }
   Registry() { start_over_locked(); }
@@ -225,6 +227,13 @@ bool open_url(const std::string& url) {
   return true;
 }
 
+std::string application_to_open(const std::string& url) {
+  if (!url.starts_with("http://") && !url.starts_with("https://")) return {};
+  auto& r = registry();
+  std::lock_guard lock(r.mu);
+  return r.default_browser;
+}
+
 }  // namespace workspace
 
 namespace sim {
@@ -283,6 +292,12 @@ std::vector<std::string> opened_urls() {
   auto& r = registry();
   std::lock_guard lock(r.mu);
   return r.opened_urls;
+}
+
+void set_default_browser(const std::string& application_path) {
+  auto& r = registry();
+  std::lock_guard lock(r.mu);
+  r.default_browser = application_path;
 }
 
 }  // namespace sim

@@ -79,6 +79,22 @@ const std::map<std::string, Handler>& handlers() {
       {"mail action flag", mail_action},
       {"mail action trash", mail_action},
       {"mail action archive", mail_action},
+      {"chrome page open", browser_script},
+      {"chrome front tab", browser_script},
+      {"chrome tab loading", browser_script},
+      {"chrome tab exists", browser_script},
+      {"chrome page script", browser_script},
+      {"chrome open tabs", browser_script},
+      {"safari page open", browser_script},
+      {"safari front tab", browser_script},
+      {"safari tab loading", browser_script},
+      {"safari tab exists", browser_script},
+      {"safari page script", browser_script},
+      {"safari open tabs", browser_script},
+      {"chrome feed tab", browser_script},
+      {"chrome feed new tab", browser_script},
+      {"chrome feed read", browser_script},
+      {"chrome feed front", browser_script},
   };
   return table;
 }

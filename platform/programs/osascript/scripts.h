@@ -113,4 +113,8 @@ int mail_action(const Script& script);
 void wait_as_scripted(const Script& script);
 std::optional<int> fail_as_scripted(const Script& script);
 
+// The scripts that tell Google Chrome ("chrome ...") or Safari ("safari ..."): pages opened,
+// read and acted on in their tabs (see browsers.cpp).
+int browser_script(const Script& script);
+
 }  // namespace osascript
