@@ -1,7 +1,5 @@
 #include "mac/feed_reader.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include "base/files.h"
 #include "base/log.h"
 #include "base/text.h"
+#include "base/wall_clock.h"
 #include "core/backend.h"
 #include "mac/ax_control_adapter.h"
 #include "mac/browser_control.h"
@@ -180,14 +179,8 @@ double epoch_of(const Json& at) {
   if (!at.is_string()) return 0;
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
   if (std::sscanf(at.get<std::string>().c_str(), "%d-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &s) != 6) return 0;
-  struct tm parts {};
-  parts.tm_year = y - 1900;
-  parts.tm_mon = mo - 1;
-  parts.tm_mday = d;
-  parts.tm_hour = h;
-  parts.tm_min = mi;
-  parts.tm_sec = s;
-  return static_cast<double>(timegm(&parts));
+  // A wall-clock value counts seconds as UTC does: the time given in UTC is its epoch second.
+  return base::wall_time(y, mo, d, h, mi, s);
 }
 
 // The history; a file that exists but does not read as an object is set aside, so the next
@@ -352,7 +345,11 @@ void _keep(const FeedSite& site, const std::vector<Json>& posts) {
     stored[key] = std::move(post);
   }
   stored = latest(stored);
-  base::files::write_atomic(history_file(), base::dump(history, {.ensure_ascii = false}), 0600);
+  try {
+    base::files::write_atomic(history_file(), base::dump(history, {.ensure_ascii = false}), 0600);
+  } catch (const std::exception& error) {
+    base::log::failed("Feed history not written", error);  // the previous file stays
+  }
 }
 
 void watch_loop() {
