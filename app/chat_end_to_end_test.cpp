@@ -1,9 +1,17 @@
-// A chat tried as a new user would: the chat's shortcut key piped into the Orvessa program, a
-// typed message and Return, and the answer of a model vendor on loopback in the chat panel the
-// program prints.
+// A chat tried as a new user would: the chat's shortcut key, a typed message and Return, piped
+// into the Orvessa program or typed at it on a terminal, and the answer of a model vendor on
+// loopback in the chat panel the program shows.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "build_paths.h"
 #include "base/files.h"
@@ -68,6 +76,83 @@ TEST_F(ChatEndToEnd, AVendorAtALocalAddressAnswersWithTheKeychainsKey) {
   for (const auto& request : vendor.requests())
     sent_key = sent_key || request.header("authorization") == "Bearer any-key";
   EXPECT_TRUE(sent_key);
+}
+
+// The program on a pseudo-terminal, as run.sh starts it in a terminal: the keys typed burst by
+// burst, the screen read until `wanted` shows (or a minute passes), then Ctrl-D.
+std::string terminal_screen_until(const base::ProcessOptions& o,
+                                  const std::vector<std::string>& bursts,
+                                  const std::string& wanted) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (!o.env_set.contains(name) &&
+        std::find(o.env_unset.begin(), o.env_unset.end(), name) == o.env_unset.end())
+      env.push_back(entry);
+  }
+  for (const auto& [name, value] : o.env_set) env.push_back(name + "=" + value);
+  std::vector<char*> argv, envp;
+  for (const auto& a : o.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int master = -1;
+  struct winsize size {};
+  size.ws_row = 60;
+  size.ws_col = 160;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) return "forkpty failed";
+  if (pid == 0) {
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  std::string screen;
+  auto read_for = [&](std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+      if (!wanted.empty() && screen.find(wanted) != std::string::npos) return;
+      struct pollfd p {master, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      char buf[8192];
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n <= 0) return;
+      screen.append(buf, std::size_t(n));
+    }
+  };
+  read_for(std::chrono::seconds(8));  // the program starts and draws the desktop
+  // An escape sequence goes in one write, as a terminal sends a function key; other keys one
+  // at a time, as typed.
+  for (const auto& burst : bursts) {
+    if (burst.starts_with('\x1b')) {
+      (void)!::write(master, burst.data(), burst.size());
+    } else {
+      for (char c : burst) {
+        (void)!::write(master, &c, 1);
+        read_for(std::chrono::milliseconds(30));
+      }
+    }
+    read_for(std::chrono::seconds(1));
+  }
+  read_for(std::chrono::seconds(60));
+  (void)!::write(master, "\x04", 1);
+  read_for(std::chrono::seconds(3));
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ::close(master);
+  return screen;
+}
+
+TEST_F(ChatEndToEnd, OnATerminalTheTypedMessageIsAnswered) {
+  auto o = program({ORVESSA});
+  o.env_set["KELBRIN_FM_URL"] = vendor.url("");
+  o.env_set["TERM"] = "xterm-256color";
+
+  const std::string screen = terminal_screen_until(o, {CHAT_KEY, "hello there\r"}, "You said:");
+
+  EXPECT_NE(screen.find("You said:"), std::string::npos)
+      << screen.substr(screen.size() > 4000 ? screen.size() - 4000 : 0);
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ void write_out(const std::string& s) {
 }
 
 // One decoded key of the terminal's bytes.
-enum class Special { None, Quit, SwitchSource, Pictures };
+enum class Special { None, Quit, SwitchSource, Pictures, DoubleTap };
 
 // Enters the key that begins `bytes` at `i`, moving `i` past it.
 Special enter_key(const std::string& bytes, std::size_t& i) {
@@ -204,7 +204,7 @@ Special enter_key(const std::string& bytes, std::size_t& i) {
       if (bytes.compare(i, rest.size(), rest) == 0) {
         i += rest.size();
         for (int tap = 0; tap < 2; ++tap) quartz::sim::tap_key(f.modifier);
-        return Special::None;
+        return Special::DoubleTap;
       }
     }
     if (i < bytes.size() && bytes[i] >= '1' && bytes[i] <= '9') {  // Alt with a digit
@@ -414,7 +414,8 @@ void attach_pipe(std::function<void()> quit) {
         write_out(written.get_future().get());
       }
       quartz::sim::settle();
-      if (word_end(c)) wait_idle(200ms, 10000ms);
+      // A double tap runs a shortcut, which may open the window the next keys are for.
+      if (word_end(c) || s == Special::DoubleTap) wait_idle(200ms, 10000ms);
       else std::this_thread::sleep_for(15ms);
     }
     wait_idle(300ms, 10000ms);
