@@ -335,7 +335,7 @@ void chat_turn(TextControl& c, const core::ChatMessage& sent, const std::shared_
     add_local_handlers(*offered.tools, turn);
     instructions += offered.note;
     Json names = Json::array();
-    for (const Json& spec : offered.tools->list()->snapshot()) names.push_back(spec.value("name", ""));
+    for (const Json& tool : offered.tools->list()->snapshot()) names.push_back(tool.value("name", ""));
     const std::string model = setting(config, "model");
     core::debug("chat " + chat_id, {vendor, model.empty() ? "(default)" : model, names, offered.scheduling});
 

@@ -37,9 +37,9 @@ std::string one_line(const Json& value) {
 }
 
 bool offered(const ToolList& list, std::string_view name) {
-  const std::vector<Json> specs = list.snapshot();
-  return std::any_of(specs.begin(), specs.end(),
-                     [&](const Json& spec) { return spec.value("name", "") == name; });
+  const std::vector<Json> tools = list.snapshot();
+  return std::any_of(tools.begin(), tools.end(),
+                     [&](const Json& tool) { return tool.value("name", "") == name; });
 }
 
 bool acting(std::string_view name, const Json& arguments) {
