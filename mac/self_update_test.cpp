@@ -385,7 +385,9 @@ TEST_F(SelfUpdateTest, AnUnbundledRunOpensTheAddressAndDownloadsNothing) {
   platform::sim::answer_alert(0);  // Update
   detail::check_now(true, server.source());
   alerts(1);
-  settle();
+  // The alert runs a modal loop on the main thread, which also runs what settle() queues: the
+  // address opens once the alert has returned.
+  EXPECT_TRUE(::testing::eventually([] { return !platform::sim::opened_urls().empty(); }));
   EXPECT_EQ(platform::sim::opened_urls(), (std::vector<std::string>{server.url("/x.dmg")}));
   EXPECT_EQ(server.requests_for("/x.dmg"), 0);
   EXPECT_TRUE(platform::sim::program_runs("hdiutil").empty());
@@ -540,7 +542,9 @@ TEST_P(FailedInstall, ReplacesNothingAndOffersTheWebsite) {
   EXPECT_EQ(shown[0].message_text, "The update did not install");
   EXPECT_EQ(shown[0].informative_text, "Download it from the website instead?");
   EXPECT_EQ(shown[0].buttons, (std::vector<std::string>{"Download", "Not Now"}));
-  settle();
+  // The alert runs a modal loop on the main thread, which also runs what settle() queues: the
+  // address opens once the alert has returned.
+  EXPECT_TRUE(::testing::eventually([] { return !platform::sim::opened_urls().empty(); }));
   EXPECT_EQ(platform::sim::opened_urls(), (std::vector<std::string>{server.url("/x.dmg")}));
   EXPECT_TRUE(logged("Update failed: " + c.error)) << ::testing::PrintToString(log_lines());
   EXPECT_EQ(mark_of(bundle), "old");
