@@ -85,11 +85,6 @@ Json& browser_state(Json& state, const std::string& name) {
   return state[name];
 }
 
-std::string no_such_tab(const std::string& browser, int window, int number) {
-  return browser + " got an error: Can\u2019t get tab " + std::to_string(number) + " of window id " +
-         std::to_string(window) + ".";
-}
-
 }  // namespace
 
 Browser::Browser(std::string_view name)
