@@ -500,25 +500,45 @@ std::string apple_translate(const std::string& text_in, const std::string& into,
   return result.out;
 }
 
-std::vector<Json> apple_tools() {
-  static std::once_flag asked;
-  static std::vector<Json>* _apple_tool_list = new std::vector<Json>;
-  std::call_once(asked, [] {
-    try {
-      base::ProcessResult result = run_helper({"--tools"}, "", SHORT_CHECK, false);
-      auto listed = base::try_parse_json(result.out);
-      if (!listed || !listed->is_array()) return;
-      for (const Json& tool : *listed) {
-        if (!tool.is_object()) continue;
-        _apple_tool_list->push_back({{"name", string_at(tool, "name")},
-                                     {"description", string_at(tool, "description")},
-                                     {"parameters", _plain_schema(tool.value("parameters", Json::object()))}});
-      }
-    } catch (const std::exception& e) {
-      core::debug("vimbry --tools failed", {e.what()});
+namespace {
+
+// The helper's tool list, asked once and kept, empty or not, until the helpers are forgotten.
+struct ToolListSlot {
+  std::mutex _tools_lock;
+  std::optional<std::vector<Json>> tools;
+};
+
+ToolListSlot& _tool_list() {
+  static ToolListSlot* slot = new ToolListSlot;
+  return *slot;
+}
+
+std::vector<Json> ask_apple_tools() {
+  std::vector<Json> tools;
+  try {
+    base::ProcessResult result = run_helper({"--tools"}, "", SHORT_CHECK, false);
+    auto listed = base::try_parse_json(result.out);
+    if (!listed || !listed->is_array()) return tools;
+    for (const Json& tool : *listed) {
+      if (!tool.is_object()) continue;
+      tools.push_back({{"name", string_at(tool, "name")},
+                       {"description", string_at(tool, "description")},
+                       {"parameters", _plain_schema(tool.value("parameters", Json::object()))}});
     }
-  });
-  return *_apple_tool_list;
+  } catch (const std::exception& e) {
+    core::debug("vimbry --tools failed", {e.what()});
+  }
+  return tools;
+}
+
+}  // namespace
+
+std::vector<Json> apple_tools() {
+  ToolListSlot& slot = _tool_list();
+  // Held while the helper answers, so that callers meanwhile wait for the one answer.
+  std::lock_guard lock(slot._tools_lock);
+  if (!slot.tools) slot.tools = ask_apple_tools();
+  return *slot.tools;
 }
 
 Json _plain_schema(const Json& schema) {
@@ -587,6 +607,9 @@ void _forget_helpers() {
   std::lock_guard lock(served._served_lock);
   if (served.proc) end_child(*served.proc);
   served.proc.reset();
+  ToolListSlot& list = _tool_list();
+  std::lock_guard list_lock(list._tools_lock);
+  list.tools.reset();
 }
 
 std::optional<int> _spare_pid() {

@@ -51,6 +51,8 @@ class Offer : public testing::TempHomeTest {
   void SetUp() override {
     fake = std::make_shared<testing::FakeBackend>();
     core::set_backend(fake);
+    // The tool list another test's helper gave is not this helper's.
+    detail::_forget_helpers();
     detail::_use_vimbry(VIMBRY_BINARY);
     use_script_runtime({SCRIPT_RUNTIME_BINARY});
     if (const char* shell = std::getenv("SHELL")) old_shell_ = shell;
