@@ -15,11 +15,16 @@
 #include "agent/local_handlers.h"
 #include "agent/mcp.h"
 #include "agent/mcp_choice.h"
+#include "agent/pcc.h"
 #include "agent/saved_chats.h"
 #include "agent/streamed.h"
 #include "agent/time_text.h"
 #include "agent/tool_offer.h"
+#include "agent/tool_patterns.h"
 #include "agent/transport.h"
+#include "agent/turn_answer.h"
+#include "agent/turn_patterns.h"
+#include "agent/turn_recall.h"
 #include "base/clock.h"
 #include "base/http.h"
 #include "base/log.h"
@@ -51,13 +56,6 @@ std::string setting(const Json& config, const char* key) {
 std::string vendor_name(const std::string& vendor) {
   const auto name = core::find_entry(core::VENDOR_NAMES, vendor);
   return name ? std::string(*name) : vendor;
-}
-
-// The whole message asks only for the time or the date.
-const base::Regex& CLOCK_ONLY() {
-  static const base::Regex pattern(
-      R"re((?i)^\s*(?:(?:what['’]?s|what is)\s+the\s+(?:time|date)(?:\s+(?:now|today))?|what\s+time\s+is\s+it(?:\s+now)?|what\s+day\s+is\s+(?:it|today)|(?:what['’]?s|what is)\s+today['’]?s\s+date|current\s+time|מה\s+השעה(?:\s+עכשיו)?|מה\s+התאריך(?:\s+היום)?|איזה\s+יום\s+(?:היום|זה|יש\s+היום))\s*[?.!]*\s*$)re");
-  return pattern;
 }
 
 template <class E>
@@ -123,6 +121,36 @@ std::string cloud_instructions(const std::vector<core::AttachedFile>& files, con
   if (!files.empty()) said += "\n\n" + _attached(files, vendor);
   if (!summary.empty()) said += fmt::format(fmt::runtime(SUMMARY_SAID), summary);
   return said;
+}
+
+// Private Cloud Compute is asked for in this message or an earlier one of the chat.
+bool pcc_asked(const std::string& message, const core::ChatTurns& earlier) {
+  return USE_PCC().contains(message) || std::any_of(earlier.begin(), earlier.end(), [](const core::ChatTurn& turn) {
+           return !turn.empty() && USE_PCC().contains(turn.front());
+         });
+}
+
+std::string without_pcc(const std::string& said) { return text::strip(USE_PCC().sub(said, "")); }
+
+// The earlier turns without the words that switched the chat; a turn that said nothing else is
+// left out.
+std::vector<Turn> without_pcc(const std::vector<Turn>& turns) {
+  std::vector<Turn> kept;
+  for (Turn turn : turns) {
+    if (turn.empty()) continue;
+    turn.front() = without_pcc(turn.front());
+    if (!turn.front().empty()) kept.push_back(std::move(turn));
+  }
+  return kept;
+}
+
+// The label of the fact an answer asked the user for, when it asked for an address.
+std::optional<std::string_view> address_label(const std::string& answer) {
+  const std::string asked = text::strip(answer);
+  for (const auto& [question, label] : ADDRESS_ASKED) {
+    if (asked == question) return label;
+  }
+  return std::nullopt;
 }
 
 std::string apple_instructions(const Json& config, const std::set<std::string>& off) {
@@ -222,7 +250,7 @@ void chat_turn(TextControl& c, const core::ChatMessage& sent, const std::shared_
   // A. Start
   std::string message = sent.message;
   if (text::strip(message).empty()) message = sent.file.empty() ? "What is in this picture?" : "What is in this file?";
-  const Json config = core::load_config();
+  Json config = core::load_config();
   std::string api_key;
   try {
     api_key = core::backend().load_api_key();
@@ -242,32 +270,78 @@ void chat_turn(TextControl& c, const core::ChatMessage& sent, const std::shared_
   const bool hebrew = core::detail::_language(message) == "Hebrew";
   const std::string language = hebrew ? "Hebrew" : "English";
   const std::string typed = message;
-  const std::string vendor = setting(config, "vendor");
-  const bool apple = vendor == "apple";
   const core::ChatTurns earlier = c.chat.with([&](const ChatState&) { return *chat; });
-  const std::string trip = message;
+  const bool picture_or_file = !sent.png.empty() || !sent.file.empty();
 
   std::optional<std::string> answer;
   std::vector<std::string> found;
   std::vector<std::string> left_over;
   const auto steering = std::make_shared<Steering>(c.steering);
 
-  const bool picture_or_file = !sent.png.empty() || !sent.file.empty();
+  // Private Cloud Compute: the words stay in the saved message, so every later turn of the chat
+  // goes there too.
+  const bool pcc = pcc_asked(message, earlier);
+  if (pcc) {
+    const OnConfirm own_question = [ui](const core::ConfirmRequest& request) { return ui->chat_confirm(request); };
+    const OnConfirm ask = ui->can_confirm() ? own_question : OnConfirm();
+    const bool up = c.wait_for([ask, hebrew] { return _pcc_up() || _start_pcc(ask, hebrew); }).value_or(false);
+    core::debug("Private Cloud Compute (fm serve) asked for", {up});
+    message = without_pcc(message);
+    if (!up) {
+      answer = std::string(PCC_DOWN.in(hebrew));
+    } else {
+      config["vendor"] = "openai";
+      config["url"] = PCC_URL() + "/v1/chat/completions";
+      config["model"] = "pcc";
+      config["reasoning_effort"] = "";
+      api_key = "pcc";
+      if (message.empty() && !picture_or_file) answer = std::string(PCC_ON.in(hebrew));
+    }
+    if (message.empty()) message = !sent.file.empty() ? "What is in this file?" : !sent.png.empty() ? "What is in this picture?" : typed;
+  }
+  const std::string vendor = setting(config, "vendor");
+  const bool apple = vendor == "apple";
+
+  // The answer to an address the assistant asked for is kept, and the question that needed it
+  // is what the model answers now.
+  std::string trip = message;
+  if (!picture_or_file && !earlier.empty() && earlier.back().size() > 1) {
+    if (const auto label = address_label(earlier.back()[1])) {
+      memory::remember(std::string(*label) + ": " + text::strip(message));
+      trip = earlier.back()[0];
+    }
+  }
+
   bool ask_model = false;
-  if (!picture_or_file && CLOCK_ONLY().fullmatch(message)) {
+  if (answer) {
+    // answered already
+  } else if (!picture_or_file && CLOCK_ONLY().fullmatch(message)) {
     answer = detail::_now(language);
   } else {
     ask_model = apple || (!setting(config, "url").empty() && !api_key.empty());
   }
 
   if (ask_model) {
+    // B. The user's memory
+    RecallAsked asked_memory;
+    asked_memory.message = message;
+    asked_memory.trip = trip;
+    if (!earlier.empty() && !earlier.back().empty()) asked_memory.previous = earlier.back().front();
+    asked_memory.vendor = vendor;
+    asked_memory.config = config;
+    asked_memory.hebrew = hebrew;
+    const Recalled recalled_lines =
+        recall_for(c, asked_memory, [ui](const std::string& status) { ui->chat_partial(status); });
+    found = recalled_lines.found;
+
     // C. The message, the earlier turns and the instructions
     const std::vector<core::AttachedFile> files = c.chat.with([](const ChatState& s) { return s.files; });
-    std::string recalled;
+    const std::string& recalled = recalled_lines.block;
+    const std::string told_language = core::detail::_language(message);
     std::string told = apple ? _attached(files, vendor) + recalled : recalled;
     if (!told.empty() && !told.ends_with(MY_MESSAGE)) told += MY_MESSAGE;
-    told += trip + "\n\n(Now: " + detail::_now(language) + "." + _on_screen(sent.screen, !sent.png.empty()) +
-            " Answer in " + language + ".)";
+    told += trip + "\n\n(Now: " + detail::_now(told_language) + "." + _on_screen(sent.screen, !sent.png.empty()) +
+            " Answer in " + told_language + ".)";
 
     std::vector<Turn> turns;
     std::string instructions;
@@ -278,6 +352,11 @@ void chat_turn(TextControl& c, const core::ChatMessage& sent, const std::shared_
       Fitted fit = fitted(c, config, api_key, CHAT_ROOM);
       turns.assign(fit.turns.begin(), fit.turns.end());
       instructions = cloud_instructions(files, vendor, fit.summary);
+    }
+    if (pcc) turns = without_pcc(turns);
+    if (core::backend().offers(core::Op::app_control)) {
+      instructions += APP_WORK_SAID;
+      if (DOC_EDIT_ASKED().contains(message)) instructions += DOC_EDIT_SAID;
     }
 
     const std::string thinking = "*" + std::string(hebrew ? "חושב…" : "Thinking…") + "*";
@@ -401,7 +480,20 @@ void chat_turn(TextControl& c, const core::ChatMessage& sent, const std::shared_
                  {"chars", answer ? text::length(*answer) : 0},
                  {"error", error ? Json(*error) : Json()}});
     core::lap(laps, "chat model");
-    found = turn->state->with([](const TurnFacts& facts) { return facts.found; });
+    const TurnFacts facts = turn->state->get();
+    found = facts.found;
+
+    // F. The answer
+    if (answer && !answer->empty()) {
+      AnswerShaping shaping;
+      shaping.config = config;
+      shaping.api_key = api_key;
+      shaping.apple = apple;
+      shaping.hebrew = hebrew;
+      shaping.cards = facts.cards;
+      shaping.pictures = facts.pictures;
+      answer = shaped_answer(c, *answer, shaping);
+    }
   }
   if (answer && answer->empty()) answer.reset();
 
@@ -430,6 +522,14 @@ void chat_turn(TextControl& c, const core::ChatMessage& sent, const std::shared_
     save_chat(c, std::nullopt, chat);
   }
   ui->chat_reply(answer, found);
+  // What the message taught about the user is offered to be kept, with the window's own
+  // question, after the answer is shown.
+  if (apple && answer && ui->can_confirm() && !ui->unattended()) {
+    c.threads->start("kelbrin_learn", [typed, config, ui, hebrew] {
+      memory::learn_after(
+          typed, config, [ui](const core::ConfirmRequest& request) { return ui->chat_confirm(request); }, hebrew);
+    });
+  }
   for (const std::string& words : left_over) {
     c.put([words](TextControl& self) { self.services().chat_reply(self, core::ChatMessage{words, {}, {}, {}}); });
   }

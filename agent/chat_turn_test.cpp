@@ -19,6 +19,7 @@
 #include "agent/saved_chats.h"
 #include "agent/streamed.h"
 #include "agent/transport.h"
+#include "base/clock.h"
 #include "base/files.h"
 #include "base/http.h"
 #include "base/log.h"
@@ -28,6 +29,8 @@
 #include "core/debug_log.h"
 #include "core/settings.h"
 #include "memory/actions.h"
+#include "memory/memory.h"
+#include "platform/sim_dir.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_vendor.h"
 #include "testing/scripted_chat_ui.h"
@@ -140,6 +143,18 @@ std::optional<SavedChat> saved(const std::string& id) {
     if (saved_id(entry) == id) return SavedChat::from_json(entry);
   }
   return std::nullopt;
+}
+
+constexpr double HOUR = 3600;
+
+// Keeps one row in the message memory, `ago` seconds old.
+void keep(std::string app, std::string channel, std::string sender, std::string direction, std::string text,
+          double ago, Json context = nullptr) {
+  const double at = base::clock().time() - ago;
+  ASSERT_EQ(memory::add({core::MessageRow{std::move(app), std::move(channel), std::move(sender), std::move(direction),
+                                          std::move(text), at, std::move(context)}})
+                .size(),
+            1u);
 }
 
 class ChatTurnTest : public testing::TempHomeTest {
@@ -397,13 +412,16 @@ TEST_F(ChatTurnTest, WordsTypedDuringToolsSteerTheReplyAndLaterOnesBecomeTheNext
 TEST_F(ChatTurnTest, SwitchingChatsMidReplyStopsItAndSavesNothing) {
   use(Dialect::chat);
   const std::string id = open_id();
-  ui->on_partial([this](const std::string&) { new_chat(*c); });
+  ui->on_partial([this](const std::string& shown) {
+    if (!shown.starts_with("*")) new_chat(*c);  // a status line comes before the reply
+  });
   std::vector<std::string> pieces(50, "word ");
   vendor.reply(text_round(Dialect::chat, pieces));
 
   send("write me a long story");
 
-  EXPECT_EQ(ui->partials().size(), 1u);
+  const auto partials = ui->partials();
+  EXPECT_EQ(std::count_if(partials.begin(), partials.end(), [](const std::string& shown) { return !shown.starts_with("*"); }), 1);
   EXPECT_TRUE(ui->replies().empty());
   EXPECT_FALSE(saved(id));
   EXPECT_NE(open_id(), id);
@@ -548,6 +566,180 @@ TEST_F(ChatTurnTest, AskedOnlyTheTimeItAnswersWithoutAModel) {
   EXPECT_EQ(open_turns().at(0)[1], *answer());
 }
 
+
+// ---- What the turn answers by itself
+
+TEST_F(ChatTurnTest, AnAddressAnswerIsKeptAndTheQuestionBeforeItAnswered) {
+  use(Dialect::chat);
+  add_turn({"how long to get home from the office?", "What's your home address?"});
+  vendor.reply(text_round(Dialect::chat, {"About 20 minutes."}));
+
+  send("12 Herzl St ");
+
+  const auto facts = memory::facts();
+  EXPECT_NE(std::find(facts.begin(), facts.end(), "Home address: 12 Herzl St"), facts.end());
+  const std::string words = user_words(turn_requests().at(0));
+  EXPECT_NE(words.find("how long to get home from the office?\n\n(Now: "), std::string::npos) << words;
+  EXPECT_EQ(open_turns().at(1)[0], "12 Herzl St ");
+  EXPECT_EQ(answer(), "About 20 minutes.");
+}
+
+// The local model server played by a fake vendor on the port the simulated Mac gives 1976.
+class PrivateCloudTurn : public ChatTurnTest {
+ protected:
+  void SetUp() override {
+    ChatTurnTest::SetUp();
+    use(Dialect::anthropic);
+  }
+  void serve_on(int port) {
+    base::files::make_private_dir(platform::sim_dir());
+    base::files::write_atomic(platform::sim_dir() / "ports.json", "{\"1976\": " + std::to_string(port) + "}");
+  }
+  FakeVendor local;
+};
+
+TEST_F(PrivateCloudTurn, UsePccSwitchesTheChatAndLaterTurnsGoThere) {
+  serve_on(local.port());
+  local.answer_rest([](const VendorRequest& request) {
+    if (request.path == "/health") return testing::echo_reply(request);
+    if (request.body.find("Give this conversation a title") != std::string::npos) return VendorReply::error(400);
+    return text_round(Dialect::chat, {"Hello from the cloud."});
+  });
+
+  send("Use PCC.");
+  EXPECT_EQ(answer(), "This chat now uses Private Cloud Compute.");
+  send("hello");
+
+  EXPECT_TRUE(vendor.requests().empty());
+  std::vector<VendorRequest> chats;
+  for (const VendorRequest& request : local.requests()) {
+    if (request.path == "/v1/chat/completions" && request.body.find("Give this conversation a title") == std::string::npos)
+      chats.push_back(request);
+  }
+  ASSERT_FALSE(chats.empty());
+  const Json body = chats.front().json();
+  EXPECT_EQ(body["model"], "pcc");
+  EXPECT_FALSE(body.contains("reasoning_effort"));
+  EXPECT_EQ(chats.front().header("authorization"), "Bearer pcc");
+  EXPECT_EQ(user_words(chats.front()).find("PCC"), std::string::npos) << "the switch is not told to the model";
+  EXPECT_EQ(answer(1), "Hello from the cloud.");
+  EXPECT_EQ(open_turns().at(0)[0], "Use PCC.");
+}
+
+TEST_F(PrivateCloudTurn, NoServerAndNoConsentSaysItIsNotRunning) {
+  int gone = 0;
+  {
+    FakeVendor stopped;
+    gone = stopped.port();
+  }
+  serve_on(gone);
+  ui->answer(false);
+
+  send("use pcc: what's new?");
+
+  EXPECT_EQ(ui->asked().size(), 1u);
+  EXPECT_EQ(answer(), "Private Cloud Compute isn't running: Orvessa needs Apple's fm serve in Terminal for it.");
+  EXPECT_TRUE(turn_requests().empty());
+}
+
+// ---- What the turn looks up in the memory
+
+class RecallTurn : public ChatTurnTest {
+ protected:
+  void SetUp() override {
+    ChatTurnTest::SetUp();
+    use(Dialect::chat);
+    vendor.answer_rest([](const VendorRequest& request) {
+      if (request.body.find("Give this conversation a title") != std::string::npos) return VendorReply::error(400);
+      return text_round(Dialect::chat, {"Done."});
+    });
+  }
+  // The words the model was given for the message.
+  std::string told(const std::string& message) {
+    const std::size_t before = turn_requests().size();
+    send(message);
+    const auto requests = turn_requests();
+    return requests.size() > before ? user_words(requests.back()) : std::string("(not asked)");
+  }
+};
+
+TEST_F(RecallTurn, EachKindOfQuestionGetsItsOwnLinesAndWords) {
+  keep("WhatsApp", "Gal", "", "sent", "I'll send you the slides tonight", 5 * HOUR);
+  keep("Wolt", "Wolt", "", "received", "Your order is on its way", 2 * HOUR, Json{{"read", "notification"}});
+  struct Case {
+    std::string message;
+    std::string how;  // empty: no recalled block
+    std::string line;
+  } cases[] = {
+      {"hi!", "", ""},
+      {"what time is it in Tokyo?", "", ""},
+      {"did anyone send a message about the zanzibar trip?", std::string(RECALL_ABOUT), "(nothing)\n"},
+      {"איזו הודעה שלחה דנה על זנזיבר", std::string(RECALL_ABOUT), "(nothing)\n"},
+      {"what did I promise Gal?", std::string(PROMISES_ABOUT), "I'll send you the slides tonight"},
+      {"when does my order arrive?", std::string(NOTIFICATIONS_ABOUT), "Your order is on its way"},
+  };
+  for (const Case& c : cases) {
+    const std::string words = told(c.message);
+    if (c.how.empty()) {
+      EXPECT_EQ(words.find("=== START ==="), std::string::npos) << c.message << ": " << words;
+      continue;
+    }
+    EXPECT_NE(words.find(c.how), std::string::npos) << c.message << ": " << words;
+    EXPECT_NE(words.find(c.line), std::string::npos) << c.message << ": " << words;
+    EXPECT_NE(words.find("=== END ===\n\nMy message: " + c.message + "\n\n(Now: "), std::string::npos) << words;
+  }
+}
+
+TEST_F(RecallTurn, AFilteredReplyIsAskedAgainWithoutTheRecalledBlock) {
+  keep("WhatsApp", "Gal", "", "sent", "I'll send you the slides tonight", 5 * HOUR);
+  vendor.reply(testing::chat::Stream().finish("content_filter").done().reply());
+
+  send("what did I promise Gal?");
+
+  const auto requests = turn_requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const std::string again = user_words(requests[1]);
+  EXPECT_EQ(again.find("slides tonight"), std::string::npos);
+  EXPECT_NE(again.find("what did I promise Gal?"), std::string::npos);
+  EXPECT_NE(again.find(std::string(FILTERED_NOTE)), std::string::npos);
+  ASSERT_EQ(ui->replies().size(), 1u);
+  EXPECT_EQ(ui->replies()[0].used.size(), 1u);
+}
+
+// ---- The answer
+
+TEST_F(ChatTurnTest, AJsonAnswerIsPutInWordsOrFlattenedWhenThatFails) {
+  use(Dialect::chat);
+  const std::string data = R"({"temperature": 24, "sky": "clear"})";
+  vendor.reply(text_round(Dialect::chat, {data}));
+  vendor.reply(VendorReply::json(testing::chat::completion("It is 24 degrees and clear.")));
+  send("weather?");
+  EXPECT_EQ(answer(), "It is 24 degrees and clear.");
+  const auto requests = turn_requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[1].body.find("in English"), std::string::npos);
+
+  vendor.reply(text_round(Dialect::chat, {"```json\n" + data + "\n```"}));
+  vendor.reply(VendorReply::error(400, "turned down"));
+  send("and now?");
+  EXPECT_EQ(answer(1), json_lines(data));
+}
+
+TEST_F(ChatTurnTest, CardsShownDuringTheTurnEndTheAnswerInTheMessagesDirection) {
+  use(Dialect::chat);
+  vendor.reply(tool_round(Dialect::chat, {{"c1", "showCards", R"({"items": [{"title": "מלון ים"}]})"}}));
+  vendor.reply(text_round(Dialect::chat, {"הנה."}));
+
+  send("תראה לי מלונות בחיפה");
+
+  ASSERT_TRUE(answer());
+  const auto [words, cards] = cards_in(*answer());
+  EXPECT_EQ(words, "הנה.");
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(cards[0].title, "מלון ים");
+  EXPECT_EQ(cards[0].rtl, true);
+}
+
 // ---- The on-device model, through the real helper
 
 class OnDeviceTurn : public ChatTurnTest {
@@ -562,6 +754,72 @@ class OnDeviceTurn : public ChatTurnTest {
     unsetenv("KELBRIN_FM_URL");
   }
 };
+
+// What the on-device model says to one request, streamed when the request asks for it.
+VendorReply model_says(const VendorRequest& request, const std::string& said) {
+  if (request.json().value("stream", false)) return text_round(Dialect::chat, {said});
+  return VendorReply::json(testing::chat::completion(said));
+}
+
+bool asks_gate(const VendorRequest& request) {
+  return request.body.find("Is this asking about something in the user's own life") != std::string::npos;
+}
+
+TEST_F(OnDeviceTurn, TheRecallGateDecidesWhetherAnOrdinaryQuestionIsLookedUp) {
+  keep("WhatsApp", "Dana", "Dana", "received", "lunch is at the harbour at noon", HOUR);
+  for (const std::string gate : {"no", "yes"}) {
+    vendor.answer_rest([gate](const VendorRequest& request) {
+      if (asks_gate(request)) return model_says(request, gate);
+      if (request.body.find("Does this message contain information") != std::string::npos)
+        return model_says(request, "yes");
+      return testing::echo_reply(request);
+    });
+    const std::size_t before = vendor.requests().size();
+    send("where is lunch with Dana at the harbour?");
+    const auto requests = vendor.requests();
+    bool gated = false;
+    bool recalled = false;
+    for (std::size_t i = before; i < requests.size(); ++i) {
+      gated = gated || asks_gate(requests[i]);
+      recalled = recalled || requests[i].body.find("lunch is at the harbour") != std::string::npos;
+    }
+    EXPECT_TRUE(gated) << gate;
+    EXPECT_EQ(recalled, gate == "yes");
+  }
+}
+
+TEST_F(OnDeviceTurn, APersonQuestionSendsAllThatIsKnownOfThem) {
+  keep("WhatsApp", "Dana Levi", "Dana Levi", "received", "did you get the contract?", HOUR);
+  vendor.answer_rest([](const VendorRequest& request) { return testing::echo_reply(request); });
+
+  send("tell me about Dana Levi");
+
+  const auto requests = vendor.requests();
+  EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const VendorRequest& request) {
+    return request.body.find("This is all my Mac knows about the person I asked about") != std::string::npos &&
+           request.body.find("did you get the contract?") != std::string::npos;
+  }));
+  EXPECT_FALSE(std::any_of(requests.begin(), requests.end(), asks_gate)) << "a person question needs no gate";
+}
+
+TEST_F(OnDeviceTurn, AnEnglishAnswerToHebrewIsTranslatedAndAHebrewOneKept) {
+  base::files::make_private_dir(platform::sim_dir());
+  base::files::write_atomic(
+      platform::sim_dir() / "translation.json",
+      base::dump({{"installed", Json::array({Json::array({"en", "he"})})},
+                  {"dictionary", {{"en>he", {{"The meeting is at nine.", "הפגישה בתשע."}}}}}}));
+  std::string reply = "The meeting is at nine.";
+  vendor.answer_rest([&reply](const VendorRequest& request) {
+    return model_says(request, asks_gate(request) ? "no" : reply);
+  });
+
+  send("מתי הפגישה?");
+  EXPECT_EQ(answer(), "הפגישה בתשע.");
+
+  reply = "הפגישה מחר בשעה תשע";  // ten Hebrew letters and more
+  send("ומחר?");
+  EXPECT_EQ(answer(1), reply);
+}
 
 TEST_F(OnDeviceTurn, TheHelperAnswersAndWordsTypedMeanwhileQueueTurnsOfTheirOwn) {
   std::atomic<bool> typed{false};
