@@ -725,6 +725,25 @@ TEST_F(ChatTurnTest, AJsonAnswerIsPutInWordsOrFlattenedWhenThatFails) {
   EXPECT_EQ(answer(1), json_lines(data));
 }
 
+TEST_F(ChatTurnTest, AppWorkRulesComeWithAppControlAndDocumentRulesWithAnEdit) {
+  use(Dialect::chat);
+  const auto instructions = [this](const std::string& message) {
+    vendor.reply(text_round(Dialect::chat, {"Done."}));
+    send(message);
+    const Json body = turn_requests().back().json();
+    return body["messages"][0]["content"].get<std::string>();
+  };
+  std::string said = instructions("rewrite the second paragraph of my doc");
+  EXPECT_NE(said.find(std::string(APP_WORK_SAID) + std::string(DOC_EDIT_SAID)), std::string::npos) << said;
+  said = instructions("open the app");
+  EXPECT_NE(said.find(APP_WORK_SAID), std::string::npos);
+  EXPECT_EQ(said.find(DOC_EDIT_SAID), std::string::npos);
+  fake->lack(core::Op::app_control);
+  said = instructions("rewrite the second paragraph of my doc");
+  EXPECT_EQ(said.find(APP_WORK_SAID), std::string::npos);
+  EXPECT_EQ(said.find(DOC_EDIT_SAID), std::string::npos);
+}
+
 TEST_F(ChatTurnTest, CardsShownDuringTheTurnEndTheAnswerInTheMessagesDirection) {
   use(Dialect::chat);
   vendor.reply(tool_round(Dialect::chat, {{"c1", "showCards", R"({"items": [{"title": "מלון ים"}]})"}}));
