@@ -18,6 +18,7 @@
 #include "agent/pcc.h"
 #include "agent/saved_chats.h"
 #include "agent/streamed.h"
+#include "agent/task_about.h"
 #include "agent/time_text.h"
 #include "agent/tool_offer.h"
 #include "agent/tool_patterns.h"
@@ -278,6 +279,20 @@ void chat_turn(TextControl& c, const core::ChatMessage& sent, const std::shared_
   std::vector<std::string> left_over;
   const auto steering = std::make_shared<Steering>(c.steering);
 
+  // The first message under a scheduled task's page is about that task: the on-device model's
+  // goal question is answered into the goal's notes, any other message told which task it is.
+  const std::optional<memory::tasks::ScheduledTask> page_task =
+      earlier.empty() ? task_numbered(c.chat.with([](const ChatState& s) { return s.about_task; }))
+                      : std::nullopt;
+  if (page_task) {
+    const bool on_device = setting(config, "vendor") == "apple";
+    if (on_device) answer = answer_goal_question(*page_task, message, hebrew);
+    if (!answer) {
+      message = TASK_ABOUT(*page_task, on_device, on_device ? std::vector<TaskRun>() : task_runs(*page_task, TASK_RUNS_TOLD),
+                           message);
+    }
+  }
+
   // Private Cloud Compute: the words stay in the saved message, so every later turn of the chat
   // goes there too.
   const bool pcc = pcc_asked(message, earlier);
@@ -405,6 +420,7 @@ void chat_turn(TextControl& c, const core::ChatMessage& sent, const std::shared_
     asked.uses_apps = turn->uses_apps;
     asked.recording = c.meeting.get() != nullptr;
     asked.off = off;
+    asked.about_task = page_task.has_value();
     asked.workflow_used = c.chat.with([](const ChatState& s) { return s.workflow_chat.has_value(); });
     asked.cancel = cancel;
     asked.remote = [](const mcp::RunEntry& entry) -> Handler {

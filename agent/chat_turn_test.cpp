@@ -30,6 +30,7 @@
 #include "core/settings.h"
 #include "memory/actions.h"
 #include "memory/memory.h"
+#include "memory/tasks.h"
 #include "platform/sim_dir.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_vendor.h"
@@ -744,6 +745,57 @@ TEST_F(ChatTurnTest, AppWorkRulesComeWithAppControlAndDocumentRulesWithAnEdit) {
   EXPECT_EQ(said.find(DOC_EDIT_SAID), std::string::npos);
 }
 
+// A daily task kept in the task store, shown on the chat's page; a goal when asked.
+long long task_on_page(TextControl& c, const std::string& words, bool goal = false) {
+  memory::tasks::NewTask added;
+  added.task = words;
+  added.at = "09:00";
+  added.repeat = "daily";
+  added.goal = goal;
+  const long long id = memory::tasks::add(added);
+  c.chat.with([&](ChatState& s) { s.about_task = static_cast<long>(id); });
+  return id;
+}
+
+TEST_F(ChatTurnTest, ACloudTurnOnATaskPageIsToldTheTaskAndItsLastThreeRuns) {
+  use(Dialect::chat);
+  const long long id = task_on_page(*c, "Check the price of flights to Lisbon");
+  Json chats = Json::array();
+  const double now = base::clock().time();
+  const char* answers[] = {"oldest run", "third run", "second run", "newest run"};
+  for (int i = 0; i < 4; ++i) {
+    SavedChat run;
+    run.id = std::to_string(i + 1);
+    run.at = now - (4 - i) * 86400;
+    run.task = static_cast<long>(id);
+    run.title = "⏰ Check the price of flights to Lisbon";
+    run.turns = {{"Check the price of flights to Lisbon", answers[i]}};
+    chats.push_back(run.json());
+  }
+  {
+    std::lock_guard lock(_CHATS_LOCK());
+    _write_chats(chats);
+  }
+  vendor.reply(text_round(Dialect::chat, {"Done."}));
+
+  send("make it weekly");
+
+  const VendorRequest asked = turn_requests().at(0);
+  const std::string words = user_words(asked);
+  EXPECT_NE(words.find("(I'm looking at my scheduled task number " + std::to_string(id) + " in Orvessa"),
+            std::string::npos)
+      << words;
+  EXPECT_NE(words.find("The task: \"Check the price of flights to Lisbon\"\nRepeats: daily, next "), std::string::npos);
+  const auto newest = words.find("newest run");
+  const auto second = words.find("second run");
+  const auto third = words.find("third run");
+  EXPECT_TRUE(newest < second && second < third && third != std::string::npos) << words;
+  EXPECT_EQ(words.find("oldest run"), std::string::npos);
+  EXPECT_NE(words.find(")\n\nmake it weekly"), std::string::npos);
+  EXPECT_NE(asked.body.find("\"changeTask\""), std::string::npos) << "the task tools come with its page";
+  EXPECT_EQ(open_turns().at(0)[0], "make it weekly");
+}
+
 TEST_F(ChatTurnTest, CardsShownDuringTheTurnEndTheAnswerInTheMessagesDirection) {
   use(Dialect::chat);
   vendor.reply(tool_round(Dialect::chat, {{"c1", "showCards", R"({"items": [{"title": "מלון ים"}]})"}}));
@@ -838,6 +890,21 @@ TEST_F(OnDeviceTurn, AnEnglishAnswerToHebrewIsTranslatedAndAHebrewOneKept) {
   reply = "הפגישה מחר בשעה תשע";  // ten Hebrew letters and more
   send("ומחר?");
   EXPECT_EQ(answer(1), reply);
+}
+
+TEST_F(OnDeviceTurn, AnAnswerToTheGoalsQuestionOnItsPageGoesIntoItsNotes) {
+  const long long id = task_on_page(*c, "Find me a hotel in Lisbon", true);
+  ASSERT_TRUE(memory::tasks::set_notes(id, "Two hotels seen", std::string("Which dates?")));
+  vendor.answer_rest([](const VendorRequest& request) { return testing::echo_reply(request); });
+
+  send("June 3 to 6");
+
+  EXPECT_EQ(answer(), "Got it: the goal goes on with that on its next run.");
+  const auto tasks = memory::tasks::load();
+  ASSERT_EQ(tasks.size(), 1u);
+  EXPECT_EQ(tasks[0].notes, "Two hotels seen\nThe user answered \"Which dates?\": June 3 to 6");
+  EXPECT_EQ(fake->calls_of("tasks_changed").size(), 1u);
+  EXPECT_EQ(open_turns().at(0)[1], *answer());
 }
 
 TEST_F(OnDeviceTurn, TheHelperAnswersAndWordsTypedMeanwhileQueueTurnsOfTheirOwn) {

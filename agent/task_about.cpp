@@ -14,14 +14,14 @@ namespace text = base::text;
 constexpr std::size_t APPLE_TASK_WORDS = 150;  // characters of the task's first line
 constexpr std::size_t RUN_ROOM = 400;          // characters of one run's answer
 
-std::string run_line(const RunSaid& run) {
+std::string run_line(const TaskRun& run) {
   return "- " + base::format_local(run.at, "%a %d/%m %H:%M") + ": " +
          text::slice(text::join(text::split_ws(run.answer), " "), 0, static_cast<long>(RUN_ROOM));
 }
 
 }  // namespace
 
-std::string TASK_ABOUT(const memory::tasks::ScheduledTask& task, bool apple, const std::vector<RunSaid>& runs,
+std::string TASK_ABOUT(const memory::tasks::ScheduledTask& task, bool apple, const std::vector<TaskRun>& runs,
                        const std::string& message) {
   const std::string words =
       apple ? text::slice(text::split(task.task, "\n").front(), 0, static_cast<long>(APPLE_TASK_WORDS)) : task.task;
@@ -40,6 +40,14 @@ std::string TASK_ABOUT(const memory::tasks::ScheduledTask& task, bool apple, con
       task.id, words, task.repeat, task.paused.value_or(false) ? ", PAUSED" : "",
       base::format_local(task.next, "%a %Y-%m-%d %H:%M"), notes,
       lines.empty() ? std::string("(none yet)") : text::join(lines, "\n"), message);
+}
+
+std::optional<memory::tasks::ScheduledTask> task_numbered(std::optional<long> number) {
+  if (!number) return std::nullopt;
+  for (memory::tasks::ScheduledTask& task : memory::tasks::load()) {
+    if (task.id == *number) return std::move(task);
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> answer_goal_question(const memory::tasks::ScheduledTask& task,

@@ -6,22 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "agent/task_pages.h"
 #include "memory/tasks.h"
 
 namespace agent {
-
-// One past run of a task: when it ran and what it answered.
-struct RunSaid {
-  double at = 0;
-  std::string answer;
-};
 
 inline constexpr std::size_t TASK_RUNS_TOLD = 3;  // runs the preamble lists, newest first
 
 // The message after the task's preamble. The on-device model is told no runs, and only the
 // first line of the task's words.
-std::string TASK_ABOUT(const memory::tasks::ScheduledTask& task, bool apple, const std::vector<RunSaid>& runs,
+std::string TASK_ABOUT(const memory::tasks::ScheduledTask& task, bool apple, const std::vector<TaskRun>& runs,
                        const std::string& message);
+
+// The task of that number, when there is one.
+std::optional<memory::tasks::ScheduledTask> task_numbered(std::optional<long> number);
 
 // The user's answer to a goal's waiting question, kept in its notes and the question cleared;
 // the answer the chat shows, none when the task has no question or could not be changed.

@@ -29,10 +29,10 @@ ScheduledTask goal() {
 
 TEST(TaskAbout, TheCloudPreambleListsTheLastThreeRunsCollapsedAndCut) {
   testing::ScopedTimeZone zone("UTC");
-  const std::vector<RunSaid> runs = {{THU_0905 - 86400, "Found\n  the  Tivoli,\t140 a night"},
-                                     {THU_0905 - 2 * 86400, std::string(500, 'x')},
-                                     {THU_0905 - 3 * 86400, "Nothing yet"},
-                                     {THU_0905 - 4 * 86400, "too old to tell"}};
+  const std::vector<TaskRun> runs = {{"1", THU_0905 - 86400, "Found\n  the  Tivoli,\t140 a night"},
+                                     {"2", THU_0905 - 2 * 86400, std::string(500, 'x')},
+                                     {"3", THU_0905 - 3 * 86400, "Nothing yet"},
+                                     {"4", THU_0905 - 4 * 86400, "too old to tell"}};
   const std::string said = TASK_ABOUT(goal(), false, runs, "make it 120");
   EXPECT_TRUE(said.starts_with("(I'm looking at my scheduled task number 7 in Orvessa")) << said;
   const std::string tail =
@@ -52,7 +52,7 @@ TEST(TaskAbout, TheOnDeviceModelGetsTheFirstLineAndNoRuns) {
   task.notes.reset();
   task.ask.reset();
   task.paused.reset();
-  const std::string said = TASK_ABOUT(task, true, {{THU_0905, "ran"}}, "status?");
+  const std::string said = TASK_ABOUT(task, true, {{"1", THU_0905, "ran"}}, "status?");
   EXPECT_NE(said.find("The task: \"" + std::string(150, 'a') + "\"\nRepeats: daily, next Thu 2026-01-08 09:05.\n"
                       "Its last runs, newest first:\n(none yet))\n\nstatus?"),
             std::string::npos)
