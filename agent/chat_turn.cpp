@@ -288,14 +288,14 @@ void chat_turn(TextControl& c, const core::ChatMessage& sent, const std::shared_
     const bool on_device = setting(config, "vendor") == "apple";
     if (on_device) answer = answer_goal_question(*page_task, message, hebrew);
     if (!answer) {
-      message = TASK_ABOUT(*page_task, on_device, on_device ? std::vector<TaskRun>() : task_runs(*page_task, TASK_RUNS_TOLD),
-                           message);
+      const std::vector<TaskRun> runs = on_device ? std::vector<TaskRun>() : task_runs(*page_task, TASK_RUNS_TOLD);
+      message = TASK_ABOUT(*page_task, on_device, runs, message);
     }
   }
 
   // Private Cloud Compute: the words stay in the saved message, so every later turn of the chat
   // goes there too.
-  const bool pcc = pcc_asked(message, earlier);
+  const bool pcc = !answer && pcc_asked(message, earlier);
   if (pcc) {
     const OnConfirm own_question = [ui](const core::ConfirmRequest& request) { return ui->chat_confirm(request); };
     const OnConfirm ask = ui->can_confirm() ? own_question : OnConfirm();
@@ -312,7 +312,9 @@ void chat_turn(TextControl& c, const core::ChatMessage& sent, const std::shared_
       api_key = "pcc";
       if (message.empty() && !picture_or_file) answer = std::string(PCC_ON.in(hebrew));
     }
-    if (message.empty()) message = !sent.file.empty() ? "What is in this file?" : !sent.png.empty() ? "What is in this picture?" : typed;
+    if (message.empty()) {
+      message = !sent.file.empty() ? "What is in this file?" : !sent.png.empty() ? "What is in this picture?" : typed;
+    }
   }
   const std::string vendor = setting(config, "vendor");
   const bool apple = vendor == "apple";

@@ -422,7 +422,8 @@ TEST_F(ChatTurnTest, SwitchingChatsMidReplyStopsItAndSavesNothing) {
   send("write me a long story");
 
   const auto partials = ui->partials();
-  EXPECT_EQ(std::count_if(partials.begin(), partials.end(), [](const std::string& shown) { return !shown.starts_with("*"); }), 1);
+  const auto reply_text = [](const std::string& shown) { return !shown.starts_with("*"); };
+  EXPECT_EQ(std::count_if(partials.begin(), partials.end(), reply_text), 1);
   EXPECT_TRUE(ui->replies().empty());
   EXPECT_FALSE(saved(id));
   EXPECT_NE(open_id(), id);
