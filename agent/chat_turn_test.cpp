@@ -908,6 +908,26 @@ TEST_F(OnDeviceTurn, AnAnswerToTheGoalsQuestionOnItsPageGoesIntoItsNotes) {
   EXPECT_EQ(open_turns().at(0)[1], *answer());
 }
 
+TEST_F(OnDeviceTurn, WhatTheMessageToldIsOfferedAfterTheAnswerOnlyWhenSomeoneIsThere) {
+  vendor.answer_rest([](const VendorRequest& request) {
+    if (request.body.find("lasting facts about its writer") != std::string::npos)
+      return model_says(request, "Daughter: Noa");
+    if (asks_gate(request)) return model_says(request, "no");
+    return model_says(request, "Good luck to her!");
+  });
+
+  ui->answer(std::string("Remember"));
+  send("My daughter Noa starts school tomorrow");
+  ASSERT_EQ(ui->asked().size(), 1u);
+  const auto kept = memory::facts();
+  EXPECT_NE(std::find(kept.begin(), kept.end(), "Daughter: Noa"), kept.end());
+
+  ui = std::make_shared<testing::ScriptedChatUi>(true, true);  // a scheduled run's interface
+  send("My son Omer starts school tomorrow");
+  EXPECT_EQ(answer(), "Good luck to her!");
+  EXPECT_TRUE(ui->asked().empty());
+}
+
 TEST_F(OnDeviceTurn, TheHelperAnswersAndWordsTypedMeanwhileQueueTurnsOfTheirOwn) {
   std::atomic<bool> typed{false};
   vendor.answer_rest([&](const VendorRequest& request) {
