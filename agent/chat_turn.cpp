@@ -102,15 +102,6 @@ std::string without_first(std::string told, const std::string& block) {
   return told;
 }
 
-// What the turn gathers before it asks the model.
-struct Composed {
-  std::string told;       // the message sent
-  std::string recalled;   // the block of found lines in it, empty when none
-  std::vector<std::string> found;  // the found lines
-  std::vector<Turn> turns;         // earlier turns sent
-  std::string instructions;
-};
-
 std::string cloud_instructions(const std::vector<core::AttachedFile>& files, const std::string& vendor,
                                const std::string& summary) {
   std::string said(CHAT_PROMPT);

@@ -6,8 +6,8 @@
 
 #include "agent/cards.h"
 #include "agent/saved_chats.h"
+#include "agent/turn_answer.h"
 #include "base/clock.h"
-#include "base/regex.h"
 #include "base/text.h"
 
 namespace agent {
@@ -18,11 +18,6 @@ namespace {
 constexpr std::size_t RUN_TITLE_WORDS = 50;  // characters of the words in an older run's title
 constexpr std::size_t RUN_SHOWN = 280;       // characters of a run's answer on the page
 constexpr const char* PAGE_TIME = "%a %d/%m %H:%M";
-
-const base::Regex& _PICTURES() {
-  static const base::Regex re(R"(\s*!\[[^\]]*\]\([^)]*\))");
-  return re;
-}
 
 bool titled_as_run(const std::optional<std::string>& title, const std::string& words) {
   if (!title) return false;
@@ -53,8 +48,6 @@ std::string repeat_shown(const std::string& repeat, const Translate& tr) {
 }
 
 }  // namespace
-
-std::string without_pictures(std::string_view text) { return _PICTURES().sub(text, ""); }
 
 std::vector<TaskRun> task_runs(const tasks::ScheduledTask& task, std::size_t k) {
   base::Json chats;
@@ -110,7 +103,7 @@ std::string task_page(const tasks::ScheduledTask& task, const Translate& transla
   lines.insert(lines.end(), {"*" + hint + "*", "", "### " + tr("Past runs")});
   const std::vector<TaskRun> runs = task_runs(task);
   for (const TaskRun& run : runs) {
-    const std::string answer = cut(collapsed(without_pictures(cards_text(run.answer))), RUN_SHOWN);
+    const std::string answer = cut(collapsed(_IMAGES().sub(cards_text(run.answer), "")), RUN_SHOWN);
     lines.insert(lines.end(), {"[" + base::format_local(run.at, PAGE_TIME) + "](kelbrin-task:chat:" +
                                    run.chat_id + "): " + answer,
                                ""});

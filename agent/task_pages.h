@@ -33,7 +33,4 @@ using Translate = std::function<std::string(const std::string&)>;
 // through `tr` (default: texts stay as they are).
 std::string task_page(const memory::tasks::ScheduledTask& task, const Translate& tr = {});
 
-// The text without its Markdown pictures and the blanks before them.
-std::string without_pictures(std::string_view text);
-
 }  // namespace agent

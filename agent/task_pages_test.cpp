@@ -6,6 +6,7 @@
 #include <string>
 
 #include "agent/saved_chats.h"
+#include "agent/turn_answer.h"
 #include "base/json.h"
 #include "testing/temp_home.h"
 #include "testing/time_zone.h"
@@ -117,9 +118,9 @@ TEST_F(TaskPages, EveryLabelGoesThroughTheTranslation) {
   EXPECT_EQ(task_page(task(1, "Weather")).rfind("### ⏰ Scheduled task\nWeather\n", 0), 0u);
 }
 
-TEST(WithoutPictures, MarkdownPicturesAndTheBlanksBeforeThemGo) {
-  EXPECT_EQ(without_pictures("Look:\n ![a cat](file:///c.png) and ![](x)"), "Look: and");
-  EXPECT_EQ(without_pictures("a [link](https://x) stays"), "a [link](https://x) stays");
+TEST(Pictures, MarkdownPicturesAndTheBlanksBeforeThemGo) {
+  EXPECT_EQ(_IMAGES().sub("Look:\n ![a cat](file:///c.png) and ![](x)", ""), "Look: and");
+  EXPECT_EQ(_IMAGES().sub("a [link](https://x) stays", ""), "a [link](https://x) stays");
 }
 
 }  // namespace
