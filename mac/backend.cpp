@@ -37,6 +37,7 @@
 #include "mac/spelling.h"
 #include "mac/system_feeds.h"
 #include "mac/tray.h"
+#include "mac/overlay_hooks.h"
 #include "mac/ui_hooks.h"
 #include "platform/accessibility.h"
 #include "platform/run_loop.h"
@@ -107,6 +108,12 @@ bool MacBackend::offers(Op op) const {
       Op::page_open, Op::page_tab, Op::page_read, Op::page_act, Op::open_tabs,
       Op::allow_chrome_js, Op::chrome_profiles, Op::read_feed, Op::top_posts,
   };
+  static const std::set<Op> overlay_ops{
+      Op::show_suggestion, Op::hide_suggestion, Op::suggestion_shown, Op::selection_toolbar,
+      Op::toolbar_contains, Op::hide_toolbar, Op::show_shortcuts, Op::hide_shortcuts,
+  };
+  if (overlay_ops.count(op)) return overlays() != nullptr;
+  if (op == Op::selection_ready) return bool(text_window_hooks().selection_ready);
   if (op == Op::chat_confirm) return bool(ui_hooks().chat_confirm);
   if (op == Op::dictated) return bool(ui_hooks().dictated);
   return core::op_info(op).kind == core::OpKind::required || optional_offered.count(op) > 0;
@@ -288,13 +295,52 @@ void MacBackend::listen_mouse(core::ClickHandler on_click) { mac::listen_mouse(s
 
 // ---- Services still to come
 
-void MacBackend::show_busy(const core::FieldRef&) { throw NotAvailable("show_busy"); }
-void MacBackend::show_selection(const std::optional<std::string>&, ActFunction, const core::Texts&,
-                                const std::optional<std::string>&) {
-  throw NotAvailable("show_selection");
-}
-core::ResultFill MacBackend::show_result(const std::string&) { throw NotAvailable("show_result"); }
 void MacBackend::show_clipboard() { throw NotAvailable("show_clipboard"); }
+
+// ---- The pop-ups over other applications
+
+void MacBackend::show_busy(const core::FieldRef& field) {
+  auto* o = overlays();
+  if (!o) throw NotAvailable("show_busy");
+  o->show_busy(field);
+}
+void MacBackend::do_show_suggestion(const core::FieldRef& field, const core::Texts& choices,
+                                    std::function<void(const std::string&)> accept,
+                                    const std::optional<core::Texts>& labels, bool empty) {
+  overlays()->show_suggestion(field, choices, std::move(accept), labels, empty);
+}
+void MacBackend::do_hide_suggestion() { overlays()->hide_suggestion(); }
+bool MacBackend::do_suggestion_shown() { return overlays()->suggestion_shown(); }
+void MacBackend::do_selection_toolbar(double x, double y, const core::Combos& actions,
+                                      std::function<void(const std::string&)> run) {
+  overlays()->selection_toolbar(x, y, actions, std::move(run));
+}
+bool MacBackend::do_toolbar_contains(double x, double y) {
+  return overlays()->toolbar_contains(x, y);
+}
+void MacBackend::do_hide_toolbar() { overlays()->hide_toolbar(); }
+void MacBackend::do_show_shortcuts() { overlays()->show_shortcuts(); }
+void MacBackend::do_hide_shortcuts() { overlays()->hide_shortcuts(); }
+
+// ---- The text tools window
+
+void MacBackend::show_selection(const std::optional<std::string>& text, ActFunction act,
+                                const core::Texts& commands,
+                                const std::optional<std::string>& start) {
+  auto show = text_window_hooks().show_selection;
+  if (!show) throw NotAvailable("show_selection");
+  show(text, std::move(act), commands, start);
+}
+void MacBackend::do_selection_ready(const std::string& selected,
+                                    const std::optional<std::string>& start,
+                                    const std::optional<std::string>& heading) {
+  text_window_hooks().selection_ready(selected, start, heading);
+}
+core::ResultFill MacBackend::show_result(const std::string& title) {
+  auto show = text_window_hooks().show_result;
+  if (!show) throw NotAvailable("show_result");
+  return show(title);
+}
 
 // ---- The chat window
 

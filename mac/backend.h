@@ -118,6 +118,21 @@ class MacBackend : public core::Backend {
   bool do_fixes_shown() override;
   bool do_fixes_contains(double x, double y) override;
 
+  // ---- The pop-ups over other applications and the text tools window
+  void do_show_suggestion(const core::FieldRef& field, const core::Texts& choices,
+                          std::function<void(const std::string&)> accept,
+                          const std::optional<core::Texts>& labels, bool empty) override;
+  void do_hide_suggestion() override;
+  bool do_suggestion_shown() override;
+  void do_selection_toolbar(double x, double y, const core::Combos& actions,
+                            std::function<void(const std::string&)> run) override;
+  bool do_toolbar_contains(double x, double y) override;
+  void do_hide_toolbar() override;
+  void do_show_shortcuts() override;
+  void do_hide_shortcuts() override;
+  void do_selection_ready(const std::string& selected, const std::optional<std::string>& start,
+                          const std::optional<std::string>& heading) override;
+
   // ---- Screen and page text, chat readers and the system's feeds
   core::MessageContext do_message_context(const core::FieldRef& field) override;
   std::optional<std::string> do_field_chat(const core::FieldRef& field, int limit) override;

@@ -149,27 +149,28 @@ void post_shortcut(q::EventRef swallowed, Target target) {
   }
 }
 
-void open_suggestion_menu(std::shared_ptr<const KeyFilterHooks> h, Suggestion s) {
+void open_suggestion_menu(std::shared_ptr<const KeyFilterHooks> h,
+                          std::shared_ptr<const Suggestion> s) {
   if (!h->menu_pick) return;
-  auto picked = h->menu_pick(s.rect, s.labels);
-  if (picked && h->accept_suggestion) h->accept_suggestion(*picked);
+  auto picked = h->menu_pick(s->rect, s->labels);
+  if (picked && *picked < s->choices.size() && s->accept) s->accept(s->choices[*picked]);
 }
 
 // Tab on ghost text: true when the key was taken.
 bool suggestion_tab(const std::shared_ptr<const KeyFilterHooks>& h, std::uint64_t mods) {
-  auto s = h->suggestion ? h->suggestion() : std::nullopt;
+  auto s = h->suggestion ? h->suggestion() : nullptr;
   if (!s) return false;
   if (mods == 0) {
     if (h->hide_suggestion) h->hide_suggestion();
     tap_state.swallowed.set(48);
-    auto accept = h->accept_suggestion;
-    if (accept) core::start_daemon("kelbrin_accept", [accept] { accept(0); });
+    if (s->accept && !s->choices.empty())
+      core::start_daemon("kelbrin_accept", [s] { s->accept(s->choices.front()); });
     return true;
   }
-  if (mods == q::FlagMaskShift && s->labels.size() >= 2) {
+  if (mods == q::FlagMaskShift && s->choices.size() >= 2) {
     if (h->hide_suggestion) h->hide_suggestion();
     tap_state.swallowed.set(48);
-    core::start_daemon("kelbrin_pick", [h, s = *s] { open_suggestion_menu(h, s); });
+    core::start_daemon("kelbrin_pick", [h, s] { open_suggestion_menu(h, s); });
     return true;
   }
   return false;

@@ -30,9 +30,13 @@ inline constexpr double HOLD = 0.5;  // seconds Fn is held before dictation star
 // The English character each of the 29 letter and punctuation keys types on the US layout.
 std::optional<char> english_key(int keycode);
 
-// The ghost-text suggestion showing now: a label for each of its choices and where it shows.
+// The ghost-text suggestion showing now: its choices (the first one drawn), a menu title for
+// each, what accepting a choice does, and the caret rectangle it was placed by. Replaced whole,
+// never changed in place, since the tap thread reads it while the main thread writes it.
 struct Suggestion {
+  std::vector<std::string> choices;
   std::vector<std::string> labels;
+  std::function<void(const std::string&)> accept;
   ScreenRect rect;
 };
 
@@ -42,9 +46,8 @@ struct KeyFilterHooks {
   std::function<bool()> paused{};
   std::function<bool()> fixes_shown{};
   std::function<void(int keycode)> fixes_key{};  // run on the main thread
-  std::function<std::optional<Suggestion>()> suggestion{};
+  std::function<std::shared_ptr<const Suggestion>()> suggestion{};
   std::function<void()> hide_suggestion{};
-  std::function<void(std::size_t choice)> accept_suggestion{};  // on a thread of its own
   std::function<std::optional<std::size_t>(const ScreenRect&, const std::vector<std::string>&)>
       menu_pick{};                                  // blocking; none when dismissed
   std::function<void(int step)> move_window{};      // run on the main thread

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "base/guarded.h"
 #include "base/log.h"
 #include "base/text.h"
 #include <fstream>
@@ -302,13 +303,14 @@ TEST_F(KeyFilterTest, TheFixesPopUpTakesItsKeysWithoutModifiers) {
 }
 
 TEST_F(KeyFilterTest, TabOnASuggestionAcceptsItsFirstChoice) {
-  std::atomic<int> accepted{-1}, hidden{0};
-  std::vector<std::string> labels{"one"};
-  set_key_filter_hooks({.suggestion = [&] { return std::optional<Suggestion>({labels, {}}); },
-                        .hide_suggestion = [&] { ++hidden; },
-                        .accept_suggestion = [&](std::size_t i) { accepted = int(i); }});
+  std::atomic<int> hidden{0};
+  base::Guarded<std::string> accepted;
+  auto shown = std::make_shared<const Suggestion>(
+      Suggestion{{"one"}, {"one"}, [&](const std::string& s) { accepted.set(s); }, {}});
+  set_key_filter_hooks({.suggestion = [&] { return shown; },
+                        .hide_suggestion = [&] { ++hidden; }});
   keyboard::tap_key(48);
-  EXPECT_TRUE(wait_until([&] { return accepted == 0; }));
+  EXPECT_TRUE(wait_until([&] { return accepted.get() == "one"; }));
   chord({SHIFT}, 48);  // one choice: the application gets it
   chord({CTRL}, 48);
   EXPECT_EQ(hidden, 1);

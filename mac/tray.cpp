@@ -17,6 +17,7 @@
 #include "mac/key_filter.h"
 #include "mac/link_tap.h"
 #include "mac/notifications.h"
+#include "mac/overlay_hooks.h"
 #include "mac/ui_hooks.h"
 #include "mac/window_moves.h"
 #include "platform/application.h"
@@ -67,6 +68,13 @@ bool paused() {
 void hook_key_filter(core::TextControl& c) {
   KeyFilterHooks hooks;
   hooks.paused = [] { return paused(); };
+  hooks.suggestion = []() -> std::shared_ptr<const Suggestion> {
+    auto* o = overlays();
+    return o ? o->suggestion() : nullptr;
+  };
+  hooks.hide_suggestion = [] {
+    if (auto* o = overlays()) o->hide_suggestion();
+  };
   hooks.fixes_shown = [] { return fixes_shown(); };
   // The filter hands over the key alone: the pop-up it meant is the one still showing when the
   // main thread takes the key.

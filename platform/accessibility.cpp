@@ -1,4 +1,5 @@
 #include "platform/accessibility.h"
+#include "platform/accessibility_batch.h"
 
 #include <unistd.h>
 
@@ -588,6 +589,19 @@ Error copy_attribute_value(const Element& element, std::string_view attribute, V
     auto [e, v] = n.get(std::string(attribute));
     if (e == Success) out = std::move(v);
     return e;
+  });
+}
+
+Error copy_multiple_attribute_values(const Element& element,
+                                     const std::vector<std::string>& attributes,
+                                     std::vector<Value>& out) {
+  return call(element, [&](sim::Node& n) {
+    out.clear();
+    for (const auto& name : attributes) {
+      auto [e, v] = n.get(name);
+      out.push_back(e == Success ? std::move(v) : Value());
+    }
+    return Success;
   });
 }
 

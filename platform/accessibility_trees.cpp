@@ -131,6 +131,10 @@ void add_menu(const NodePtr& holder, const std::vector<MenuEntry>& entries) {
     auto item = menu->add(Node::make("AXMenuItem"));
     item->attr("AXTitle", entry.title).attr("AXEnabled", entry.enabled);
     if (!entry.identifier.empty()) item->attr("AXIdentifier", entry.identifier);
+    if (!entry.cmd_char.empty()) item->attr("AXMenuItemCmdChar", entry.cmd_char);
+    if (entry.cmd_glyph) item->attr("AXMenuItemCmdGlyph", entry.cmd_glyph);
+    if (!entry.cmd_char.empty() || entry.cmd_glyph)
+      item->attr("AXMenuItemCmdModifiers", entry.cmd_modifiers);
     item->attr("AXMenuItemMarkChar", entry.checked ? Value(CHECK_MARK) : Value());
     std::weak_ptr<Node> weak = item;
     item->action("AXPress", [weak, checkable = entry.checkable, press = entry.on_press] {

@@ -48,6 +48,12 @@ struct MenuEntry {
   bool checkable = false;
   bool checked = false;
   std::function<void()> on_press{};
+  // The item's shortcut as the menu shows it: a character, or a glyph number for keys without
+  // one (Tab, the arrows, F1...), and the modifier bits of AXMenuItemCmdModifiers (1 Shift,
+  // 2 Option, 4 Control, 8 no Command). An item without a character or glyph has no shortcut.
+  std::string cmd_char{};
+  int cmd_glyph = 0;
+  int cmd_modifiers = 0;
 };
 // Hangs the menu bar of these menus under the application, as its AXMenuBar; gives the bar.
 NodePtr attach_menu_bar(pid_t pid, const std::vector<MenuEntry>& menus);

@@ -37,6 +37,9 @@ class Panel : public Window {
   int material = 0, effect_state = 0;
   double corner_radius = 0;
   bool clips = false;
+  // ignoresMouseEvents: clicks pass through to whatever lies under the panel (the pop-ups that
+  // only show something).
+  bool ignores_mouse_events = false;
 
   // The pop-ups' buttons: put in the content view, and every button found in it.
   void add_button(std::shared_ptr<Button> button);

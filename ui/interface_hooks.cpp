@@ -5,6 +5,8 @@
 
 #include "base/log.h"
 #include "core/settings.h"
+#include "mac/input_sources.h"
+#include "mac/overlay_hooks.h"
 #include "mac/ui_hooks.h"
 #include "platform/terminal_screen.h"
 #include "platform/window_server.h"
@@ -12,9 +14,11 @@
 #include "ui/clipboard_watcher.h"
 #include "ui/interface_language.h"
 #include "ui/open_windows.h"
+#include "ui/overlays.h"
 #include "ui/pictures.h"
 #include "ui/rich_copies.h"
 #include "ui/snippets.h"
+#include "ui/text_window.h"
 #include "ui/typed_store.h"
 #include "ui/window_behaviour.h"
 
@@ -80,6 +84,25 @@ void install_interface_hooks() {
   hooks.chat_confirm = chat_confirm;
   hooks.dictated = dictated;
   mac::set_ui_hooks(std::move(hooks));
+  mac::set_text_window_hooks(
+      {.show_selection =
+           [](const std::optional<std::string>& text, mac::TextWindowHooks::Act act,
+              const core::Texts& commands, const std::optional<std::string>& start) {
+             show_selection(text, std::move(act), commands, start);
+           },
+       .selection_ready =
+           [](const std::string& selected, const std::optional<std::string>& start,
+              const std::optional<std::string>& heading) {
+             selection_ready(selected, start, heading);
+           },
+       .show_result = show_result});
+  // The text window's wells and question field follow a switch of the keyboard's layout.
+  mac::set_layout_hooks({.follow_keyboard = [] {
+    if (!_result_panel || !_result_panel->panel) return;
+    _result_panel->direct();
+    _result_panel->align();
+  }});
+  install_overlays();
   platform::terminal::set_function_key_help(
       [](int index) { return shortcuts_on(FUNCTION_KEY_TAPS.at(std::size_t(index))); });
   platform::terminal::set_work_pending(chat_answer_pending);
