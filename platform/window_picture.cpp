@@ -394,7 +394,9 @@ double Painter::lay_out(Paragraph& p, Rect box, double y_down, bool centre_verti
     if (!p.tabs.empty()) {
       PangoTabArray* tabs = pango_tab_array_new(int(p.tabs.size()), FALSE);
       for (std::size_t i = 0; i < p.tabs.size(); ++i)
-        pango_tab_array_set_tab(tabs, int(i), PANGO_TAB_LEFT,
+        pango_tab_array_set_tab(tabs, int(i),
+                                p.tabs[i].alignment == TextAlignment::Right ? PANGO_TAB_RIGHT
+                                                                            : PANGO_TAB_LEFT,
                                 int(p.tabs[i].location * PANGO_SCALE));
       pango_layout_set_tabs(layout, tabs);
       pango_tab_array_free(tabs);

@@ -23,6 +23,7 @@
 #include "platform/workspace.h"
 #include "ui/interface_language.h"
 #include "ui/pictures.h"
+#include "ui/window_behaviour.h"
 #include "ui/window_look.h"
 
 namespace ui {
@@ -74,19 +75,6 @@ double first_screen_height() {
 // A line of the system font that size, as a label sized to fit takes it.
 double line_height(double size) { return std::ceil(size * 1.2); }
 
-// The visible frame of the screen under the pointer, or of the main screen.
-Rect screen_under_pointer() {
-  auto frames = platform::screens();
-  auto visible = platform::visible_frames();
-  auto mouse = platform::mouse_location();
-  for (std::size_t i = 0; i < frames.size() && i < visible.size(); ++i) {
-    const Rect& f = frames[i];
-    if (mouse.x >= f.x && mouse.x < f.x + f.width && mouse.y >= f.y && mouse.y < f.y + f.height)
-      return visible[i];
-  }
-  return visible.empty() ? Rect{} : visible.front();
-}
-
 // A borderless panel over every application that never activates this one.
 std::shared_ptr<Panel> popup(bool ignores_mouse) {
   auto panel = Panel::make(platform::StyleBorderless | platform::StyleNonactivatingPanel);
@@ -98,6 +86,22 @@ std::shared_ptr<Panel> popup(bool ignores_mouse) {
   panel->ignores_mouse_events = ignores_mouse;
   panel->set_content_view(platform::View::make());
   panel->content_view()->wants_layer = true;
+  return panel;
+}
+
+// The toolbar's and the sheet's look: the dark windows' colours, nearly opaque, with a border
+// and a shadow.
+std::shared_ptr<Panel> dark_popup(bool ignores_mouse, double radius) {
+  auto panel = popup(ignores_mouse);
+  panel->appearance = "darkAqua";
+  panel->has_shadow = true;
+  auto content = panel->content_view();
+  Color back = DARK_BACKGROUND;
+  back.alpha = 0.97;
+  content->layer.background = back;
+  content->layer.corner_radius = radius;
+  content->layer.border_width = 1;
+  content->layer.border_color = DARK_BORDER;
   return panel;
 }
 
@@ -149,7 +153,7 @@ void draw_ghost() {
   }
   const ScreenRect& r = s->rect;
   auto& label = *p.ghost_label;
-  label.font = Font{detail::_ghost_font(r.height)};
+  label.font = Font{.size = detail::_ghost_font(r.height)};
   label.text_color = platform::SECONDARY_LABEL_COLOR;
   label.set_string_value(detail::_ghost_text(s->choices));
   const double width = std::ceil(platform::fonts::width(label.string_value(), label.font));
@@ -203,7 +207,7 @@ std::shared_ptr<platform::Button> toolbar_button(const std::string& label, const
     width = 13;
   } else {
     button->title = shown;
-    button->title_font = Font{13};
+    button->title_font = Font{.size = 13};
     button->title_color = WHITE;
     if (name.starts_with("link:")) button->tool_tip = tr("Open in Chrome");
     width = std::ceil(platform::fonts::width(shown, button->title_font));
@@ -219,16 +223,7 @@ void draw_toolbar(double x, double y, const core::Combos& buttons,
                   std::function<void(const std::string&)> run) {
   auto& p = popups();
   if (!p.toolbar) {
-    p.toolbar = popup(false);
-    p.toolbar->appearance = "darkAqua";
-    p.toolbar->has_shadow = true;
-    auto content = p.toolbar->content_view();
-    Color back = DARK_BACKGROUND;
-    back.alpha = 0.97;
-    content->layer.background = back;
-    content->layer.corner_radius = 10;
-    content->layer.border_width = 1;
-    content->layer.border_color = DARK_BORDER;
+    p.toolbar = dark_popup(false, 10);
   }
   p.target.run = std::move(run);
   p.toolbar->remove_buttons();
@@ -308,7 +303,7 @@ platform::AttributedString column_text(const std::vector<detail::CheatMenu>& men
   style.line_spacing = LINE - natural_line;
   auto attrs = [&](Color colour, const std::string& weight) {
     platform::TextAttributes a;
-    a.font = Font{ITEM_SIZE, weight};
+    a.font = Font{.size = ITEM_SIZE, .weight = weight};
     a.foreground = colour;
     a.paragraph_style = style;
     return a;
@@ -330,20 +325,11 @@ void draw_sheet(const std::string& app_name, const std::vector<detail::CheatMenu
   if (!cheat_up) return;
   auto& p = popups();
   if (!p.sheet) {
-    p.sheet = popup(true);
-    p.sheet->appearance = "darkAqua";
-    p.sheet->has_shadow = true;
-    auto content = p.sheet->content_view();
-    Color back = DARK_BACKGROUND;
-    back.alpha = 0.97;
-    content->layer.background = back;
-    content->layer.corner_radius = 18;
-    content->layer.border_width = 1;
-    content->layer.border_color = DARK_BORDER;
+    p.sheet = dark_popup(true, 18);
   }
   auto content = p.sheet->content_view();
   for (auto old = content->subviews(); const auto& view : old) view->remove_from_superview();
-  const Rect a = screen_under_pointer();
+  const Rect a = detail::_visible_frame_under_pointer();
   const auto layout = detail::_cheat_layout(menus, a);
   p.sheet->set_frame({0, 0, layout.width, layout.height});
   detail::_label(content, app_name, MARGIN, layout.height - MARGIN - HEADING_HEIGHT,

@@ -52,19 +52,6 @@ void on_main(std::function<void()> fn) { mac::detail::_on_main(std::move(fn)); }
 
 bool blank(const std::string& text) { return base::text::strip(text).empty(); }
 
-// The visible frame of the screen under the pointer, or of the main screen.
-Rect screen_under_pointer() {
-  auto frames = platform::screens();
-  auto visible = platform::visible_frames();
-  auto mouse = platform::mouse_location();
-  for (std::size_t i = 0; i < frames.size() && i < visible.size(); ++i) {
-    const Rect& f = frames[i];
-    if (mouse.x >= f.x && mouse.x < f.x + f.width && mouse.y >= f.y && mouse.y < f.y + f.height)
-      return visible[i];
-  }
-  return visible.empty() ? Rect{0, 0, 1440, 900} : visible.front();
-}
-
 // A well: a rounded box holding a scrolling styled-paste text view and a spinner in its middle.
 std::shared_ptr<_StyledPaste> add_well(const std::shared_ptr<platform::View>& well,
                                        platform::Size inset, double title_band,
@@ -87,7 +74,7 @@ std::shared_ptr<_StyledPaste> add_well(const std::shared_ptr<platform::View>& we
   text->text_container_inset = inset;
   text->selected_background = CHOSEN;
   platform::TextAttributes typing;
-  typing.font = Font{18};
+  typing.font = Font{.size = 18};
   typing.foreground = TEXT;
   text->typing_attributes = typing;
   scroll->set_document_view(text);
@@ -109,7 +96,7 @@ std::shared_ptr<platform::Button> big_button(const std::shared_ptr<platform::Vie
   button->title = title;
   button->tag = tag;
   button->bordered = false;
-  button->title_font = Font{size, weight};
+  button->title_font = Font{.size = size, .weight = weight};
   button->title_color = WHITE;
   button->wants_layer = true;
   button->layer.corner_radius = radius;
@@ -165,7 +152,7 @@ void ResultPanel::open(const std::optional<std::string>& selected,
                        const std::optional<std::string>& start) {
   act = std::move(on_act);
   commands = command_names;
-  const Rect area = screen_under_pointer();
+  const Rect area = _visible_frame_under_pointer();
   const Rect size = _result_frame(core::settings()->value("result_size", base::Json()), area);
   const double W = size.width, H = size.height, L = lift();
 
@@ -194,7 +181,7 @@ void ResultPanel::open(const std::optional<std::string>& selected,
     auto b = platform::Button::make({x, H - 14 - 28, 36, 28});
     b->title = title;
     b->bordered = false;
-    b->title_font = Font{size};
+    b->title_font = Font{.size = size};
     b->title_color = tint;
     b->tool_tip = tr(tip);
     b->autoresizing_mask = platform::ViewMinXMargin | platform::ViewMinYMargin;

@@ -4,6 +4,7 @@
 #include "mac/input_sources.h"
 #include "platform/application.h"
 #include "platform/pasteboard.h"
+#include "platform/screen.h"
 #include "ui/hebrew.h"
 #include "ui/open_windows.h"
 #include "ui/window_look.h"
@@ -149,6 +150,18 @@ void _hide_app() {
   for (auto which : {MainWindow::clipboard, MainWindow::text_tools, MainWindow::chat})
     if (open_window(which)) return;
   app::hide();
+}
+
+platform::Rect _visible_frame_under_pointer() {
+  const auto frames = platform::screens();
+  const auto visible = platform::visible_frames();
+  const auto mouse = platform::mouse_location();
+  for (std::size_t i = 0; i < frames.size() && i < visible.size(); ++i) {
+    const platform::Rect& f = frames[i];
+    if (mouse.x >= f.x && mouse.x < f.x + f.width && mouse.y >= f.y && mouse.y < f.y + f.height)
+      return visible[i];
+  }
+  return visible.empty() ? platform::Rect{} : visible.front();
 }
 
 }  // namespace detail

@@ -31,6 +31,8 @@ bool _edit_key(const platform::Window& window, const platform::AppEvent& event,
 // A main window opened (true) or closed (false): a Dock icon while the text tools window,
 // the chat or a modal window (Settings) is open.
 void _in_dock(bool shown);
+// The visible frame of the screen under the mouse pointer, or of the main screen without one.
+platform::Rect _visible_frame_under_pointer();
 // After a window closed: the modal window back in front, or the application hidden when
 // none of the clipboard, text tools and chat windows is open.
 void _hide_app();
