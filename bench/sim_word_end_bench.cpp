@@ -32,6 +32,7 @@
 #include "platform/quartz_events.h"
 #include "platform/run_loop.h"
 #include "platform/sim_desktop.h"
+#include "platform/spell_checker.h"
 #include "testing/temp_home.h"
 
 namespace {
@@ -182,7 +183,9 @@ void time_word_end(benchmark::State& state, const std::string& typed, const std:
   testing::TempHome home;
   SimDesktop desktop;
   const bool with_pauses = state.range(0) == 1;
-  // The first word end loads the word lists and the spell checker's dictionaries.
+  // The dictionaries load before the first word end, as they do while the program starts;
+  // that word end then loads the word lists.
+  platform::spell::sim::wait_until_loaded();
   if (!desktop.reset_field() || !desktop.type_untimed(typed + " ") || desktop.field().text() != wanted) {
     state.SkipWithError(("the warm-up left \"" + desktop.field().text() + "\"").c_str());
     return;

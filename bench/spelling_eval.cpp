@@ -136,7 +136,8 @@ void tune(const std::vector<Pair>& pairs) {
       {"vowel_omission", &k.vowel_omission},   {"vowel_insertion", &k.vowel_insertion},
       {"sound_sub", &k.sound_sub},             {"apostrophe", &k.apostrophe},
       {"first_letter", &k.first_letter},       {"substitution", &k.substitution},
-      {"insertion", &k.insertion},             {"omission", &k.omission}};
+      {"insertion", &k.insertion},             {"omission", &k.omission},
+      {"past_end", &k.past_end}};
   auto judge = [&](const std::vector<Pair>& words) {
     return best_decision(rank_all(spell::Speller(*english, t), words));
   };
@@ -148,7 +149,8 @@ void tune(const std::vector<Pair>& pairs) {
     for (const Weight& w : weights)
       for (double factor : {1.25, 0.8, 1.1, 0.9}) {
         const double was = *w.value;
-        *w.value = was * factor;
+        // A weight at nought cannot be scaled: it is tried at a small value instead.
+        *w.value = was != 0 ? was * factor : factor > 1 ? 0.2 * factor : 0.5 * factor;
         const Figures f = judge(held_in);
         if (f.merit() > best.merit()) {
           best = f, gained = true;
@@ -227,8 +229,11 @@ int main(int argc, char** argv) {
     if (std::any_of(guesses.begin(), top, is_meant)) ++in_three;
     if (!suggested.empty() && is_meant(suggested[0])) ++hunspell_right;
     if (verbose && !fixed) {
+      // The engine's scores beside its first forms, to see how far each led.
       std::string shown;
-      for (std::size_t i = 0; i < guesses.size() && i < 4; ++i) shown += " " + guesses[i];
+      const auto scored = spell::sim::speller("en")->ranked(typo);
+      for (std::size_t i = 0; i < scored.size() && i < 4; ++i)
+        shown += " " + scored[i].word + "=" + std::to_string(scored[i].score).substr(0, 5);
       std::printf("%s %s: %s (%s) |%s\n", fix ? "WRONG" : "left ", typo.c_str(),
                   fix ? fix->c_str() : "-", meant.c_str(), shown.c_str());
     }

@@ -164,6 +164,8 @@ TEST(SpellChecker, FirstGuessOfAnEnglishSlip) {
            {"a word, not a name, in small letters", "blaim", "blame"},  // not "Blair"
            {"a word, not its possessive", "aircrafts", "aircraft"},  // not "aircraft's"
            {"a contraction ranked as its parts", "wasnt", "wasn't"},  // not "want"
+           {"an ending typed on purpose", "ministery", "ministry"},      // not "minister"
+           {"an ending typed on purpose", "ancestory", "ancestry"},      // not "ancestor"
        }) {
     const NSRange whole{0, long(base::text::u16_length(typed))};
     auto offered = guesses(whole, typed, "en");

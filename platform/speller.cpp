@@ -97,6 +97,7 @@ Tuning default_tuning(Script script) {
   t.slips.swapped = 0.46;
   t.slips.doubling = 0.4;
   t.slips.first_letter = 0.42;
+  t.slips.past_end = 0;  // no Hebrew list to weigh a slip past the end on
   return t;
 }
 

@@ -140,15 +140,19 @@ double SlipModel::cost(std::u32string_view meant, std::u32string_view typed) con
   if (m > LONGEST || n > LONGEST) return HUGE_VAL;
   std::array<std::array<double, LONGEST + 1>, LONGEST + 1> d;
   d[0][0] = 0;
+  // A letter typed once every letter of the word is (i == m) is one past its end.
+  auto inserted = [&](std::size_t i, std::size_t j) {
+    return insertion(typed, j - 1) + (i == m ? k_.past_end : 0);
+  };
   for (std::size_t i = 1; i <= m; ++i) d[i][0] = d[i - 1][0] + omission(meant, i - 1);
-  for (std::size_t j = 1; j <= n; ++j) d[0][j] = d[0][j - 1] + insertion(typed, j - 1);
+  for (std::size_t j = 1; j <= n; ++j) d[0][j] = d[0][j - 1] + inserted(0, j);
   for (std::size_t i = 1; i <= m; ++i)
     for (std::size_t j = 1; j <= n; ++j) {
       double best = meant[i - 1] == typed[j - 1]
                         ? d[i - 1][j - 1]
                         : d[i - 1][j - 1] + substitution(meant, i - 1, typed[j - 1]);
       best = std::min(best, d[i - 1][j] + omission(meant, i - 1));
-      best = std::min(best, d[i][j - 1] + insertion(typed, j - 1));
+      best = std::min(best, d[i][j - 1] + inserted(i, j));
       if (i > 1 && j > 1 && meant[i - 1] == typed[j - 2] && meant[i - 2] == typed[j - 1] &&
           meant[i - 1] != meant[i - 2])
         best = std::min(best, d[i - 2][j - 2] + k_.swapped);

@@ -28,12 +28,15 @@ struct SlipCosts {
   double swapped = 0.5;
   double doubling = 0.36;
   double vowel_for_vowel = 0.99;
-  double stray_plural = 0.68;     // added to an "s" typed after a whole word
-  double vowel_omission = 0.55;   // an English vowel left out ("definitly")
+  double stray_plural = 0.13;     // added to an "s" typed after a whole word, past_end too
+  double vowel_omission = 0.495;  // an English vowel left out ("definitly")
   double vowel_insertion = 1.35;  // a vowel typed that the word has not
   double sound_sub = 0.87;        // c for s, s for z, i for y... ("adviced")
   double apostrophe = 0.94;       // left out of a contraction ("wasnt")
-  double first_letter = 0.63;     // added to an edit of the first letter
+  double first_letter = 0.504;    // added to an edit of the first letter
+  // Added to a letter typed after the whole word ("additionaly" is rarely "additional"): an
+  // ending is typed on purpose.
+  double past_end = 0.55;
   double final_form = 0.05;
   double sounds_alike = 0.3;
   double full_spelling = 0.28;  // a ו or י added or dropped
