@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzzing harnesses of fuzz/ with clang into build-fuzz/ and runs each for a short,
-# fixed time from its committed seed corpus (fuzz/corpus/<harness>/). New inputs the run finds
-# go to a scratch folder, never into the tree; a crash stops the script with the harness's
+# fixed time from its committed seed corpus (fuzz/corpus/<harness>/) with a fixed seed, so a run
+# repeats the last one's inputs. New inputs the run finds go to a scratch folder that each run
+# starts empty, never into the tree; a crash stops the script with the harness's
 # report and the input saved in build-fuzz/crashes/, to be kept as a test case.
 #   fuzz.sh [seconds per harness] [harness...]   (default: 20 seconds, every harness)
 set -euo pipefail
@@ -27,9 +28,10 @@ mkdir -p "$tree/crashes"
 export ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 for harness in "${harnesses[@]}"; do
   found="$tree/found/$harness"
+  rm -rf "$found"
   mkdir -p "$found"
   echo "fuzz.sh: $harness for ${seconds}s"
-  "$tree/fuzz/$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  "$tree/fuzz/$harness" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len=131072 -print_final_stats=1 -artifact_prefix="$tree/crashes/$harness-" \
     "$found" "$root/fuzz/corpus/$harness"
 done

@@ -18,6 +18,8 @@ packages=(
   libpango1.0-dev libcairo2-dev libgdk-pixbuf-2.0-dev webp-pixbuf-loader heif-gdk-pixbuf
   fonts-dejavu-core fonts-symbola python3-cairo
   nodejs npm
+  # the fuzzing harnesses: clang with its libFuzzer and sanitizer runtimes
+  clang libclang-rt-14-dev
 )
 
 missing=()
