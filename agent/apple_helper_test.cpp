@@ -40,6 +40,7 @@ const Json APPLE = {{"vendor", "apple"}};
 // process clock a test clock, so that limits and the spare's wait pass without waiting.
 class OnDevice : public ::testing::Test {
  protected:
+  const bool debug_was_ = core::debug_on();  // the switch is the process's: given back as found
   void SetUp() override {
     clock = std::make_shared<base::TestClock>();
     base::set_clock(clock);
@@ -51,7 +52,7 @@ class OnDevice : public ::testing::Test {
   void TearDown() override {
     detail::_forget_helpers();
     detail::_use_vimbry({});
-    core::set_debug(false);
+    core::set_debug(debug_was_);
     core::set_backend(nullptr);
     base::set_clock(nullptr);
   }

@@ -24,6 +24,7 @@ using testing::VendorReply;
 // The local model server played by the fake vendor, on the port the simulated Mac gives 1976.
 class LocalServer : public ::testing::Test {
  protected:
+  const bool debug_was_ = core::debug_on();  // the switch is the process's: given back as found
   void SetUp() override {
     base::files::make_private_dir(platform::sim_dir());
     base::files::write_atomic(platform::sim_dir() / "ports.json",
@@ -31,7 +32,7 @@ class LocalServer : public ::testing::Test {
   }
   void TearDown() override {
     base::set_clock(nullptr);
-    core::set_debug(false);
+    core::set_debug(debug_was_);
   }
   int health_checks() const {
     int checks = 0;

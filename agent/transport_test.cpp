@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "base/clock.h"
+#include "core/debug_log.h"
 #include "testing/fake_vendor.h"
 #include "testing/temp_home.h"
 
@@ -33,7 +34,9 @@ class Transport : public testing::TempHomeTest {
   void TearDown() override {
     base::set_clock(nullptr);
     detail::set_extra_ca_file("");
+    core::set_debug(debug_was_);
   }
+  const bool debug_was_ = core::debug_on();  // the switch is the process's: given back as found
 
   // The waits between the attempts the vendor saw, and how the POST ended.
   std::vector<double> waits() const {
@@ -144,6 +147,7 @@ TEST_F(Transport, HeadersGoInTitleCaseWithTheJsonType) {
 }
 
 TEST_F(Transport, TheKeyNeverReachesTheDebugLog) {
+  core::set_debug(true);
   vendor.reply({status(503), VendorReply::json({{"ok", true}})});
   post(vendor.url("/v1/messages"));
   std::ifstream log(home / ".kelbrin_debug.log");
