@@ -3,19 +3,52 @@
 # under AddressSanitizer with UndefinedBehaviorSanitizer (build-asan/), and the tests of the
 # folders that run threads under ThreadSanitizer (build-tsan/). Any report fails its test.
 #   sanitize.sh [address|thread]...   (both when none is named)
+# Each test program runs whole, split into one shard per core, rather than a process per test as
+# ctest does: a checked program takes about a second to start, which over some three thousand
+# tests would cost many times what the tests themselves do.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
 passes=("$@")
 ((${#passes[@]})) || passes=(address thread)
 
-# The folders whose code starts threads, and their test programs.
-threaded_labels='^(base|platform|core|mac|vimbry_lib)$'
+every_target=(base_tests platform_tests core_tests agent_tests memory_tests mac_tests ui_tests
+              vimbry_lib_tests app_tests)
+# The folders whose code starts threads.
 threaded_targets=(base_tests platform_tests core_tests mac_tests vimbry_lib_tests)
 
 configure() {  # tree sanitizer
   [[ -f "$1/build.ninja" ]] && return
   cmake -S "$root" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVESSA_SANITIZE="$2"
+}
+
+# Runs each named test program of the tree in $jobs shards at once; a shard that fails (a failed
+# test, or a sanitizer's report, which ends the process) has its log's end shown.
+run_programs() {  # tree target...
+  local tree=$1 target program shard failed=0
+  shift
+  mkdir -p "$tree/sanitize-logs"
+  for target in "$@"; do
+    program=$(find "$tree" -name "$target" -type f -perm -u+x -print -quit)
+    if [[ -z "$program" ]]; then echo "sanitize.sh: no $target in $tree" >&2; failed=1; continue; fi
+    echo "sanitize.sh: $target in $jobs shards"
+    local pids=()
+    for ((shard = 0; shard < jobs; shard++)); do
+      (cd "$(dirname "$program")" &&
+        GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard timeout 1800 "$program" \
+          >"$tree/sanitize-logs/$target.$shard.log" 2>&1) &
+      pids+=($!)
+    done
+    for shard in "${!pids[@]}"; do
+      if ! wait "${pids[$shard]}"; then
+        failed=1
+        echo "sanitize.sh: $target shard $shard failed; its log's end:" >&2
+        grep -F '[  FAILED  ]' "$tree/sanitize-logs/$target.$shard.log" >&2 || true
+        tail -n 150 "$tree/sanitize-logs/$target.$shard.log" >&2
+      fi
+    done
+  done
+  return "$failed"
 }
 
 supp="$root/scripts/sanitizers"
@@ -24,21 +57,22 @@ export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="suppressions=$supp/tsan.supp:second_deadlock_stack=1:halt_on_error=1"
 
+status=0
 for pass in "${passes[@]}"; do
   case "$pass" in
     address)
       tree="$root/build-asan"
       configure "$tree" address
       cmake --build "$tree" --parallel "$jobs"
-      ctest --test-dir "$tree" --output-on-failure --parallel "$jobs" --timeout 900
+      run_programs "$tree" "${every_target[@]}" || status=1
       ;;
     thread)
       tree="$root/build-tsan"
       configure "$tree" thread
       cmake --build "$tree" --parallel "$jobs" --target "${threaded_targets[@]}"
-      ctest --test-dir "$tree" --output-on-failure --parallel "$jobs" --timeout 900 \
-        -L "$threaded_labels"
+      run_programs "$tree" "${threaded_targets[@]}" || status=1
       ;;
     *) echo "sanitize.sh: no pass named $pass" >&2; exit 2 ;;
   esac
 done
+exit "$status"
