@@ -16,6 +16,7 @@
 #include "agent/mcp.h"
 #include "agent/mcp_choice.h"
 #include "agent/pcc.h"
+#include "agent/remote_tool.h"
 #include "agent/saved_chats.h"
 #include "agent/streamed.h"
 #include "agent/task_about.h"
@@ -387,6 +388,12 @@ void chat_turn(TextControl& c, const core::ChatMessage& sent, const std::shared_
     turn->hebrew = hebrew;
     turn->message = told;
     turn->chat_id = chat_id;
+    turn->stopped = [control, chat, cancel] {
+      return cancel->is_set() || !control->chat.with([&](const ChatState& s) { return s.chat == chat; });
+    };
+    turn->ran_workflow = [control, chat_id] {
+      control->chat.with([&](ChatState& s) { s.workflow_chat = chat_id; });
+    };
     if (ui->can_confirm()) {
       const auto lock = std::make_shared<std::mutex>();
       turn->confirm = [ui, lock, lang = turn->lang()](const core::ConfirmRequest& request) {
@@ -414,11 +421,9 @@ void chat_turn(TextControl& c, const core::ChatMessage& sent, const std::shared_
     asked.recording = c.meeting.get() != nullptr;
     asked.off = off;
     asked.about_task = page_task.has_value();
-    asked.workflow_used = c.chat.with([](const ChatState& s) { return s.workflow_chat.has_value(); });
+    asked.workflow_used = c.chat.with([](const ChatState& s) { return s.workflow_chat && *s.workflow_chat == s.chat_id; });
     asked.cancel = cancel;
-    asked.remote = [](const mcp::RunEntry& entry) -> Handler {
-      return [entry](const Json& arguments, const Status&) { return mcp::call(entry.url, entry.name, arguments); };
-    };
+    asked.remote = [turn](const std::string& name, const mcp::RunEntry& entry) { return remote_tool(turn, name, entry); };
     const Offered offered = offer_tools(asked);
     add_local_handlers(*offered.tools, turn);
     instructions += offered.note;

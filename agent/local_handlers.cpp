@@ -5,7 +5,10 @@
 
 #include "agent/conversation_handlers.h"
 #include "agent/memory_handlers.h"
+#include "agent/task_handlers.h"
 #include "agent/tool_arguments.h"
+#include "agent/undo_handler.h"
+#include "agent/workflow_tool.h"
 #include "base/guarded.h"
 #include "memory/actions.h"
 
@@ -41,6 +44,9 @@ void add_local_handlers(TurnTools& tools, const std::shared_ptr<const TurnContex
   });
   add_memory_handlers(tools, turn);
   add_conversation_handlers(tools, turn);
+  add_task_handlers(tools, turn);
+  add_undo_handler(tools, turn);
+  add_workflow_handlers(tools, turn);
   for (const auto& [name, make] : registered().get()) tools.add_handler(name, make(turn));
 }
 

@@ -250,7 +250,7 @@ void TurnTools::add_remote(const std::map<std::string, mcp::RunEntry>& run) {
   if (run.empty()) return;
   if (!remote_) throw std::logic_error("remote tools were listed for a turn without their runner");
   std::lock_guard lock(mu_);
-  for (const auto& [name, entry] : run) handlers_[name] = remote_(entry);
+  for (const auto& [name, entry] : run) handlers_[name] = remote_(name, entry);
 }
 
 void TurnTools::hold(HeldTools held, LazyServers lazy) {

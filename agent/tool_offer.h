@@ -27,8 +27,8 @@ namespace agent {
 
 // A handler of the turn's table: the call's arguments and its status callback to the result.
 using Handler = std::function<ToolResult(const base::Json& arguments, const Status& status)>;
-// Makes the handler that runs one listed remote tool.
-using RemoteRunner = std::function<Handler(const mcp::RunEntry& entry)>;
+// Makes the handler that runs one listed remote tool, by its name in the chat.
+using RemoteRunner = std::function<Handler(const std::string& name, const mcp::RunEntry& entry)>;
 
 // The remote servers not listed yet, by slug, in settings order.
 using LazyServers = std::vector<std::pair<std::string, mcp::Server>>;

@@ -90,7 +90,7 @@ class Offer : public testing::TempHomeTest {
     asked.attended = true;
     asked.uses_apps = true;
     asked.cancel = cancel;
-    asked.remote = [](const mcp::RunEntry& entry) -> Handler {
+    asked.remote = [](const std::string&, const mcp::RunEntry& entry) -> Handler {
       return [entry](const Json& arguments, const Status&) { return mcp::call(entry.url, entry.name, arguments); };
     };
     return asked;

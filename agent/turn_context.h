@@ -2,6 +2,7 @@
 // What one chat turn hands the tool handlers it runs: its settings and key, the way to ask the
 // user, the language to word things in, the message sent to the model and the state the
 // handlers share for the turn. Made once a turn; the handlers are closures over it.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +38,11 @@ struct TurnContext {
   std::string message;     // the message as sent to the model
   std::string chat_id;
   std::shared_ptr<TurnState> state = std::make_shared<TurnState>();
+  // Whether the user stopped the turn (Esc, or another chat opened); empty: never stopped.
+  std::function<bool()> stopped;
+  // Notes the turn's chat as one where file, Mail and Notes tools ran, so that its later turns
+  // keep offering them; empty: nothing to note.
+  std::function<void()> ran_workflow;
 
   // The English or the Hebrew wording, by the language of the user's message.
   std::string say(std::string_view english, std::string_view hebrew_text) const {

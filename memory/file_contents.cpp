@@ -339,6 +339,8 @@ void read_chunks(int fd, std::vector<char>& buffer, const fs::path& shown,
   }
 }
 
+}  // namespace detail
+
 bool same(const Fingerprint& a, const Fingerprint& b) {
   if (!a.is_object() || !b.is_object() || a.size() != b.size()) return false;
   for (const auto& [key, value] : a.items()) {
@@ -347,8 +349,6 @@ bool same(const Fingerprint& a, const Fingerprint& b) {
   }
   return true;
 }
-
-}  // namespace detail
 
 Fingerprint fingerprint(const fs::path& item) { return fingerprint_at(top(item)); }
 

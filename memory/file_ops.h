@@ -61,6 +61,8 @@ fs::path path(std::string_view value, const std::optional<std::vector<fs::path>>
 // The Fingerprint of an existing regular file or folder, or FileError: for a symbolic link,
 // anything else, a folder holding a link, or a file that changed while it was read.
 Fingerprint fingerprint(const fs::path& item);
+// Whether two fingerprints hold the same fields with the same values, in whatever order.
+bool same(const Fingerprint& a, const Fingerprint& b);
 
 // `destination` when nothing is there (not even a dangling link) and it is not reserved; else
 // the first free "stem (n)suffix" for n = 2, 3, ...: Report (2).pdf, a.tar (2).gz, Notes (2).

@@ -25,7 +25,6 @@ std::vector<std::string> names_in(int dir, const fs::path& shown);
 void read_chunks(int fd, std::vector<char>& buffer, const fs::path& shown,
                  const std::function<void(std::string_view)>& take);
 
-// Whether two fingerprints hold the same fields with the same values, in whatever order.
-bool same(const Fingerprint& a, const Fingerprint& b);
+using file_ops::same;
 
 }  // namespace memory::file_ops::detail

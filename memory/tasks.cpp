@@ -456,22 +456,24 @@ int dedupe() {
 
 bool update(long long number, std::string_view task, std::string_view at, std::string_view repeat_phrase,
             bool apps) {
-  double first = first_time(at, repeat_phrase, false);
-  std::string repeat = detail::_repeat(repeat_phrase);
   std::string words = text::strip(task);
   if (words.empty()) throw TaskError("A task needs words: what to do then");
   std::lock_guard lock(_LOCK);
   Stored stored = read_file();
   ScheduledTask* t = find(stored.tasks, number);
   if (!t) return false;
-  t->task = words;
-  t->apps = apps;
+  // An event task keeps its trigger and its repeat ("event" is no repeat a time takes): the
+  // time and repeat given are read only for a timed task.
   if (!t->on) {
+    double first = first_time(at, repeat_phrase, false);
+    std::string repeat = detail::_repeat(repeat_phrase);
     double now = base::clock().time();
     t->first = first;
     t->repeat = repeat;
     t->next = first > now ? first : next_run(first, repeat, now).value_or(first);
   }
+  t->task = words;
+  t->apps = apps;
   save(stored.tasks, stored);
   return true;
 }

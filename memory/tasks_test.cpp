@@ -306,8 +306,9 @@ TEST_F(TaskStore, UpdateRefusesBeforeItChangesAnything) {
 TEST_F(TaskStore, AnEventTaskChangesOnlyItsWordsAndAppUse) {
   long long n = add({.task = "Tell me", .repeat = "event", .on = event("download:invoice")});
   ScheduledTask before = only(load());
-  EXPECT_EQ(error_of([&] { update(n, "Tell me now", "10:00", "event", true); }),
-            "No repeat event: once, hourly, daily, weekly, or days like sun,mon,tue,wed,thu");
+  // Its kept repeat, as a change that keeps it passes it back, is no time's repeat: not read.
+  ASSERT_TRUE(update(n, "Tell me soon", "2100-01-01 00:00", "event", false));
+  EXPECT_EQ(only(load()).task, "Tell me soon");
   ASSERT_TRUE(update(n, " Tell me now ", "10:00", "daily", true));
   ScheduledTask after = only(load());
   EXPECT_EQ(after.task, "Tell me now");

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
@@ -131,6 +132,19 @@ std::vector<base::Json> recorded(const fs::path& record) {
     if (auto entry = base::try_parse_json(line)) entries.push_back(*entry);
   }
   return entries;
+}
+
+BashLoginShell::BashLoginShell() {
+  if (const char* shell = std::getenv("SHELL")) old_ = shell;
+  setenv("SHELL", "/bin/bash", 1);
+}
+
+BashLoginShell::~BashLoginShell() {
+  if (old_) {
+    setenv("SHELL", old_->c_str(), 1);
+  } else {
+    unsetenv("SHELL");
+  }
 }
 
 }  // namespace testing

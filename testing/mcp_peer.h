@@ -59,6 +59,18 @@ class McpHttpPeer {
   std::thread drain_;  // reads the server's log, so a chatty server never blocks on its pipe
 };
 
+// Local peers start through the user's login shell: bash, for as long as this lives.
+class BashLoginShell {
+ public:
+  BashLoginShell();
+  ~BashLoginShell();
+  BashLoginShell(const BashLoginShell&) = delete;
+  BashLoginShell& operator=(const BashLoginShell&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
 // What the fixture received, in order: {"message": ..., "headers": {...}} per message.
 std::vector<base::Json> recorded(const std::filesystem::path& record);
 

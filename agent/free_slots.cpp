@@ -1,0 +1,95 @@
+#include "agent/free_slots.h"
+
+#include <algorithm>
+#include <charconv>
+#include <stdexcept>
+#include <string>
+
+#include "agent/acting_rules.h"
+#include "base/clock.h"
+#include "base/wall_clock.h"
+
+namespace agent {
+namespace {
+
+using base::Json;
+namespace chrono = std::chrono;
+
+struct TimeOfDay {
+  int hour = 0;
+  int minute = 0;
+};
+
+int number(std::string_view digits, std::string_view whole) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
+    throw std::invalid_argument("No time of day " + std::string(whole) + ": give it as HH:MM");
+  }
+  return value;
+}
+
+TimeOfDay time_of_day(std::string_view hhmm) {
+  const std::size_t colon = hhmm.find(':');
+  if (colon == std::string_view::npos) number("", hhmm);
+  return {number(hhmm.substr(0, colon), hhmm), number(hhmm.substr(colon + 1), hhmm)};
+}
+
+bool flag(const Json& event, const char* key) {
+  const auto it = event.find(key);
+  return it != event.end() && it->is_boolean() && it->get<bool>();
+}
+
+double seconds(const Json& event, const char* key) {
+  const auto it = event.find(key);
+  return it != event.end() && it->is_number() ? it->get<double>() : 0.0;
+}
+
+std::vector<Slot> busy_times(const Json& events) {
+  std::vector<Slot> busy;
+  if (!events.is_array()) return busy;
+  for (const Json& event : events) {
+    if (!event.is_object() || flag(event, "free") || flag(event, "declined") || flag(event, "allDay")) continue;
+    busy.emplace_back(seconds(event, "start"), seconds(event, "end"));
+  }
+  std::sort(busy.begin(), busy.end());
+  return busy;
+}
+
+// Monday 0, as WEEKEND counts.
+int weekday(chrono::sys_days day) { return static_cast<int>((chrono::weekday(day).c_encoding() + 6) % 7); }
+
+double local(chrono::year_month_day day, TimeOfDay at) {
+  return base::from_wall_clock(base::wall_time(static_cast<int>(day.year()), static_cast<int>(unsigned(day.month())),
+                                               static_cast<int>(unsigned(day.day())), at.hour, at.minute));
+}
+
+}  // namespace
+
+std::vector<Slot> free_slots(const Json& events, chrono::year_month_day first, int days, int minutes,
+                             std::string_view earliest, std::string_view latest, std::optional<double> now) {
+  const double from_now = now.value_or(base::clock().time());
+  const TimeOfDay opens = time_of_day(earliest);
+  const TimeOfDay closes = time_of_day(latest);
+  const double least = minutes * 60.0;
+  std::vector<Slot> busy = busy_times(events);
+  std::vector<Slot> slots;
+  for (int i = 0; i < days; ++i) {
+    const chrono::sys_days day = chrono::sys_days(first) + chrono::days(i);
+    if (std::find(WEEKEND.begin(), WEEKEND.end(), weekday(day)) != WEEKEND.end()) continue;
+    double start = std::max(from_now, local(chrono::year_month_day(day), opens));
+    const double end = local(chrono::year_month_day(day), closes);
+    std::vector<Slot> walk = busy;
+    walk.emplace_back(end, end);  // the day's close, so the gap before it counts too
+    for (const auto& [busy_start, busy_end] : walk) {
+      if (start >= end) break;
+      if (busy_end <= start) continue;
+      const double gap_end = std::min(busy_start, end);
+      if (gap_end - start >= least) slots.emplace_back(start, gap_end);
+      start = std::max(start, busy_end);
+    }
+  }
+  return slots;
+}
+
+}  // namespace agent
