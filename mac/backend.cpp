@@ -116,6 +116,12 @@ bool MacBackend::offers(Op op) const {
   if (op == Op::selection_ready) return bool(text_window_hooks().selection_ready);
   if (op == Op::chat_confirm) return bool(ui_hooks().chat_confirm);
   if (op == Op::dictated) return bool(ui_hooks().dictated);
+  if (op == Op::tasks_changed) return bool(ui_hooks().tasks_changed);
+  if (op == Op::meeting_started) return bool(ui_hooks().meeting_started);
+  if (op == Op::meeting_heard) return bool(ui_hooks().meeting_heard);
+  if (op == Op::meeting_progress) return bool(ui_hooks().meeting_progress);
+  if (op == Op::meeting_partial) return bool(ui_hooks().meeting_partial);
+  if (op == Op::meeting_summary) return bool(ui_hooks().meeting_summary);
   return core::op_info(op).kind == core::OpKind::required || optional_offered.count(op) > 0;
 }
 
@@ -364,6 +370,23 @@ core::ConfirmAnswer MacBackend::do_chat_confirm(const core::ConfirmRequest& requ
   return ui_hooks().chat_confirm(request);
 }
 void MacBackend::do_dictated() { ui_hooks().dictated(); }
+void MacBackend::do_tasks_changed() { ui_hooks().tasks_changed(); }
+void MacBackend::do_meeting_started(const std::string& path, std::function<void()> stop) {
+  ui_hooks().meeting_started(path, std::move(stop));
+}
+void MacBackend::do_meeting_heard(const std::string& path, const std::string& text, bool final) {
+  ui_hooks().meeting_heard(path, text, final);
+}
+void MacBackend::do_meeting_progress(const std::string& path, int done, int total) {
+  ui_hooks().meeting_progress(path, done, total);
+}
+void MacBackend::do_meeting_partial(const std::string& path, const std::string& notes) {
+  ui_hooks().meeting_partial(path, notes);
+}
+void MacBackend::do_meeting_summary(const std::string& path, const std::string& notes,
+                                    const std::optional<std::string>& error) {
+  ui_hooks().meeting_summary(path, notes, error);
+}
 
 // ---- Local data
 

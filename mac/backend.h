@@ -156,6 +156,13 @@ class MacBackend : public core::Backend {
   void do_dictation_failed(std::optional<int> status) override;
   core::ConfirmAnswer do_chat_confirm(const core::ConfirmRequest& request) override;
   void do_dictated() override;
+  void do_tasks_changed() override;
+  void do_meeting_started(const std::string& path, std::function<void()> stop) override;
+  void do_meeting_heard(const std::string& path, const std::string& text, bool final) override;
+  void do_meeting_progress(const std::string& path, int done, int total) override;
+  void do_meeting_partial(const std::string& path, const std::string& notes) override;
+  void do_meeting_summary(const std::string& path, const std::string& notes,
+                          const std::optional<std::string>& error) override;
   core::ReadingHandle do_speak(const core::Combos& runs, const core::ReadingHandle& after) override;
   bool do_speaking() override;
   void do_stop_speaking() override;

@@ -99,6 +99,7 @@ core::TextControl* control() { return _control; }
 void show_icon(const std::optional<std::string>& text) {
   if (!_status_item) return;
   auto& item = *_status_item;
+  item.attributed_title.reset();
   auto spinning = text && spinner_frame(*text) ? spinner_mark() : std::nullopt;
   if (spinning) {
     item.image = *spinning;
@@ -114,6 +115,13 @@ void show_icon(const std::optional<std::string>& text) {
     item.image = picture.value_or("");
     item.title = picture ? "" : std::string(paused() ? core::PAUSED_ICON : core::ICON);
   }
+}
+
+void show_title(const platform::AttributedString& title) {
+  if (!_status_item) return;
+  _status_item->image.clear();
+  _status_item->title = title.string();
+  _status_item->attributed_title = title;
 }
 
 void set_status(const std::optional<std::string>& text) {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/styled_text.h"
+
 namespace core {
 class TextControl;
 }
@@ -23,6 +25,8 @@ void run_tray(core::TextControl& control);
 void set_status(const std::optional<std::string>& text);
 // Main thread: draws the status item, idle without a text.
 void show_icon(const std::optional<std::string>& text = std::nullopt);
+// The status item shows this styled title and no picture (main thread), until show_icon.
+void show_title(const platform::AttributedString& title);
 // The controller given to run_tray while it runs, or none.
 core::TextControl* control();
 

@@ -48,6 +48,15 @@ struct UiHooks {
   std::function<void(const std::string& answer, const core::Texts& used)> chat_reply;
   std::function<core::ConfirmAnswer(const core::ConfirmRequest& request)> chat_confirm;
   std::function<void()> dictated;
+  // The sidebar of scheduled tasks and the meetings window, from any thread; unset likewise.
+  std::function<void()> tasks_changed;
+  std::function<void(const std::string& path, std::function<void()> stop)> meeting_started;
+  std::function<void(const std::string& path, const std::string& text, bool final)> meeting_heard;
+  std::function<void(const std::string& path, int done, int total)> meeting_progress;
+  std::function<void(const std::string& path, const std::string& notes)> meeting_partial;
+  std::function<void(const std::string& path, const std::string& notes,
+                     const std::optional<std::string>& error)>
+      meeting_summary;
 };
 
 // The hooks in force; unset members give their defaults.

@@ -6,8 +6,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/styled_text.h"
 
 namespace platform {
 
@@ -18,6 +21,8 @@ class StatusItem {
   // The button: an image by name (empty for none) and a title.
   std::string image;
   std::string title;
+  // attributedTitle: the title in colours and fonts of its own, when set.
+  std::optional<AttributedString> attributed_title;
   std::function<void()> action;  // sent on left and right mouse up
 };
 

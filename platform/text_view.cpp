@@ -157,8 +157,11 @@ void TextView::replace(NSRange range, const AttributedString& with, bool undoabl
 }
 
 void TextView::changed() {
-  if (auto field = field_.lock())
+  if (auto field = field_.lock()) {
     if (field->on_change) field->on_change(*field);
+  } else if (on_change) {
+    on_change(*this);
+  }
 }
 
 void TextView::insert_text(const std::string& text) {

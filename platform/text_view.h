@@ -85,6 +85,8 @@ class TextView : public View {
   std::function<bool(const std::string& link, long index)> on_click_link;
   // The program's own copy: and paste: (a subclass's overrides): true when they took the action.
   std::function<bool(TextView&)> copy_hook, paste_hook;
+  // textDidChange: of the delegate, after each edit of a view that edits no field.
+  std::function<void(TextView&)> on_change;
 
   // The field editor's side: the text field it edits now, if any.
   std::shared_ptr<TextField> editing_field() const { return field_.lock(); }

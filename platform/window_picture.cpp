@@ -144,6 +144,16 @@ class Painter : public Canvas {
     rounded(cr_, origin_.x + r.x, top(origin_.y + r.y + r.height), r.width, r.height, radius);
     cairo_fill(cr_);
   }
+  void fill_across(Rect r, Color left, Color right, double radius) override {
+    const double x = origin_.x + r.x;
+    cairo_pattern_t* p = cairo_pattern_create_linear(x, 0, x + r.width, 0);
+    cairo_pattern_add_color_stop_rgba(p, 0, left.red, left.green, left.blue, left.alpha);
+    cairo_pattern_add_color_stop_rgba(p, 1, right.red, right.green, right.blue, right.alpha);
+    cairo_set_source(cr_, p);
+    rounded(cr_, x, top(origin_.y + r.y + r.height), r.width, r.height, radius);
+    cairo_fill(cr_);
+    cairo_pattern_destroy(p);
+  }
 
  private:
   double top(double y_up) const { return height_ - y_up; }

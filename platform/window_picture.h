@@ -59,6 +59,8 @@ class Canvas {
   virtual ~Canvas() = default;
   virtual void stroke_line(Point from, Point to, Color color, double width) = 0;
   virtual void fill_rect(Rect rect, Color color, double corner_radius = 0) = 0;
+  // A rectangle painted from `left` at its left edge to `right` at its right edge.
+  virtual void fill_across(Rect rect, Color left, Color right, double corner_radius = 0) = 0;
 };
 using ViewDrawing = std::function<void(const View& view, Canvas& canvas)>;
 // The drawing of views whose class name is `class_name`; any thread, before drawing.

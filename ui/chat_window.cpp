@@ -58,20 +58,6 @@ std::atomic<bool> _answer_pending{false};  // read off the main thread
 std::mutex controller_mu;
 std::shared_ptr<core::TextControl> given_controller;
 
-std::shared_ptr<platform::Button> tinted_button(const std::shared_ptr<platform::View>& view,
-                                                Rect frame, const std::string& title,
-                                                std::shared_ptr<platform::Image> image,
-                                                Color tint, const std::string& tip) {
-  auto button = platform::Button::make(frame);
-  button->title = title;
-  button->image = std::move(image);
-  button->bordered = false;
-  button->title_color = tint;
-  button->tool_tip = tip;
-  view->add_subview(button);
-  return button;
-}
-
 bool is_picture(const std::string& path) {
   const std::string ext = base::text::lower(std::filesystem::path(path).extension().string());
   return std::find(std::begin(PICTURE_TYPES), std::end(PICTURE_TYPES), ext) !=
@@ -103,6 +89,20 @@ namespace detail {
 const base::Regex& _IMAGE() {
   static const base::Regex re(R"re(!\[[^\]]*\]\(([^)\s]*)\))re");
   return re;
+}
+
+std::shared_ptr<platform::Button> _tinted_button(const std::shared_ptr<platform::View>& view,
+                                                 Rect frame, const std::string& title,
+                                                 std::shared_ptr<platform::Image> image,
+                                                 Color tint, const std::string& tip) {
+  auto button = platform::Button::make(frame);
+  button->title = title;
+  button->image = std::move(image);
+  button->bordered = false;
+  button->title_color = tint;
+  button->tool_tip = tip;
+  view->add_subview(button);
+  return button;
 }
 
 std::shared_ptr<core::TextControl> _controller() {
@@ -157,17 +157,20 @@ void ChatPanel::open(const base::Json& history, core::ChatSend on_send,
   main->autoresizing_mask = platform::ViewWidthSizable | platform::ViewHeightSizable;
   content->add_subview(main);
 
-  recent = tinted_button(main, {16, H - 40, 30, 26}, "", _symbol("sidebar.left", 16), TINT,
+  recent = _tinted_button(main, {16, H - 40, 30, 26}, "", _symbol("sidebar.left", 16), TINT,
                          tr("Recent"));
   recent->autoresizing_mask = platform::ViewMinYMargin;
+  recent->action = [weak](platform::Button&) {
+    if (auto self = weak.lock()) self->toggleSidebar();
+  };
   auto heading = _label(main, tr("Chat"), 54, H - 41, 200, {17, "semibold", WHITE, false, 24});
   heading->autoresizing_mask = platform::ViewMinYMargin;
-  tools = tinted_button(main, {W - 226, H - 40, 80, 26}, tr("Tools \u25BE"), nullptr, TINT, "");
+  tools = _tinted_button(main, {W - 226, H - 40, 80, 26}, tr("Tools \u25BE"), nullptr, TINT, "");
   tools->autoresizing_mask = platform::ViewMinXMargin | platform::ViewMinYMargin;
   tools->action = [weak](platform::Button&) {
     if (auto self = weak.lock()) self->sources();
   };
-  new_button = tinted_button(main, {W - 136, H - 40, 120, 26}, tr("New chat"), nullptr, TINT, "");
+  new_button = _tinted_button(main, {W - 136, H - 40, 120, 26}, tr("New chat"), nullptr, TINT, "");
   new_button->autoresizing_mask = platform::ViewMinXMargin | platform::ViewMinYMargin;
   new_button->action = [weak](platform::Button&) {
     if (auto self = weak.lock()) self->newChat();
@@ -209,12 +212,12 @@ void ChatPanel::open(const base::Json& history, core::ChatSend on_send,
   field->on_change = [weak](platform::TextField&) {
     if (auto self = weak.lock()) self->direct();
   };
-  attach = tinted_button(box, {10, 10, 32, 32}, "", _symbol("plus", 17), TINT,
+  attach = _tinted_button(box, {10, 10, 32, 32}, "", _symbol("plus", 17), TINT,
                          tr("Add an image or a file"));
   attach->action = [weak](platform::Button&) {
     if (auto self = weak.lock()) self->pickImage();
   };
-  go = tinted_button(box, {B - 44, 10, 32, 32}, "", _symbol("arrow.up.circle.fill", 26), WHITE,
+  go = _tinted_button(box, {B - 44, 10, 32, 32}, "", _symbol("arrow.up.circle.fill", 26), WHITE,
                      tr("Send"));
   go->autoresizing_mask = platform::ViewMinXMargin;
   go->action = [weak](platform::Button&) {
@@ -231,10 +234,17 @@ void ChatPanel::open(const base::Json& history, core::ChatSend on_send,
   hint->autoresizing_mask = rtl() ? platform::ViewMinXMargin : platform::ViewMaxXMargin;
 
   if (rtl()) mirror(main);
-  _add_grip(content, W);
+  task_link = [weak](const std::string& action, const std::string& value) {
+    if (auto self = weak.lock()) self->open_task_link(action, value);
+  };
+  build_sidebar(content, H);
+  const double full = W + (sidebar_shown() ? side->frame().width : 0);
+  panel->set_frame({0, 0, full, H});
+  lay_out();
+  _add_grip(content, full);
   show_history(history);
   direct();
-  panel->set_frame({area.x + (area.width - W) / 2, area.y + (area.height - H) / 2, W, H});
+  panel->set_frame({area.x + (area.width - full) / 2, area.y + (area.height - H) / 2, full, H});
 
   monitor = platform::application::add_local_key_monitor(
       [weak](const platform::AppEvent& event) -> std::optional<platform::AppEvent> {
@@ -375,7 +385,7 @@ void ChatPanel::show_attached() {
   // The remove button goes over the tile's content, so it is added last.
   auto removable = [&](const std::shared_ptr<platform::View>& view) {
     const double tile_width = view->frame().width;
-    auto remove = tinted_button(view, {tile_width - 20, 36, 18, 18}, "",
+    auto remove = _tinted_button(view, {tile_width - 20, 36, 18, 18}, "",
                                 _symbol("xmark.circle.fill", 14), _rgb(225, 228, 245), tr("Remove"));
     remove->wants_layer = true;
     remove->layer.background = INPUT_WELL;
@@ -525,6 +535,7 @@ void ChatPanel::reply(const std::optional<std::string>& given, const core::Texts
   if (!answered) return;
   if (!lines.empty()) add_used(lines, *given);
   add_actions(*given);
+  reload_sidebar();
   if (voice) {
     voice = false;
     const auto chars = base::text::to_u32(*given);
@@ -599,6 +610,8 @@ void ChatPanel::restart(const base::Json& history) {
   working(false);
   field->set_string_value("");
   fit();
+  shown_task.reset();
+  reload_sidebar();
   if (panel) panel->make_first_responder(field);
 }
 
@@ -616,6 +629,7 @@ std::optional<platform::AppEvent> ChatPanel::key(const platform::AppEvent& event
     return std::nullopt;
   }
   if (command && event.key_code == KEY_V && pasted()) return std::nullopt;
+  if (sidebar_key(event)) return std::nullopt;
   if (_edit_key(*panel, event, text)) return std::nullopt;
   return event;
 }

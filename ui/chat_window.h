@@ -20,6 +20,7 @@
 #include "platform/controls.h"
 #include "platform/image.h"
 #include "platform/panel.h"
+#include "platform/table_view.h"
 #include "platform/styled_text.h"
 #include "ui/markdown_text.h"
 
@@ -36,6 +37,8 @@ namespace ui {
 inline constexpr double ATTACH_ROW = 64;
 // The longest a question waits for the user, in seconds.
 inline constexpr double CONFIRM_WAIT = 60;
+// The sidebar's width when none is saved, and the widths it may take.
+inline constexpr double SIDEBAR = 300, SIDEBAR_MIN = 200, SIDEBAR_MAX = 560;
 
 // The custom attributes that mark runs of the conversation: the action links under the last
 // answer, and the memory lines shown under an open "Used …" line.
@@ -49,6 +52,14 @@ struct Asking {
   std::string button;
   std::vector<std::string> choices;
   std::string cancelled;
+};
+
+// One row of the sidebar: kind "head" (text), "none" (text over hint), "task" (number, text
+// over second) or "chat" (id, text).
+struct SideRow {
+  std::string kind;
+  long long number = 0;
+  std::string id, text, second;
 };
 
 class ChatPanel : public std::enable_shared_from_this<ChatPanel> {
@@ -124,6 +135,30 @@ class ChatPanel : public std::enable_shared_from_this<ChatPanel> {
   // What a task page's own link does: (action, value), from the pages' side of the window.
   std::function<void(const std::string& action, const std::string& value)> task_link;
 
+  // ---- The sidebar of tasks and saved chats, and the task pages
+  std::vector<SideRow> rows;
+  std::shared_ptr<platform::TableView> table;
+  std::shared_ptr<platform::View> side, side_grip, side_heading;
+  std::shared_ptr<platform::Button> side_new;
+  std::optional<long long> shown_task;
+
+  void build_sidebar(const std::shared_ptr<platform::View>& root, double height);
+  void lay_out();
+  void toggleSidebar();
+  void resize_sidebar(double width);
+  void reload_sidebar();
+  void pickChat();
+  // The row holding a clicked pencil or trash button, or the right-clicked row.
+  void editTask(long row);
+  void delete_row(long row);
+  void clearChats();
+  // Delete and Forward Delete while the sidebar's table has the keyboard; true when taken.
+  bool sidebar_key(const platform::AppEvent& event);
+  bool validateMenuItem(const platform::MenuItem& item) const;
+  void show_task(long long number, const std::string& note = "");
+  // What a task page's link does (the default of `task_link`).
+  void open_task_link(const std::string& action, const std::string& value);
+
  private:
   void append(const platform::AttributedString& text);
   void scroll_to_end();
@@ -151,5 +186,9 @@ void chat_reply(const std::optional<std::string>& answer, const core::Texts& use
 // CONFIRM_WAIT seconds of base::clock(); false at once when no window is open.
 core::ConfirmAnswer chat_confirm(const core::ConfirmRequest& request);
 void dictated();
+// Whether the chat window shows its sidebar (from its button; for the rest of the run).
+bool sidebar_shown();
+// The scheduled tasks changed: the sidebar of an open chat window lists them again.
+void tasks_changed();
 
 }  // namespace ui

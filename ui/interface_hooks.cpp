@@ -13,6 +13,7 @@
 #include "ui/chat_window.h"
 #include "ui/clipboard_watcher.h"
 #include "ui/interface_language.h"
+#include "ui/meetings_window.h"
 #include "ui/open_windows.h"
 #include "ui/overlays.h"
 #include "ui/pictures.h"
@@ -83,6 +84,12 @@ void install_interface_hooks() {
   };
   hooks.chat_confirm = chat_confirm;
   hooks.dictated = dictated;
+  hooks.tasks_changed = tasks_changed;
+  hooks.meeting_started = meeting_started;
+  hooks.meeting_heard = meeting_heard;
+  hooks.meeting_progress = meeting_progress;
+  hooks.meeting_partial = meeting_partial;
+  hooks.meeting_summary = meeting_summary;
   mac::set_ui_hooks(std::move(hooks));
   mac::set_text_window_hooks(
       {.show_selection =

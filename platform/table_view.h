@@ -1,0 +1,123 @@
+#pragma once
+// AppKit's view-based tables (NSTableView with one column, NSTableRowView): a data source and
+// delegate answer the number of rows, each row's height, whether it is a group row and may be
+// selected, its row view and its cell; single or multiple selection, the click and double-click
+// actions, a context menu whose items a validation hook enables, and rows that follow the
+// pointer through a tracking area. On the main thread only, as AppKit requires.
+//
+// The simulated Mac makes each row's view and cell when the table is reloaded and stacks them
+// from the table's top, so pictures and the terminal screen show them as any other views. The
+// pointer, clicks and right clicks are moved and pressed by tests (sim_ methods).
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/menu.h"
+#include "platform/view.h"
+
+namespace platform {
+
+class TableView;
+
+// NSTableRowView: the view behind one row, its cell its only subview.
+class TableRowView : public View {
+ public:
+  static std::shared_ptr<TableRowView> make();
+  std::string class_name() const override { return "NSTableRowView"; }
+  bool selected = false;
+  bool group_row = false;
+  // The row's tracking area for the pointer entering and leaving it (the view's own
+  // coordinates), none when the row follows no pointer.
+  std::optional<Rect> tracking_area;
+  // updateTrackingAreas: called when the row is placed or resized.
+  virtual void update_tracking_areas() {}
+  virtual void mouse_entered() {}
+  virtual void mouse_exited() {}
+  std::shared_ptr<TableView> table() const;
+
+ protected:
+  TableRowView() = default;
+};
+
+// The data source and delegate of a table, by the calls it answers; an unset call has
+// AppKit's default (no rows, not a group row, selectable, 17 points high, a plain row view).
+struct TableSource {
+  std::function<long()> number_of_rows;
+  std::function<bool(long row)> is_group_row;
+  std::function<bool(long row)> should_select_row;
+  std::function<double(long row)> height_of_row;
+  std::function<std::shared_ptr<TableRowView>(long row)> row_view_for_row;
+  std::function<std::shared_ptr<View>(long row)> view_for_row;  // the one column's cell
+};
+
+class TableView : public View {
+ public:
+  static std::shared_ptr<TableView> make(Rect frame = {});
+  std::string class_name() const override { return "NSTableView"; }
+
+  std::shared_ptr<TableSource> source;
+  double column_width = 0;
+  double row_spacing = 2;  // intercellSpacing's height
+  bool allows_multiple_selection = false;
+  bool floats_group_rows = true;
+  std::optional<Color> background_color;
+  // The target's action on a click and on a double click.
+  std::function<void(TableView&)> action, double_action;
+  // The context menu; `validate_menu_item` (validateMenuItem:) enables each item when it pops
+  // up, with `clicked_row` set to the right-clicked row.
+  std::optional<Menu> menu;
+  std::function<bool(const MenuItem& item)> validate_menu_item;
+
+  // reloadData: every row asked again; the selection keeps the rows still there.
+  void reload_data();
+  long number_of_rows() const { return long(rows_.size()); }
+  // The row clicked last (-1 for none), as the action and the menu see it.
+  long clicked_row = -1;
+  // The first selected row, -1 for none.
+  long selected_row() const;
+  const std::set<long>& selected_row_indexes() const { return selected_; }
+  // selectRowIndexes:byExtendingSelection: (the delegate is not asked).
+  void select_row_indexes(const std::set<long>& rows, bool extend = false);
+  void deselect_all();
+  void scroll_row_to_visible(long row);
+  // rowViewAtRow:makeIfNecessary: and viewAtColumn:row:makeIfNecessary:, none past the end.
+  std::shared_ptr<TableRowView> row_view_at_row(long row) const;
+  std::shared_ptr<View> view_at_row(long row) const;
+  // The row at a point of the table's own coordinates, -1 for none.
+  long row_at_point(Point point) const;
+  Rect rect_of_row(long row) const;
+  bool accepts_first_responder() const override { return true; }
+
+  // ---- The simulated Mac's side.
+  // A click on the row: selection as AppKit makes it (the delegate may refuse; with ⌘ in
+  // `modifiers` and multiple selection allowed, the row is added or taken out), then the action.
+  void sim_click_row(long row, std::uint64_t modifiers = 0);
+  void sim_double_click_row(long row);
+  // The menu the right click on the row pops up, its items enabled by the validation hook.
+  std::optional<Menu> sim_menu_for_row(long row);
+  // A right click on the row: the menu pops up (blocking, as pop_up_menu does).
+  bool sim_right_click_row(long row);
+  // The pointer moved to a point of the table's coordinates (none: out of the table); rows
+  // whose tracking area it leaves or enters hear of it.
+  void sim_move_pointer(std::optional<Point> point);
+
+ protected:
+  TableView() = default;
+
+ private:
+  struct Row {
+    std::shared_ptr<TableRowView> view;
+    std::shared_ptr<View> cell;
+    double y = 0, height = 0;  // y from the table's top
+  };
+  void show_selection();
+  bool may_select(long row) const;
+  std::vector<Row> rows_;
+  std::set<long> selected_;
+  std::weak_ptr<TableRowView> under_pointer_;
+};
+
+}  // namespace platform

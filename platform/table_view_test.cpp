@@ -1,0 +1,208 @@
+#include "platform/table_view.h"
+
+#include <gtest/gtest.h>
+
+#include "base/files.h"
+#include "platform/app_driver.h"
+#include "platform/controls.h"
+#include "platform/finder.h"
+#include "platform/pickers.h"
+#include "platform/test_sim_dir.h"
+#include "platform/window.h"
+#include "platform/window_picture.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A row that counts the pointer's comings and goings.
+class CountingRow : public TableRowView {
+ public:
+  static std::shared_ptr<CountingRow> make() {
+    return std::shared_ptr<CountingRow>(new CountingRow);
+  }
+  void update_tracking_areas() override { tracking_area = bounds(); }
+  void mouse_entered() override { ++entered; }
+  void mouse_exited() override { ++exited; }
+  int entered = 0, exited = 0;
+};
+
+struct Listing {
+  std::vector<std::string> rows{"Today", "first", "second", "third"};
+  std::shared_ptr<ScrollView> scroll = ScrollView::make({0, 0, 200, 300});
+  std::shared_ptr<TableView> table;
+
+  Listing() {
+    table = TableView::make({0, 0, 200, 300});
+    scroll->set_document_view(table);
+    auto source = std::make_shared<TableSource>();
+    source->number_of_rows = [this] { return long(rows.size()); };
+    source->is_group_row = [](long row) { return row == 0; };
+    source->should_select_row = [](long row) { return row != 0; };
+    source->height_of_row = [](long row) { return row == 0 ? 30.0 : 40.0; };
+    source->row_view_for_row = [](long) -> std::shared_ptr<TableRowView> {
+      return CountingRow::make();
+    };
+    source->view_for_row = [this](long row) -> std::shared_ptr<View> {
+      auto label = TextField::label(rows[std::size_t(row)]);
+      label->set_frame({4, 4, 150, 20});
+      return label;
+    };
+    table->source = source;
+    table->row_spacing = 2;
+    table->reload_data();
+  }
+  std::shared_ptr<CountingRow> row(long i) const {
+    return std::static_pointer_cast<CountingRow>(table->row_view_at_row(i));
+  }
+};
+
+TEST(TableStandIn, RowsStackFromTheTopWithTheirHeightsAndCells) {
+  Listing l;
+  EXPECT_EQ(l.table->number_of_rows(), 4);
+  EXPECT_EQ(l.table->frame().height, 300);  // it fills its clip view
+  EXPECT_EQ(l.table->rect_of_row(0), (Rect{0, 270, 200, 30}));
+  EXPECT_EQ(l.table->rect_of_row(1), (Rect{0, 228, 200, 40}));
+  EXPECT_TRUE(l.row(0)->group_row);
+  EXPECT_FALSE(l.row(1)->group_row);
+  EXPECT_EQ(std::static_pointer_cast<TextField>(l.table->view_at_row(2))->string_value(), "second");
+  EXPECT_EQ(l.table->row_at_point({10, 250}), 1);
+  EXPECT_EQ(l.table->row_at_point({10, 268.5}), -1);  // the spacing between rows
+  EXPECT_FALSE(l.table->view_at_row(9));
+}
+
+TEST(TableStandIn, ClicksSelectAsTheDelegateAllowsAndRunTheActions) {
+  Listing l;
+  std::vector<long> clicked, doubled;
+  l.table->action = [&](TableView& t) { clicked.push_back(t.clicked_row); };
+  l.table->double_action = [&](TableView& t) { doubled.push_back(t.clicked_row); };
+  l.table->sim_click_row(0);
+  EXPECT_EQ(l.table->selected_row(), -1);  // a heading is not selected, but clicked
+  l.table->sim_click_row(2);
+  EXPECT_EQ(l.table->selected_row(), 2);
+  EXPECT_TRUE(l.row(2)->selected);
+  l.table->sim_click_row(3, EventModifierCommand);  // one choice only: it moves
+  EXPECT_EQ(l.table->selected_row_indexes(), (std::set<long>{3}));
+  l.table->allows_multiple_selection = true;
+  l.table->sim_click_row(1, EventModifierCommand);
+  EXPECT_EQ(l.table->selected_row_indexes(), (std::set<long>{1, 3}));
+  l.table->sim_click_row(3, EventModifierCommand);
+  EXPECT_EQ(l.table->selected_row_indexes(), (std::set<long>{1}));
+  EXPECT_FALSE(l.row(3)->selected);
+  l.table->sim_double_click_row(2);
+  EXPECT_EQ(clicked, (std::vector<long>{0, 2, 3, 1, 3, 2}));
+  EXPECT_EQ(doubled, std::vector<long>{2});
+  // A reload keeps the rows still there.
+  l.rows.pop_back();
+  l.table->select_row_indexes({1, 3});
+  l.table->reload_data();
+  EXPECT_EQ(l.table->selected_row_indexes(), (std::set<long>{1}));
+}
+
+TEST(TableStandIn, TheContextMenuIsValidatedForTheRightClickedRow) {
+  Listing l;
+  Menu menu;
+  menu.items = {{"Open"}, {"", true}, {"Delete"}};
+  l.table->menu = menu;
+  std::vector<long> asked;
+  l.table->validate_menu_item = [&](const MenuItem& item) {
+    asked.push_back(l.table->clicked_row);
+    return item.title == "Open" || l.table->clicked_row != 0;
+  };
+  auto on_heading = l.table->sim_menu_for_row(0);
+  ASSERT_TRUE(on_heading);
+  EXPECT_TRUE(on_heading->items[0].enabled);
+  EXPECT_FALSE(on_heading->items[2].enabled);
+  EXPECT_TRUE(l.table->sim_menu_for_row(1)->items[2].enabled);
+  EXPECT_EQ(asked, (std::vector<long>{0, 0, 1, 1}));  // separators are not asked about
+}
+
+TEST(TableStandIn, RowsHearThePointerEnterAndLeave) {
+  Listing l;
+  l.table->sim_move_pointer(Point{10, 250});  // row 1
+  EXPECT_EQ(l.row(1)->entered, 1);
+  l.table->sim_move_pointer(Point{12, 251});  // still row 1
+  EXPECT_EQ(l.row(1)->entered, 1);
+  l.table->sim_move_pointer(Point{10, 200});  // row 2
+  EXPECT_EQ(l.row(1)->exited, 1);
+  EXPECT_EQ(l.row(2)->entered, 1);
+  l.table->sim_move_pointer(std::nullopt);
+  EXPECT_EQ(l.row(2)->exited, 1);
+}
+
+TEST(TableStandIn, RowsAndTheirCellsAreDrawnInPictures) {
+  Listing l;
+  auto window = Window::make({0, 0, 200, 300}, StyleTitled);
+  window->identifier = "listing";
+  window->content_view()->add_subview(l.scroll);
+  auto picture = pictures::draw_window(*window);
+  std::vector<std::string> lines;
+  for (const auto& line : picture.record.lines) lines.push_back(line.text);
+  EXPECT_EQ(lines, l.rows);
+}
+
+TEST(PickerStandIns, SegmentsChooseOneOrAny) {
+  auto one = SegmentedControl::make({0, 0, 300, 28}, {"Once", "Daily", "Days"});
+  int changes = 0;
+  one->action = [&](SegmentedControl&) { ++changes; };
+  EXPECT_EQ(one->selected_segment(), -1);
+  one->sim_click_segment(1);
+  one->segment_button(2)->perform_click();  // as the terminal's numbered key presses it
+  EXPECT_EQ(one->selected_segment(), 2);
+  EXPECT_FALSE(one->is_selected(1));
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(one->segment_button(1)->frame(), (Rect{100, 0, 100, 28}));
+  one->set_enabled(false);
+  one->sim_click_segment(0);
+  EXPECT_EQ(one->selected_segment(), 2);
+
+  auto any = SegmentedControl::make({0, 0, 140, 28}, {"Sun", "Mon"},
+                                    SegmentedControl::Tracking::SelectAny);
+  any->sim_click_segment(0);
+  any->sim_click_segment(1);
+  EXPECT_TRUE(any->is_selected(0) && any->is_selected(1));
+  any->sim_click_segment(0);
+  EXPECT_FALSE(any->is_selected(0));
+  EXPECT_EQ(any->selected_segment(), 1);
+}
+
+TEST(PickerStandIns, DatePickersShowTheirLocalValueAndSwitchesFlip) {
+  {
+    ScopedTimeZone utc("UTC");
+    ::tzset();
+    auto day = DatePicker::make({0, 0, 150, 24}, DatePicker::Elements::YearMonthDay);
+    auto time = DatePicker::make({0, 0, 100, 24}, DatePicker::Elements::HourMinute);
+    double picked = 0;
+    time->action = [&](DatePicker& p) { picked = p.date_value(); };
+    day->set_date_value(1'773'133'200);  // 2026-03-10 09:00 UTC
+    time->sim_pick(1'773'133'200 + 330);
+    EXPECT_EQ(day->value_label()->string_value(), "10/03/2026");
+    EXPECT_EQ(time->value_label()->string_value(), "09:05");
+    EXPECT_EQ(picked, 1'773'133'530);
+  }
+  ::tzset();
+
+  auto toggle = Switch::make({0, 0, 40, 24});
+  int flips = 0;
+  toggle->changed = [&](Switch&) { ++flips; };
+  EXPECT_FALSE(toggle->on());
+  toggle->perform_click();
+  EXPECT_TRUE(toggle->on());
+  EXPECT_EQ(toggle->title, "on");
+  toggle->enabled = false;
+  toggle->perform_click();
+  EXPECT_TRUE(toggle->on());
+  EXPECT_EQ(flips, 1);
+}
+
+TEST(FinderStandIn, RevealsAreRecorded) {
+  finder::sim::reset_finder();
+  finder::reveal({"/tmp/a.txt"});
+  finder::reveal({"/tmp/b.txt", "/tmp/c.txt"});
+  EXPECT_EQ(finder::sim::revealed(),
+            (std::vector<std::vector<fs::path>>{{"/tmp/a.txt"}, {"/tmp/b.txt", "/tmp/c.txt"}}));
+}
+
+}  // namespace
+}  // namespace platform
