@@ -167,7 +167,7 @@ bool save_chat(TextControl& c, const std::optional<ChatTurn>& pending,
   std::lock_guard lock(_CHATS_LOCK());
   std::optional<SavedChat> chat =
       c.chat.with([&](const ChatState& s) -> std::optional<SavedChat> {
-        if (turn_chat && s.chat != turn_chat) return std::nullopt;
+        if (s.unsaved || (turn_chat && s.chat != turn_chat)) return std::nullopt;
         return snapshot(s);
       });
   if (!chat) return false;

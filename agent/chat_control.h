@@ -44,7 +44,7 @@ Fitted fitted(core::TextControl& c, const base::Json& config, const std::string&
 // Saves the open chat first in the chats file, with `pending` (a turn still running) after its
 // turns; a chat without turns leaves the file. Given the list of turns a running turn started
 // with, the chat is saved only while that list is still the open one, and nothing is written
-// otherwise (false). The test and the write happen under _CHATS_LOCK, on one snapshot of the
+// otherwise (false); nor while the chat is marked unsaved (a watch's quiet run). The test and the write happen under _CHATS_LOCK, on one snapshot of the
 // open chat, so one chat's turns are never written under another chat's id. A write that fails
 // is logged; the old file stays.
 bool save_chat(core::TextControl& c, const std::optional<ChatTurn>& pending = std::nullopt,

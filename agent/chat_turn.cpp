@@ -527,7 +527,7 @@ void chat_turn(TextControl& c, const core::ChatMessage& sent, const std::shared_
   if (!kept) return;
   if (answer) {
     save_chat(c, std::nullopt, chat);
-    if (earlier.empty()) {
+    if (earlier.empty() && !ui->unattended()) {
       c.threads->start("kelbrin_chat_name", [control, chat_id, turn_saved, config, api_key] {
         name_chat(*control, chat_id, turn_saved, config, api_key);
       });

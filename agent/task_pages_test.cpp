@@ -125,3 +125,22 @@ TEST(Pictures, MarkdownPicturesAndTheBlanksBeforeThemGo) {
 
 }  // namespace
 }  // namespace agent
+
+namespace agent {
+namespace {
+
+TEST(TaskPage, AnEventTaskShowsTheWaitingDateAsItsNextRun) {
+  testing::TempHome home;
+  testing::ScopedTimeZone utc{"UTC"};
+  ScheduledTask t;
+  t.id = 3;
+  t.task = "Tell me when Dana writes";
+  t.repeat = "event";
+  t.next = memory::tasks::NEVER;
+  const std::string page = task_page(t);
+  EXPECT_NE(page.find("**Repeats:** event · **Next:** Fri 01/01 00:00\n"), std::string::npos) << page;
+  EXPECT_TRUE(page.ends_with("### Past runs\nNot run yet.")) << page;
+}
+
+}  // namespace
+}  // namespace agent

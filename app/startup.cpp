@@ -5,6 +5,7 @@
 #include "agent/chat_turn.h"
 #include "agent/core_revise.h"
 #include "agent/mcp_sign_in.h"
+#include "agent/task_loop.h"
 #include "core/ai_edits.h"
 #include "core/app_info.h"
 #include "core/key_handler.h"
@@ -38,6 +39,7 @@ core::Startup make_startup() {
   startup.services.hook_new_rows = [] { memory::set_on_new(memory::_fire_messages); };
   startup.services.remember_loop = memory::remember_loop;
   startup.services.notification_loop = memory::notification_loop;
+  startup.services.task_loop = agent::task_loop;
   startup.services.facts = memory::facts;
   startup.services.chat_lines = memory::chat_lines;
   startup.services.sent_samples = memory::sent_samples;

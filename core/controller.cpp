@@ -1,5 +1,6 @@
 #include "core/controller.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -53,6 +54,17 @@ std::shared_ptr<TextControl> TextControl::shallow_copy(bool own_worker) const {
     copy->steering = std::make_shared<Steer>();
   }
   return copy;
+}
+
+bool TextControl::stopped_during(double seconds) const {
+  constexpr double STOP_LOOK = 1;  // seconds between two looks at the stop
+  const double deadline = base::clock().monotonic() + seconds;
+  for (;;) {
+    if (stopping()) return true;
+    const double left = deadline - base::clock().monotonic();
+    if (left <= 0) return false;
+    base::clock().sleep(std::min(STOP_LOOK, left));
+  }
 }
 
 bool TextControl::is_input_control_enabled() { return backend().is_input_control_enabled(); }

@@ -95,6 +95,7 @@ struct ChatState {
   std::optional<long> task_id;              // a scheduled run's chat: its task
   std::optional<long> about_task;           // the scheduled task whose page is open
   std::optional<base::Json> workflow_chat;
+  bool unsaved = false;  // a watch's run: saving does nothing till the watch has something to tell
 };
 
 // Messages typed while a cloud model's reply still runs its tools (none when no such reply
@@ -150,6 +151,9 @@ class TextControl : public std::enable_shared_from_this<TextControl> {
   void stop();
   // Whether stop() was called: the services' loops return once it holds.
   bool stopping() const { return stopping_; }
+  // A loop's pause between two passes, on the process clock, looking at stopping() every
+  // second so that quitting is never held up by a pause; true once the controller stops.
+  bool stopped_during(double seconds) const;
   // The worker thread's body; returns once the controller stops.
   void process_queue();
   // The names of the threads start() started, in order.

@@ -27,22 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double STOP_LOOK = 1;  // seconds between two looks at the controller's stop
-
 // Whether the Messages database was read 30 days back in this run of the program.
 std::atomic<bool> texts_back{false};
-
-// A loop's pause between two passes, on the process clock, looking at the controller's stop
-// every second so that quitting is never held up by a pause; true once it stops.
-bool stopped_during(core::TextControl& c, double seconds) {
-  const double deadline = base::clock().monotonic() + seconds;
-  for (;;) {
-    if (c.stopping()) return true;
-    const double left = deadline - base::clock().monotonic();
-    if (left <= 0) return false;
-    base::clock().sleep(std::min(STOP_LOOK, left));
-  }
-}
 
 bool among(const std::vector<std::string>& list, const std::string& value) {
   return std::find(list.begin(), list.end(), value) != list.end();
@@ -167,7 +153,7 @@ void forget_texts_read() { texts_back = false; }
 
 void remember_loop(core::TextControl& c) {
   // Pass numbers count on while paused, so the schedule keeps its rhythm.
-  for (long pass = 0; !stopped_during(c, MEMORY_EVERY); ++pass) {
+  for (long pass = 0; !c.stopped_during(MEMORY_EVERY); ++pass) {
     if (!c.paused) detail::remember_pass(pass);
   }
 }
@@ -175,7 +161,7 @@ void remember_loop(core::TextControl& c) {
 void notification_loop(core::TextControl& c) {
   core::Backend& b = core::backend();
   if (!b.offers(core::Op::notifications)) return;
-  while (!stopped_during(c, NOTIFICATIONS_EVERY)) {
+  while (!c.stopped_during(NOTIFICATIONS_EVERY)) {
     const auto settings = core::settings();
     if (c.paused) continue;
     try {
