@@ -10,6 +10,7 @@
 #include "core/app_info.h"
 #include "core/key_handler.h"
 #include "core/live_correction.h"
+#include "core/run_now.h"
 #include "core/suggestions.h"
 #include "mac/backend.h"
 #include "mac/spelling.h"
@@ -40,6 +41,9 @@ core::Startup make_startup() {
   startup.services.remember_loop = memory::remember_loop;
   startup.services.notification_loop = memory::notification_loop;
   startup.services.task_loop = agent::task_loop;
+  core::set_run_now([](core::TextControl& c, long long number, std::function<void()> done) {
+    return agent::run_now(c, number, std::move(done));
+  });
   startup.services.facts = memory::facts;
   startup.services.chat_lines = memory::chat_lines;
   startup.services.sent_samples = memory::sent_samples;
