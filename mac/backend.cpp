@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <stdexcept>
+
 #include "mac/api_key.h"
 #include "mac/ax_control_adapter.h"
 #include "mac/browser_control.h"
@@ -140,7 +142,11 @@ std::string MacBackend::do_enable_permission(const std::string& name, const std:
   return mac::enable_permission(name, said);
 }
 void MacBackend::do_apple_off() { mac::apple_off(); }
-void MacBackend::run_tray(core::TextControl& control) { mac::run_tray(control); }
+void MacBackend::run_tray(core::TextControl& control) {
+  auto run = ui_hooks().run_tray;
+  if (!run) throw std::logic_error("the menu bar comes with the interface, which is not installed");
+  run(control);
+}
 std::string MacBackend::load_api_key() { return mac::load_api_key(); }
 void MacBackend::set_status(const std::optional<std::string>& text) { mac::set_status(text); }
 

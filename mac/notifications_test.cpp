@@ -13,9 +13,14 @@
 #include "base/files.h"
 #include "base/log.h"
 #include "base/text.h"
+#include "core/controller.h"
+#include "core/hotkeys.h"
 #include "core/settings.h"
+#include "mac/tray.h"
 #include "mac/test_desktop.h"
+#include "platform/accessibility_sim.h"
 #include "platform/app_driver.h"
+#include "platform/sim_desktop.h"
 #include "platform/sim_dir.h"
 #include "platform/user_notification.h"
 #include "platform/workspace.h"
@@ -87,6 +92,58 @@ TEST_F(Notes, ATipIsToldOnceEver) {
     bodies.insert(note.content.body);
   }
   EXPECT_EQ(bodies, (std::multiset<std::string>{"Copied things.", "Wrong layout."}));
+}
+
+TEST_F(Notes, ATipIsNotUsedUpWhilePausedOrWhileTipsAreOff) {
+  allowed();
+  auto control = core::TextControl::create();
+  attach_control(*control);
+  control->paused = true;
+  core::save_config({{"nudges", true}, {"nudge_kinds", base::Json::object()}});
+  tip("clipboard", "Copied things.");
+  core::save_config({{"nudge_kinds", {{"tips", false}}}});
+  control->paused = false;
+  tip("clipboard", "Copied things.");
+  core::save_config({{"nudges", false}, {"nudge_kinds", base::Json::object()}});
+  tip("clipboard", "Copied things.");
+  // A tip posted by a later, allowed call shows that the earlier ones left it untold.
+  core::save_config({{"nudges", true}});
+  tip("clipboard", "Copied things.");
+  EXPECT_EQ(delivered(1).size(), 1u);
+  detach_control();
+}
+
+// A browser in front showing a page whose title names a chat site first, or a translate site
+// anywhere.
+TEST_F(Notes, PageTipsFollowTheFrontBrowsersTitle) {
+  allowed();
+  core::save_config({{"nudges", true}, {"nudge_kinds", base::Json::object()}});
+  auto show = [&](const std::string& app, const std::string& title) {
+    auto pid = platform::sim::launch({0, app, "com.example.browser", "/Applications/" + app + ".app"});
+    platform::workspace::activate(pid);
+    auto window = platform::ax::sim::Node::make("AXWindow");
+    window->attr("AXTitle", title);
+    platform::ax::sim::attach(pid, window);
+    tips_pass();
+  };
+  show("Google Chrome", "Why I left ChatGPT for good");
+  show("TextEdit", "ChatGPT notes");
+  core::save_config({{"chat_key", "off"}});
+  show("Safari", "ChatGPT");
+  core::save_config({{"chat_key", "alt_r"}});
+  show("Arc", "Claude — a new chat");
+  auto notes = delivered(1);
+  show("Firefox", "DeepL Translate: the world's most accurate translator");
+  notes = delivered(2);
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0].content.body,
+            core::hotkey_label("alt_r") +
+                " opens Orvessa's chat, which also knows your calendar, mail, messages and meetings.");
+  EXPECT_EQ(notes[1].content.body,
+            core::hotkey_label("shift_r") +
+                " translates what you type or select, in any app, without a translate site.");
+  show("Arc", "Claude");
+  EXPECT_EQ(delivered(2).size(), 2u) << "told once ever";
 }
 
 TEST_F(Notes, CategoriesFollowTheKeysGiven) {

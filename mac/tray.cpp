@@ -1,7 +1,5 @@
 #include "mac/tray.h"
 
-#include <csignal>
-
 #include <atomic>
 #include <mutex>
 
@@ -13,15 +11,9 @@
 #include "core/layout.h"
 #include "mac/dispatch.h"
 #include "mac/fixes_menu.h"
-#include "mac/input_sources.h"
 #include "mac/key_filter.h"
-#include "mac/link_tap.h"
-#include "mac/notifications.h"
 #include "mac/overlay_hooks.h"
-#include "mac/ui_hooks.h"
 #include "mac/window_moves.h"
-#include "platform/application.h"
-#include "platform/run_loop.h"
 #include "platform/status_item.h"
 
 namespace mac {
@@ -32,9 +24,6 @@ std::atomic<core::TextControl*> _control{nullptr};
 std::shared_ptr<platform::StatusItem> _status_item;  // main thread
 std::atomic<bool> _status_made{false};
 std::string _idle_symbol = IDLE_MARK;                // main thread
-std::atomic<bool> _interrupted{false};
-
-extern "C" void on_interrupt(int) { _interrupted = true; }
 
 // The mark image by name when both its files are delivered beside the program.
 std::optional<std::string> _mark(const std::string& name = "menubar") {
@@ -57,11 +46,6 @@ std::optional<std::string> spinner_mark() {
   const double seconds = base::clock().monotonic();
   if (seconds - double(long(seconds)) >= 0.25) return mark;
   return _mark("menubar-blink").value_or(*mark);
-}
-
-bool paused() {
-  auto* c = _control.load();
-  return c && c->paused;
 }
 
 // The key filter's view of the pop-ups and the controller.
@@ -96,6 +80,11 @@ void hook_key_filter(core::TextControl& c) {
 
 core::TextControl* control() { return _control; }
 
+bool paused() {
+  auto* c = _control.load();
+  return c && c->paused;
+}
+
 void show_icon(const std::optional<std::string>& text) {
   if (!_status_item) return;
   auto& item = *_status_item;
@@ -129,49 +118,29 @@ void set_status(const std::optional<std::string>& text) {
   detail::_on_main([text] { show_icon(text); });
 }
 
-void run_tray(core::TextControl& c) {
-  platform::application::set_activation_policy(platform::application::ActivationPolicy::Accessory);
-  watch_layout();
-  watch_notes();
+void attach_control(core::TextControl& c) {
   _control = &c;
   hook_key_filter(c);
-  start_link_tap([] { return paused(); });
+}
 
+void detach_control() { _control = nullptr; }
+
+std::shared_ptr<platform::StatusItem> make_status_item() {
   _status_item = platform::new_status_item();
   _status_item->autosave_name = AUTOSAVE_NAME;
   _status_item->visible = true;
   _status_made = true;
   show_icon();
-
-  // Emoticon snippets and tone commands, once, before the first look at the clipboard.
-  ui_hooks().seed_clipboard();
-  auto clipboard = platform::main_run_loop().schedule_timer(CLIPBOARD_TICK, true, [] {
-    if (!paused()) ui_hooks().watch_clipboard();
-  });
-
-  _interrupted = false;
-  std::signal(SIGINT, on_interrupt);
-  // Keeps the run loop waking, so that an interrupt is handled within a quarter of a second.
-  auto waker = platform::main_run_loop().schedule_timer(0.25, true, [] {
-    if (_interrupted.exchange(false)) detail::quit_now();
-  });
-  platform::application::run();
-  waker->invalidate();
-  clipboard->invalidate();
-  // The caller's controller may go once the run is over; nothing may reach it through here.
-  _control = nullptr;
+  return _status_item;
 }
 
-namespace detail {
-
-void quit_now() {
-  if (_status_item) {
-    platform::remove_status_item(_status_item);
-    _status_item.reset();
-    _status_made = false;
-  }
-  platform::application::terminate();
+void remove_status_item() {
+  if (!_status_item) return;
+  _status_made = false;
+  platform::remove_status_item(_status_item);
+  _status_item.reset();
 }
 
-}  // namespace detail
+void set_idle_symbol(const std::string& symbol) { _idle_symbol = symbol; }
+
 }  // namespace mac

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <future>
 
 #include "base/files.h"
@@ -22,32 +21,31 @@
 namespace mac {
 namespace {
 
+// The back end's side of the menu bar on a running main thread: the controller attached and
+// the status item made, as the interface's start-up does.
 class Tray : public testing::DesktopTest {
  protected:
   void SetUp() override {
     DesktopTest::SetUp();
     platform::sim::reset_status_bar();
-    platform::application::sim::set_attach_terminal(false);
     ::setenv("KELBRIN_RESOURCES", home.path().c_str(), 1);  // no mark images: the text marks show
     clock = use_test_clock();
     control = core::TextControl::create();
-    // The clipboard's seedings and watcher, counted.
-    UiHooks hooks;
-    hooks.seed_clipboard = [this] { seeded_before_run = !platform::main_run_loop().running(); };
-    hooks.watch_clipboard = [this] { ++ticks; };
-    set_ui_hooks(std::move(hooks));
-    main_thread = std::thread([this] { run_tray(*control); });
+    main_thread = std::thread([this] {
+      attach_control(*control);
+      made = make_status_item();
+      platform::main_run_loop().run();
+      remove_status_item();
+      detach_control();
+    });
     while (!platform::main_run_loop().running()) std::this_thread::yield();
-    item = platform::sim::status_items().front();
+    settle();
+    item = made;
   }
   void TearDown() override {
-    if (main_thread.joinable()) {
-      std::raise(SIGINT);
-      while (!platform::sim::status_items().empty()) clock->advance(0.25);
-      main_thread.join();
-    }
+    platform::main_run_loop().stop();
+    main_thread.join();
     ::unsetenv("KELBRIN_RESOURCES");
-    set_ui_hooks({});
     platform::quartz::sim::reset();  // the routing thread ends with the test
     DesktopTest::TearDown();
   }
@@ -60,45 +58,14 @@ class Tray : public testing::DesktopTest {
 
   std::shared_ptr<base::TestClock> clock;
   std::shared_ptr<core::TextControl> control;
-  std::shared_ptr<platform::StatusItem> item;
-  std::atomic<bool> seeded_before_run{false};
-  std::atomic<int> ticks{0};
+  std::shared_ptr<platform::StatusItem> made, item;
 };
-
-TEST_F(Tray, TheClipboardIsSeededAtStartAndWatchedTwiceASecondUnlessPaused) {
-  EXPECT_TRUE(seeded_before_run);
-  // A timer of the same period made after the watcher's: once it has fired, so has the watcher.
-  std::atomic<int> periods{0};
-  std::shared_ptr<platform::RunLoop::Timer> marker;
-  platform::main_run_loop().perform([&] {
-    marker = platform::main_run_loop().schedule_timer(CLIPBOARD_TICK, true, [&] { ++periods; });
-  });
-  settle();
-  auto one_period = [&] {
-    const int before = periods;
-    clock->advance(CLIPBOARD_TICK);
-    EXPECT_TRUE(::testing::eventually([&] { return periods > before; }));
-  };
-  one_period();
-  EXPECT_EQ(ticks, 1);
-  control->paused = true;
-  one_period();
-  one_period();
-  EXPECT_EQ(ticks, 1);
-  control->paused = false;
-  one_period();
-  EXPECT_EQ(ticks, 2);
-  platform::main_run_loop().perform([&] { marker->invalidate(); });
-  settle();
-}
 
 TEST_F(Tray, TheStatusItemShowsTheMarkAndTheCoresTexts) {
   settle();
   EXPECT_TRUE(item->visible);
   EXPECT_EQ(item->autosave_name, "Kelbrin");
   EXPECT_EQ(item->title, core::ICON);
-  EXPECT_EQ(platform::application::activation_policy(),
-            platform::application::ActivationPolicy::Accessory);
   set_status("\u280B");  // a spinner frame: without the mark images, as text
   settle();
   EXPECT_EQ(item->title, "\u280B");
@@ -133,13 +100,12 @@ TEST_F(Tray, TheSpinnerBlinksTheMarkAndKeepsItOpenWithoutTheShutEyeFiles) {
   EXPECT_EQ(item->image, "menubar");
 }
 
-TEST_F(Tray, AnInterruptRemovesTheStatusItemAndEndsTheRun) {
-  std::raise(SIGINT);
-  while (!platform::sim::status_items().empty()) clock->advance(0.25);
-  main_thread.join();
+TEST_F(Tray, AfterTheStatusItemIsRemovedNothingIsDrawn) {
+  platform::main_run_loop().perform([] { remove_status_item(); });
+  settle();
   EXPECT_TRUE(platform::sim::status_items().empty());
-  EXPECT_EQ(mac::control(), nullptr) << "the ended run leaves no way to the controller";
   set_status("\u280B");  // no status item any more: nothing queued, nothing drawn
+  settle();
 }
 
 TEST_F(Tray, ACopiedCodeShowsForSixSecondsAndIsMarkedConcealed) {

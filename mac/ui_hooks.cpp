@@ -20,8 +20,6 @@ UiHooks with_defaults(UiHooks h) {
   if (!h.snippet_triggers) h.snippet_triggers = [] { return core::TextMap(); };
   if (!h.remember_typing)
     h.remember_typing = [](const core::FieldRef&, const std::string&, const std::string&) {};
-  if (!h.seed_clipboard) h.seed_clipboard = [] {};
-  if (!h.watch_clipboard) h.watch_clipboard = [] {};
   if (!h.is_clipboard_panel) h.is_clipboard_panel = [](const platform::Window&) { return false; };
   if (!h.tr) h.tr = [](const std::string& text) { return text; };
   if (!h.mirror) h.mirror = [](const std::shared_ptr<platform::View>&) {};

@@ -12,6 +12,10 @@
 #include "platform/image.h"
 #include "platform/window.h"
 
+namespace core {
+class TextControl;
+}
+
 namespace mac {
 
 struct UiHooks {
@@ -21,13 +25,11 @@ struct UiHooks {
   // `copy_selection`: the selection as a synthetic Command-C gives it, the clipboard put back
   // afterwards; nothing by default.
   std::function<std::optional<std::string>()> copy_selection;
-  // The clipboard store's: the snippet triggers (none by default), keeping a field's typed text
-  // (nothing by default), the seedings at start and the watcher's tick (nothing by default).
+  // The clipboard store's: the snippet triggers (none by default) and keeping a field's typed
+  // text (nothing by default).
   std::function<core::TextMap()> snippet_triggers;
   std::function<void(const core::FieldRef&, const std::string&, const std::string&)>
       remember_typing;
-  std::function<void()> seed_clipboard;
-  std::function<void()> watch_clipboard;
   // Whether a window of the program's own is the clipboard window's panel; none by default.
   std::function<bool(const platform::Window&)> is_clipboard_panel;
   // `tr`: an English interface text in the interface language; unchanged by default.
@@ -39,6 +41,10 @@ struct UiHooks {
   // The window server's number of the chat window while it is open, on the main thread; none
   // by default.
   std::function<std::optional<int>()> chat_window_number;
+
+  // `run_tray`: the menu-bar application, which runs the application until it terminates. No
+  // default: the back end runs no application without its interface.
+  std::function<void(core::TextControl&)> run_tray;
 
   // The chat window, from any thread; these stay unset (the back end then lacks the window)
   // until the interface installs its own.

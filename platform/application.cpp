@@ -22,6 +22,8 @@ namespace {
 std::atomic<ActivationPolicy> policy{ActivationPolicy::Regular};
 std::atomic<bool> attach_terminal{true};
 std::atomic<int> beep_count{0};
+std::atomic<EventType> current_event{EventType::none};
+std::atomic<double> click_interval{0.5};
 
 struct State {
   std::mutex mu;
@@ -35,6 +37,9 @@ struct State {
     std::optional<long> stopped;
   };
   std::vector<std::shared_ptr<Session>> modal;
+  Delegate delegate;
+  std::string icon;
+  std::shared_ptr<Menu> main_menu;
 };
 State& state() {
   static auto* s = new State;
@@ -47,14 +52,19 @@ void set_activation_policy(ActivationPolicy p) { policy = p; }
 ActivationPolicy activation_policy() { return policy; }
 
 void activate(bool ignoring_other_apps) {
+  const bool was_active = is_active();
   auto front = workspace::frontmost_application();
   auto& s = state();
+  std::function<void()> became_active;
   {
     std::lock_guard lock(s.mu);
     s.hidden = false;
     if (front && front->pid != ::getpid()) s.previous_front = front->pid;
+    became_active = s.delegate.did_become_active;
   }
   workspace::activate(::getpid(), ignoring_other_apps);
+  // AppKit tells the delegate after the activation, from the run loop.
+  if (!was_active && became_active) main_run_loop().perform(became_active);
 }
 
 void hide() {
@@ -174,14 +184,78 @@ bool dispatch_key(const AppEvent& event) {
 
 void beep() { ++beep_count; }
 
+EventType current_event_type() { return current_event; }
+double double_click_interval() { return click_interval; }
+
+void set_delegate(Delegate delegate) {
+  auto& s = state();
+  std::lock_guard lock(s.mu);
+  s.delegate = std::move(delegate);
+}
+
+void set_main_menu(std::shared_ptr<Menu> menu) {
+  auto& s = state();
+  std::lock_guard lock(s.mu);
+  s.main_menu = std::move(menu);
+}
+
+std::shared_ptr<Menu> main_menu() {
+  auto& s = state();
+  std::lock_guard lock(s.mu);
+  return s.main_menu;
+}
+
+void set_application_icon(const std::string& path) {
+  auto& s = state();
+  std::lock_guard lock(s.mu);
+  s.icon = path;
+}
+
 namespace sim {
 void set_attach_terminal(bool attach) { attach_terminal = attach; }
 int beeps() { return beep_count; }
+
+void with_current_event(EventType type, const std::function<void()>& handle) {
+  current_event = type;
+  try {
+    handle();
+  } catch (...) {
+    current_event = EventType::none;
+    throw;
+  }
+  current_event = EventType::none;
+}
+
+void set_double_click_interval(double seconds) { click_interval = seconds; }
+
+void reopen() {
+  main_run_loop().perform([] {
+    std::function<bool(bool)> ask;
+    {
+      auto& s = state();
+      std::lock_guard lock(s.mu);
+      ask = s.delegate.should_handle_reopen;
+    }
+    if (ask) ask(false);
+  });
+}
+
+std::string application_icon() {
+  auto& s = state();
+  std::lock_guard lock(s.mu);
+  return s.icon;
+}
+
 void reset_application() {
   policy = ActivationPolicy::Regular;
   beep_count = 0;
+  current_event = EventType::none;
+  click_interval = 0.5;
   auto& s = state();
   std::lock_guard lock(s.mu);
+  s.delegate = {};
+  s.icon.clear();
+  s.main_menu.reset();
   s.hidden = false;
   s.previous_front = 0;
   s.monitors.clear();

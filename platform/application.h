@@ -10,6 +10,7 @@
 // are typed in and the focused field's final text is printed when they run out. Tests choose
 // neither.
 #include <functional>
+#include <string>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,7 @@
 
 namespace platform {
 class Window;
+struct Menu;
 }
 
 namespace platform::application {
@@ -59,11 +61,42 @@ bool dispatch_key(const AppEvent& event);
 // NSBeep.
 void beep();
 
+// The kind of NSApp.currentEvent while the main thread handles one (a click on the status item);
+// none between events.
+enum class EventType { none, leftMouseUp, rightMouseUp };
+EventType current_event_type();
+// NSEvent.doubleClickInterval, in seconds: the user's setting. The simulated Mac's is 0.5.
+double double_click_interval();
+
+// The application delegate's answers (NSApplicationDelegate) this program gives: reopen
+// (applicationShouldHandleReopen:hasVisibleWindows:, whether macOS goes on with its usual
+// handling) and did-become-active (applicationDidBecomeActive:). On the main thread.
+struct Delegate {
+  std::function<bool(bool has_visible_windows)> should_handle_reopen;
+  std::function<void()> did_become_active;
+};
+void set_delegate(Delegate delegate);
+
+// mainMenu: the application's menu bar menu, whose items' key equivalents work in its own
+// windows.
+void set_main_menu(std::shared_ptr<Menu> menu);
+std::shared_ptr<Menu> main_menu();
+
+// applicationIconImage, from an image file (.icns); empty: the bundle's own.
+void set_application_icon(const std::string& path);
+
 namespace sim {
 // Whether run() attaches the terminal screen or the piped keys by itself (the default) or
 // runs the loop alone, as tests want.
 void set_attach_terminal(bool attach);
 int beeps();
+// The click (or other event) the main thread handles while `handle` runs.
+void with_current_event(EventType type, const std::function<void()>& handle);
+void set_double_click_interval(double seconds);
+// The user opens the program again while it runs (from Applications or the Dock); the
+// delegate is asked on the main thread. Any thread.
+void reopen();
+std::string application_icon();
 // Forgets the policy, monitors, modal sessions, beeps and the activation state.
 void reset_application();
 }  // namespace sim

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/application.h"
+#include "platform/run_loop.h"
+
 namespace platform {
 namespace {
 
@@ -28,13 +31,32 @@ void remove_status_item(const std::shared_ptr<StatusItem>& item) {
   std::erase(bar().items, item);
 }
 
-bool symbol_exists(const std::string&) { return false; }
+void StatusItem::perform_click() {
+  if (menu) {
+    // The menu drops from the button, its first item under the pointer's row.
+    pop_up_menu(*menu, 0, place.center_x, place.screen.y + place.screen.height - MENU_BAR_HEIGHT);
+    return;
+  }
+  if (action) action();
+}
+
+bool symbol_exists(const std::string& name) { return !name.empty(); }
 
 namespace sim {
 
 std::vector<std::shared_ptr<StatusItem>> status_items() {
   std::lock_guard lock(bar().mu);
   return bar().items;
+}
+
+void click_status_item(const std::shared_ptr<StatusItem>& item, bool right) {
+  main_run_loop().perform([item, right] {
+    application::sim::with_current_event(
+        right ? application::EventType::rightMouseUp : application::EventType::leftMouseUp,
+        [&] {
+          if (item->action) item->action();
+        });
+  });
 }
 
 void reset_status_bar() {

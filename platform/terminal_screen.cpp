@@ -23,6 +23,7 @@
 #include "platform/sim_dir.h"
 #include "platform/spell_checker.h"
 #include "platform/status_item.h"
+#include "platform/user_notification.h"
 #include "platform/window_picture.h"
 #include "platform/window_screen.h"
 #include "platform/workspace.h"
@@ -36,7 +37,8 @@ using namespace std::chrono_literals;
 constexpr const char* HEBREW_LAYOUT = "com.apple.keylayout.Hebrew";
 constexpr const char* KEY_HELP =
     "Type as on a US keyboard.  Ctrl-Z: \u2318Z   Ctrl-Space: English \u21C4 Hebrew   "
-    "Alt-1..9: a window's button   Ctrl-P: pictures of the windows   "
+    "Alt-1..9: a window's button   F9: the menu-bar item   F10: the latest notification   "
+    "Ctrl-P: pictures of the windows   "
     "Ctrl-C or Ctrl-D: quit";
 
 // F1 to F8: a modifier tapped twice, left then right Shift, Control, Option and Command.
@@ -45,6 +47,9 @@ struct FunctionKey {
   const char* name;      // the double tap's name
   int modifier;          // the modifier's key code
 };
+// F9 clicks the menu-bar item; F10 clicks the latest notification.
+constexpr std::string_view STATUS_ITEM_KEY = "\x1b[20~";
+constexpr std::string_view NOTIFICATION_KEY = "\x1b[21~";
 constexpr FunctionKey FUNCTION_KEYS[] = {
     {"\x1bOP", "Left Shift", 56},     {"\x1bOQ", "Right Shift", 60},
     {"\x1bOR", "Left Control", 59},   {"\x1bOS", "Right Control", 62},
@@ -134,6 +139,35 @@ std::string source_name() {
   return id;
 }
 
+// A menu's items, one a line: ticked items marked, a submenu's item with an arrow, a styled
+// title as its name and label.
+std::string menu_lines(const std::vector<MenuItem>& items, std::size_t highlighted, bool active,
+                       const std::string& indent) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& item = items[i];
+    if (item.separator) {
+      out += indent + "\u2500\u2500\u2500\u2500\r\n";
+      continue;
+    }
+    std::string title = item.title;
+    if (item.styled_title && !item.styled_title->label.empty())
+      title = item.styled_title->name + "   " + item.styled_title->label;
+    out += indent + (i == highlighted ? (active ? "\u25B8 " : "\u25B9 ") : "  ") +
+           (item.state == 1 ? "\u2713 " : "") + title + (item.submenu ? "  \u203A" : "") +
+           (item.enabled ? "" : " (off)") + "\r\n";
+  }
+  return out;
+}
+
+// The latest notifications delivered, oldest first.
+constexpr std::size_t NOTES_SHOWN = 3;
+std::vector<user_notifications::NotificationRequest> notes_shown() {
+  auto all = user_notifications::sim::delivered();
+  if (all.size() > NOTES_SHOWN) all.erase(all.begin(), all.end() - NOTES_SHOWN);
+  return all;
+}
+
 // The desktop as lines of text; on the main thread, where the panels and the status item are
 // written.
 std::string draw() {
@@ -141,7 +175,7 @@ std::string draw() {
   std::string mark;
   for (const auto& item : sim::status_items())
     if (item->visible) mark += item->title.empty() ? "[" + item->image + "]" : item->title;
-  out += "Menu bar: " + (mark.empty() ? std::string("-") : mark) + "    Input: " +
+  out += "Menu bar: " + (mark.empty() ? std::string("-") : mark + "  (F9: click)") + "    Input: " +
          source_name() + "\r\n\r\n";
   FieldView view = focused_field();
   out += (view.app.empty() ? std::string("(no application)") : view.app) + "\r\n";
@@ -156,15 +190,15 @@ std::string draw() {
     }
   }
   if (auto menu = sim::open_menu()) {
-    out += "\r\n  \u250C menu (\u2191\u2193, Return, Esc)\r\n";
-    for (std::size_t i = 0; i < menu->items.size(); ++i) {
-      const auto& item = menu->items[i];
-      out += item.separator ? std::string("  \u2502 \u2500\u2500\u2500\u2500")
-                            : std::string("  \u2502 ") + (i == menu->highlighted ? "\u25B8 " : "  ") +
-                                  item.title;
-      out += "\r\n";
-    }
+    out += "\r\n  \u250C menu (\u2191\u2193, \u2192 into a submenu, \u2190 out, Return, Esc)\r\n";
+    out += menu_lines(menu->items, menu->highlighted, !menu->sub_highlighted, "  \u2502 ");
+    const auto& open = menu->items[menu->highlighted];
+    if (menu->sub_highlighted && open.submenu)
+      out += menu_lines(open.submenu->items, *menu->sub_highlighted, true, "  \u2502     ");
   }
+  for (const auto& note : notes_shown())
+    out += "\r\nNotification: " + note.content.title + " \u2014 " + note.content.body;
+  if (!notes_shown().empty()) out += "   (F10: click the latest)\r\n";
   for (const auto& alert : sim::shown_alerts())
     out += "\r\nNotice: " + alert.message_text + " \u2014 " + alert.informative_text + "\r\n";
   out += terminal::draw_windows();
@@ -206,6 +240,23 @@ Special enter_key(const std::string& bytes, std::size_t& i) {
         for (int tap = 0; tap < 2; ++tap) quartz::sim::tap_key(f.modifier);
         return Special::DoubleTap;
       }
+    }
+    if (bytes.compare(i, STATUS_ITEM_KEY.size() - 1, STATUS_ITEM_KEY.substr(1)) == 0) {
+      i += STATUS_ITEM_KEY.size() - 1;
+      for (const auto& item : sim::status_items())
+        if (item->visible) {
+          sim::click_status_item(item);
+          break;
+        }
+      return Special::None;
+    }
+    if (bytes.compare(i, NOTIFICATION_KEY.size() - 1, NOTIFICATION_KEY.substr(1)) == 0) {
+      i += NOTIFICATION_KEY.size() - 1;
+      const auto notes = user_notifications::sim::delivered();
+      if (!notes.empty())
+        user_notifications::sim::click(notes.back().identifier,
+                                       std::string(user_notifications::DefaultActionIdentifier));
+      return Special::None;
     }
     if (i < bytes.size() && bytes[i] >= '1' && bytes[i] <= '9') {  // Alt with a digit
       int n = bytes[i++] - '0';

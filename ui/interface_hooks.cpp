@@ -3,7 +3,6 @@
 #include <array>
 #include <string_view>
 
-#include "base/log.h"
 #include "core/settings.h"
 #include "mac/input_sources.h"
 #include "mac/overlay_hooks.h"
@@ -11,7 +10,6 @@
 #include "platform/terminal_screen.h"
 #include "platform/window_server.h"
 #include "ui/chat_window.h"
-#include "ui/clipboard_watcher.h"
 #include "ui/interface_language.h"
 #include "ui/meetings_window.h"
 #include "ui/open_windows.h"
@@ -20,6 +18,7 @@
 #include "ui/rich_copies.h"
 #include "ui/snippets.h"
 #include "ui/text_window.h"
+#include "ui/tray.h"
 #include "ui/typed_store.h"
 #include "ui/window_behaviour.h"
 
@@ -43,18 +42,6 @@ std::string shortcuts_on(std::string_view tap) {
   return names;
 }
 
-// The seedings at start, each on its own: a failed write leaves the other to be done.
-void seed_clipboard() {
-  for (auto [what, seed] : {std::pair{"Adding the emoticon snippets", &_add_emoticons},
-                            std::pair{"Adding the tone commands", &_add_tones}}) {
-    try {
-      seed();
-    } catch (const std::exception& e) {
-      base::log::failed(what, e);
-    }
-  }
-}
-
 }  // namespace
 
 void install_interface_hooks() {
@@ -66,8 +53,7 @@ void install_interface_hooks() {
   hooks.copy_selection = _copy_selection;
   hooks.snippet_triggers = snippet_triggers;
   hooks.remember_typing = remember_typing;
-  hooks.seed_clipboard = seed_clipboard;
-  hooks.watch_clipboard = watch_clipboard;
+  hooks.run_tray = run_tray;
   hooks.is_clipboard_panel = [](const platform::Window& window) {
     auto panel = open_window(MainWindow::clipboard);
     return panel.get() == &window;

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Draws the program's mark for the menu bar: a template picture (black on clear, which the
 menu bar tints) of a rounded key with a face, and its shut-eye twin the menu bar blinks with,
-each 18 points square at 1x and 2x.
+each 18 points square at 1x and 2x; and the application icon `orvessa.icns`, the same mark in
+white on a blue rounded tile, packed by `png2icns` (Debian's `icnsutils`).
 
     python3 resources/scripts/draw_mark.py [resources folder]
 """
 import math
 import os
+import subprocess
 import sys
+import tempfile
 
 import cairo
 
@@ -23,12 +26,21 @@ def rounded_rect(cr, x, y, w, h, r):
     cr.close_path()
 
 
-def draw(path, scale, eyes_open):
-    side = POINTS * scale
+def draw(path, scale, eyes_open, tile=False):
+    side = int(round(POINTS * scale))
     surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, side, side)
     cr = cairo.Context(surface)
     cr.scale(scale, scale)
-    cr.set_source_rgba(0, 0, 0, 1)
+    if tile:
+        # The brand's blue tile under a white mark.
+        cr.set_source_rgba(70 / 255, 110 / 255, 245 / 255, 1)
+        rounded_rect(cr, 0, 0, POINTS, POINTS, POINTS / 4.5)
+        cr.fill()
+        cr.translate(POINTS * 0.15, POINTS * 0.15)
+        cr.scale(0.7, 0.7)
+        cr.set_source_rgba(1, 1, 1, 1)
+    else:
+        cr.set_source_rgba(0, 0, 0, 1)
     # The key: a rounded square outline.
     cr.set_line_width(1.5)
     rounded_rect(cr, 1.75, 1.75, 14.5, 14.5, 4)
@@ -56,6 +68,14 @@ def main():
     for name, eyes_open in (("menubar", True), ("menubar-blink", False)):
         draw(os.path.join(out, name + ".png"), 1, eyes_open)
         draw(os.path.join(out, name + "@2x.png"), 2, eyes_open)
+    # The icon's sizes that png2icns packs (16 to 512 pixels square).
+    with tempfile.TemporaryDirectory() as folder:
+        pngs = []
+        for side in (16, 32, 48, 128, 256, 512):
+            path = os.path.join(folder, "icon_%d.png" % side)
+            draw(path, side / POINTS, True, tile=True)
+            pngs.append(path)
+        subprocess.run(["png2icns", os.path.join(out, "orvessa.icns")] + pngs, check=True)
 
 
 if __name__ == "__main__":
