@@ -18,6 +18,7 @@
 #include "base/json.h"
 #include "base/process.h"
 #include "testing/fake_vendor.h"
+#include "testing/returning_user.h"
 #include "testing/temp_home.h"
 
 namespace app {
@@ -31,7 +32,10 @@ constexpr const char* CHAT_KEY = "\x1b[17~";
 
 class ChatEndToEnd : public testing::TempHomeTest {
  protected:
-  void SetUp() override { vendor.answer_rest(testing::echo_reply); }
+  void SetUp() override {
+    vendor.answer_rest(testing::echo_reply);
+    testing::returning_user(home.path());
+  }
 
   base::ProcessOptions program(const std::vector<std::string>& argv) const {
     base::ProcessOptions o;
@@ -66,6 +70,7 @@ TEST_F(ChatEndToEnd, AVendorAtALocalAddressAnswersWithTheKeychainsKey) {
   base::files::write_atomic(
       home.path() / ".kelbrin.json",
       base::Json{{"vendor", "openai"}, {"url", vendor.url("/v1/chat/completions")}}.dump());
+  testing::returning_user(home.path());
   auto add_key = program({SECURITY, "add-generic-password", "-s", "Kelbrin API key", "-w"});
   ASSERT_EQ(base::run_process(add_key, "any-key\n", 30).exit_code, 0);
 

@@ -4,6 +4,7 @@
 #include "build_paths.h"
 #include "base/files.h"
 #include "base/process.h"
+#include "testing/returning_user.h"
 #include "testing/temp_home.h"
 
 namespace app {
@@ -13,6 +14,8 @@ const std::string ORVESSA = std::string(ORVESSA_BINARY_DIR) + "/app/Orvessa";
 
 class ProgramTest : public testing::TempHomeTest {
  protected:
+  void SetUp() override { testing::returning_user(home.path()); }
+
   base::ProcessResult run(std::vector<std::string> argv, const std::string& program = ORVESSA) {
     base::ProcessOptions o;
     o.argv = {program};

@@ -6,6 +6,7 @@
 #include "base/files.h"
 #include "base/process.h"
 #include "platform/alert.h"
+#include "testing/returning_user.h"
 #include "testing/temp_home.h"
 
 namespace app {
@@ -15,6 +16,8 @@ const std::string ORVESSA = std::string(ORVESSA_BINARY_DIR) + "/app/Orvessa";
 
 class SingleCopy : public testing::TempHomeTest {
  protected:
+  void SetUp() override { testing::returning_user(home.path()); }
+
   base::ProcessOptions program() {
     base::ProcessOptions o;
     o.argv = {ORVESSA};

@@ -8,6 +8,7 @@
 #include "base/files.h"
 #include "base/process.h"
 #include "base/text.h"
+#include "testing/returning_user.h"
 #include "testing/temp_home.h"
 
 namespace app {
@@ -17,6 +18,8 @@ const std::string ORVESSA = std::string(ORVESSA_BINARY_DIR) + "/app/Orvessa";
 
 class TypedKeys : public testing::TempHomeTest {
  protected:
+  void SetUp() override { testing::returning_user(home.path()); }
+
   // The last line the program printed.
   std::string field_after(const std::string& keys) {
     base::ProcessOptions o;

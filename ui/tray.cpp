@@ -37,6 +37,7 @@
 #include "ui/app_delegate.h"
 #include "ui/clipboard_watcher.h"
 #include "ui/interface_language.h"
+#include "ui/meetings_window.h"
 #include "ui/pictures.h"
 #include "ui/snippets.h"
 #include "ui/welcome.h"
@@ -205,9 +206,7 @@ platform::MenuItem Tray::item(const std::string& english,
 
 // ---- The menu's actions
 
-void Tray::meetings(const platform::MenuItem&) {
-  if (menu_windows().meetings) menu_windows().meetings();
-}
+void Tray::meetings(const platform::MenuItem&) { show_meetings(); }
 
 void Tray::dictate(const platform::MenuItem&) { control_.toggle_dictation(); }
 
@@ -517,6 +516,7 @@ void run_tray(core::TextControl& control) {
   auto check = [] { mac::check_for_update(false, detail::_update_source()); };
   timers.push_back(loop.schedule_timer(UPDATE_FIRST_CHECK, false, check));
   timers.push_back(loop.schedule_timer(UPDATE_EVERY, true, check));
+  timers.push_back(loop.schedule_timer(INTERRUPTED_OFFER, false, [&control] { offer_interrupted(control); }));
   seed_clipboard();
   mac::start_link_tap([] { return mac::paused(); });
   timers.push_back(loop.schedule_timer(HOT_KEY_TICK, true, hot_key_pass));

@@ -71,13 +71,13 @@ inline constexpr double HOT_KEY_TICK = 0.5;
 inline constexpr double CLIPBOARD_TICK = 0.5;
 inline constexpr double INTERRUPT_TICK = 0.25;
 inline constexpr double UPDATE_FIRST_CHECK = 10;
+inline constexpr double INTERRUPTED_OFFER = 2;  // seconds after start: recordings cut short
 inline constexpr double UPDATE_EVERY = 86'400;
 inline constexpr double WELCOME_DELAY = 0.5;
 
 // The windows the menu opens that live in modules of their own; each registers its opener as
 // it loads, on the main thread. An item whose window has not registered does nothing.
 struct MenuWindows {
-  std::function<void()> meetings;
   std::function<void()> clipboard;
   std::function<void()> settings;  // opens Settings on the app delegate's settings_tab
   // Text picked from the screen, handed to `found`.
