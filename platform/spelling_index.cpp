@@ -123,8 +123,15 @@ std::vector<std::uint32_t> SpellingIndex::within(std::u32string_view word, int m
   }
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
+  // Most ids a bucket shares are another length altogether: counted off the UTF-8 lead
+  // bytes, they are dropped before any decoding.
+  const long longest = long(word.size()) + max_edits, shortest = long(word.size()) - max_edits;
   std::erase_if(found, [&](std::uint32_t id) {
-    return edit_distance(text::to_u32(folded(id)), word, max_edits) > max_edits;
+    const std::string_view form = folded(id);
+    const long letters = std::count_if(form.begin(), form.end(),
+                                       [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    if (letters > longest || letters < shortest) return true;
+    return edit_distance(text::to_u32(form), word, max_edits) > max_edits;
   });
   return found;
 }

@@ -68,5 +68,23 @@ TEST(EditDistance, SwapOfNeighboursCountsAsOneEdit) {
         << text::from_u32(c.a) << "/" << text::from_u32(c.b);
 }
 
+// A key beside the meant one, on the layout of the word's script, is the likelier slip: a key
+// across the keyboard costs a plain change. A layout's own punctuation keys are its too.
+TEST(SlipModel, NeighbouringKeysCostLessOnEitherLayout) {
+  struct Case {
+    Script script;
+    std::u32string meant, beside, across;
+  };
+  for (const auto& c : std::vector<Case>{
+           {Script::latin, U"mist", U"misr", U"misk"},
+           {Script::hebrew, U"\u05E9\u05D3\u05D4", U"\u05E9\u05D2\u05D4", U"\u05E9\u05E8\u05D4"},
+           {Script::latin, U"a.m", U"a,m", U"aqm"}}) {
+    const SlipModel model(c.script, {});
+    EXPECT_LT(model.cost(c.meant, c.beside), model.cost(c.meant, c.across))
+        << text::from_u32(c.meant);
+    EXPECT_LT(model.cost(c.meant, c.beside), 1.0) << text::from_u32(c.meant);
+  }
+}
+
 }  // namespace
 }  // namespace platform::spell

@@ -27,19 +27,43 @@ constexpr std::array<Row, 3> HEBREW_ROWS{{{U"/'קראטוןםפ", 0.0},
                                           {U"שדגכעיחלךף", 0.25},
                                           {U"זסבהנמצתץ.", 0.75}}};
 
+// Where each key sits, x along its row and y the row, or none for a letter on no key: looked
+// up per letter pair in every edit distance's cells, so placed once.
+struct KeyPlace {
+  float x = 0, y = 0;
+  bool on_keys = false;
+};
+constexpr char32_t HEBREW_FIRST = U'\u05D0', HEBREW_LAST = U'\u05EA';
+
+struct KeyPlaces {
+  std::array<KeyPlace, 128> latin{}, hebrew_ascii{};  // the Hebrew layout has ASCII keys too
+  std::array<KeyPlace, HEBREW_LAST - HEBREW_FIRST + 1> hebrew{};
+
+  KeyPlaces() {
+    for (Script script : {Script::latin, Script::hebrew}) {
+      const auto& rows = script == Script::hebrew ? HEBREW_ROWS : US_ROWS;
+      for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t at = 0; at < rows[r].keys.size(); ++at)
+          if (KeyPlace* k = slot(*this, script, rows[r].keys[at]))
+            *k = {float(double(at) + rows[r].shift), float(r), true};
+    }
+  }
+  template <class Self>
+  static auto slot(Self& self, Script script, char32_t c) -> decltype(&self.latin[0]) {
+    if (c < 128) return script == Script::latin ? &self.latin[c] : &self.hebrew_ascii[c];
+    if (script == Script::hebrew && c >= HEBREW_FIRST && c <= HEBREW_LAST)
+      return &self.hebrew[c - HEBREW_FIRST];
+    return nullptr;
+  }
+};
+
 bool neighbour_keys(Script script, char32_t a, char32_t b) {
-  const auto& rows = script == Script::hebrew ? HEBREW_ROWS : US_ROWS;
-  auto place = [&](char32_t c, double& x, double& y) {
-    for (std::size_t r = 0; r < rows.size(); ++r)
-      if (auto at = rows[r].keys.find(c); at != std::u32string_view::npos) {
-        x = double(at) + rows[r].shift, y = double(r);
-        return true;
-      }
-    return false;
-  };
-  double ax, ay, bx, by;
-  if (a == b || !place(a, ax, ay) || !place(b, bx, by)) return false;
-  return std::hypot(ax - bx, ay - by) <= 1.26;
+  static const KeyPlaces places;
+  const KeyPlace* pa = KeyPlaces::slot(places, script, a);
+  const KeyPlace* pb = KeyPlaces::slot(places, script, b);
+  if (a == b || !pa || !pb || !pa->on_keys || !pb->on_keys) return false;
+  const float dx = pa->x - pb->x, dy = pa->y - pb->y;
+  return dx * dx + dy * dy <= 1.26f * 1.26f;
 }
 
 bool english_vowel(char32_t c) { return c == U'a' || c == U'e' || c == U'i' || c == U'o' || c == U'u'; }
@@ -140,19 +164,24 @@ double SlipModel::cost(std::u32string_view meant, std::u32string_view typed) con
   if (m > LONGEST || n > LONGEST) return HUGE_VAL;
   std::array<std::array<double, LONGEST + 1>, LONGEST + 1> d;
   d[0][0] = 0;
+  // A letter's cost to add or leave out depends on its word alone, so it is reckoned once
+  // per letter, not once per cell.
+  std::array<double, LONGEST> omitted, inserted;
+  for (std::size_t i = 0; i < m; ++i) omitted[i] = omission(meant, i);
+  for (std::size_t j = 0; j < n; ++j) inserted[j] = insertion(typed, j);
   // A letter typed once every letter of the word is (i == m) is one past its end.
-  auto inserted = [&](std::size_t i, std::size_t j) {
-    return insertion(typed, j - 1) + (i == m ? k_.past_end : 0);
+  auto insert_cost = [&](std::size_t i, std::size_t j) {
+    return inserted[j - 1] + (i == m ? k_.past_end : 0);
   };
-  for (std::size_t i = 1; i <= m; ++i) d[i][0] = d[i - 1][0] + omission(meant, i - 1);
-  for (std::size_t j = 1; j <= n; ++j) d[0][j] = d[0][j - 1] + inserted(0, j);
+  for (std::size_t i = 1; i <= m; ++i) d[i][0] = d[i - 1][0] + omitted[i - 1];
+  for (std::size_t j = 1; j <= n; ++j) d[0][j] = d[0][j - 1] + insert_cost(0, j);
   for (std::size_t i = 1; i <= m; ++i)
     for (std::size_t j = 1; j <= n; ++j) {
       double best = meant[i - 1] == typed[j - 1]
                         ? d[i - 1][j - 1]
                         : d[i - 1][j - 1] + substitution(meant, i - 1, typed[j - 1]);
-      best = std::min(best, d[i - 1][j] + omission(meant, i - 1));
-      best = std::min(best, d[i][j - 1] + inserted(i, j));
+      best = std::min(best, d[i - 1][j] + omitted[i - 1]);
+      best = std::min(best, d[i][j - 1] + insert_cost(i, j));
       if (i > 1 && j > 1 && meant[i - 1] == typed[j - 2] && meant[i - 2] == typed[j - 1] &&
           meant[i - 1] != meant[i - 2])
         best = std::min(best, d[i - 2][j - 2] + k_.swapped);
