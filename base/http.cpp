@@ -1,6 +1,7 @@
 #include "base/http.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cctype>
@@ -36,10 +37,13 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// Set up once as the program starts, before any thread, as curl asks. OpenSSL is told not to
+// free its tables at exit: daemon threads (an update check, a model request) may still be in
+// a TLS call then, and the process's end frees everything anyway.
+[[maybe_unused]] const bool _process_wide = [] {
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+  return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+}();
 
 // One multi handle with one easy handle: the multi handle's connection cache keeps each
 // (scheme, host, port) connection open for the thread's next request to it.
@@ -359,7 +363,6 @@ std::string HttpResponse::header(std::string_view name) const {
 }
 
 HttpResponse http_request(const HttpRequest& request) {
-  global_init();
   SessionLease lease;
   Session& session = *lease;
   curl_easy_reset(session.easy);  // keeps the connection cache, forgets the last request
@@ -402,7 +405,6 @@ HttpResponse http_request(const HttpRequest& request) {
 }
 
 std::string url_encode(std::string_view s) {
-  global_init();
   // Since curl 7.82 the handle argument is unused; the unreserved set is RFC 3986's.
   char* encoded = curl_easy_escape(nullptr, s.data(), static_cast<int>(s.size()));
   if (!encoded) throw std::bad_alloc();
