@@ -35,19 +35,20 @@ struct KnownSecrets {
   std::vector<std::string> values;
 };
 
+// Never destroyed, like the patterns below: daemon threads still log while the program exits.
 KnownSecrets& known_secrets() {
-  static KnownSecrets secrets;
-  return secrets;
+  static auto* secrets = new KnownSecrets;
+  return *secrets;
 }
 
 std::string hide_secrets_in_text(const std::string& text) {
-  static const base::Regex bearer(R"re(\b(Bearer)\s+[A-Za-z0-9._~+/=-]{8,})re",
-                                  base::re::IGNORECASE);
-  static const base::Regex key(R"re(\bsk-[A-Za-z0-9_-]{16,})re");
+  static const auto& bearer = *new base::Regex(R"re(\b(Bearer)\s+[A-Za-z0-9._~+/=-]{8,})re",
+                                                base::re::IGNORECASE);
+  static const auto& key = *new base::Regex(R"re(\bsk-[A-Za-z0-9_-]{16,})re");
   // Credentials in an address: a password before the host, a key or token in the query.
-  static const base::Regex url_password(R"re((\b[a-z][a-z0-9+.-]*://[^/\s:@]*:)[^/\s@]+@)re",
-                                        base::re::IGNORECASE);
-  static const base::Regex query_secret(
+  static const auto& url_password = *new base::Regex(
+      R"re((\b[a-z][a-z0-9+.-]*://[^/\s:@]*:)[^/\s@]+@)re", base::re::IGNORECASE);
+  static const auto& query_secret = *new base::Regex(
       R"re(([?&](?:api[_-]?key|key|access[_-]?token|refresh[_-]?token|id[_-]?token|token|auth|client[_-]?secret|secret|password|passwd|sig|signature|code)=)[^&#\s"'<>]+)re",
       base::re::IGNORECASE);
   std::string out = key.sub(bearer.sub(text, "\\1 [hidden]"), "[hidden]");
