@@ -38,6 +38,8 @@
 #include "core/settings.h"
 #include "core/text_helpers.h"
 #include "memory/learned_facts.h"
+#include "memory/meeting_files.h"
+#include "memory/meetings.h"
 #include "memory/memory.h"
 
 namespace agent {
@@ -387,7 +389,16 @@ void chat_turn(TextControl& c, const core::ChatMessage& sent, const std::shared_
     turn->vendor = vendor;
     turn->hebrew = hebrew;
     turn->message = told;
+    turn->typed = message;
+    for (const core::ChatTurn& before : earlier) {
+      if (!before.empty()) turn->earlier.push_back(before.front());
+    }
     turn->chat_id = chat_id;
+    turn->recording = [control]() -> std::optional<std::filesystem::path> {
+      const std::shared_ptr<memory::meetings::Recording> live = memory::meetings::recording_of(*control);
+      if (!live) return std::nullopt;
+      return memory::meetings::meeting_paths(live->base).transcript;
+    };
     turn->stopped = [control, chat, cancel] {
       return cancel->is_set() || !control->chat.with([&](const ChatState& s) { return s.chat == chat; });
     };

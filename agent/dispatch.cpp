@@ -1,13 +1,16 @@
 #include "agent/dispatch.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <optional>
 
 #include "agent/apple_helper.h"
 #include "agent/chat_control.h"
+#include "agent/disk_access.h"
 #include "agent/helper_tool.h"
 #include "agent/saved_chats.h"
+#include "agent/tool_patterns.h"
 #include "agent/tool_topics.h"
 #include "base/clock.h"
 #include "base/log.h"
@@ -59,7 +62,15 @@ ToolResult helper_run(const Dispatched& d, const std::string& name, const Json& 
   return ToolResult(helper_tool(*d.turn, name, arguments, status));
 }
 
+// The tools that read the user's texts, which the Messages database gives only with Full Disk
+// Access.
+constexpr std::array<std::string_view, 5> READS_TEXTS = {"searchMyMessages", "findOpenChats", "findPromises",
+                                                         "aboutPerson", "getChats"};
+
 ToolResult handled(const Dispatched& d, const std::string& name, const Json& arguments, const Status& status) {
+  if (std::find(READS_TEXTS.begin(), READS_TEXTS.end(), name) != READS_TEXTS.end() && TEXTS_ASKED().contains(d.typed)) {
+    ask_disk_access(d.turn->confirm, d.turn->say("Reading all your texts", "קריאת כל ההודעות שלך"), d.turn->hebrew);
+  }
   if (std::optional<Handler> handler = d.tools->handler(name)) return (*handler)(arguments, status);
   return helper_run(d, name, arguments, status);
 }

@@ -95,6 +95,28 @@ TEST_F(Dispatch, NoCheckpointOnceTheTurnClosedOrItsChatWasSwitched) {
   EXPECT_TRUE(load_chats().empty());
 }
 
+TEST_F(Dispatch, ToolsThatReadTextsOfferFullDiskAccessWhenTextsAreAsked) {
+  std::vector<core::ConfirmRequest> asked;
+  turn->confirm = [&](const core::ConfirmRequest& request) {
+    asked.push_back(request);
+    return core::ConfirmAnswer(false);
+  };
+  gives("searchMyMessages", "Nothing found.");
+  gives("getWeather", "Sunny");
+  const auto run = [&](const std::string& typed, const std::string& name) {
+    return dispatcher({turn, tools, records, control, control->chat.get().chat, typed})(name, Json::object(), {});
+  };
+  EXPECT_EQ(run("what's the weather? check my texts", "getWeather").text, "Sunny");
+  EXPECT_EQ(run("what did Dana say?", "searchMyMessages").text, "Nothing found.");
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(run("check my texts", "searchMyMessages").text, "Nothing found.");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].details,
+            "Reading all your texts needs it. System Settings opens on Full Disk Access: turn Orvessa on there.");
+  run("check my texts again", "searchMyMessages");
+  EXPECT_EQ(asked.size(), 1u) << "once a day";
+}
+
 TEST_F(Dispatch, NoteLinesCutArgumentsAndResults) {
   const std::string line = note_line("searchMyMessages", {{"query", std::string(400, 'q')}}, std::string(2000, 'r'));
   EXPECT_TRUE(line.starts_with("searchMyMessages({\"query\": \"qqq"));

@@ -3,7 +3,9 @@
 #include <map>
 #include <mutex>
 
+#include "agent/calendar_handlers.h"
 #include "agent/conversation_handlers.h"
+#include "agent/mail_handlers.h"
 #include "agent/memory_handlers.h"
 #include "agent/task_handlers.h"
 #include "agent/tool_arguments.h"
@@ -43,6 +45,8 @@ void add_local_handlers(TurnTools& tools, const std::shared_ptr<const TurnContex
     return ToolResult(memory::actions::listed(days == 0 ? 7 : static_cast<int>(days)));
   });
   add_memory_handlers(tools, turn);
+  add_mail_handlers(tools, turn);
+  add_calendar_handlers(tools, turn);
   add_conversation_handlers(tools, turn);
   add_task_handlers(tools, turn);
   add_undo_handler(tools, turn);

@@ -2,8 +2,10 @@
 // What one chat turn hands the tool handlers it runs: its settings and key, the way to ask the
 // user, the language to word things in, the message sent to the model and the state the
 // handlers share for the turn. Made once a turn; the handlers are closures over it.
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,8 @@ struct TurnContext {
   bool attended = false;  // someone sits in front of the chat
   bool uses_apps = false;  // the turn may use other applications
   std::string message;     // the message as sent to the model
+  std::string typed;       // the user's own message: what they said, without what recall added
+  std::vector<std::string> earlier;  // the user's messages of the chat's earlier turns
   std::string chat_id;
   std::shared_ptr<TurnState> state = std::make_shared<TurnState>();
   // Whether the user stopped the turn (Esc, or another chat opened); empty: never stopped.
@@ -43,6 +47,11 @@ struct TurnContext {
   // Notes the turn's chat as one where file, Mail and Notes tools ran, so that its later turns
   // keep offering them; empty: nothing to note.
   std::function<void()> ran_workflow;
+  // The live transcript of the meeting being recorded now; empty: nothing is being recorded.
+  std::function<std::optional<std::filesystem::path>()> recording;
+
+  // The user's own message, or the one sent to the model when the turn has no other.
+  const std::string& said() const { return typed.empty() ? message : typed; }
 
   // The English or the Hebrew wording, by the language of the user's message.
   std::string say(std::string_view english, std::string_view hebrew_text) const {
