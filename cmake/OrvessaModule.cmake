@@ -64,6 +64,10 @@ function(orvessa_module)
     else()
       target_precompile_headers(${test_target} REUSE_FROM base_tests)
     endif()
+    # The shared suites by name beside the program, one a line, for runners that split a
+    # program's tests among processes (scripts/sanitize.sh): each such suite stays whole.
+    list(JOIN ARG_SHARED_SUITES "\n" shared_lines)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${test_target}.shared_suites "${shared_lines}")
     # Labelled by folder, so a pass can run the tests of some folders only.
     set(each_test_filter "*")
     if(ARG_SHARED_SUITES)

@@ -3,9 +3,10 @@
 # under AddressSanitizer with UndefinedBehaviorSanitizer (build-asan/), and the tests of the
 # folders that run threads under ThreadSanitizer (build-tsan/). Any report fails its test.
 #   sanitize.sh [address|thread]...   (both when none is named)
-# Each test program runs whole, split into one shard per core, rather than a process per test as
-# ctest does: a checked program takes about a second to start, which over some three thousand
-# tests would cost many times what the tests themselves do.
+# Each test program runs whole, split into one shard per core (a suite whose tests build on the
+# earlier ones runs whole beside them), rather than a process per test as ctest does: a checked
+# program takes about a second to start, which over some three thousand tests would cost many
+# times what the tests themselves do.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
@@ -22,29 +23,48 @@ configure() {  # tree sanitizer
   cmake -S "$root" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVESSA_SANITIZE="$2"
 }
 
-# Runs each named test program of the tree in $jobs shards at once; a shard that fails (a failed
-# test, or a sanitizer's report, which ends the process) has its log's end shown.
+# Starts the program in the background on the tests the filter picks, in the environment given;
+# its process joins pids, its log logs.
+pids=() logs=()
+start_run() {  # program log filter [NAME=value]...
+  local program=$1 log=$2 filter=$3
+  shift 3
+  logs+=("$log")
+  (cd "$(dirname "$program")" && env "$@" GTEST_FILTER="$filter" timeout 1800 "$program" >"$log" 2>&1) &
+  pids+=($!)
+}
+
+# Runs each named test program of the tree in $jobs shards at once, and each of its shared suites
+# (tests that build on the earlier ones' peer, listed beside the program) whole in a process of
+# its own beside them; a run that fails (a failed test, or a sanitizer's report, which ends the
+# process) has its log's end shown.
 run_programs() {  # tree target...
-  local tree=$1 target program shard failed=0
+  local tree=$1 target program suite shard run failed=0
   shift
   mkdir -p "$tree/sanitize-logs"
   for target in "$@"; do
     program=$(find "$tree" -name "$target" -type f -perm -u+x -print -quit)
     if [[ -z "$program" ]]; then echo "sanitize.sh: no $target in $tree" >&2; failed=1; continue; fi
-    echo "sanitize.sh: $target in $jobs shards"
-    local pids=()
+    local suites=() shared_filter=""
+    if [[ -s "$program.shared_suites" ]]; then
+      mapfile -t suites <"$program.shared_suites"
+      for suite in "${suites[@]}"; do shared_filter+="${shared_filter:+:}$suite.*"; done
+    fi
+    echo "sanitize.sh: $target in $jobs shards${suites[*]:+, and ${suites[*]} whole}"
+    pids=() logs=()
     for ((shard = 0; shard < jobs; shard++)); do
-      (cd "$(dirname "$program")" &&
-        GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard timeout 1800 "$program" \
-          >"$tree/sanitize-logs/$target.$shard.log" 2>&1) &
-      pids+=($!)
+      start_run "$program" "$tree/sanitize-logs/$target.$shard.log" \
+        "*${shared_filter:+-$shared_filter}" GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard
     done
-    for shard in "${!pids[@]}"; do
-      if ! wait "${pids[$shard]}"; then
+    for suite in "${suites[@]}"; do
+      start_run "$program" "$tree/sanitize-logs/$target.$suite.log" "$suite.*"
+    done
+    for run in "${!pids[@]}"; do
+      if ! wait "${pids[$run]}"; then
         failed=1
-        echo "sanitize.sh: $target shard $shard failed; its log's end:" >&2
-        grep -F '[  FAILED  ]' "$tree/sanitize-logs/$target.$shard.log" >&2 || true
-        tail -n 150 "$tree/sanitize-logs/$target.$shard.log" >&2
+        echo "sanitize.sh: ${logs[$run]} failed; its end:" >&2
+        grep -F '[  FAILED  ]' "${logs[$run]}" >&2 || true
+        tail -n 150 "${logs[$run]}" >&2
       fi
     done
   done
