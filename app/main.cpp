@@ -2,8 +2,11 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "platform/process_end.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
-  return core::entry(args, app::make_startup());
+  // Daemon threads (a refresh, a download, a helper's reader) may still run as the program
+  // ends: it ends without destroying the statics and globals they use.
+  platform::end_process_now(core::entry(args, app::make_startup()));
 }

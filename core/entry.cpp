@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <memory>
 #include <mutex>
 
 #include "base/clock.h"
@@ -27,16 +26,18 @@ bool has_arg(const std::vector<std::string>& args, std::string_view flag) {
   return std::find(args.begin() + (args.empty() ? 0 : 1), args.end(), flag) != args.end();
 }
 
-// The log lives as long as the process, whatever writes to it. A log that cannot be opened
-// leaves the streams where they were: the program runs on without it.
+// The log lives as long as the process, whatever writes to it, and is never destroyed: the
+// standard streams write into it until the C library's last flush, which comes after static
+// destructors, and daemon threads may still log then. A log that cannot be opened leaves the
+// streams where they were: the program runs on without it.
 bool log_to_capped_file() {
   static std::once_flag once;
-  static std::unique_ptr<CappedLog> log;
+  static CappedLog* log = nullptr;
   std::call_once(once, [] {
     std::filesystem::path path = LOG();
     try {
       base::files::make_dirs(path.parent_path(), 0700);
-      log = std::make_unique<CappedLog>(path);
+      log = new CappedLog(path);
     } catch (const std::exception& e) {
       base::log::failed("Opening the log " + path.string() + " failed", e);
       return;
