@@ -1,8 +1,11 @@
 #include "agent/acting_rules.h"
 
 #include "base/json.h"
+#include "base/log.h"
 #include "base/text.h"
 #include "core/settings.h"
+#include "core/undo_refs.h"
+#include "memory/actions.h"
 
 namespace agent {
 namespace {
@@ -51,6 +54,14 @@ core::ConfirmAnswer ask(const TurnContext& turn, core::ConfirmRequest request) {
   if (!turn.confirm) return false;
   request.details = base::text::slice(request.details, 0, static_cast<long>(DETAILS_ROOM));
   return turn.confirm(request);
+}
+
+void log_action(std::string_view tool, const Json& arguments, const std::string& result) {
+  try {
+    memory::actions::log(tool, arguments, result, core::detail::_undo_of(tool, result));
+  } catch (const std::exception& e) {
+    base::log::failed("Keeping the action failed", e);
+  }
 }
 
 memory::Receipt blocked(std::string_view reason) {

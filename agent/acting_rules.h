@@ -52,6 +52,11 @@ bool allowed_always(const TurnContext& turn, std::string_view key, std::string_v
 // written.
 void keep_always(const TurnContext& turn, std::string_view key, const std::string& entry);
 
+// Keeps a tool's done run in the action log, with the undo reference its result names. A log
+// that cannot be written goes to the program's log only: the run was done, and a model told
+// otherwise would do it again.
+void log_action(std::string_view tool, const base::Json& arguments, const std::string& result);
+
 // A "blocked" receipt: nothing was done, for `reason`.
 memory::Receipt blocked(std::string_view reason);
 // A result as the JSON text the model reads, non-ASCII kept; indented when `indent` is not -1.

@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 
+#include "agent/acting_rules.h"
 #include "agent/apple_helper.h"
 #include "agent/chat_control.h"
 #include "agent/disk_access.h"
@@ -13,12 +14,10 @@
 #include "agent/tool_patterns.h"
 #include "agent/tool_topics.h"
 #include "base/clock.h"
-#include "base/log.h"
 #include "base/regex.h"
 #include "base/text.h"
 #include "core/debug_log.h"
 #include "core/text_helpers.h"
-#include "core/undo_refs.h"
 #include "memory/actions.h"
 
 namespace agent {
@@ -87,13 +86,7 @@ void after_call(const Dispatched& d, const std::string& name, const Json& argume
                {"chars", text::length(result_text)},
                {"error", error ? Json(*error) : Json()}});
   if (error) return;
-  if (acting(name, arguments)) {
-    try {
-      memory::actions::log(name, arguments, result_text, core::detail::_undo_of(name, result_text));
-    } catch (const std::exception& e) {
-      base::log::failed("Keeping the action failed", e);
-    }
-  }
+  if (acting(name, arguments)) log_action(name, arguments, result_text);
   d.records->checkpoint(name, [&] {
     if (!chat_still_open(*d.control, d.chat)) return false;
     core::debug("saving the chat so far");

@@ -3,10 +3,13 @@
 #include <map>
 #include <mutex>
 
+#include "agent/app_tools.h"
+#include "agent/browser_tool.h"
 #include "agent/calendar_handlers.h"
 #include "agent/conversation_handlers.h"
 #include "agent/mail_handlers.h"
 #include "agent/memory_handlers.h"
+#include "agent/page_tool.h"
 #include "agent/task_handlers.h"
 #include "agent/tool_arguments.h"
 #include "agent/undo_handler.h"
@@ -51,6 +54,9 @@ void add_local_handlers(TurnTools& tools, const std::shared_ptr<const TurnContex
   add_task_handlers(tools, turn);
   add_undo_handler(tools, turn);
   add_workflow_handlers(tools, turn);
+  add_app_handlers(tools, turn);
+  add_page_handlers(tools, turn);
+  add_browser_handlers(tools, turn);
   for (const auto& [name, make] : registered().get()) tools.add_handler(name, make(turn));
 }
 

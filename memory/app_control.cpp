@@ -124,6 +124,11 @@ std::optional<AppRecord> Controller::target() const {
   return target_;
 }
 
+std::optional<std::string> Controller::window() const {
+  std::lock_guard guard(*lock_);
+  return window_;
+}
+
 std::vector<AppRecord> Controller::selected_apps(std::string_view query) {
   std::vector<AppRecord> running = adapter_->apps();
   std::vector<AppRecord> out;

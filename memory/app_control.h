@@ -145,6 +145,8 @@ class Controller : public core::AppControl {
 
   // A copy of the bound application, or none.
   std::optional<AppRecord> target() const;
+  // The handle of the selected window, or none.
+  std::optional<std::string> window() const;
 
  private:
   struct Expectation {

@@ -15,6 +15,7 @@
 #include "platform/bundle.h"
 #include "platform/process_info.h"
 #include "platform/temporary_directory.h"
+#include "testing/chrome_processes.h"
 #include "testing/error_text.h"
 #include "testing/eventually.h"
 #include "testing/temp_home.h"
@@ -83,17 +84,6 @@ std::string long_page() {
   return page + "</body></html>";
 }
 
-// The processes of every Chrome started on a folder, ended by their ids.
-void end_chromes(const fs::path& data) {
-  const std::string flag = "--user-data-dir=" + fs::weakly_canonical(data).string();
-  for (const auto& process : platform::running_processes()) {
-    const auto& args = process.arguments;
-    if (std::find(args.begin(), args.end(), flag) == args.end() || getpgid(process.pid) != process.pid)
-      continue;
-    kill(-process.pid, SIGKILL);
-    waitpid(process.pid, nullptr, 0);
-  }
-}
 
 std::vector<pid_t> owners(const fs::path& data) {
   std::vector<pid_t> found;
@@ -210,8 +200,8 @@ class RealChromium : public ::testing::Test {
     if (home_ == nullptr) return;
     std::error_code none;
     for (const auto& entry : fs::directory_iterator(home_->path() / "Browser", none))
-      end_chromes(entry.path());
-    end_chromes(home_->path() / "plain");
+      testing::end_chromes(entry.path());
+    testing::end_chromes(home_->path() / "plain");
     delete pool_;
     delete server_;
     delete home_;
