@@ -4,7 +4,6 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "core/settings.h"
-#include "core/undo_refs.h"
 #include "memory/actions.h"
 
 namespace agent {
@@ -56,9 +55,10 @@ core::ConfirmAnswer ask(const TurnContext& turn, core::ConfirmRequest request) {
   return turn.confirm(request);
 }
 
-void log_action(std::string_view tool, const Json& arguments, const std::string& result) {
+void log_action(std::string_view tool, const Json& arguments, const std::string& result,
+                const std::optional<Json>& undo) {
   try {
-    memory::actions::log(tool, arguments, result, core::detail::_undo_of(tool, result));
+    memory::actions::log(tool, arguments, result, undo);
   } catch (const std::exception& e) {
     base::log::failed("Keeping the action failed", e);
   }

@@ -4,6 +4,7 @@
 // action that sends, pays or deletes is asked every time, and a refusal is a plain text for the
 // model, never an error.
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,10 +53,11 @@ bool allowed_always(const TurnContext& turn, std::string_view key, std::string_v
 // written.
 void keep_always(const TurnContext& turn, std::string_view key, const std::string& entry);
 
-// Keeps a tool's done run in the action log, with the undo reference its result names. A log
-// that cannot be written goes to the program's log only: the run was done, and a model told
-// otherwise would do it again.
-void log_action(std::string_view tool, const base::Json& arguments, const std::string& result);
+// Keeps a tool's done run in the action log, with its undo reference. A log that cannot be
+// written goes to the program's log only: the run was done, and a model told otherwise would do
+// it again.
+void log_action(std::string_view tool, const base::Json& arguments, const std::string& result,
+                const std::optional<base::Json>& undo = std::nullopt);
 
 // A "blocked" receipt: nothing was done, for `reason`.
 memory::Receipt blocked(std::string_view reason);

@@ -17,6 +17,7 @@
 #include "base/json.h"
 #include "core/backend.h"
 #include "core/text_helpers.h"
+#include "core/undo_refs.h"
 #include "memory/browser_sessions.h"
 #include "memory/file_ops.h"
 
@@ -80,7 +81,8 @@ void keep_done(const std::string& tool, const Json& arguments, const Json& resul
   if (std::find(LOGGED.begin(), LOGGED.end(), tool) == LOGGED.end() || !result.is_object()) return;
   const std::string status = result.value("status", "");
   if (status != memory::receipt_status::VERIFIED && status != memory::receipt_status::PERFORMED_UNVERIFIED) return;
-  log_action(tool, arguments, json_text(result));
+  const std::string said = json_text(result);
+  log_action(tool, arguments, said, core::detail::_undo_of(tool, said));
 }
 
 ToolResult run_browser(const TurnContext& turn, const std::string& tool, const Json& arguments) {

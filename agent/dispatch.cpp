@@ -18,6 +18,7 @@
 #include "base/text.h"
 #include "core/debug_log.h"
 #include "core/text_helpers.h"
+#include "core/undo_refs.h"
 #include "memory/actions.h"
 
 namespace agent {
@@ -86,7 +87,7 @@ void after_call(const Dispatched& d, const std::string& name, const Json& argume
                {"chars", text::length(result_text)},
                {"error", error ? Json(*error) : Json()}});
   if (error) return;
-  if (acting(name, arguments)) log_action(name, arguments, result_text);
+  if (acting(name, arguments)) log_action(name, arguments, result_text, core::detail::_undo_of(name, result_text));
   d.records->checkpoint(name, [&] {
     if (!chat_still_open(*d.control, d.chat)) return false;
     core::debug("saving the chat so far");
