@@ -62,7 +62,9 @@ void Button::size_to_fit() {
 }
 
 void Button::perform_click() {
-  if (enabled && action) action(*this);
+  if (!enabled) return;
+  if (type != Type::MomentaryPushIn) state = state ? 0 : 1;
+  if (action) action(*this);
 }
 
 std::shared_ptr<ImageView> ImageView::make(Rect frame) {

@@ -86,6 +86,12 @@ class Button : public View {
   static std::shared_ptr<Button> make(Rect frame = {});
   std::string class_name() const override { return "NSButton"; }
 
+  // setButtonType:: a momentary push button, one that stays pressed until clicked again
+  // (push-on/push-off), or a check box; the last two flip `state` on every click.
+  enum class Type { MomentaryPushIn, PushOnPushOff, Switch };
+  Type type = Type::MomentaryPushIn;
+  std::string bezel_style = "rounded";  // "recessed" for a sidebar's buttons
+  bool shows_border_only_while_mouse_inside = false;
   std::string title;
   std::shared_ptr<Image> image;
   std::string key_equivalent;  // "\r" for Return, "" for none
@@ -107,7 +113,8 @@ class Button : public View {
 
   // sizeToFit: the width the title needs, with the button's inner margins.
   void size_to_fit();
-  // performClick:: the action, when the button is enabled.
+  // performClick:: when the button is enabled, its state flipped (unless momentary), then the
+  // action.
   void perform_click();
 
  protected:

@@ -77,6 +77,7 @@ struct ParagraphStyle {
   double paragraph_spacing_before = 0, paragraph_spacing = 0;  // before and after
   double line_spacing = 0;  // added below each line of the paragraph
   double line_height_multiple = 0;
+  bool truncates_tail = false;  // lineBreakMode NSLineBreakByTruncatingTail: one line, cut with "…"
   std::vector<TextList> text_lists;                   // outermost first
   std::vector<std::shared_ptr<TextBlock>> text_blocks;  // outermost first
   bool operator==(const ParagraphStyle&) const = default;

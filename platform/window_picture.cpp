@@ -11,6 +11,7 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "platform/fonts_cairo.h"
+#include "platform/form_controls.h"
 #include "platform/image_cairo.h"
 #include "platform/styled_text.h"
 #include "platform/text_view.h"
@@ -25,6 +26,7 @@ constexpr Color DARK_WINDOW{0.12, 0.12, 0.13, 1};
 constexpr Color FIELD_FILL{1, 1, 1, 1};
 constexpr Color FIELD_EDGE{0.74, 0.74, 0.76, 1};
 constexpr Color BUTTON_FILL{0.98, 0.98, 0.98, 1};
+constexpr Color CHECK_ON{0.0, 0.48, 1.0, 1};  // the accent colour of a ticked box
 constexpr Color PLACEHOLDER{0, 0, 0, 0.25};
 constexpr Color SPINNER{0.5, 0.5, 0.5, 1};
 constexpr Color LINK{0.36, 0.6, 1, 1};
@@ -235,6 +237,8 @@ class Painter : public Canvas {
     p.truncates = field.truncates_tail || field.truncates_middle || !field.wraps;
     p.truncates_middle = field.truncates_middle;
     std::string shown = field.string_value();
+    if (dynamic_cast<const SecureTextField*>(&field) && !shown.empty())
+      shown = SecureTextField::bullets(shown);
     if (shown.empty() && field.placeholder_attributed_string) {
       const auto& hint = *field.placeholder_attributed_string;
       shown = hint.text;
@@ -257,7 +261,26 @@ class Painter : public Canvas {
     }
   }
 
+  // A check box: the box at the left, ticked when on, and the title after it.
+  void check_box(const Button& b) {
+    const double side = 14, y = (size_.height - side) / 2;
+    fill_rect({0, y, side, side}, b.state ? CHECK_ON : BUTTON_FILL, 3);
+    if (b.state) {
+      stroke_line({3.5, y + 7}, {6, y + 4}, Color{1, 1, 1, 1}, 1.8);
+      stroke_line({6, y + 4}, {10.5, y + 10.5}, Color{1, 1, 1, 1}, 1.8);
+    }
+    if (b.title.empty()) return;
+    Paragraph p;
+    p.text = b.title;
+    p.font = b.title_font;
+    p.color = b.title_color.value_or(Color{0, 0, 0, 0.85});
+    p.alignment = TextAlignment::Left;
+    p.truncates = true;
+    lay_out(p, {side + 6, 0, size_.width - side - 6, size_.height}, 0, true);
+  }
+
   void button(const Button& b) {
+    if (b.type == Button::Type::Switch) return check_box(b);
     if (b.bordered && !b.wants_layer) {
       fill_rect({0, 0, size_.width, size_.height}, BUTTON_FILL, std::max(4.0, b.corner_radius));
       set_color(cr_, FIELD_EDGE);

@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "platform/application.h"
+#include "platform/form_controls.h"
 #include "platform/fonts.h"
 #include "platform/panel.h"
 #include "platform/text_view.h"
@@ -42,9 +43,13 @@ std::string with_caret(const std::string& t, NSRange sel) {
   return terminal::with_caret(t, sel.location, sel.length);
 }
 
+std::string masked(const TextField& field, std::string t) {
+  return dynamic_cast<const SecureTextField*>(&field) ? SecureTextField::bullets(t) : t;
+}
+
 std::string field_line(const TextField& field) {
   if (auto editor = field.current_editor()) {
-    std::string t = editor->sim_text();
+    std::string t = masked(field, editor->sim_text());
     if (t.empty()) {
       std::string hint = field.placeholder_attributed_string
                              ? field.placeholder_attributed_string->text
@@ -53,7 +58,7 @@ std::string field_line(const TextField& field) {
     }
     return "[" + with_caret(t, editor->sim_selection()) + "]";
   }
-  std::string t = field.string_value();
+  std::string t = masked(field, field.string_value());
   if (!field.editable) {
     if (field.truncates_middle) return fonts::truncated_middle(t, field.font, field.frame().width);
     return field.truncates_tail ? fonts::truncated_tail(t, field.font, field.frame().width) : t;
@@ -77,6 +82,7 @@ std::string view_line(const View& v, int& button_number) {
   }
   if (const auto* b = dynamic_cast<const Button*>(&v)) {
     std::string title = b->title.empty() && b->image ? "\u25A3" : b->title;
+    if (b->type == Button::Type::Switch) title = (b->state ? "\u2611 " : "\u2610 ") + title;
     return "(" + std::to_string(++button_number) + ") " + title;
   }
   if (const auto* spinner = dynamic_cast<const ProgressIndicator*>(&v))

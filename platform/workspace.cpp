@@ -50,6 +50,7 @@ struct Registry {
   std::optional<pid_t> front;
   std::vector<std::pair<pid_t, bool>> activations;
   std::vector<std::string> opened_urls;
+  std::vector<std::string> opened_files;
   std::string default_browser;
   std::vector<std::pair<pid_t, bool>> terminate_requests;
   pid_t next_pid = 70000;
@@ -67,6 +68,7 @@ struct Registry {
     front = ::getpid();
     activations.clear();
     opened_urls.clear();
+    opened_files.clear();
     default_browser = "/Applications/Safari.app";
     terminate_requests.clear();
   }
@@ -227,6 +229,13 @@ bool open_url(const std::string& url) {
   return true;
 }
 
+bool open_file(const std::string& path) {
+  auto& r = registry();
+  std::lock_guard lock(r.mu);
+  r.opened_files.push_back(path);
+  return true;
+}
+
 std::string application_to_open(const std::string& url) {
   if (!url.starts_with("http://") && !url.starts_with("https://")) return {};
   auto& r = registry();
@@ -292,6 +301,12 @@ std::vector<std::string> opened_urls() {
   auto& r = registry();
   std::lock_guard lock(r.mu);
   return r.opened_urls;
+}
+
+std::vector<std::string> opened_files() {
+  auto& r = registry();
+  std::lock_guard lock(r.mu);
+  return r.opened_files;
 }
 
 void set_default_browser(const std::string& application_path) {

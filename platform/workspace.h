@@ -56,6 +56,9 @@ bool activate(pid_t pid, bool ignoring_others = false);
 // openURL: opens the address in the application that handles its scheme (a pane of System
 // Settings, a browser...); false when none does. The simulated Mac records it.
 bool open_url(const std::string& url);
+// openFile:: opens the document with the application that handles its kind; false when none
+// does. The simulated Mac records it.
+bool open_file(const std::string& path);
 // URLForApplicationToOpenURL: the path of the application that opens the address, empty when
 // none does. The simulated Mac's web browser is Safari unless a test chose another.
 std::string application_to_open(const std::string& url);
@@ -85,6 +88,8 @@ std::vector<std::pair<pid_t, bool>> terminate_requests();
 std::vector<std::pair<pid_t, bool>> activations();
 // Every address opened, in order.
 std::vector<std::string> opened_urls();
+// Every document opened with its handler, in order.
+std::vector<std::string> opened_files();
 // The application that opens web addresses from now on (reset_workspace gives Safari back).
 void set_default_browser(const std::string& application_path);
 

@@ -39,6 +39,7 @@
 #include "ui/interface_language.h"
 #include "ui/meetings_window.h"
 #include "ui/pictures.h"
+#include "ui/settings_window.h"
 #include "ui/snippets.h"
 #include "ui/welcome.h"
 
@@ -510,6 +511,9 @@ void run_tray(core::TextControl& control) {
   app_delegate().settings = [] {
     if (_tray) _tray->settings({});
   };
+  // Settings is this module's own window; a test may have put another opener in its place.
+  const bool own_settings = !menu_windows().settings;
+  if (own_settings) menu_windows().settings = open_settings;
   // 7. to 12. Every timer in the default mode only, so none fires under a modal dialog.
   std::vector<std::shared_ptr<platform::RunLoop::Timer>> timers;
   timers.push_back(loop.schedule_timer(HIDDEN_ICON_FIRST_LOOK, false, [] { detail::where(1); }));
@@ -542,6 +546,7 @@ void run_tray(core::TextControl& control) {
   for (auto& timer : timers) timer->invalidate();
   app::set_delegate({});
   app_delegate().settings = nullptr;
+  if (own_settings) menu_windows().settings = nullptr;
   _tray = nullptr;
   mac::remove_status_item();
   // The caller's controller may go once the run is over; nothing may reach it through here.
