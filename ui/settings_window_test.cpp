@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 
 #include "base/files.h"
+#include "base/text.h"
+#include "build_paths.h"
+#include "platform/window_picture.h"
+#include "ui/interface_language.h"
 #include "core/backend.h"
 #include "core/debug_log.h"
 #include "core/settings.h"
@@ -514,6 +518,55 @@ TEST_F(LivePages, ClearHistoryEmptiesTheHistoryAndKeepsThePinned) {
   EXPECT_EQ(stored["pinned"].size(), 1u);
   on_main([] { detail::_forget_clips(); });
 }
+
+// ---- Pictures of every page, in English and in Hebrew, into pictures/ of the build folder.
+
+class SettingsGallery : public SettingsDialog, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    core::save_config({{"language", GetParam()}, {"vendor", "anthropic"}});
+    SettingsDialog::SetUp();
+  }
+  void TearDown() override {
+    SettingsDialog::TearDown();
+    core::save_config({{"language", "en"}});
+  }
+};
+
+TEST_P(SettingsGallery, EveryPage) {
+  _save_details({{{"name", "addr"}, {"value", "1 Main St"}}});
+  ASSERT_TRUE(open());
+  const bool he = std::string(GetParam()) == "he";
+  const std::filesystem::path folder = std::filesystem::path(ORVESSA_BINARY_DIR) / "pictures";
+  base::files::make_dirs(folder);
+  for (std::size_t i = 0; i < SETTINGS_PAGES.size(); ++i) {
+    SCOPED_TRACE(std::string(SETTINGS_PAGES[i]));
+    platform::pictures::Picture picture;
+    platform::Rect sidebar, save, card;
+    edit([&](SettingsWindow& d) {
+      d.pickTab(*d.settings_sidebar[i]);
+      picture = platform::pictures::draw_window(*d.panel, 2);
+      sidebar = d.settings_sidebar[i]->frame();
+      save = platform::sim::find_button(d.panel, tr("Save"))->frame();
+      card = d.settings_tabs->superview()->frame();
+    });
+    std::string name = base::text::lower(std::string(SETTINGS_PAGES[i]));
+    base::files::write_atomic(folder / ("settings-" + name + "-" + GetParam() + ".png"),
+                              picture.png, 0644);
+    EXPECT_EQ(picture.pixels_wide, 2 * 1056);
+    EXPECT_EQ(picture.pixels_high, 2 * 794);
+    EXPECT_EQ(sidebar.y, 80 + 564 - 32 - 36.0 * double(i));
+    EXPECT_EQ(sidebar.x, he ? 868 : 28);
+    EXPECT_EQ(save.x, he ? 28 : 888);
+    EXPECT_EQ(card.x, he ? 28 : 204);
+    bool page_title = false;
+    for (const auto& line : picture.record.lines)
+      page_title = page_title || line.text == tr(std::string(SETTINGS_PAGES[i]));
+    EXPECT_TRUE(page_title);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, SettingsGallery, ::testing::Values("en", "he"));
 
 }  // namespace
 }  // namespace ui

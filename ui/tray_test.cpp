@@ -30,6 +30,9 @@
 #include "platform/system_programs.h"
 #include "platform/workspace.h"
 #include "testing/eventually.h"
+#include "ui/interface_language.h"
+#include "ui/settings_window.h"
+#include "platform/app_driver.h"
 #include "testing/fake_programs.h"
 #include "platform/sim_dir.h"
 
@@ -463,6 +466,44 @@ TEST_F(TrayTest, ReopeningWhileTheIconIsHiddenOpensSettings) {
   settle();
   EXPECT_EQ(opened, 1);
   menu_windows().settings = nullptr;
+}
+
+TEST_F(TrayTest, SavingAnotherLanguageInSettingsRetitlesTheMenuResumeAndStopDictationIncluded) {
+  start();
+  auto menu = menu_by_click();
+  platform::sim::choose_menu_item(index_of(menu.items, "Pause"));
+  ASSERT_TRUE(::testing::eventually([&] { return control->paused.load(); }));
+  settle_after_menu();
+  control->dictation.set(std::make_shared<int>(1));
+  platform::main_run_loop().perform([] { tray()->showMenu(); });
+  ASSERT_TRUE(::testing::eventually([] { return open_menu().has_value(); }));
+  platform::sim::menu_key(53);
+  settle_after_menu();
+  platform::main_run_loop().perform([] { tray()->settings({}); }, platform::DefaultRunLoopMode);
+  ASSERT_TRUE(::testing::eventually([&] {
+    return on_main([] { return settings_window() && platform::application::modal_window(); });
+  }));
+  on_main([] {
+    auto dialog = settings_window();
+    dialog->language->sim_pick(1);
+    platform::sim::find_button(dialog->panel, "Save")->perform_click();
+  });
+  ASSERT_TRUE(::testing::eventually([&] { return on_main([] { return !settings_window(); }); }));
+  on_main([] {
+    const auto& items = tray()->menu->items;
+    EXPECT_TRUE(tray()->menu->right_to_left);
+    for (const auto& [english, index] : {std::pair{"Resume", 10}, std::pair{"Stop Dictation", 1},
+                                         std::pair{"Settings\u2026", 9}}) {
+      EXPECT_EQ(items[index].represented_object, english);
+      EXPECT_EQ(items[index].title, tr(english));
+      EXPECT_NE(items[index].title, english) << "in Hebrew now";
+    }
+    const auto& awake = *items[11].submenu;
+    EXPECT_TRUE(awake.right_to_left);
+    EXPECT_EQ(awake.items.front().title, tr("10 Minutes"));
+    EXPECT_NE(awake.items.front().title, "10 Minutes");
+  });
+  core::save_config({{"language", "en"}});
 }
 
 }  // namespace
