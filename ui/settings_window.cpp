@@ -139,6 +139,16 @@ std::shared_ptr<TextField> note(Lines& l, const std::string& english, int lines 
   return label;
 }
 
+// A push button as wide as its title needs.
+std::shared_ptr<Button> push_button(const std::string& title) {
+  auto b = Button::make();
+  b->title = title;
+  b->size_to_fit();
+  const Rect f = b->frame();
+  b->set_frame({f.x, f.y, std::max(f.width, platform::fonts::width(title, BOX_FONT) + 24), f.height});
+  return b;
+}
+
 // Buttons on a line at the right edge, the first rightmost, 8 apart.
 std::vector<std::shared_ptr<Button>> right_buttons(
     const std::shared_ptr<View>& page, const Button& line,
@@ -146,9 +156,7 @@ std::vector<std::shared_ptr<Button>> right_buttons(
   std::vector<std::shared_ptr<Button>> made;
   double right = RIGHT_EDGE;
   for (const auto& [english, act] : buttons) {
-    auto b = Button::make();
-    b->title = tr(english);
-    b->size_to_fit();
+    auto b = push_button(tr(english));
     const Rect f = b->frame();
     const Rect row = line.frame();
     b->set_frame({right - f.width, row.y + (row.height - f.height) / 2, f.width, f.height});
@@ -205,28 +213,26 @@ void table(Lines& l, SettingsTable& t, std::vector<SettingsTable::Column> column
   }
 }
 
-// Buttons after a table's +/−, 8 after it and 4 apart, centred on it.
-double buttons_after(const std::shared_ptr<View>& page, double x, double mid_y,
-                     const std::vector<std::string>& titles, std::vector<std::shared_ptr<Button>>* out,
-                     bool pull_down_last = false) {
+// Buttons after a table's +/−, 8 after it and 4 apart, centred on it; the table's source
+// gives them their actions.
+void buttons_after(const std::shared_ptr<View>& page, SettingsTable& t, double x, double mid_y,
+                   const std::vector<std::string>& titles, bool pull_down_last = false) {
   for (std::size_t i = 0; i < titles.size(); ++i) {
     std::shared_ptr<Button> b;
     if (pull_down_last && i + 1 == titles.size()) {
       auto p = platform::PopUpButton::make({}, true);
       p->add_items({tr(titles[i])});
+      p->set_frame({0, 0, platform::fonts::width(p->title, BOX_FONT) + 40, 22});  // and its arrow
       b = p;
     } else {
-      b = Button::make();
-      b->title = tr(titles[i]);
+      b = push_button(tr(titles[i]));
     }
-    b->size_to_fit();
     const Rect f = b->frame();
-    b->set_frame({x, mid_y - f.height / 2, f.width + (pull_down_last && i + 1 == titles.size() ? 16 : 0), f.height});
+    b->set_frame({x, mid_y - f.height / 2, f.width, f.height});
     page->add_subview(b);
-    if (out) out->push_back(b);
+    t.buttons.push_back(b);
     x += b->frame().width + 4;
   }
-  return x;
 }
 
 std::shared_ptr<_PageText> page_text(const std::shared_ptr<View>& page, Rect frame) {
@@ -475,15 +481,15 @@ void SettingsWindow::build_assistant(const std::shared_ptr<View>& page) {
   table(l, mcp_table, {{"Name", 150}, {"URL or command", 420}, {"Status", 100}}, middle + 34,
         "mcp");
   mcp_table.plus_minus->set_frame({10, middle + 6, 48, 22});
-  buttons_after(page, 10 + 48 + 8, middle + 6 + 11,
-                {"Connect", "Auth\u2026", "Sign Out", "Add Popular\u2026"}, nullptr, true);
+  buttons_after(page, mcp_table, 10 + 48 + 8, middle + 6 + 11,
+                {"Connect", "Auth\u2026", "Sign Out", "Add Popular\u2026"}, true);
   l.y = middle - 2;
   l.first_heading = true;
   heading(l, "Skills", false);
   note(l, "Instructions for kinds of tasks, as Claude's skills: a folder with a SKILL.md. The chat "
           "reads one when a task calls for it.");
   table(l, skills, {{"Name", 180}, {"Description", 400}}, 34, "skills", false);
-  buttons_after(page, 10, 6 + 11, {"Add Skill\u2026", "Remove", "Show in Finder"}, nullptr);
+  buttons_after(page, skills, 10, 6 + 11, {"Add Skill\u2026", "Remove", "Show in Finder"});
   mcp = array_at(config, "mcp_servers");
   mcp_opened.clear();
   for (const auto& row : mcp)
@@ -503,9 +509,7 @@ void SettingsWindow::build_clipboard(const std::shared_ptr<View>& page) {
   const auto& size = config.value("clipboard_size", base::Json(200));
   size_field->set_string_value(size.is_number() ? std::to_string(size.get<long long>()) : "200");
   page->add_subview(size_field);
-  auto clear = Button::make();
-  clear->title = tr("Clear History");
-  clear->size_to_fit();
+  auto clear = push_button(tr("Clear History"));
   clear->set_frame_origin({10 + keep_width + 6 + 80 + 8, l.y - 22});
   std::weak_ptr<SettingsWindow> weak = weak_from_this();
   clear->action = [weak](Button&) {
@@ -531,7 +535,7 @@ void SettingsWindow::build_clipboard(const std::shared_ptr<View>& page) {
                         ""};
   for (std::size_t i = 0; i < details_table.headers.size(); ++i)
     if (*tips[i]) details_table.headers[i]->tool_tip = tr(tips[i]);
-  buttons_after(page, 10 + 48 + 8, 6 + 11, {"Choose Image\u2026"}, nullptr);
+  buttons_after(page, details_table, 10 + 48 + 8, 6 + 11, {"Choose Image\u2026"});
   details = _load_details();
 }
 
@@ -656,6 +660,7 @@ void SettingsWindow::build_window(long shown) {
       WINDOW_WIDTH, WINDOW_HEIGHT, tr("Orvessa Settings"), 48,
       [](Rect rect, unsigned style) { return platform::Panel::make<KeyPanel>(rect, style); });
   panel = window;
+  panel->hides_on_deactivate = false;
   panel->style_mask &= ~unsigned(platform::StyleClosable);
   for (auto b : {platform::WindowButton::Close, platform::WindowButton::Miniaturize,
                  platform::WindowButton::Zoom})
@@ -683,6 +688,9 @@ void SettingsWindow::build_window(long shown) {
     b->alignment = right_to_left ? "right" : "left";
     b->tag = long(i);
     b->state = long(i) == shown ? 1 : 0;
+    b->wants_layer = true;
+    b->layer.corner_radius = 8;
+    if (b->state) b->layer.background = SECONDARY_FILL;
     b->action = [weak](Button& sender) {
       if (auto self = weak.lock()) self->pickTab(sender);
     };
@@ -763,9 +771,10 @@ void SettingsWindow::settings() {
 }
 
 void SettingsWindow::pickTab(Button& sender) {
-  for (const auto& b : settings_sidebar)
-    if (b.get() != &sender) b->state = 0;
-  sender.state = 1;
+  for (const auto& b : settings_sidebar) {
+    b->state = b.get() == &sender ? 1 : 0;
+    b->layer.background = b->state ? std::optional<Color>(SECONDARY_FILL) : std::nullopt;
+  }
   settings_tabs->select_item_at_index(sender.tag);
 }
 

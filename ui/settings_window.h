@@ -65,8 +65,9 @@ inline constexpr std::array<NudgeKindLabel, 8> NUDGE_KIND_LABELS{{
 inline constexpr std::string_view PERMISSION_SCHEME = "kelbrin-permission:";
 inline constexpr double PERMISSIONS_SECOND_LOOK = 15;  // seconds after a permission's click
 
-// A table of a page as drawn: its scroll view, the table, its column headers and the +/− under
-// it. `add_or_remove` is the source's answer to the +/− (segment 0 adds, 1 removes).
+// A table of a page as drawn: its scroll view, the table, its column headers, the +/− under it
+// and the buttons beside that. `add_or_remove` is the source's answer to the +/− (segment 0
+// adds, 1 removes); the source gives the buttons their actions.
 struct SettingsTable {
   struct Column {
     std::string title;
@@ -77,6 +78,7 @@ struct SettingsTable {
   std::shared_ptr<platform::TableView> table;
   std::vector<std::shared_ptr<platform::TextField>> headers;
   std::shared_ptr<platform::SegmentedControl> plus_minus;
+  std::vector<std::shared_ptr<platform::Button>> buttons;
   std::function<void(long segment)> add_or_remove;
 };
 

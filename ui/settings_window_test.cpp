@@ -82,7 +82,7 @@ class SettingsDialog : public mac::testing::DesktopTest {
   }
   // Presses Save or Cancel and waits until the dialog has done what follows.
   void close(const std::string& button) {
-    on_main([&] { platform::sim::find_button(settings_window()->panel, button)->perform_click(); });
+    on_main([&] { platform::sim::find_button(settings_window()->panel, tr(button))->perform_click(); });
     ASSERT_TRUE(::testing::eventually([&] { return dialog() == nullptr; }));
   }
   // Edits the open dialog on the main thread.
