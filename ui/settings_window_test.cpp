@@ -22,6 +22,7 @@
 #include "platform/keychain.h"
 #include "platform/menu.h"
 #include "platform/system_programs.h"
+#include "platform/window_screen.h"
 #include "platform/workspace.h"
 #include "testing/eventually.h"
 #include "testing/fake_backend.h"
@@ -312,6 +313,32 @@ TEST_F(SettingsDialog, ReturnIsSaveAndCancelHasNoKey) {
   on_main([] { platform::sim::press(36, 0, "\r"); });
   ASSERT_TRUE(::testing::eventually([&] { return dialog() == nullptr; }));
   EXPECT_EQ(core::load_config()["auto_convert"], false);
+}
+
+TEST_F(SettingsDialog, OnTheTerminalItShowsItsPageAndItsNumberedButtonsReachTheSidebarAndCancel) {
+  core::save_config({{"auto_convert", true}});
+  ASSERT_TRUE(open());
+  std::string screen;
+  int typing = 0, cancel = 0;
+  on_main([&] {
+    screen = platform::terminal::draw_windows();
+    const auto numbered = platform::terminal::numbered_buttons(settings_window()->panel);
+    for (std::size_t i = 0; i < numbered.size(); ++i) {
+      if (numbered[i]->title == "Typing") typing = int(i) + 1;
+      if (numbered[i]->title == "Cancel") cancel = int(i) + 1;
+    }
+  });
+  EXPECT_NE(screen.find("\u2610 Open at login"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Switch Hebrew"), std::string::npos) << "only the page shown";
+  ASSERT_GT(typing, 0);
+  ASSERT_GT(cancel, 0);
+  on_main([&] {
+    platform::terminal::press_numbered_button(typing);
+    screen = platform::terminal::draw_windows();
+  });
+  EXPECT_NE(screen.find("\u2611 Switch Hebrew"), std::string::npos) << screen;
+  on_main([&] { platform::terminal::press_numbered_button(cancel); });
+  EXPECT_TRUE(::testing::eventually([&] { return dialog() == nullptr; }));
 }
 
 TEST_F(SettingsDialog, OpeningWhileAnAlertIsUpFrontsTheAlertAndOpensNothing) {
