@@ -5,6 +5,7 @@
 #include "agent/chat_turn.h"
 #include "agent/core_revise.h"
 #include "agent/mcp_sign_in.h"
+#include "agent/nudges.h"
 #include "agent/task_loop.h"
 #include "core/ai_edits.h"
 #include "core/app_info.h"
@@ -17,6 +18,7 @@
 #include "memory/dictation_session.h"
 #include "memory/embedder.h"
 #include "memory/gathering.h"
+#include "memory/meetings.h"
 #include "memory/memory.h"
 #include "platform/foundation_models.h"
 #include "ui/interface_hooks.h"
@@ -41,6 +43,8 @@ core::Startup make_startup() {
   startup.services.remember_loop = memory::remember_loop;
   startup.services.notification_loop = memory::notification_loop;
   startup.services.task_loop = agent::task_loop;
+  startup.services.nudge_loop = agent::nudge_loop;
+  memory::meetings::set_follow_up(agent::follow_up);
   core::set_run_now([](core::TextControl& c, long long number, std::function<void()> done) {
     return agent::run_now(c, number, std::move(done));
   });

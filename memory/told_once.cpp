@@ -14,7 +14,9 @@ namespace {
 
 std::filesystem::path store_path() { return base::files::home() / ".kelbrin_nudges.json"; }
 
-base::Json read_store() {
+}  // namespace
+
+base::Json _load_nudges() {
   base::Json kept = base::Json::object();
   auto text = base::files::read(store_path());
   auto store = text ? base::try_parse_json(base::text::valid_utf8(*text)) : std::nullopt;
@@ -25,8 +27,6 @@ base::Json read_store() {
       kept[key] = when;
   return kept;
 }
-
-}  // namespace
 
 bool nudge_on(std::string_view kind) {
   const auto settings = core::settings();
@@ -42,7 +42,7 @@ bool nudge_once(std::string_view key) {
   // read whole for the rest.
   static std::mutex mu;
   std::lock_guard lock(mu);
-  base::Json store = read_store();
+  base::Json store = _load_nudges();
   if (store.contains(std::string(key))) return false;
   store[std::string(key)] = base::clock().time();
   base::files::write_atomic(store_path(), base::dump(store), 0600);

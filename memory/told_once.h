@@ -5,6 +5,8 @@
 // except those of tips ("tip:..."), which stay for good.
 #include <string_view>
 
+#include "base/json.h"
+
 namespace memory {
 
 inline constexpr double TOLD_KEEP_SECONDS = 2'592'000;  // 30 days
@@ -14,5 +16,8 @@ bool nudge_on(std::string_view kind);
 // True the first time the key is asked about (and records it), false while it is kept. A store
 // that cannot be read counts as empty; a failed write throws std::system_error.
 bool nudge_once(std::string_view key);
+// The told-once keys with the epoch seconds each was told, expired ones dropped; a store that
+// cannot be read is empty.
+base::Json _load_nudges();
 
 }  // namespace memory
