@@ -13,6 +13,7 @@
 
 #include "agent/apple_helper.h"
 #include "agent/chat_control.h"
+#include "agent/chat_run_fixture.h"
 #include "agent/chat_prompts.h"
 #include "agent/local_handlers.h"
 #include "agent/python_sandbox.h"
@@ -158,15 +159,10 @@ void keep(std::string app, std::string channel, std::string sender, std::string 
             1u);
 }
 
-class ChatTurnTest : public testing::TempHomeTest {
+class ChatTurnTest : public ChatRunHome {
  protected:
   void SetUp() override {
-    core::drop_caches();
-    fake = std::make_shared<testing::FakeBackend>();
-    core::set_backend(fake);
-    fake->answer(core::Op::load_api_key, std::string("sk-test-key"));
-    detail::_use_vimbry(VIMBRY_BINARY);
-    use_script_runtime({SCRIPT_RUNTIME_BINARY});
+    ChatRunHome::SetUp();
     base::log::set_sink([this](std::string_view line) {
       std::lock_guard lock(mu);
       logged.emplace_back(line);
@@ -174,18 +170,12 @@ class ChatTurnTest : public testing::TempHomeTest {
     core::Services services;
     services.chat_reply = [this](TextControl& self, const core::ChatMessage& m) { chat_turn(self, m, ui); };
     c = TextControl::create(services);
-    // What no test scripts (naming a new chat) is turned down at once, never retried.
-    vendor.answer_rest([](const VendorRequest&) { return VendorReply::error(400, "not scripted"); });
   }
   void TearDown() override {
     c->threads->wait();
     for (const std::string& name : registered) unregister_handler(name);
-    detail::_forget_helpers();
-    detail::_use_vimbry({});
-    use_script_runtime({});
     base::log::set_sink({});
-    core::set_backend(nullptr);
-    core::drop_caches();
+    ChatRunHome::TearDown();
   }
 
   void use(Dialect d) {
@@ -194,14 +184,6 @@ class ChatTurnTest : public testing::TempHomeTest {
                                                      : "/v1/responses";
     settings({{"vendor", d == Dialect::anthropic ? "anthropic" : "openai"}, {"url", vendor.url(path)},
               {"model", "test-model"}});
-  }
-  // The settings, without the built-in remote servers, which no test reaches.
-  void settings(Json values) {
-    values["mcp_servers"] = Json::array();
-    values["mcp_added"] = Json::array();
-    for (const core::McpServer& server : core::BUILT_IN_MCP) values["mcp_added"].push_back(std::string(server.url));
-    base::files::write_atomic(home / ".kelbrin.json", values.dump());
-    core::drop_caches();
   }
   void handle(const std::string& name, std::function<ToolResult(const Json&, const TurnContext&)> body) {
     registered.push_back(name);
@@ -232,10 +214,7 @@ class ChatTurnTest : public testing::TempHomeTest {
     return i < replies.size() ? replies[i].answer : std::optional<std::string>("(no reply)");
   }
 
-  std::shared_ptr<testing::FakeBackend> fake;
   std::shared_ptr<testing::ScriptedChatUi> ui = std::make_shared<testing::ScriptedChatUi>();
-  std::shared_ptr<TextControl> c;
-  FakeVendor vendor;
   std::vector<std::string> registered;
   std::mutex mu;
   std::vector<std::string> logged;

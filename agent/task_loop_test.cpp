@@ -8,6 +8,7 @@
 
 #include "agent/apple_helper.h"
 #include "agent/apple_task_data.h"
+#include "agent/chat_run_fixture.h"
 #include "agent/python_sandbox.h"
 #include "agent/saved_chats.h"
 #include "agent/unattended.h"
@@ -49,33 +50,12 @@ std::vector<SavedChat> saved_chats() {
   return chats;
 }
 
-class TaskRuns : public testing::TempHomeTest {
+class TaskRuns : public ChatRunHome {
  protected:
   void SetUp() override {
-    core::drop_caches();
-    fake = std::make_shared<testing::FakeBackend>();
-    core::set_backend(fake);
-    fake->answer(core::Op::load_api_key, std::string("sk-test-key"));
-    detail::_use_vimbry(VIMBRY_BINARY);
-    use_script_runtime({SCRIPT_RUNTIME_BINARY});
+    ChatRunHome::SetUp();
     settings({{"vendor", "anthropic"}, {"url", vendor.url("/v1/messages")}, {"model", "test-model"}});
     c = TextControl::create();
-    vendor.answer_rest([](const VendorRequest&) { return VendorReply::error(400, "not scripted"); });
-  }
-  void TearDown() override {
-    c->threads->wait();
-    detail::_forget_helpers();
-    detail::_use_vimbry({});
-    use_script_runtime({});
-    core::set_backend(nullptr);
-    core::drop_caches();
-  }
-  void settings(Json values) {
-    values["mcp_servers"] = Json::array();
-    values["mcp_added"] = Json::array();
-    for (const core::McpServer& server : core::BUILT_IN_MCP) values["mcp_added"].push_back(std::string(server.url));
-    base::files::write_atomic(home / ".kelbrin.json", values.dump());
-    core::drop_caches();
   }
   ScheduledTask kept(const tasks::NewTask& asked) {
     const long long id = tasks::add(asked);
@@ -100,9 +80,6 @@ class TaskRuns : public testing::TempHomeTest {
   }
   std::vector<Json> notices() const { return fake->calls_of("notify"); }
 
-  std::shared_ptr<testing::FakeBackend> fake;
-  std::shared_ptr<TextControl> c;
-  testing::FakeVendor vendor;
 };
 
 // ---- The built-in tasks
