@@ -7,9 +7,11 @@
 #include "agent/browser_tool.h"
 #include "agent/calendar_handlers.h"
 #include "agent/conversation_handlers.h"
+#include "agent/feed_handler.h"
 #include "agent/mail_handlers.h"
 #include "agent/memory_handlers.h"
 #include "agent/page_tool.h"
+#include "agent/screen_handlers.h"
 #include "agent/task_handlers.h"
 #include "agent/tool_arguments.h"
 #include "agent/undo_handler.h"
@@ -50,6 +52,8 @@ void add_local_handlers(TurnTools& tools, const std::shared_ptr<const TurnContex
   add_memory_handlers(tools, turn);
   add_mail_handlers(tools, turn);
   add_calendar_handlers(tools, turn);
+  add_screen_handlers(tools, turn);
+  add_feed_handlers(tools, turn);
   add_conversation_handlers(tools, turn);
   add_task_handlers(tools, turn);
   add_undo_handler(tools, turn);

@@ -18,10 +18,6 @@ namespace text = base::text;
 using base::Json;
 using Turn = std::shared_ptr<const TurnContext>;
 
-void set_fetched(const Turn& turn) {
-  turn->state->with([](TurnFacts& facts) { facts.fetched = true; });
-}
-
 void add_found(const Turn& turn, const std::vector<std::string>& lines) {
   turn->state->with([&](TurnFacts& facts) {
     for (const auto& line : lines) {
@@ -38,7 +34,7 @@ int days_or(const Json& arguments, int fallback) {
 std::string trimmed_arg(const Json& arguments, const char* key) { return text::strip(text_arg(arguments, key)); }
 
 ToolResult search_my_messages(const Turn& turn, const Json& arguments, const Status& status) {
-  set_fetched(turn);
+  turn->note_fetched();
   status(turn->say("Searching your messages…", "מחפש בהודעות שלך…"));
   const std::vector<std::string> lines = memory::recall(text_arg(arguments, "query"), turn->vendor);
   add_found(turn, lines);
@@ -46,7 +42,7 @@ ToolResult search_my_messages(const Turn& turn, const Json& arguments, const Sta
 }
 
 ToolResult find_promises(const Turn& turn, const Json& arguments, const Status& status) {
-  set_fetched(turn);
+  turn->note_fetched();
   status(turn->say("Looking for your promises…", "מחפש הבטחות…"));
   const std::vector<std::string> lines =
       _promise_lines(memory::promises(days_or(arguments, 14)), memory::RECALL_ROOM(turn->vendor));
@@ -55,14 +51,14 @@ ToolResult find_promises(const Turn& turn, const Json& arguments, const Status& 
 }
 
 ToolResult find_open_chats(const Turn& turn, const Json& arguments, const Status& status) {
-  set_fetched(turn);
+  turn->note_fetched();
   status(turn->say("Looking at your chats…", "בודק את הצ'אטים שלך…"));
   const std::string found = _thread_lines(memory::open_threads(days_or(arguments, 7)), memory::RECALL_ROOM(turn->vendor));
   return found.empty() ? "No open chats kept (Remember messages in Settings → Privacy keeps them)." : found;
 }
 
 ToolResult about_person_tool(const Turn& turn, const Json& arguments, const Status& status) {
-  set_fetched(turn);
+  turn->note_fetched();
   std::string name = trimmed_arg(arguments, "person");
   if (name.empty()) name = trimmed_arg(arguments, "name");
   status(turn->say("Looking up " + name + "…", "מחפש את " + name + "…"));
@@ -75,7 +71,7 @@ ToolResult about_person_tool(const Turn& turn, const Json& arguments, const Stat
 }
 
 ToolResult read_notifications(const Turn& turn, const Json& arguments, const Status& status) {
-  set_fetched(turn);
+  turn->note_fetched();
   status(turn->say("Reading your notifications…", "קורא את ההתראות שלך…"));
   const std::string app = text_arg(arguments, "app");
   const long hours = integer_arg(arguments, "hours");
@@ -90,7 +86,7 @@ ToolResult forget_about_user(const Json& arguments) {
 }
 
 ToolResult search_past_chats(const Turn& turn, const Json& arguments, const Status& status) {
-  set_fetched(turn);
+  turn->note_fetched();
   status(turn->say("Searching your earlier chats…", "מחפש בצ'אטים קודמים…"));
   return past_chats(text_arg(arguments, "query"), turn->chat_id);
 }

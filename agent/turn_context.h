@@ -50,6 +50,11 @@ struct TurnContext {
   // The live transcript of the meeting being recorded now; empty: nothing is being recorded.
   std::function<std::optional<std::filesystem::path>()> recording;
 
+  // Outside words are in the turn from now on.
+  void note_fetched() const {
+    state->with([](TurnFacts& facts) { facts.fetched = true; });
+  }
+
   // The user's own message, or the one sent to the model when the turn has no other.
   const std::string& said() const { return typed.empty() ? message : typed; }
 
