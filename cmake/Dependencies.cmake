@@ -37,6 +37,10 @@ pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 # The keychain's stand-in keeps passwords in the session's Secret Service when it has one.
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(DECNUMBER REQUIRED IMPORTED_TARGET libdecnumber)
+# The data detector's stand-in finds phone numbers with libphonenumber, which ships no
+# pkg-config file.
+find_path(PHONENUMBER_INCLUDE_DIR phonenumbers/phonenumbermatcher.h REQUIRED)
+find_library(PHONENUMBER_LIBRARY phonenumber REQUIRED)
 # The window stand-in reads pictures with gdk-pixbuf, draws with cairo and measures text with
 # pango; their glib headers stay inside the sources that call them.
 pkg_check_modules(GDKPIXBUF REQUIRED gdk-pixbuf-2.0)

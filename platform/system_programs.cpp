@@ -31,6 +31,7 @@ const std::map<std::string, std::string, std::less<>>& stand_ins() {
       {"/usr/bin/say", "say"},
       {"/usr/bin/security", "security"},
       {"/usr/bin/textutil", "textutil"},
+      {"/usr/sbin/screencapture", "screencapture"},
       {"/usr/sbin/scutil", "scutil"},
       {"/usr/sbin/sysctl", "sysctl"},
       {"/usr/sbin/system_profiler", "system_profiler"},

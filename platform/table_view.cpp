@@ -147,6 +147,7 @@ void TableView::sim_double_click_row(long row) {
 std::optional<Menu> TableView::sim_menu_for_row(long row) {
   if (!menu) return std::nullopt;
   clicked_row = row;
+  if (menu_needs_update) menu_needs_update(*menu);
   Menu shown = *menu;
   if (shown.autoenables_items)
     for (auto& item : shown.items)

@@ -70,6 +70,9 @@ class TableView : public View {
   // up, with `clicked_row` set to the right-clicked row.
   std::optional<Menu> menu;
   std::function<bool(const MenuItem& item)> validate_menu_item;
+  // menuNeedsUpdate: of the menu's delegate: the menu rebuilt just before it pops up, with
+  // `clicked_row` set.
+  std::function<void(Menu& menu)> menu_needs_update;
 
   // reloadData: every row asked again; the selection keeps the rows still there.
   void reload_data();

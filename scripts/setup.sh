@@ -13,7 +13,7 @@ packages=(
   libpython3-dev python3 python3-onnx python3-numpy pandoc unrtf catdoc docx2txt odt2txt html2text
   libhunspell-dev hunspell-en-us hunspell-he hunspell-tools
   libical-dev libpoppler-cpp-dev bubblewrap qpdf libjpeg-dev libpng-dev
-  tesseract-ocr tesseract-ocr-heb espeak-ng sox tzdata chromium
+  tesseract-ocr tesseract-ocr-heb espeak-ng sox tzdata chromium libphonenumber-dev zsh
   libsecret-1-dev gnome-keyring dbus-daemon
   libpango1.0-dev libcairo2-dev libgdk-pixbuf-2.0-dev webp-pixbuf-loader heif-gdk-pixbuf
   fonts-dejavu-core fonts-symbola python3-cairo icnsutils
