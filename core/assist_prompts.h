@@ -73,6 +73,13 @@ inline constexpr std::string_view SUMMARIZE_PIECE_PROMPT =
     "what it says. Reply with the bullet points only, nothing else.\n\n";
 
 
+// A picture's text read by a model: what the user pastes in place of the picture.
+inline constexpr std::string_view IMAGE_TEXT_PROMPT =
+    "Transcribe all the text in this picture exactly as written, in its own language and "
+    "direction, one line of the picture per line. Keep the words, numbers and punctuation as "
+    "they are: translate, correct, explain and describe nothing. Reply with the text only; reply "
+    "with nothing at all when the picture holds no text.";
+
 // {0}: the language, {1}: the history block, {2}: the question.
 inline constexpr std::string_view ASK_PROMPT =
     "Answer the question below about the text that follows it, in {0}, using only what the "

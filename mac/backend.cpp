@@ -117,6 +117,9 @@ bool MacBackend::offers(Op op) const {
   if (overlay_ops.count(op)) return overlays() != nullptr;
   if (op == Op::selection_ready) return bool(text_window_hooks().selection_ready);
   if (op == Op::chat_confirm) return bool(ui_hooks().chat_confirm);
+  if (op == Op::clipboard_text) return bool(ui_hooks().clipboard_text);
+  if (op == Op::ask_fields) return bool(ui_hooks().ask_fields);
+  if (op == Op::grab_text) return bool(ui_hooks().grab_text);
   if (op == Op::dictated) return bool(ui_hooks().dictated);
   if (op == Op::tasks_changed) return bool(ui_hooks().tasks_changed);
   if (op == Op::meeting_started) return bool(ui_hooks().meeting_started);
@@ -169,6 +172,13 @@ void MacBackend::set_text(const core::FieldRef& field, const std::string& old_te
   mac::set_text(field, old_text, new_text);
 }
 core::TextMap MacBackend::do_snippet_triggers() { return ui_hooks().snippet_triggers(); }
+std::string MacBackend::do_clipboard_text() { return ui_hooks().clipboard_text(); }
+std::optional<core::TextMap> MacBackend::do_ask_fields(const core::Texts& names) {
+  return ui_hooks().ask_fields(names);
+}
+void MacBackend::do_grab_text(std::function<void(const std::string&)> found) {
+  ui_hooks().grab_text(std::move(found));
+}
 void MacBackend::do_remember_typing(const core::FieldRef& field, const std::string& app,
                                     const std::string& text) {
   ui_hooks().remember_typing(field, app, text);
@@ -307,7 +317,11 @@ void MacBackend::listen_mouse(core::ClickHandler on_click) { mac::listen_mouse(s
 
 // ---- Services still to come
 
-void MacBackend::show_clipboard() { throw NotAvailable("show_clipboard"); }
+void MacBackend::show_clipboard() {
+  auto show = ui_hooks().show_clipboard;
+  if (!show) throw NotAvailable("show_clipboard");
+  show();
+}
 
 // ---- The pop-ups over other applications
 

@@ -87,6 +87,9 @@ class MacBackend : public core::Backend {
 
   // ---- The clipboard store
   core::TextMap do_snippet_triggers() override;
+  std::string do_clipboard_text() override;
+  std::optional<core::TextMap> do_ask_fields(const core::Texts& names) override;
+  void do_grab_text(std::function<void(const std::string&)> found) override;
   void do_remember_typing(const core::FieldRef& field, const std::string& app,
                           const std::string& text) override;
 

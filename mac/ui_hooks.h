@@ -46,6 +46,13 @@ struct UiHooks {
   // default: the back end runs no application without its interface.
   std::function<void(core::TextControl&)> run_tray;
 
+  // The clipboard window and the snippets' helpers, from any thread; unset (the back end then
+  // lacks them) until the interface installs its own.
+  std::function<void()> show_clipboard;
+  std::function<std::string()> clipboard_text;
+  std::function<std::optional<core::TextMap>(const core::Texts& names)> ask_fields;
+  std::function<void(std::function<void(const std::string&)> found)> grab_text;
+
   // The chat window, from any thread; these stay unset (the back end then lacks the window)
   // until the interface installs its own.
   std::function<void(const base::Json& history, core::ChatSend send, std::function<void()> new_chat)>

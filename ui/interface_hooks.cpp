@@ -14,8 +14,10 @@
 #include "ui/meetings_window.h"
 #include "ui/open_windows.h"
 #include "ui/overlays.h"
+#include "ui/picture_text.h"
 #include "ui/pictures.h"
 #include "ui/rich_copies.h"
+#include "ui/snippet_typing.h"
 #include "ui/snippets.h"
 #include "ui/text_window.h"
 #include "ui/tray.h"
@@ -54,6 +56,9 @@ void install_interface_hooks() {
   hooks.snippet_triggers = snippet_triggers;
   hooks.remember_typing = remember_typing;
   hooks.run_tray = run_tray;
+  hooks.clipboard_text = clipboard_text;
+  hooks.ask_fields = ask_fields;
+  hooks.grab_text = grab_text;
   hooks.is_clipboard_panel = [](const platform::Window& window) {
     auto panel = open_window(MainWindow::clipboard);
     return panel.get() == &window;
@@ -96,6 +101,7 @@ void install_interface_hooks() {
     _result_panel->align();
   }});
   install_overlays();
+  menu_windows().grab_text = grab_text;
   platform::terminal::set_function_key_help(
       [](int index) { return shortcuts_on(FUNCTION_KEY_TAPS.at(std::size_t(index))); });
   platform::terminal::set_work_pending(chat_answer_pending);

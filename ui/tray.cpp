@@ -38,6 +38,7 @@
 #include "ui/clipboard_watcher.h"
 #include "ui/interface_language.h"
 #include "ui/meetings_window.h"
+#include "ui/picture_text.h"
 #include "ui/pictures.h"
 #include "ui/settings_window.h"
 #include "ui/snippets.h"
@@ -521,6 +522,7 @@ void run_tray(core::TextControl& control) {
   timers.push_back(loop.schedule_timer(UPDATE_FIRST_CHECK, false, check));
   timers.push_back(loop.schedule_timer(UPDATE_EVERY, true, check));
   timers.push_back(loop.schedule_timer(INTERRUPTED_OFFER, false, [&control] { offer_interrupted(control); }));
+  timers.push_back(loop.schedule_timer(WARM_VISION_AFTER, false, _warm_vision));
   seed_clipboard();
   mac::start_link_tap([] { return mac::paused(); });
   timers.push_back(loop.schedule_timer(HOT_KEY_TICK, true, hot_key_pass));

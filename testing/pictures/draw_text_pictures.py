@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the two pictures with printed words that the photo tools' tests read back through
-text recognition: a shop receipt and a parking sign, dark DejaVu Sans (Debian's
+"""Draws the pictures with printed words that the photo tools' tests read back through
+text recognition: a shop receipt, a parking sign and a shop sign in English and Hebrew, dark DejaVu Sans (Debian's
 fonts-dejavu-core) on white. Nothing is fetched; run it again only to change them.
 
     /usr/bin/python3 testing/pictures/draw_text_pictures.py [folder]
@@ -13,6 +13,8 @@ import cairo
 PICTURES = {
     "receipt.png": (420, 220, ["CORNER BAKERY", "Espresso 12.00", "TOTAL 12.00"]),
     "parking.png": (420, 160, ["PARKING LEVEL B3", "Row 14"]),
+    # The Hebrew line is drawn letter by letter from the left: no recogniser here reads it.
+    "sign.png": (420, 220, ["OPEN DAILY", "\u05e4\u05ea\u05d5\u05d7 \u05db\u05dc \u05d9\u05d5\u05dd", "CLOSED SATURDAY"]),
 }
 
 
