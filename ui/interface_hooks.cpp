@@ -10,6 +10,7 @@
 #include "platform/terminal_screen.h"
 #include "platform/window_server.h"
 #include "ui/chat_window.h"
+#include "ui/clipboard_window.h"
 #include "ui/interface_language.h"
 #include "ui/meetings_window.h"
 #include "ui/open_windows.h"
@@ -56,6 +57,7 @@ void install_interface_hooks() {
   hooks.snippet_triggers = snippet_triggers;
   hooks.remember_typing = remember_typing;
   hooks.run_tray = run_tray;
+  hooks.show_clipboard = show_clipboard;
   hooks.clipboard_text = clipboard_text;
   hooks.ask_fields = ask_fields;
   hooks.grab_text = grab_text;
@@ -101,6 +103,7 @@ void install_interface_hooks() {
     _result_panel->align();
   }});
   install_overlays();
+  menu_windows().clipboard = show_clipboard;
   menu_windows().grab_text = grab_text;
   platform::terminal::set_function_key_help(
       [](int index) { return shortcuts_on(FUNCTION_KEY_TAPS.at(std::size_t(index))); });

@@ -170,10 +170,9 @@ std::shared_ptr<platform::Button> _brand_button(const std::shared_ptr<platform::
 }
 
 std::pair<std::shared_ptr<platform::Panel>, std::shared_ptr<platform::View>> _dark_panel(
-    std::shared_ptr<platform::WindowDelegate> delegate, double width, double height) {
+    std::shared_ptr<platform::WindowDelegate> delegate, double width, double height, unsigned style) {
   using namespace platform;
-  auto panel = Panel::make<KeyPanel>({0, 0, width, height},
-                                     StyleTitled | StyleResizable | StyleFullSizeContentView);
+  auto panel = Panel::make<KeyPanel>({0, 0, width, height}, style);
   panel->title_visible = false;
   panel->titlebar_appears_transparent = true;
   for (auto b : {WindowButton::Close, WindowButton::Miniaturize, WindowButton::Zoom})

@@ -103,9 +103,11 @@ std::shared_ptr<platform::Button> _brand_button(const std::shared_ptr<platform::
                                                 platform::Rect frame,
                                                 const std::string& key = "\r",
                                                 bool primary = true);
-// (panel, content view) in the dark rounded look: a resizable KeyPanel.
+// (panel, content view) in the dark rounded look: a KeyPanel, resizable unless another style
+// is given.
 std::pair<std::shared_ptr<platform::Panel>, std::shared_ptr<platform::View>> _dark_panel(
-    std::shared_ptr<platform::WindowDelegate> delegate, double width, double height);
+    std::shared_ptr<platform::WindowDelegate> delegate, double width, double height,
+    unsigned style = platform::StyleTitled | platform::StyleResizable | platform::StyleFullSizeContentView);
 // Turns the box into a dark rounded well holding a bare one-line field, which is returned.
 std::shared_ptr<platform::TextField> _input_field(const std::shared_ptr<platform::View>& box,
                                                   double width);
