@@ -310,6 +310,11 @@ void ClipPanel::open() {
   }
   kinds = platform::Button::make({W - MARGIN - KINDS_WIDTH, tabs_y + 2, KINDS_WIDTH, KINDS_HEIGHT});
   kinds->title_color = WHITE;
+  kinds->title_font = font(13);
+  kinds->bordered = false;
+  kinds->wants_layer = true;
+  kinds->layer.corner_radius = 6;
+  kinds->layer.background = TAB_FILL;
   kinds->action = [weak](platform::Button&) {
     if (auto self = weak.lock()) self->pick_kinds();
   };

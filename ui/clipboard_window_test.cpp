@@ -8,6 +8,7 @@
 #include "mac/api_key.h"
 #include "mac/test_desktop.h"
 #include "platform/app_driver.h"
+#include "platform/alert.h"
 #include "platform/application.h"
 #include "platform/image.h"
 #include "platform/pasteboard.h"
@@ -252,6 +253,30 @@ TEST_F(ClipWindow, TheActionMenuOffersWhatFitsTheClip) {
   ASSERT_EQ(colour.size(), 11u);
   EXPECT_EQ(colour[8].first, "Paste as rgb(255, 136, 0)");
   EXPECT_TRUE(actions(2)[7].second) << "Format JSON on JSON";
+}
+
+TEST_F(ClipWindow, SaveAsSnippetAsksForANameAndAddsTheRowAfterTheLastSnippet) {
+  _save_details({{{"name", "First"}, {"text", "one"}}});
+  history(Json::array(), {{{"text", "Dana Levi, 12 Herzl Street"}}});
+  open();
+  platform::sim::reset_alerts();
+  platform::sim::answer_alert(0, [](platform::View& accessory) {
+    auto& field = dynamic_cast<platform::TextField&>(accessory);
+    EXPECT_EQ(field.string_value(), "Dana Levi, 12 Herzl Street");
+    EXPECT_EQ(field.placeholder_string, "Snippet name");
+    field.set_string_value("  Address  ");
+  });
+  on_main([] {
+    auto menu = _clip_panel->table->sim_menu_for_row(0);
+    menu->items.back().action(menu->items.back());
+  });
+  EXPECT_FALSE(shown());
+  const auto alerts = platform::sim::shown_alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].message_text, "Save as Snippet");
+  EXPECT_EQ(alerts[0].buttons, (std::vector<std::string>{"Save", "Cancel"}));
+  EXPECT_EQ(_load_details(), (Json{{{"name", "First"}, {"text", "one"}},
+                                   {{"name", "Address"}, {"text", "Dana Levi, 12 Herzl Street"}}}));
 }
 
 TEST_F(ClipWindow, ReadingAPicturesTextSpinsAndABlankPictureBeeps) {
