@@ -65,6 +65,8 @@ class ClipWindow : public mac::testing::DesktopTest {
       if (_clip_panel) _clip_panel->close();
       _clip_panel.reset();
     });
+    // The simulated keyboard's router, started by a paste, ends with the test.
+    platform::quartz::sim::reset();
     detail::_forget_clips();
     core::drop_caches();
     DesktopTest::TearDown();
