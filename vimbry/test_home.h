@@ -5,7 +5,9 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/files.h"
 #include "vimbry/state.h"
@@ -17,6 +19,10 @@ class TestHome : public ::testing::Test {
   void SetUp() override {
     // Taken once, before the first test points TMPDIR into its own home.
     static const std::filesystem::path systemTemp = std::filesystem::temp_directory_path();
+    for (const char* name : kSwitched) {
+      const char* value = getenv(name);
+      found.emplace_back(value ? std::optional<std::string>(value) : std::nullopt);
+    }
     root = base::files::create_private_temp_dir(systemTemp, "vimbry-test-");
     std::filesystem::create_directories(root / "sim");
     std::filesystem::create_directories(root / "tmp");
@@ -26,7 +32,13 @@ class TestHome : public ::testing::Test {
     unsetenv("KELBRIN_DEBUG");
     begin(CommandLine({"vimbry"}));
   }
+  // The environment goes back as the test found it: a later test in the process must not find
+  // TMPDIR or HOME in a folder already removed.
   void TearDown() override {
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      if (found[i]) setenv(kSwitched[i], found[i]->c_str(), 1);
+      else unsetenv(kSwitched[i]);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
   }
@@ -41,6 +53,10 @@ class TestHome : public ::testing::Test {
   std::string debugText() const { return base::files::read(root / "debug.log").value_or(""); }
 
   std::filesystem::path root;
+
+ private:
+  static constexpr const char* kSwitched[] = {"HOME", "KELBRIN_SIM_DIR", "TMPDIR", "KELBRIN_DEBUG"};
+  std::vector<std::optional<std::string>> found;
 };
 
 }  // namespace vimbry
