@@ -18,21 +18,6 @@ inline constexpr double LEAVE_AHEAD = 600;   // a leave-by nudge comes at most t
 inline constexpr int PROMISES_AT = 17;       // the hour from which the promises nudge may come
 inline constexpr double PREP_AHEAD = 900;    // how far ahead meetings are looked at
 
-struct NudgeKind {
-  std::string_view kind;
-  std::string_view label;  // as the Settings window lists it
-};
-inline constexpr std::array<NudgeKind, 8> NUDGE_KINDS = {{
-    {"leave", "When to leave for a meeting"},
-    {"prep", "What to know before a meeting"},
-    {"record", "Offer to record an online meeting"},
-    {"follow_up", "A follow-up email after a meeting"},
-    {"promises", "Promises not kept yet"},
-    {"admin", "Flights, parcels and bills"},
-    {"dates", "Dates in messages, to add to the calendar"},
-    {"tips", "Tips on what Orvessa can do"},
-}};
-
 // The online meeting services' real domains: those a join link is made of, with the service.
 struct MeetingDomain {
   std::string_view domain;

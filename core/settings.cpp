@@ -239,9 +239,9 @@ Json commands(const Json* v) {
 
 Json nudge_kinds(const Json* v) {
   Json kinds = Json::object();
-  for (auto kind : NUDGE_KINDS) {
-    const Json* flag = v && v->is_object() ? stored(*v, kind) : nullptr;
-    kinds[std::string(kind)] = on_unless_false(flag);
+  for (const NudgeKind& nudge : NUDGE_KINDS) {
+    const Json* flag = v && v->is_object() ? stored(*v, nudge.kind) : nullptr;
+    kinds[std::string(nudge.kind)] = on_unless_false(flag);
   }
   return kinds;
 }

@@ -65,9 +65,22 @@ inline constexpr std::array<McpServer, 2> BUILT_IN_MCP{{
     {"trivago hotels", "https://mcp.trivago.com/mcp"},
 }};
 
-// The kinds of notification sent unasked, in the order `nudge_kinds` keeps them.
-inline constexpr std::array<std::string_view, 8> NUDGE_KINDS{
-    "leave", "prep", "record", "follow_up", "promises", "admin", "dates", "tips"};
+// The kinds of notification sent unasked, in the order `nudge_kinds` keeps them and Settings
+// lists them, each with its check box's label.
+struct NudgeKind {
+  std::string_view kind;
+  std::string_view label;
+};
+inline constexpr std::array<NudgeKind, 8> NUDGE_KINDS{{
+    {"leave", "When to leave for a meeting"},
+    {"prep", "What to know before a meeting"},
+    {"record", "Offer to record an online meeting"},
+    {"follow_up", "A follow-up email after a meeting"},
+    {"promises", "Promises not kept yet"},
+    {"admin", "Flights, parcels and bills"},
+    {"dates", "Dates in messages, to add to the calendar"},
+    {"tips", "Tips on what Orvessa can do"},
+}};
 
 struct ToneCommand {
   std::string_view name;

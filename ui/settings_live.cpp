@@ -185,15 +185,15 @@ bool SettingsWindow::textView_clickedOnLink(const std::string& link) {
 void SettingsWindow::chooseNudges() {
   const base::Json kinds = core::load_config().value("nudge_kinds", base::Json::object());
   const double row = 24;
-  auto accessory = platform::View::make({0, 0, 380, row * double(NUDGE_KIND_LABELS.size())});
+  auto accessory = platform::View::make({0, 0, 380, row * double(core::NUDGE_KINDS.size())});
   std::vector<std::shared_ptr<platform::Button>> boxes;
-  for (std::size_t i = 0; i < NUDGE_KIND_LABELS.size(); ++i) {
+  for (std::size_t i = 0; i < core::NUDGE_KINDS.size(); ++i) {
     auto box = platform::Button::make(
         {0, accessory->frame().height - row * double(i + 1), 380, row});
     box->type = platform::Button::Type::Switch;
-    box->title = tr(std::string(NUDGE_KIND_LABELS[i].label));
+    box->title = tr(std::string(core::NUDGE_KINDS[i].label));
     box->bordered = false;
-    box->state = core::setting_on(kinds, NUDGE_KIND_LABELS[i].kind) ? 1 : 0;
+    box->state = core::setting_on(kinds, core::NUDGE_KINDS[i].kind) ? 1 : 0;
     accessory->add_subview(box);
     boxes.push_back(box);
   }
@@ -205,8 +205,8 @@ void SettingsWindow::chooseNudges() {
           {tr("Save"), tr("Cancel")}, accessory))
     return;
   base::Json chosen = base::Json::object();
-  for (std::size_t i = 0; i < NUDGE_KIND_LABELS.size(); ++i)
-    chosen[std::string(NUDGE_KIND_LABELS[i].kind)] = boxes[i]->state == 1;
+  for (std::size_t i = 0; i < core::NUDGE_KINDS.size(); ++i)
+    chosen[std::string(core::NUDGE_KINDS[i].kind)] = boxes[i]->state == 1;
   core::save_config_or_log({{"nudge_kinds", chosen}});
 }
 

@@ -47,21 +47,6 @@ inline constexpr std::array<std::string_view, 42> SAVED_KEYS{
     "english_apps",      "off_apps",         "dictionary",        "mcp_servers",
     "mcp_ask",           "language"};
 
-// The nudge kinds with the labels of their check boxes, in the order shown.
-struct NudgeKindLabel {
-  std::string_view kind, label;
-};
-inline constexpr std::array<NudgeKindLabel, 8> NUDGE_KIND_LABELS{{
-    {"leave", "When to leave for a meeting"},
-    {"prep", "What to know before a meeting"},
-    {"record", "Offer to record an online meeting"},
-    {"follow_up", "A follow-up email after a meeting"},
-    {"promises", "Promises not kept yet"},
-    {"admin", "Flights, parcels and bills"},
-    {"dates", "Dates in messages, to add to the calendar"},
-    {"tips", "Tips on what Orvessa can do"},
-}};
-
 inline constexpr std::string_view PERMISSION_SCHEME = "kelbrin-permission:";
 inline constexpr double PERMISSIONS_SECOND_LOOK = 15;  // seconds after a permission's click
 
