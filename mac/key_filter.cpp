@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/guarded.h"
@@ -253,40 +254,75 @@ bool own_app_in_front() {
   return front && front->pid == own_pid();
 }
 
-void post_key(const std::shared_ptr<q::EventSource>& source, int keycode, std::uint64_t flags,
-              const std::u16string& unicode, std::int64_t user_data = 0) {
+std::vector<q::EventRef> key_events(const std::shared_ptr<q::EventSource>& source, int keycode,
+                                    std::uint64_t flags, const std::u16string& unicode,
+                                    std::int64_t user_data = 0) {
+  std::vector<q::EventRef> events;
   for (bool down : {true, false}) {
     auto e = q::create_keyboard_event(source, keycode, down);
     e->flags = flags;
     e->unicode = unicode;
     e->user_data = user_data;
-    q::post(e);
+    events.push_back(std::move(e));
   }
+  return events;
 }
+
+void post_key(const std::shared_ptr<q::EventSource>& source, int keycode, std::uint64_t flags,
+              const std::u16string& unicode, std::int64_t user_data = 0) {
+  q::post_all(key_events(source, keycode, flags, unicode, user_data));
+}
+
+// The program's keys of one rewrite, posted together up to each typing pause: handing them
+// to the system a key at a time costs a wait for each.
+class Keystrokes {
+ public:
+  explicit Keystrokes(std::shared_ptr<q::EventSource> source) : source_(std::move(source)) {}
+  Keystrokes(const Keystrokes&) = delete;
+  Keystrokes& operator=(const Keystrokes&) = delete;
+
+  void add(int keycode, std::uint64_t flags, const std::u16string& unicode) {
+    for (q::EventRef& e : key_events(source_, keycode, flags, unicode))
+      pending_.push_back(std::move(e));
+  }
+  // The typing pause, once the keys before it have gone.
+  void pause() {
+    post();
+    base::clock().sleep(TYPING_PAUSE);
+  }
+  void post() {
+    q::post_all(pending_);
+    pending_.clear();
+  }
+
+ private:
+  std::shared_ptr<q::EventSource> source_;
+  std::vector<q::EventRef> pending_;
+};
 
 // One key pressed `count` times, with the typing pause.
-void press_times(const std::shared_ptr<q::EventSource>& source, int keycode, int count) {
+void press_times(Keystrokes& keys, int keycode, int count) {
   for (int i = 1; i <= count; ++i) {
-    post_key(source, keycode, 0, {});
-    if (i % KEYS_PER_PAUSE == 0) base::clock().sleep(TYPING_PAUSE);
+    keys.add(keycode, 0, {});
+    if (i % KEYS_PER_PAUSE == 0) keys.pause();
   }
 }
 
-void type_text(const std::shared_ptr<q::EventSource>& source, int count, const std::string& text) {
-  press_times(source, DELETE_KEY, count);
-  if (text.empty()) return;
+void type_text(Keystrokes& keys, int count, const std::string& text) {
+  press_times(keys, DELETE_KEY, count);
   std::string lines = base::text::replace_all(text, "\r\n", "\n");
   std::replace(lines.begin(), lines.end(), '\r', '\n');
   int typed = 0;
   for (char32_t c : base::text::to_u32(lines)) {
     if (c == U'\n') {
       // Shift-Return breaks the line where a plain Return would send the message.
-      post_key(source, 36, q::FlagMaskShift, u"\r");
+      keys.add(36, q::FlagMaskShift, u"\r");
     } else {
-      post_key(source, 0, 0, base::text::to_u16(base::text::from_cp(c)));
+      keys.add(0, 0, base::text::to_u16(base::text::from_cp(c)));
     }
-    if (++typed % KEYS_PER_PAUSE == 0) base::clock().sleep(TYPING_PAUSE);
+    if (++typed % KEYS_PER_PAUSE == 0) keys.pause();
   }
+  keys.post();
 }
 
 int live_threads() {
@@ -403,12 +439,16 @@ q::EventRef intercept(q::EventType type, q::EventRef e) {
 void retype(int count, const std::string& text, bool whole) {
   // A held key posted back into this process would pass its text input twice and vanish.
   std::unique_ptr<core::HoldScope> scope = own_app_in_front() ? nullptr : holding();
-  auto source = q::create_source(q::EventSource::Private);
+  Keystrokes keys(q::create_source(q::EventSource::Private));
   if (whole && detail::_select_all()) count = 0;
-  type_text(source, count, text);
+  type_text(keys, count, text);
 }
 
-void caret_left(int count) { press_times(q::create_source(q::EventSource::Private), LEFT_ARROW_KEY, count); }
+void caret_left(int count) {
+  Keystrokes keys(q::create_source(q::EventSource::Private));
+  press_times(keys, LEFT_ARROW_KEY, count);
+  keys.post();
+}
 
 void post_command_key(int keycode) {
   post_key(q::create_source(q::EventSource::Private), keycode, q::FlagMaskCommand, {}, OURS);

@@ -292,20 +292,27 @@ void run_router(Router& r) {
   }
 }
 
-// Queues the item; a thread other than the routing one waits until it has been routed, so a
-// program's keystrokes have reached the application when posting returns.
-void enqueue(Item item) {
+// Queues the items in order; a thread other than the routing one waits until the last has
+// been routed, so a program's keystrokes have reached the application when posting returns.
+void enqueue(std::vector<Item> items) {
+  if (items.empty()) return;
   Router& r = router();
   std::unique_lock lock(r.mu);
   if (!r.thread.joinable()) {
     r.stopping = false;
     r.thread = std::thread([&r] { run_router(r); });
   }
-  r.queue.push_back(std::move(item));
-  const std::uint64_t mine = ++r.queued;
+  for (Item& item : items) r.queue.push_back(std::move(item));
+  r.queued += items.size();
+  const std::uint64_t last = r.queued;
   r.cv.notify_all();
   if (std::this_thread::get_id() == r.thread.get_id()) return;
-  r.cv.wait(lock, [&] { return r.stopping || r.routed >= mine; });
+  r.cv.wait(lock, [&] { return r.stopping || r.routed >= last; });
+}
+void enqueue(Item item) {
+  std::vector<Item> one;
+  one.push_back(std::move(item));
+  enqueue(std::move(one));
 }
 
 EventRef keyboard_event(int keycode, bool down) {
@@ -347,6 +354,14 @@ EventRef create_copy(const Event& event) { return std::make_shared<Event>(event)
 
 void post(EventRef event) {
   if (event) enqueue(Item{std::move(event), nullptr});
+}
+
+void post_all(const std::vector<EventRef>& events) {
+  std::vector<Item> items;
+  items.reserve(events.size());
+  for (const EventRef& e : events)
+    if (e) items.push_back(Item{e, nullptr});
+  enqueue(std::move(items));
 }
 
 std::shared_ptr<Tap> create_tap(std::uint64_t event_mask, TapCallback callback) {

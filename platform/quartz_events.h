@@ -76,6 +76,10 @@ EventRef create_copy(const Event& event);
 // CGEventPost(kCGHIDEventTap, ...). In the simulated Mac a call from any thread but the routing
 // one returns once the event has passed the taps and reached the application.
 void post(EventRef event);
+// CGEventPost of each event in turn. In the simulated Mac the events go to the routing thread
+// together, and the call returns once the last has reached the application: a program's
+// keystrokes of one rewrite wait for that thread once, not once a key.
+void post_all(const std::vector<EventRef>& events);
 
 // CGEventTap: a filter callback that sees every key and mouse event and answers the event to
 // pass on (possibly changed) or none to swallow it. Taps disabled by the system, or by the

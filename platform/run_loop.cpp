@@ -24,6 +24,11 @@ struct RunLoop::Timer::Data {
 void RunLoop::Timer::invalidate() { data_->valid = false; }
 bool RunLoop::Timer::valid() const { return data_->valid; }
 
+namespace {
+// Counted over every loop the process makes, so a fresh loop never repeats a number.
+std::atomic<unsigned long> turns_begun{0};
+}  // namespace
+
 struct RunLoop::State {
   struct Item {
     std::function<void()> fn;
@@ -138,6 +143,7 @@ bool RunLoop::run_pending() {
         if (!fn) fn = s->take_due_timer_locked(now);
       }
       if (!fn) break;
+      turns_begun.fetch_add(1, std::memory_order_relaxed);
       fn();
       ran = true;
     }
@@ -240,6 +246,8 @@ bool RunLoop::is_main_thread() const {
   std::lock_guard lock(state_->mu);
   return state_->owner == std::this_thread::get_id();
 }
+
+unsigned long RunLoop::turn() const { return turns_begun.load(std::memory_order_relaxed); }
 
 bool RunLoop::running() const {
   std::lock_guard lock(state_->mu);

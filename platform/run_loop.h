@@ -62,6 +62,10 @@ class RunLoop {
 
   // True on the thread that runs the loop.
   bool is_main_thread() const;
+  // The number of the call or timer the loop is running on the main thread: one call sees one
+  // number throughout (unless it runs the loop nested), and every later call, of this loop or
+  // of one made after it, a greater one.
+  unsigned long turn() const;
   bool running() const;
 
  private:

@@ -57,6 +57,26 @@ TEST_F(RunLoopTest, TimersFireOnTheClockInTheirModes) {
   EXPECT_EQ(once, 1);
 }
 
+// What a spell checker may keep for the rest of one call: the number stays through a call,
+// and neither a later call nor a fresh loop repeats it.
+TEST_F(RunLoopTest, EachCallRunsInATurnOfItsOwn) {
+  std::vector<unsigned long> seen;
+  auto note_twice = [&] {
+    seen.push_back(loop.turn());
+    seen.push_back(loop.turn());
+  };
+  loop.perform(note_twice);
+  loop.perform(note_twice);
+  loop.run_pending();
+  RunLoop fresh;
+  fresh.perform(note_twice);
+  fresh.run_pending();
+  ASSERT_EQ(seen.size(), 6u);
+  for (std::size_t call = 0; call < 3; ++call) EXPECT_EQ(seen[2 * call], seen[2 * call + 1]);
+  EXPECT_LT(seen[1], seen[2]);
+  EXPECT_LT(seen[3], seen[4]);
+}
+
 TEST_F(RunLoopTest, TheThreadThatRunsTheLoopIsTheMainThread) {
   EXPECT_FALSE(loop.is_main_thread());
   std::atomic<bool> on_main{false};

@@ -15,6 +15,7 @@
 
 #include "base/resources.h"
 #include "base/text.h"
+#include "platform/run_loop.h"
 #include "platform/speller.h"
 
 namespace platform::spell {
@@ -63,6 +64,19 @@ class Dictionary {
   }
 
   bool spelled_right(const std::string& word) { return !checker() || accepts(word); }
+
+  // The engine's ranking of a misspelled word. On the main thread the last one stays for the
+  // rest of the run loop's turn: the correction and the guesses of one word, asked in one
+  // call, rank it once, and a later call ranks afresh.
+  std::vector<Speller::Scored> ranked(const Speller& engine, const std::string& word) {
+    RunLoop& loop = main_run_loop();
+    if (!loop.is_main_thread()) return engine.ranked(word);
+    const unsigned long turn = loop.turn();
+    std::lock_guard lock(last_mu_);
+    if (last_ && last_->turn == turn && last_->word == word) return last_->ranked;
+    last_ = LastRanked{turn, word, engine.ranked(word)};
+    return last_->ranked;
+  }
 
   // A name of the delivered list, exactly as written there.
   bool name(const std::string& word) {
@@ -123,6 +137,13 @@ class Dictionary {
   std::unique_ptr<Speller> speller_;
   std::mutex mu_;
   std::unordered_set<std::string> names_;
+  struct LastRanked {
+    unsigned long turn;
+    std::string word;
+    std::vector<Speller::Scored> ranked;
+  };
+  std::mutex last_mu_;
+  std::optional<LastRanked> last_;
 };
 
 Dictionary* dictionary(const std::string& language) {
@@ -201,7 +222,7 @@ std::vector<std::string> guesses(NSRange range, const std::string& t,
   std::string word = word_at(range, t);
   if (!dict || word.empty() || dict->spelled_right(word)) return {};
   const Speller* speller = dict->speller();
-  return speller ? speller->guesses(word) : std::vector<std::string>{};
+  return speller ? Speller::guesses(dict->ranked(*speller, word)) : std::vector<std::string>{};
 }
 
 // The correction the system makes by itself: only of a misspelled word of letters, never of
@@ -218,7 +239,7 @@ std::optional<std::string> correction(NSRange range, const std::string& t,
   if (text::length(word) > 1 && text::upper(word) == word && text::lower(word) != word)
     return std::nullopt;
   const Speller* speller = dict->speller();
-  return speller ? speller->correction(word) : std::nullopt;
+  return speller ? speller->correction(word, dict->ranked(*speller, word)) : std::nullopt;
 }
 
 std::vector<std::string> completions(NSRange range, const std::string& t,

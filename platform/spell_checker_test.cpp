@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "base/text.h"
+#include "platform/run_loop.h"
 
 namespace platform::spell {
 namespace {
@@ -55,6 +59,31 @@ TEST(SpellChecker, GuessesAndTheCorrectionOfASlip) {
   auto hebrew = guesses({0, 4}, slip, "he");
   EXPECT_NE(std::find(hebrew.begin(), hebrew.end(), shalom), hebrew.end());
   EXPECT_EQ(correction({0, 4}, slip, "he"), shalom);
+}
+
+// On the main thread one call's questions about a word share its ranking: each word and
+// language still gets its own answers, the same as asked one at a time off the main thread.
+TEST(SpellChecker, QuestionsInOneMainThreadCallAnswerEachWordAsAlone) {
+  const std::string slip = "\u05E9\u05DC\u05D5\u05DE";
+  const std::vector<std::tuple<std::string, std::string>> asked = {
+      {"teh", "en"}, {"recieve", "en"}, {"teh", "en"}, {slip, "he"}, {"Teh", "en"}};
+  using Answers = std::pair<std::optional<std::string>, std::vector<std::string>>;
+  auto ask = [&] {
+    std::vector<Answers> out;
+    for (const auto& [word, language] : asked) {
+      const NSRange range{0, long(base::text::u16_length(word))};
+      auto fix = correction(range, word, language);
+      out.push_back({fix, guesses(range, word, language)});
+    }
+    return out;
+  };
+  const std::vector<Answers> apart = ask();
+  std::vector<Answers> together;
+  main_run_loop().perform([&] { together = ask(); });
+  main_run_loop().run_pending();  // this thread, as the main thread
+  EXPECT_EQ(together, apart);
+  EXPECT_EQ(together[1].first, "receive");
+  EXPECT_EQ(together[4].first, "The");
 }
 
 TEST(SpellChecker, CompletionsPerLanguageCommonestFirst) {

@@ -194,7 +194,15 @@ std::vector<Speller::Scored> Speller::ranked(const std::string& typed) const {
 }
 
 std::optional<std::string> Speller::correction(const std::string& typed) const {
-  const auto found = ranked(typed);
+  return correction(typed, ranked(typed));
+}
+
+std::vector<std::string> Speller::guesses(const std::string& typed) const {
+  return guesses(ranked(typed));
+}
+
+std::optional<std::string> Speller::correction(const std::string& typed,
+                                               const std::vector<Scored>& found) const {
   if (found.empty()) return std::nullopt;
   // The same letters in other capitals are the user's to choose, not a slip.
   if (fold_case(found[0].word) == fold_case(typed)) return std::nullopt;
@@ -204,11 +212,11 @@ std::optional<std::string> Speller::correction(const std::string& typed) const {
   return found[0].word;
 }
 
-std::vector<std::string> Speller::guesses(const std::string& typed) const {
+std::vector<std::string> Speller::guesses(const std::vector<Scored>& ranked) {
   std::vector<std::string> out;
-  for (Scored& s : ranked(typed)) {
+  for (const Scored& s : ranked) {
     if (out.size() == MOST_GUESSES) break;
-    out.push_back(std::move(s.word));
+    out.push_back(s.word);
   }
   return out;
 }

@@ -71,6 +71,10 @@ class Speller {
   // The likeliest form when it is clearly ahead of the next one, else none.
   std::optional<std::string> correction(const std::string& typed) const;
   std::vector<std::string> guesses(const std::string& typed) const;
+  // The same, of the word's ranking made already.
+  std::optional<std::string> correction(const std::string& typed,
+                                        const std::vector<Scored>& ranked) const;
+  static std::vector<std::string> guesses(const std::vector<Scored>& ranked);
   // Forms longer than the partial word that begin with it, commonest first.
   std::vector<std::string> completions(const std::string& partial) const;
 
