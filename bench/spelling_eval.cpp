@@ -70,34 +70,42 @@ std::vector<Ranking> rank_all(const spell::Speller& speller, const std::vector<P
 
 struct Figures {
   int right = 0, wrong = 0, first = 0, in_three = 0, of = 0;
-  double margin = 0, as_typed = 0;
+  double margin = 0, as_typed = 0, growth = 0;
   // What the search favours: right corrections first, then a right first guess.
   double merit() const { return right + 0.25 * first + 0.25 * in_three; }
 };
 
-// The figures of a margin and as-typed score: a correction is made when the first form leads
-// the next by the margin and the as-typed score by the margin too.
-Figures decide(const std::vector<Ranking>& ranked, double margin, double as_typed) {
+// The figures of a decision: a correction is made when the first form leads the next, and
+// the as-typed score, by the margin plus `growth` times its own score.
+Figures decide(const std::vector<Ranking>& ranked, double margin, double as_typed, double growth) {
   Figures f;
-  f.margin = margin, f.as_typed = as_typed, f.of = int(ranked.size());
+  f.margin = margin, f.as_typed = as_typed, f.growth = growth, f.of = int(ranked.size());
   for (const Ranking& r : ranked) {
     f.first += r.first_right;
     f.in_three += r.in_three;
-    if (!r.has_first || std::min(r.lead, as_typed - r.best) < margin) continue;
+    if (!r.has_first || std::min(r.lead, as_typed - r.best) < margin + growth * r.best) continue;
     (r.first_right ? f.right : f.wrong)++;
   }
   return f;
 }
 
-// The margin and as-typed score that correct the most while keeping wrong ones under 1 %.
-Figures best_decision(const std::vector<Ranking>& ranked) {
+// The decision that corrects the most while keeping wrong ones under 1 %, of the margin
+// growths given.
+Figures best_decision(const std::vector<Ranking>& ranked, const std::vector<double>& growths) {
   Figures best;
-  for (double margin = 0.5; margin <= 8; margin += 0.1)
-    for (double as_typed = 10; as_typed <= 45; as_typed += 0.5) {
-      const Figures f = decide(ranked, margin, as_typed);
-      if (f.wrong * 100 < f.of && f.right > best.right) best = f;
-    }
+  for (double growth : growths)
+    for (double margin = 0.5; margin <= 8; margin += 0.1)
+      for (double as_typed = 10; as_typed <= 45; as_typed += 0.5) {
+        const Figures f = decide(ranked, margin, as_typed, growth);
+        if (f.wrong * 100 < f.of && f.right > best.right) best = f;
+      }
   return best;
+}
+
+std::vector<double> every_growth() {
+  std::vector<double> out;
+  for (int step = -10; step <= 25; ++step) out.push_back(step * 0.01);
+  return out;
 }
 
 std::vector<Pair> every_other(const std::vector<Pair>& pairs, std::size_t from) {
@@ -109,9 +117,9 @@ std::vector<Pair> every_other(const std::vector<Pair>& pairs, std::size_t from) 
 void show(const char* what, const Figures& f) {
   auto share = [&](int n) { return 100.0 * n / std::max(f.of, 1); };
   std::printf("%-22s right %5.1f %%  wrong %4.1f %%  first %5.1f %%  three %5.1f %%"
-              "  (margin %.1f, as typed %.1f)\n",
+              "  (margin %.1f, as typed %.1f, growth %.2f)\n",
               what, share(f.right), share(f.wrong), share(f.first), share(f.in_three), f.margin,
-              f.as_typed);
+              f.as_typed, f.growth);
 }
 
 // Coordinate search: each weight in turn scaled up and down while the held-in words gain.
@@ -139,9 +147,10 @@ void tune(const std::vector<Pair>& pairs) {
       {"insertion", &k.insertion},             {"omission", &k.omission},
       {"past_end", &k.past_end}};
   auto judge = [&](const std::vector<Pair>& words) {
-    return best_decision(rank_all(spell::Speller(*english, t), words));
+    return best_decision(rank_all(spell::Speller(*english, t), words), {t.margin_growth});
   };
-  show("in force, held out", decide(rank_all(*english, held_out), t.margin, t.as_typed));
+  show("in force, held out",
+       decide(rank_all(*english, held_out), t.margin, t.as_typed, t.margin_growth));
   Figures best = judge(held_in);
   show("start, held in", best);
   for (int round = 0; round < 4; ++round) {
@@ -163,14 +172,20 @@ void tune(const std::vector<Pair>& pairs) {
     show("round, held in", best);
     if (!gained) break;
   }
+  // The margin's growth with the score is chosen with the weights settled, on the held-in
+  // words too, and judged on the others.
+  best = best_decision(rank_all(spell::Speller(*english, t), held_in), every_growth());
+  show("growth, held in", best);
   show("tuned, held out", decide(rank_all(spell::Speller(*english, t), held_out), best.margin,
-                                  best.as_typed));
+                                  best.as_typed, best.growth));
   // The margin and as-typed score are then chosen on the whole list, the figure that counts.
-  best = best_decision(rank_all(spell::Speller(*english, t), pairs));
+  const double growth = best.growth;
+  best = best_decision(rank_all(spell::Speller(*english, t), pairs), {growth});
   show("tuned, whole list", best);
   std::printf("tuning:");
   for (const Weight& w : weights) std::printf(" %s=%.3g", w.name, *w.value);
-  std::printf(" margin=%.3g as_typed=%.3g\n", best.margin, best.as_typed);
+  std::printf(" margin=%.3g as_typed=%.3g margin_growth=%.3g\n", best.margin, best.as_typed,
+              growth);
 }
 
 }  // namespace

@@ -226,6 +226,15 @@ TEST(SpellChecker, ALoneFarFormIsOnlyGuessed) {
   EXPECT_EQ(guesses(whole, typed, "en"), std::vector<std::string>{"franticly"});
 }
 
+// Both lead their next guess by about the same: "three", a common word one letter away, is
+// put in place of the slip; "Zionist", rarer and two letters away, is only offered.
+TEST(SpellChecker, AFarRareFormNeedsAWiderLeadThanACommonNearOne) {
+  EXPECT_EQ(correction({0, 6}, "threee", "en"), "three");
+  EXPECT_EQ(guesses({0, 6}, "threee", "en").at(1), "there");
+  EXPECT_EQ(correction({0, 7}, "sionist", "en"), std::nullopt);
+  EXPECT_EQ(guesses({0, 7}, "sionist", "en").front(), "Zionist");
+}
+
 // Two fixes as likely as each other: no correction, and both are offered.
 TEST(SpellChecker, NoCorrectionWithoutAClearLead) {
   for (const auto& [language, typed, one, other] :

@@ -92,6 +92,7 @@ Tuning default_tuning(Script script) {
   // Hebrew: plain edits of one cost, the slips of its own table cheaper, and no frequencies.
   t.edit_weight = 6.8;
   t.margin = 1.7;
+  t.margin_growth = 0;
   t.as_typed = 30;
   t.slips.substitution = t.slips.insertion = t.slips.omission = 1;
   t.slips.swapped = 0.46;
@@ -208,7 +209,8 @@ std::optional<std::string> Speller::correction(const std::string& typed,
   if (fold_case(found[0].word) == fold_case(typed)) return std::nullopt;
   const double rival =
       found.size() > 1 ? std::min(found[1].score, tuning_.as_typed) : tuning_.as_typed;
-  if (rival - found[0].score < tuning_.margin) return std::nullopt;
+  if (rival - found[0].score < tuning_.margin + tuning_.margin_growth * found[0].score)
+    return std::nullopt;
   return found[0].word;
 }
 

@@ -36,8 +36,11 @@ struct Tuning {
   // How far ahead the best form must be to be a correction made without asking, of the next
   // form and of the word left as typed (a rare word or name the lists lack), whose score is
   // as_typed: so a lone candidate far from what was typed is offered, never put in its place.
-  double margin = 2.5;
-  double as_typed = 23;
+  double margin = 1.8;
+  double as_typed = 24;
+  // Added to the margin per unit of the best form's own score: a form far from what was typed,
+  // or rare, is a less sure guess than a common word one plain slip away.
+  double margin_growth = 0.05;
   SlipCosts slips;
 };
 // The tuning for a script: English is tuned on a list of common English misspellings; Hebrew
