@@ -39,10 +39,6 @@ const base::Regex& ADDRESS_BREAKS() {
   return pattern;
 }
 
-void show(const Status& status, const std::string& words) {
-  if (status) status(words);
-}
-
 long number_or(const Json& arguments, const char* key, long fallback) {
   const long given = integer_arg(arguments, key);
   return given == 0 ? fallback : given;

@@ -19,10 +19,6 @@ namespace text = base::text;
 using base::Json;
 using Turn = std::shared_ptr<const TurnContext>;
 
-void show(const Status& status, const std::string& words) {
-  if (status) status(words);
-}
-
 ToolResult ask_user(const Turn& turn, const Json& arguments) {
   std::vector<std::string> choices;
   for (const auto& part : text::split(text_arg(arguments, "choices"), "|")) {

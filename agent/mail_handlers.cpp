@@ -23,10 +23,6 @@ constexpr const char* INBOX_NUMBERS = "inbox";
 constexpr std::string_view NOT_DONE = "Not done: an action of archive, read, unread, flag or trash, and numbers from triageInbox.";
 constexpr std::array<std::string_view, 5> MAIL_ACTIONS = {"archive", "read", "unread", "flag", "trash"};
 
-void show(const Status& status, const std::string& words) {
-  if (status) status(words);
-}
-
 int days_between(const Json& arguments, int fallback, int most) {
   const long days = integer_arg(arguments, "days");
   return static_cast<int>(std::clamp(days == 0 ? fallback : days, 1L, static_cast<long>(most)));

@@ -17,10 +17,6 @@ namespace text = base::text;
 using base::Json;
 using Turn = std::shared_ptr<const TurnContext>;
 
-void show(const Status& status, const std::string& words) {
-  if (status) status(words);
-}
-
 ToolResult read_screen(const Turn& turn, const Status& status) {
   turn->note_fetched();
   show(status, turn->say("Reading your screen…", "קורא את המסך…"));

@@ -27,6 +27,10 @@ struct ToolResult {
 // a round's tools run; may throw (Cancelled) to stop the reply.
 using OnText = std::function<void(const std::string& reply_so_far)>;
 using Status = std::function<void(const std::string& words)>;
+// Shows the status line when the caller follows the run.
+inline void show(const Status& status, const std::string& words) {
+  if (status) status(words);
+}
 using RunTool =
     std::function<ToolResult(const std::string& name, const base::Json& arguments, const Status&)>;
 // Asks the user to allow a step: true, false, "always" or the chosen option.
