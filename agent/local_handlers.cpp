@@ -7,6 +7,7 @@
 #include "agent/browser_tool.h"
 #include "agent/calendar_handlers.h"
 #include "agent/conversation_handlers.h"
+#include "agent/day_handlers.h"
 #include "agent/feed_handler.h"
 #include "agent/mail_handlers.h"
 #include "agent/memory_handlers.h"
@@ -54,6 +55,7 @@ void add_local_handlers(TurnTools& tools, const std::shared_ptr<const TurnContex
   add_calendar_handlers(tools, turn);
   add_screen_handlers(tools, turn);
   add_feed_handlers(tools, turn);
+  add_day_handlers(tools, turn);
   add_conversation_handlers(tools, turn);
   add_task_handlers(tools, turn);
   add_undo_handler(tools, turn);
