@@ -128,7 +128,7 @@ BENCHMARK(BM_WeekOfPhotos)->Arg(500)->Arg(50'000)->Unit(benchmark::kMicrosecond)
 class CameraPicture {
  public:
   CameraPicture() : mac_() {
-    platform::Bitmap b{4032, 3024, std::vector<std::uint8_t>(4032u * 3024 * 3)};
+    platform::RgbBitmap b{4032, 3024, std::vector<std::uint8_t>(4032u * 3024 * 3)};
     for (int y = 0; y < b.height; ++y) {
       for (int x = 0; x < b.width; ++x) {
         std::uint8_t* p = &b.rgb[(static_cast<std::size_t>(y) * b.width + x) * 3];

@@ -40,7 +40,7 @@ unsigned dct_scale(int width, int height, int want_width, int want_height) {
 
 // Decodes the JPEG in memory, scaled by the DCT so that it still covers the target fit;
 // no C++ object with a destructor lives across the long jump.
-bool decode_jpeg(const std::string& data, std::optional<std::pair<int, int>> target, Bitmap& out) {
+bool decode_jpeg(const std::string& data, std::optional<std::pair<int, int>> target, RgbBitmap& out) {
   jpeg_decompress_struct info;
   JpegError error;
   info.err = jpeg_std_error(&error.manager);
@@ -77,13 +77,13 @@ bool decode_jpeg(const std::string& data, std::optional<std::pair<int, int>> tar
   return true;
 }
 
-std::optional<Bitmap> decode_png(const std::string& data) {
+std::optional<RgbBitmap> decode_png(const std::string& data) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) return std::nullopt;
   image.format = PNG_FORMAT_RGB;
-  Bitmap out;
+  RgbBitmap out;
   out.width = static_cast<int>(image.width);
   out.height = static_cast<int>(image.height);
   out.rgb.resize(PNG_IMAGE_SIZE(image));
@@ -96,9 +96,9 @@ std::optional<Bitmap> decode_png(const std::string& data) {
 }
 
 // Bilinear resampling; the DCT scaling leaves it less than a halving, where it keeps detail.
-Bitmap resized(const Bitmap& from, int width, int height) {
+RgbBitmap resized(const RgbBitmap& from, int width, int height) {
   if (from.width == width && from.height == height) return from;
-  Bitmap to{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+  RgbBitmap to{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
   const double sx = static_cast<double>(from.width) / width;
   const double sy = static_cast<double>(from.height) / height;
   std::vector<int> x0(width), x1(width);
@@ -131,12 +131,12 @@ Bitmap resized(const Bitmap& from, int width, int height) {
 bool is_jpeg(const std::string& data) { return data.size() > 3 && data.compare(0, 3, "\xFF\xD8\xFF") == 0; }
 bool is_png(const std::string& data) { return data.size() > 8 && data.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0; }
 
-std::optional<Bitmap> decoded(const std::filesystem::path& file, std::optional<std::pair<int, int>> target) {
+std::optional<RgbBitmap> decoded(const std::filesystem::path& file, std::optional<std::pair<int, int>> target) {
   auto data = base::files::read(file);
   if (!data) return std::nullopt;
-  std::optional<Bitmap> picture;
+  std::optional<RgbBitmap> picture;
   if (is_jpeg(*data)) {
-    Bitmap out;
+    RgbBitmap out;
     if (decode_jpeg(*data, target, out)) picture = std::move(out);
   } else if (is_png(*data)) {
     picture = decode_png(*data);
@@ -155,13 +155,13 @@ std::pair<int, int> aspect_fit(int width, int height, int target_width, int targ
           std::max(1, static_cast<int>(std::lround(height * scale)))};
 }
 
-std::optional<Bitmap> decode_fitting(const std::filesystem::path& file, int target_width, int target_height) {
+std::optional<RgbBitmap> decode_fitting(const std::filesystem::path& file, int target_width, int target_height) {
   return decoded(file, std::pair{target_width, target_height});
 }
 
-std::optional<Bitmap> decode(const std::filesystem::path& file) { return decoded(file, std::nullopt); }
+std::optional<RgbBitmap> decode(const std::filesystem::path& file) { return decoded(file, std::nullopt); }
 
-std::optional<std::string> jpeg_representation(const Bitmap& bitmap, double compressionFactor) {
+std::optional<std::string> jpeg_representation(const RgbBitmap& bitmap, double compressionFactor) {
   if (bitmap.width <= 0 || bitmap.height <= 0 ||
       bitmap.rgb.size() != static_cast<std::size_t>(bitmap.width) * bitmap.height * 3) {
     return std::nullopt;
@@ -198,7 +198,7 @@ std::optional<std::string> jpeg_representation(const Bitmap& bitmap, double comp
   return out;
 }
 
-std::optional<std::string> png_representation(const Bitmap& bitmap) {
+std::optional<std::string> png_representation(const RgbBitmap& bitmap) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;

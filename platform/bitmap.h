@@ -11,7 +11,7 @@
 namespace platform {
 
 // 8-bit RGB, rows top to bottom, no padding.
-struct Bitmap {
+struct RgbBitmap {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> rgb;
@@ -23,16 +23,16 @@ std::pair<int, int> aspect_fit(int width, int height, int target_width, int targ
 
 // The picture in the file (JPEG or PNG, told by its first bytes), aspect-fit into the target;
 // none when the file is missing or cannot be decoded.
-std::optional<Bitmap> decode_fitting(const std::filesystem::path& file, int target_width, int target_height);
+std::optional<RgbBitmap> decode_fitting(const std::filesystem::path& file, int target_width, int target_height);
 
 // The whole picture at its own size.
-std::optional<Bitmap> decode(const std::filesystem::path& file);
+std::optional<RgbBitmap> decode(const std::filesystem::path& file);
 
 // NSBitmapImageRep's JPEG representation with a compression factor from 0 (smallest) to 1
 // (best); none when it cannot be encoded.
-std::optional<std::string> jpeg_representation(const Bitmap& bitmap, double compressionFactor);
+std::optional<std::string> jpeg_representation(const RgbBitmap& bitmap, double compressionFactor);
 
 // A PNG of the bitmap; none when it cannot be encoded.
-std::optional<std::string> png_representation(const Bitmap& bitmap);
+std::optional<std::string> png_representation(const RgbBitmap& bitmap);
 
 }  // namespace platform

@@ -128,7 +128,7 @@ std::vector<Asset> fetchAssets(const FetchOptions& options) {
   return found;
 }
 
-std::optional<Bitmap> requestImage(const Asset& asset, int targetWidth, int targetHeight) {
+std::optional<RgbBitmap> requestImage(const Asset& asset, int targetWidth, int targetHeight) {
   if (!asset.file || asset.downloadFails) return std::nullopt;
   auto path = picture_path(*asset.file);
   if (!path) return std::nullopt;

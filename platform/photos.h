@@ -62,7 +62,7 @@ std::vector<Asset> fetchAssets(const FetchOptions& options);
 // PHImageManager.requestImage with the aspect-fit content mode, synchronous, high quality:
 // the picture fitted into the target size (never enlarged); none when the asset has no
 // picture, its file is missing or unreadable, or it fails to download.
-std::optional<Bitmap> requestImage(const Asset& asset, int targetWidth, int targetHeight);
+std::optional<RgbBitmap> requestImage(const Asset& asset, int targetWidth, int targetHeight);
 
 // The library's folder.
 std::filesystem::path library_folder();

@@ -21,8 +21,8 @@ constexpr double DAY = 86400;
 constexpr double D10 = 1'780'000'000;  // a day's start; the days before it count down
 
 // A smooth picture whose colour at any point is known: red across, green down.
-Bitmap gradient(int width, int height) {
-  Bitmap b{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+RgbBitmap gradient(int width, int height) {
+  RgbBitmap b{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       std::uint8_t* p = &b.rgb[(static_cast<std::size_t>(y) * width + x) * 3];
@@ -42,7 +42,7 @@ class PhotosTest : public SimDirTest {
   }
   void picture(const std::string& name, int width, int height, bool png = false) {
     base::files::make_private_dir(library_folder());
-    Bitmap b = gradient(width, height);
+    RgbBitmap b = gradient(width, height);
     auto data = png ? png_representation(b) : jpeg_representation(b, 0.9);
     ASSERT_TRUE(data);
     base::files::write_atomic(library_folder() / name, *data);
@@ -137,7 +137,7 @@ TEST_F(PhotosTest, TheFittedPictureKeepsItsContentAndItsJpegDecodes) {
   EXPECT_TRUE(near(back->rgb[(600 * 1600 + 800) * 3], centre[0]));
   // A lower factor gives a smaller file.
   EXPECT_LT(jpeg_representation(*image, 0.3)->size(), jpeg->size());
-  EXPECT_FALSE(jpeg_representation(Bitmap{}, 0.8));
+  EXPECT_FALSE(jpeg_representation(RgbBitmap{}, 0.8));
 }
 
 TEST_F(PhotosTest, AccessGoesThroughThePrivacyDatabase) {

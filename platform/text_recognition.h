@@ -12,6 +12,6 @@ namespace platform::vision {
 // The request at the fast recognition level through an image request handler with no options:
 // the best candidate string of each observation (a line of text), in reading order. A request
 // that fails holds no observations.
-std::vector<std::string> recognizeText(const Bitmap& picture);
+std::vector<std::string> recognizeText(const RgbBitmap& picture);
 
 }  // namespace platform::vision

@@ -22,7 +22,7 @@ base::ProcessResult tesseract(const std::string& file, std::string_view bytes = 
 
 }  // namespace
 
-std::vector<std::string> recognizeText(const Bitmap& picture) {
+std::vector<std::string> recognizeText(const RgbBitmap& picture) {
   std::optional<std::string> png = png_representation(picture);
   if (!png) return {};
   base::ProcessResult result;

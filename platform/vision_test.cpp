@@ -39,9 +39,9 @@ TEST(RecognizeTextTest, GivesEachLineOfThePictureAsOneObservation) {
 }
 
 TEST(RecognizeTextTest, APictureWithoutWordsHoldsNoObservation) {
-  Bitmap white{64, 32, std::vector<std::uint8_t>(64 * 32 * 3, 255)};
+  RgbBitmap white{64, 32, std::vector<std::uint8_t>(64 * 32 * 3, 255)};
   EXPECT_TRUE(recognizeText(white).empty());
-  EXPECT_TRUE(recognizeText(Bitmap{}).empty());
+  EXPECT_TRUE(recognizeText(RgbBitmap{}).empty());
 }
 
 }  // namespace

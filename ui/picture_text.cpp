@@ -65,7 +65,7 @@ void _warm_vision() {
     try {
       const fs::path picture = own_picture("warm");
       fs::remove(picture);
-      platform::Bitmap blank;
+      platform::RgbBitmap blank;
       blank.width = blank.height = WARM_PICTURE_SIDE;
       blank.rgb.assign(std::size_t(WARM_PICTURE_SIDE * WARM_PICTURE_SIDE * 3), 0);
       const auto png = platform::png_representation(blank);

@@ -33,7 +33,7 @@ constexpr double day = 86400;
 
 struct Photo {
   photos::Asset asset;
-  std::optional<platform::Bitmap> picture;
+  std::optional<platform::RgbBitmap> picture;
   std::string text;
 };
 
@@ -68,7 +68,7 @@ std::vector<Photo> found(const PhotosArguments& arguments, const std::string& se
   std::vector<Photo> photosKept;
   for (photos::Asset& asset : photos::fetchAssets(options)) {
     if (photosKept.size() == kept) break;
-    std::optional<platform::Bitmap> picture = FindPhotos::image(asset);
+    std::optional<platform::RgbBitmap> picture = FindPhotos::image(asset);
     if (search.empty()) {
       photosKept.push_back({std::move(asset), std::move(picture), ""});
       continue;
@@ -108,15 +108,15 @@ PhotosArguments PhotosArguments::from(const fm::GeneratedContent& content) {
   return {content.optionalInteger("days"), content.optionalText("search"), content.optionalFlag("screenshots")};
 }
 
-std::optional<platform::Bitmap> FindPhotos::image(const photos::Asset& asset) {
+std::optional<platform::RgbBitmap> FindPhotos::image(const photos::Asset& asset) {
   return photos::requestImage(asset, pictureSide, pictureSide);
 }
 
-std::string FindPhotos::text(const platform::Bitmap& picture) {
+std::string FindPhotos::text(const platform::RgbBitmap& picture) {
   return base::text::join(platform::vision::recognizeText(picture), "\n");
 }
 
-std::optional<std::string> FindPhotos::save(const platform::Bitmap& picture) {
+std::optional<std::string> FindPhotos::save(const platform::RgbBitmap& picture) {
   std::optional<std::string> jpeg = platform::jpeg_representation(picture, 0.8);
   if (!jpeg) return std::nullopt;
   try {

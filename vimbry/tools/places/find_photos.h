@@ -24,12 +24,12 @@ class FindPhotos : public ToolOf<PhotosArguments> {
  public:
   // The asset's picture fitted into 1600 by 1600, waited for (from iCloud when need be); none
   // when the library gives none.
-  static std::optional<platform::Bitmap> image(const platform::photos::Asset& asset);
+  static std::optional<platform::RgbBitmap> image(const platform::photos::Asset& asset);
   // The text recognised in the picture, one line an observation; "" when none or on failure.
-  static std::string text(const platform::Bitmap& picture);
+  static std::string text(const platform::RgbBitmap& picture);
   // The picture written as a JPEG (compression 0.8) "kelbrin-<UUID>.jpg" in the temporary
   // folder: its file URL, or none when it could not be encoded or written.
-  static std::optional<std::string> save(const platform::Bitmap& picture);
+  static std::optional<std::string> save(const platform::RgbBitmap& picture);
   // The photo's result line "- <kind>, <date><place><text>": "Screenshot" or "Photo", the
   // creation date (nothing without one), ", at " and the short address when there is one, and
   // ": " and the first 300 characters of the recognised text on one line when there is any.

@@ -56,7 +56,7 @@ class Photos : public TestHome {
   void privacy(const std::string& json) { base::files::write_atomic(root / "sim" / "privacy.json", json); }
   // A one-colour JPEG in the library.
   static void picture(const std::string& name, int width, int height) {
-    platform::Bitmap white{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height * 3), 230)};
+    platform::RgbBitmap white{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height * 3), 230)};
     base::files::write_atomic(photos::library_folder() / name, *platform::jpeg_representation(white, 0.9));
   }
   static void add(std::vector<photos::Asset> assets) { photos::add_assets(assets); }
@@ -178,7 +178,7 @@ TEST_F(Photos, OnlyTheFirstFourPositionsGetAFileEvenWhenOneLacksAPicture) {
     const std::string name = file.filename().string();
     EXPECT_TRUE(name.starts_with("kelbrin-") && name.ends_with(".jpg") && name.size() == 8 + 36 + 4) << name;
     EXPECT_EQ(name.substr(8, 36), base::text::upper(name.substr(8, 36))) << name;
-    std::optional<platform::Bitmap> decoded = platform::decode(file);
+    std::optional<platform::RgbBitmap> decoded = platform::decode(file);
     ASSERT_TRUE(decoded) << file;
     EXPECT_EQ(decoded->width, 1600);
     EXPECT_EQ(decoded->height, 500);
