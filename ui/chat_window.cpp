@@ -131,17 +131,8 @@ void ChatPanel::open(const base::Json& history, core::ChatSend on_send,
                      std::function<void()> on_new) {
   send = std::move(on_send);
   new_chat = std::move(on_new);
-  auto frames = platform::visible_frames();
-  Rect area = frames.empty() ? Rect{0, 0, WIDTH, HEIGHT} : frames.front();
-  const auto mouse = platform::mouse_location();
-  const auto screens = platform::screens();
-  for (std::size_t i = 0; i < screens.size() && i < frames.size(); ++i) {
-    const Rect& s = screens[i];
-    if (mouse.x >= s.x && mouse.x < s.x + s.width && mouse.y >= s.y && mouse.y < s.y + s.height) {
-      area = frames[i];
-      break;
-    }
-  }
+  Rect area = _visible_frame_under_pointer();
+  if (area.width <= 0 || area.height <= 0) area = Rect{0, 0, WIDTH, HEIGHT};  // no screen known
   const double W = std::min(WIDTH, area.width), H = std::min(HEIGHT, area.height);
 
   auto delegate = std::make_shared<platform::WindowDelegate>();
