@@ -1,8 +1,8 @@
 #pragma once
 // A chat run in a temporary home against a fake vendor over a real connection: the fake back
 // end holding a key, the real helper program and script runtime, settings without the built-in
-// remote servers (which no test reaches), and whatever a test does not script turned down at
-// once, never retried. A test makes its own controller in `c`.
+// remote servers (which no test reaches), no download of the embedding model, and whatever a
+// test does not script turned down at once, never retried. A test makes its own controller in `c`.
 #include <memory>
 
 #include "agent/apple_helper.h"
@@ -13,6 +13,7 @@
 #include "core/backend.h"
 #include "core/controller.h"
 #include "core/settings.h"
+#include "memory/memory_test_home.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_vendor.h"
 #include "testing/temp_home.h"
@@ -50,6 +51,7 @@ class ChatRunHome : public testing::TempHomeTest {
   std::shared_ptr<testing::FakeBackend> fake;
   std::shared_ptr<core::TextControl> c;
   testing::FakeVendor vendor;
+  memory::testing_home::OfflineEmbedder offline_embedder;
 };
 
 }  // namespace agent
