@@ -140,6 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
         FixCase{"UndoubledNotTheFirstLetter", "en", "comited", "committed"},
         FixCase{"VowelForVowel", "en", "seperate", "separate"},
         FixCase{"SwappedVowels", "en", "acheive", "achieve"},
+        // Not "wired", a commoner slip's swap of neighbours but a rarer word.
+        FixCase{"SwappedVowelsAgainstAFingersSwap", "en", "wierd", "weird"},
+        FixCase{"UnstressedVowel", "en", "visable", "visible"},
+        FixCase{"UnstressedVowelInAnEnding", "en", "independant", "independent"},
         FixCase{"AffixFileReplacement", "en", "enuff", "enough"},
         FixCase{"SoundsAlikeTwoEditsAway", "en", "definately", "definitely"},
         FixCase{"VowelLeftOut", "en", "beautful", "beautiful"},
@@ -195,6 +199,7 @@ TEST(SpellChecker, FirstGuessOfAnEnglishSlip) {
            {"a contraction ranked as its parts", "wasnt", "wasn't"},  // not "want"
            {"an ending typed on purpose", "ministery", "ministry"},      // not "minister"
            {"an ending typed on purpose", "ancestory", "ancestry"},      // not "ancestor"
+           {"letters swapped across one", "revelant", "relevant"},       // not "revenant"
        }) {
     const NSRange whole{0, long(base::text::u16_length(typed))};
     auto offered = guesses(whole, typed, "en");
@@ -227,12 +232,14 @@ TEST(SpellChecker, ALoneFarFormIsOnlyGuessed) {
 }
 
 // Both lead their next guess by about the same: "three", a common word one letter away, is
-// put in place of the slip; "Zionist", rarer and two letters away, is only offered.
+// put in place of the slip; "competition", two letters from "completetion" (meant
+// "completion"), is only offered.
 TEST(SpellChecker, AFarRareFormNeedsAWiderLeadThanACommonNearOne) {
   EXPECT_EQ(correction({0, 6}, "threee", "en"), "three");
   EXPECT_EQ(guesses({0, 6}, "threee", "en").at(1), "there");
-  EXPECT_EQ(correction({0, 7}, "sionist", "en"), std::nullopt);
-  EXPECT_EQ(guesses({0, 7}, "sionist", "en").front(), "Zionist");
+  EXPECT_EQ(correction({0, 12}, "completetion", "en"), std::nullopt);
+  EXPECT_EQ(guesses({0, 12}, "completetion", "en"),
+            (std::vector<std::string>{"competition", "completion", "complexation"}));
 }
 
 // Two fixes as likely as each other: no correction, and both are offered.

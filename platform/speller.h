@@ -21,22 +21,22 @@ struct Tuning {
   double edit_weight = 5.4;
   double rank_smoothing = 42.2;
   // The rank of a form the frequency list lacks: one of the common word list, and another.
-  double unranked = 230000;
-  double rare = 380000;
+  double unranked = 132000;
+  double rare = 475000;
   // Added to a possessive ("abundance's") for a word typed without an apostrophe: it ranks as
   // its word, and is far rarer.
   double possessive = 9.12;
   double rep_pair = 1.01;  // the affix file's own list of likely misspellings
   // Taken off the slip cost of a form that sounds as the typed word does, two edits away or
   // one: most misspellings spell the sound of the word.
-  double sound_bonus = 0.15;
-  double sound_bonus_near = 0.308;
+  double sound_bonus = 0.12;
+  double sound_bonus_near = 0.339;
   // Added to a form with a capital of its own (a name) for a word typed in small letters.
   double name_form = 0.256;
   // How far ahead the best form must be to be a correction made without asking, of the next
   // form and of the word left as typed (a rare word or name the lists lack), whose score is
   // as_typed: so a lone candidate far from what was typed is offered, never put in its place.
-  double margin = 1.8;
+  double margin = 1.9;
   double as_typed = 24;
   // Added to the margin per unit of the best form's own score: a form far from what was typed,
   // or rare, is a less sure guess than a common word one plain slip away.

@@ -86,5 +86,21 @@ TEST(SlipModel, NeighbouringKeysCostLessOnEitherLayout) {
   }
 }
 
+// Each pair: a slip people make by spelling from memory or sound, and a like edit that is
+// a plainer slip, which costs more.
+TEST(SlipModel, SpellingSlipsCostLessThanLikeEdits) {
+  struct Case {
+    const char* kind;
+    std::u32string meant, slip, plainer;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"vowels swapped, not a vowel and a consonant", U"weird", U"wierd", U"werid"},
+           {"an unstressed vowel, not the first", U"visible", U"visable", U"vasible"},
+           {"swapped across a letter, not two changed", U"relevant", U"revelant", U"rebelant"}}) {
+    const SlipModel model(Script::latin, {});
+    EXPECT_LT(model.cost(c.meant, c.slip), model.cost(c.meant, c.plainer)) << c.kind;
+  }
+}
+
 }  // namespace
 }  // namespace platform::spell

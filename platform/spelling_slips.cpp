@@ -113,7 +113,8 @@ SlipModel::SlipModel(Script script, std::vector<std::pair<std::u32string, std::u
                      SlipCosts costs)
     : script_(script), rep_(std::move(rep)), k_(costs) {}
 
-double SlipModel::substitution(std::u32string_view meant, std::size_t at, char32_t typed) const {
+double SlipModel::substitution(std::u32string_view meant, std::size_t at, char32_t typed,
+                               std::size_t unstressed_from) const {
   const char32_t wanted = meant[at];
   // Spelling by sound, unlike a finger's slip, is as likely at the first letter as elsewhere.
   if (script_ == Script::hebrew && hebrew_base(wanted) == hebrew_base(typed)) return k_.final_form;
@@ -121,7 +122,8 @@ double SlipModel::substitution(std::u32string_view meant, std::size_t at, char32
   double c = k_.substitution;
   if (neighbour_keys(script_, wanted, typed)) c = k_.neighbour_key;
   if (script_ == Script::latin) {
-    if (english_vowel(wanted) && english_vowel(typed)) c = std::min(c, k_.vowel_for_vowel);
+    if (english_vowel(wanted) && english_vowel(typed))
+      c = std::min(c, at >= unstressed_from ? k_.vowel_unstressed : k_.vowel_for_vowel);
     if (english_sounds_alike(wanted, typed)) c = std::min(c, k_.sound_sub);
   }
   return at == 0 ? c + k_.first_letter : c;
@@ -173,18 +175,31 @@ double SlipModel::cost(std::u32string_view meant, std::u32string_view typed) con
   auto insert_cost = [&](std::size_t i, std::size_t j) {
     return inserted[j - 1] + (i == m ? k_.past_end : 0);
   };
+  // The first syllable's vowels: its first run of vowels, the letters before it aside.
+  std::size_t unstressed_from = 0;
+  if (script_ == Script::latin) {
+    while (unstressed_from < m && !english_vowel(meant[unstressed_from])) ++unstressed_from;
+    while (unstressed_from < m && english_vowel(meant[unstressed_from])) ++unstressed_from;
+  }
   for (std::size_t i = 1; i <= m; ++i) d[i][0] = d[i - 1][0] + omitted[i - 1];
   for (std::size_t j = 1; j <= n; ++j) d[0][j] = d[0][j - 1] + insert_cost(0, j);
   for (std::size_t i = 1; i <= m; ++i)
     for (std::size_t j = 1; j <= n; ++j) {
       double best = meant[i - 1] == typed[j - 1]
                         ? d[i - 1][j - 1]
-                        : d[i - 1][j - 1] + substitution(meant, i - 1, typed[j - 1]);
+                        : d[i - 1][j - 1] +
+                              substitution(meant, i - 1, typed[j - 1], unstressed_from);
       best = std::min(best, d[i - 1][j] + omitted[i - 1]);
       best = std::min(best, d[i][j - 1] + insert_cost(i, j));
       if (i > 1 && j > 1 && meant[i - 1] == typed[j - 2] && meant[i - 2] == typed[j - 1] &&
-          meant[i - 1] != meant[i - 2])
-        best = std::min(best, d[i - 2][j - 2] + k_.swapped);
+          meant[i - 1] != meant[i - 2]) {
+        const bool vowels = script_ == Script::latin && english_vowel(meant[i - 1]) &&
+                            english_vowel(meant[i - 2]);
+        best = std::min(best, d[i - 2][j - 2] + (vowels ? k_.swapped_vowels : k_.swapped));
+      }
+      if (i > 2 && j > 2 && meant[i - 1] == typed[j - 3] && meant[i - 3] == typed[j - 1] &&
+          meant[i - 2] == typed[j - 2] && meant[i - 1] != meant[i - 3])
+        best = std::min(best, d[i - 3][j - 3] + k_.swapped_across);
       d[i][j] = best;
     }
   return d[m][n];

@@ -23,20 +23,28 @@ struct SlipCosts {
   // A letter changed, typed that the word has not, or left out.
   double substitution = 1.1;
   double insertion = 1.0;
-  double omission = 0.65;
+  double omission = 0.585;
   double neighbour_key = 0.95;
   double swapped = 0.5;
-  double doubling = 0.36;
-  double vowel_for_vowel = 0.99;
+  // Two vowels swapped ("recieve", "wierd"): a spelling that is remembered wrong, commoner
+  // than a finger's swap of two neighbours.
+  double swapped_vowels = 0.29;
+  // Two letters swapped across the one between them ("revelant").
+  double swapped_across = 1.5;
+  double doubling = 0.26;
+  double vowel_for_vowel = 1.09;
+  // A vowel for a vowel past the word's first syllable: unstressed vowels all sound alike
+  // ("definate", "dependant", "calculater"), so their letter is guessed.
+  double vowel_unstressed = 0.88;
   double stray_plural = 0.13;     // added to an "s" typed after a whole word, past_end too
   double vowel_omission = 0.495;  // an English vowel left out ("definitly")
   double vowel_insertion = 1.35;  // a vowel typed that the word has not
-  double sound_sub = 0.87;        // c for s, s for z, i for y... ("adviced")
+  double sound_sub = 0.61;        // c for s, s for z, i for y... ("adviced")
   double apostrophe = 0.94;       // left out of a contraction ("wasnt")
-  double first_letter = 0.504;    // added to an edit of the first letter
+  double first_letter = 0.554;    // added to an edit of the first letter
   // Added to a letter typed after the whole word ("additionaly" is rarely "additional"): an
   // ending is typed on purpose.
-  double past_end = 0.55;
+  double past_end = 0.495;
   double final_form = 0.05;
   double sounds_alike = 0.3;
   double full_spelling = 0.28;  // a ו or י added or dropped
@@ -58,7 +66,9 @@ class SlipModel {
   Script script() const { return script_; }
 
  private:
-  double substitution(std::u32string_view meant, std::size_t at, char32_t typed) const;
+  // unstressed_from: where the meant word's first syllable's vowels end.
+  double substitution(std::u32string_view meant, std::size_t at, char32_t typed,
+                      std::size_t unstressed_from) const;
   double insertion(std::u32string_view typed, std::size_t at) const;
   double omission(std::u32string_view meant, std::size_t at) const;
   bool doubles(char32_t c) const;
