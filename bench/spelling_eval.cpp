@@ -147,7 +147,7 @@ void tune(const std::vector<Pair>& pairs) {
       {"sound_sub", &k.sound_sub},             {"apostrophe", &k.apostrophe},
       {"first_letter", &k.first_letter},       {"substitution", &k.substitution},
       {"insertion", &k.insertion},             {"omission", &k.omission},
-      {"past_end", &k.past_end}};
+      {"past_end", &k.past_end},               {"silent_e", &k.silent_e}};
   auto judge = [&](const std::vector<Pair>& words) {
     return best_decision(rank_all(spell::Speller(*english, t), words), {t.margin_growth});
   };

@@ -171,9 +171,12 @@ double SlipModel::cost(std::u32string_view meant, std::u32string_view typed) con
   std::array<double, LONGEST> omitted, inserted;
   for (std::size_t i = 0; i < m; ++i) omitted[i] = omission(meant, i);
   for (std::size_t j = 0; j < n; ++j) inserted[j] = insertion(typed, j);
-  // A letter typed once every letter of the word is (i == m) is one past its end.
+  // A letter typed once every letter of the word is (i == m) is one past its end; a last
+  // "e" there is a silent e, spelled, not a finger's slip.
+  const bool silent_e = script_ == Script::latin && n > 1 && typed[n - 1] == U'e';
   auto insert_cost = [&](std::size_t i, std::size_t j) {
-    return inserted[j - 1] + (i == m ? k_.past_end : 0);
+    if (i < m) return inserted[j - 1];
+    return silent_e && j == n ? k_.silent_e : inserted[j - 1] + k_.past_end;
   };
   // The first syllable's vowels: its first run of vowels, the letters before it aside.
   std::size_t unstressed_from = 0;

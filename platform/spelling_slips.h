@@ -45,6 +45,8 @@ struct SlipCosts {
   // Added to a letter typed after the whole word ("additionaly" is rarely "additional"): an
   // ending is typed on purpose.
   double past_end = 0.495;
+  // An "e" typed after a word's end, past_end aside: written as a silent e ("heroe").
+  double silent_e = 0.4;
   double final_form = 0.05;
   double sounds_alike = 0.3;
   double full_spelling = 0.28;  // a ו or י added or dropped
