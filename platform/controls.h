@@ -67,6 +67,9 @@ class TextField : public View {
   std::function<void(TextField&)> action;
   // controlTextDidChange: of the delegate, after each edit.
   std::function<void(TextField&)> on_change;
+  // controlTextDidEndEditing: of the delegate: the field stopped being edited (the window's
+  // first responder moved on), its value now the text typed.
+  std::function<void(TextField&)> on_end_editing;
 
   // currentEditor: the window's field editor while this field is being edited, else none.
   std::shared_ptr<TextView> current_editor() const;

@@ -18,8 +18,40 @@ std::shared_ptr<PopUpButton> PopUpButton::make(Rect frame, bool pulls_down) {
 }
 
 void PopUpButton::add_items(const std::vector<std::string>& titles) {
-  items_.insert(items_.end(), titles.begin(), titles.end());
-  if (selected_ < 0 && !items_.empty() && !pulls_down_) selected_ = 0;
+  for (const auto& title : titles) add_item(title);
+}
+
+void PopUpButton::add_item(const std::string& title, std::string represented_object) {
+  items_.push_back({title, std::move(represented_object)});
+  if (selected_ < 0 && !pulls_down_) selected_ = 0;
+  show_title();
+}
+
+void PopUpButton::add_separator() { items_.push_back({"", "", true}); }
+
+std::vector<std::string> PopUpButton::item_titles() const {
+  std::vector<std::string> titles;
+  for (const auto& item : items_) titles.push_back(item.title);
+  return titles;
+}
+
+std::string PopUpButton::represented_object_at(long index) const {
+  return index >= 0 && index < long(items_.size()) ? items_[std::size_t(index)].represented_object : "";
+}
+
+long PopUpButton::index_of_item_with_represented_object(const std::string& value) const {
+  for (std::size_t i = 0; i < items_.size(); ++i)
+    if (!items_[i].separator && items_[i].represented_object == value) return long(i);
+  return -1;
+}
+
+bool PopUpButton::is_separator_at(long index) const {
+  return index >= 0 && index < long(items_.size()) && items_[std::size_t(index)].separator;
+}
+
+void PopUpButton::set_item_title(long index, const std::string& title) {
+  if (index < 0 || index >= long(items_.size())) return;
+  items_[std::size_t(index)].title = title;
   show_title();
 }
 
@@ -30,7 +62,7 @@ void PopUpButton::remove_all_items() {
 }
 
 std::string PopUpButton::title_of_selected_item() const {
-  return selected_ >= 0 && selected_ < long(items_.size()) ? items_[std::size_t(selected_)] : "";
+  return selected_ >= 0 && selected_ < long(items_.size()) ? items_[std::size_t(selected_)].title : "";
 }
 
 void PopUpButton::select_item_at_index(long index) {
@@ -39,14 +71,14 @@ void PopUpButton::select_item_at_index(long index) {
 }
 
 void PopUpButton::sim_pick(long index) {
-  if (!enabled || index < 0 || index >= long(items_.size())) return;
+  if (!enabled || index < 0 || index >= long(items_.size()) || is_separator_at(index)) return;
   if (pulls_down_ && index == 0) return;
   select_item_at_index(index);
   if (picked) picked(*this);
 }
 
 void PopUpButton::show_title() {
-  title = pulls_down_ ? (items_.empty() ? "" : items_.front()) : title_of_selected_item();
+  title = pulls_down_ ? (items_.empty() ? "" : items_.front().title) : title_of_selected_item();
 }
 
 void PopUpButton::pop_up() {
@@ -54,7 +86,9 @@ void PopUpButton::pop_up() {
   std::weak_ptr<View> weak = weak_from_this();
   for (std::size_t i = 0; i < items_.size(); ++i) {
     MenuItem item;
-    item.title = items_[i];
+    item.title = items_[i].title;
+    item.separator = items_[i].separator;
+    item.represented_object = items_[i].represented_object;
     item.state = long(i) == selected_ && !pulls_down_;
     item.enabled = !(pulls_down_ && i == 0);
     item.action = [weak, i](const MenuItem&) {

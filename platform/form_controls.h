@@ -24,9 +24,20 @@ class PopUpButton : public Button {
   std::string class_name() const override { return "NSPopUpButton"; }
 
   bool pulls_down() const { return pulls_down_; }
-  const std::vector<std::string>& item_titles() const { return items_; }
+  // A separator's title is empty.
+  std::vector<std::string> item_titles() const;
   void add_items(const std::vector<std::string>& titles);
+  // addItemWithTitle: and the new item's representedObject.
+  void add_item(const std::string& title, std::string represented_object = "");
+  // [NSMenuItem separatorItem] added to the menu: never chosen.
+  void add_separator();
   void remove_all_items();
+  long number_of_items() const { return long(items_.size()); }
+  std::string represented_object_at(long index) const;
+  // indexOfItemWithRepresentedObject:, -1 for none.
+  long index_of_item_with_represented_object(const std::string& value) const;
+  bool is_separator_at(long index) const;
+  void set_item_title(long index, const std::string& title);
   // indexOfSelectedItem, -1 for none.
   long index_of_selected_item() const { return selected_; }
   std::string title_of_selected_item() const;
@@ -42,7 +53,11 @@ class PopUpButton : public Button {
  private:
   void pop_up();
   void show_title();
-  std::vector<std::string> items_;
+  struct Item {
+    std::string title, represented_object;
+    bool separator = false;
+  };
+  std::vector<Item> items_;
   long selected_ = -1;
   bool pulls_down_ = false;
 };

@@ -1,8 +1,12 @@
 #include "platform/open_panel.h"
 
+#include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
+
+#include "base/text.h"
 
 #include "platform/run_loop.h"
 
@@ -19,6 +23,34 @@ struct Panels {
 Panels& panels() {
   static auto* p = new Panels;
   return *p;
+}
+
+// The extensions a uniform type the program asks for covers; any other type names an extension.
+std::vector<std::string> extensions_of(const std::string& type) {
+  if (type == "public.image")
+    return {"png", "jpg", "jpeg", "gif", "tiff", "tif", "heic", "bmp", "webp"};
+  if (type == "com.adobe.pdf") return {"pdf"};
+  if (type == "public.zip-archive") return {"zip"};
+  return {type};
+}
+
+// Whether the dialog lets the user pick the path at all.
+bool pickable(const OpenPanel& panel, const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    if (panel.can_choose_directories) return true;
+    return std::find(panel.allowed_content_types.begin(), panel.allowed_content_types.end(),
+                     "public.folder") != panel.allowed_content_types.end();
+  }
+  if (!panel.can_choose_files) return false;
+  if (panel.allowed_content_types.empty()) return true;
+  std::string extension = std::filesystem::path(path).extension().string();
+  if (!extension.empty()) extension = base::text::lower(extension.substr(1));
+  return std::any_of(panel.allowed_content_types.begin(), panel.allowed_content_types.end(),
+                     [&](const std::string& type) {
+                       const auto covered = extensions_of(type);
+                       return std::find(covered.begin(), covered.end(), extension) != covered.end();
+                     });
 }
 
 }  // namespace
@@ -42,7 +74,9 @@ std::optional<std::vector<std::string>> run_open_panel(const OpenPanel& panel) {
   });
   std::lock_guard lock(p.mu);
   --p.up;
-  // One path only, as the dialog lets the user pick, when it does not allow several.
+  // Only what the dialog lets the user pick; one path only when it does not allow several.
+  if (answer) std::erase_if(*answer, [&](const std::string& path) { return !pickable(panel, path); });
+  if (answer && answer->empty()) answer.reset();
   if (answer && !panel.allows_multiple_selection && answer->size() > 1) answer->resize(1);
   return answer;
 }

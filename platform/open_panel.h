@@ -14,6 +14,9 @@ struct OpenPanel {
   bool can_choose_files = true;
   bool can_choose_directories = false;
   bool allows_multiple_selection = false;
+  // allowedContentTypes: the uniform types (or file extensions) of the files it lets the user
+  // pick; empty: any file.
+  std::vector<std::string> allowed_content_types;
   std::string message;
 };
 

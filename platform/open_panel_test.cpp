@@ -30,5 +30,30 @@ TEST(OpenPanel, GivesThePathsPickedOrNoneOnCancel) {
   EXPECT_THROW(run_open_panel(several), std::logic_error);  // off the main thread
 }
 
+TEST(OpenPanel, LetsThroughOnlyFoldersAndFilesOfTheTypesItAllows) {
+  sim::reset_desktop();
+  const std::string folder = ::testing::TempDir();
+  OpenPanel skills;
+  skills.allowed_content_types = {"zip", "skill", "public.folder"};
+  OpenPanel pictures;
+  pictures.allowed_content_types = {"public.image", "com.adobe.pdf"};
+  struct Case {
+    const OpenPanel* panel;
+    std::string picked;
+    bool kept;
+  } cases[] = {
+      {&skills, folder, true},          {&skills, "/x/Notes.ZIP", true},
+      {&skills, "/x/a.skill", true},    {&skills, "/x/a.txt", false},
+      {&pictures, "/x/shot.PNG", true}, {&pictures, "/x/page.pdf", true},
+      {&pictures, folder, false},       {&pictures, "/x/a.zip", false},
+  };
+  for (const auto& c : cases) {
+    sim::answer_open_panel(std::vector<std::string>{c.picked});
+    std::optional<std::vector<std::string>> got;
+    sim::on_main([&] { got = run_open_panel(*c.panel); });
+    EXPECT_EQ(got.has_value(), c.kept) << c.picked;
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -28,6 +28,10 @@ std::shared_ptr<TableView> TableView::make(Rect frame) {
 }
 
 void TableView::reload_data() {
+  // A cell still being edited keeps its text: the edit ends first, as a first responder change.
+  if (edited_row_ >= 0)
+    if (auto w = window()) w->make_first_responder(shared_from_this());
+  edited_row_ = edited_column_ = -1;
   for (auto& row : rows_) row.view->remove_from_superview();
   rows_.clear();
   const long n = source && source->number_of_rows ? source->number_of_rows() : 0;
@@ -38,7 +42,12 @@ void TableView::reload_data() {
     row.view = source->row_view_for_row ? source->row_view_for_row(i) : nullptr;
     if (!row.view) row.view = TableRowView::make();
     row.view->group_row = source->is_group_row && source->is_group_row(i);
-    row.cell = source->view_for_row ? source->view_for_row(i) : nullptr;
+    if (columns.empty()) {
+      row.cell = source->view_for_row ? source->view_for_row(i) : nullptr;
+    } else {
+      row.cell = View::make();
+      for (const auto& column : columns) row.cells.push_back(column_cell(i, column, row.height));
+    }
     row.y = y;
     y += row.height + row_spacing;
     rows_.push_back(std::move(row));
@@ -57,6 +66,17 @@ void TableView::reload_data() {
       row.cell->set_frame({c.x, 0, column_width > 0 ? column_width : frame().width, row.height});
       row.view->add_subview(row.cell);
     }
+    double x = 0;
+    for (std::size_t c = 0; c < row.cells.size(); ++c) {
+      const double width = columns[c].width;
+      if (row.cells[c]) {
+        const Rect f = row.cells[c]->frame();
+        if (f.width == 0) row.cells[c]->set_frame({x + 2, 1, std::max(0.0, width - 4), row.height - 2});
+        else row.cells[c]->set_frame({x + f.x, f.y, f.width, f.height});
+        row.cell->add_subview(row.cells[c]);
+      }
+      x += width;
+    }
     row.view->update_tracking_areas();
   }
   std::erase_if(selected_, [&](long r) { return r >= n; });
@@ -64,19 +84,109 @@ void TableView::reload_data() {
   show_selection();
 }
 
+std::shared_ptr<View> TableView::column_cell(long row, const TableColumn& column, double height) {
+  if (source->view_for_column)
+    if (auto view = source->view_for_column(row, column.identifier)) {
+      // The delegate's view is placed in its column as it framed it, at least the row's height.
+      if (view->frame().width == 0 && view->frame().height == 0) view->set_frame({0, 0, column.width, height});
+      return view;
+    }
+  const std::string value = source->object_value ? source->object_value(row, column.identifier) : "";
+  std::weak_ptr<TableView> weak = std::static_pointer_cast<TableView>(shared_from_this());
+  const std::string identifier = column.identifier;
+  if (column.check_box) {
+    auto box = Button::make();
+    box->type = Button::Type::Switch;
+    box->bordered = false;
+    box->state = value == "1" ? 1 : 0;
+    box->action = [weak, row, identifier](Button& b) {
+      auto self = weak.lock();
+      if (self && self->source && self->source->set_object_value)
+        self->source->set_object_value(b.state == 1 ? "1" : "0", row, identifier);
+    };
+    return box;
+  }
+  auto cell = TextField::label(value);
+  cell->alignment = column.alignment;
+  cell->truncates_tail = true;
+  return cell;
+}
+
+long TableView::column_with_identifier(const std::string& identifier) const {
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (columns[i].identifier == identifier) return long(i);
+  return -1;
+}
+
+std::shared_ptr<View> TableView::view_at_column_row(long column, long row) const {
+  if (row < 0 || row >= number_of_rows() || column < 0) return nullptr;
+  const auto& cells = rows_[std::size_t(row)].cells;
+  return std::size_t(column) < cells.size() ? cells[std::size_t(column)] : nullptr;
+}
+
+void TableView::edit_column_row(long column, long row) {
+  auto w = window();
+  if (!w || !view_at_column_row(column, row) || !columns[std::size_t(column)].editable || !source ||
+      !source->set_object_value)
+    return;
+  if (source->should_edit && !source->should_edit(row, columns[std::size_t(column)].identifier)) return;
+  w->make_first_responder(shared_from_this());  // ends an edit under way, which reloads the rows
+  auto field = std::dynamic_pointer_cast<TextField>(view_at_column_row(column, row));
+  if (!field) return;
+  field->editable = field->selectable = true;
+  field->on_end_editing = [weak = std::weak_ptr<TableView>(std::static_pointer_cast<TableView>(
+                               shared_from_this())),
+                           row, column](TextField& f) {
+    if (auto self = weak.lock()) self->end_cell_edit(row, column, f.string_value());
+  };
+  edited_row_ = row;
+  edited_column_ = column;
+  w->make_first_responder(field);
+}
+
+void TableView::end_cell_edit(long row, long column, const std::string& text) {
+  if (row != edited_row_ || column != edited_column_) return;
+  edited_row_ = edited_column_ = -1;
+  if (source && source->set_object_value)
+    source->set_object_value(text, row, columns[std::size_t(column)].identifier);
+  reload_data();
+}
+
+bool TableView::sim_drop_rows(const std::shared_ptr<TableView>& from, const std::set<long>& rows,
+                              long row, DropOperation operation, pasteboard::Item board) {
+  if (from) {
+    board = {};
+    if (!from->source || !from->source->write_rows || !from->source->write_rows(rows, board))
+      return false;
+  }
+  const bool registered = std::any_of(board.data.begin(), board.data.end(), [&](const auto& entry) {
+    return std::find(registered_dragged_types.begin(), registered_dragged_types.end(),
+                     entry.first) != registered_dragged_types.end();
+  });
+  if (!registered || !source || !source->validate_drop || !source->accept_drop) return false;
+  const TableDrop drop{from, std::move(board)};
+  row = std::clamp(row, 0L, number_of_rows());
+  if (source->validate_drop(drop, row, operation) == DragOperationNone) return false;
+  return source->accept_drop(drop, row, operation);
+}
+
 long TableView::selected_row() const { return selected_.empty() ? -1 : *selected_.begin(); }
 
 void TableView::select_row_indexes(const std::set<long>& rows, bool extend) {
-  if (!extend) selected_.clear();
+  std::set<long> now = extend ? selected_ : std::set<long>{};
   for (long r : rows)
-    if (r >= 0 && r < number_of_rows()) selected_.insert(r);
-  if (!allows_multiple_selection && selected_.size() > 1) selected_ = {*selected_.rbegin()};
-  show_selection();
+    if (r >= 0 && r < number_of_rows()) now.insert(r);
+  if (!allows_multiple_selection && now.size() > 1) now = {*now.rbegin()};
+  change_selection(std::move(now));
 }
 
-void TableView::deselect_all() {
-  selected_.clear();
+void TableView::deselect_all() { change_selection({}); }
+
+void TableView::change_selection(std::set<long> rows) {
+  const bool changed = rows != selected_;
+  selected_ = std::move(rows);
   show_selection();
+  if (changed && selection_did_change) selection_did_change(*this);
 }
 
 void TableView::show_selection() {
@@ -130,8 +240,9 @@ void TableView::sim_click_row(long row, std::uint64_t modifiers) {
   if (may_select(row)) {
     const bool toggling = allows_multiple_selection && (modifiers & EventModifierCommand);
     if (toggling && selected_.count(row)) {
-      selected_.erase(row);
-      show_selection();
+      std::set<long> now = selected_;
+      now.erase(row);
+      change_selection(std::move(now));
     } else {
       select_row_indexes({row}, toggling);
     }

@@ -1,9 +1,12 @@
 #pragma once
-// AppKit's view-based tables (NSTableView with one column, NSTableRowView): a data source and
-// delegate answer the number of rows, each row's height, whether it is a group row and may be
-// selected, its row view and its cell; single or multiple selection, the click and double-click
-// actions, a context menu whose items a validation hook enables, and rows that follow the
-// pointer through a tracking area. On the main thread only, as AppKit requires.
+// AppKit's tables (NSTableView, NSTableColumn, NSTableRowView): a data source and delegate
+// answer the number of rows, each row's height, whether it is a group row and may be selected,
+// its row view and its cells; single or multiple selection, the click and double-click actions,
+// a context menu whose items a validation hook enables, and rows that follow the pointer through
+// a tracking area. A table of one column takes its cell views from the delegate; a table with
+// named columns shows each cell's value (or the delegate's view for it), edits a text cell in
+// place until the window's first responder changes, and moves rows by dragging them within the
+// table under a type the table is registered for. On the main thread only, as AppKit requires.
 //
 // The simulated Mac makes each row's view and cell when the table is reloaded and stacks them
 // from the table's top, so pictures and the terminal screen show them as any other views. The
@@ -15,7 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls.h"
+#include "platform/dragging.h"
 #include "platform/menu.h"
+#include "platform/pasteboard.h"
 #include "platform/view.h"
 
 namespace platform {
@@ -42,8 +48,29 @@ class TableRowView : public View {
   TableRowView() = default;
 };
 
+// NSTableColumn: its identifier, width, whether its text cells may be edited and how their
+// text is aligned; a check-box column draws a check box without a title in each row, whose
+// click sets the cell's value to "1" or "0".
+struct TableColumn {
+  std::string identifier;
+  double width = 0;
+  bool editable = true;
+  bool check_box = false;
+  TextAlignment alignment = TextAlignment::Natural;
+};
+
+// NSDraggingInfo as a drop on a table sees it: the table the rows were dragged from (none when
+// they came from elsewhere) and what the drag wrote on its pasteboard.
+struct TableDrop {
+  std::shared_ptr<TableView> source;
+  pasteboard::Item pasteboard;
+};
+// NSTableViewDropOperation: onto a row, or into the gap above it.
+enum class DropOperation { On, Above };
+
 // The data source and delegate of a table, by the calls it answers; an unset call has
-// AppKit's default (no rows, not a group row, selectable, 17 points high, a plain row view).
+// AppKit's default (no rows, not a group row, selectable, 17 points high, a plain row view,
+// an empty cell, no edits, no drags).
 struct TableSource {
   std::function<long()> number_of_rows;
   std::function<bool(long row)> is_group_row;
@@ -51,6 +78,20 @@ struct TableSource {
   std::function<double(long row)> height_of_row;
   std::function<std::shared_ptr<TableRowView>(long row)> row_view_for_row;
   std::function<std::shared_ptr<View>(long row)> view_for_row;  // the one column's cell
+  // Tables with named columns: objectValueForTableColumn:row:, setObjectValue:forTableColumn:
+  // row: (the text typed into a cell, or a check box's "1" or "0"), and the delegate's
+  // viewForTableColumn:row:, none for the column's own cell showing the value.
+  std::function<std::string(long row, const std::string& column)> object_value;
+  std::function<void(const std::string& value, long row, const std::string& column)> set_object_value;
+  // tableView:shouldEditTableColumn:row:, asked of an editable column's cell; unset: yes.
+  std::function<bool(long row, const std::string& column)> should_edit;
+  std::function<std::shared_ptr<View>(long row, const std::string& column)> view_for_column;
+  // Drags: writeRowsWithIndexes:toPasteboard: (false: no drag), validateDrop:proposedRow:
+  // proposedDropOperation: (the operation allowed, DragOperationNone to refuse; it may move
+  // the drop, as setDropRow:dropOperation: does) and acceptDrop:row:dropOperation:.
+  std::function<bool(const std::set<long>& rows, pasteboard::Item& board)> write_rows;
+  std::function<unsigned(const TableDrop& drop, long& row, DropOperation& operation)> validate_drop;
+  std::function<bool(const TableDrop& drop, long row, DropOperation operation)> accept_drop;
 };
 
 class TableView : public View {
@@ -60,12 +101,18 @@ class TableView : public View {
 
   std::shared_ptr<TableSource> source;
   double column_width = 0;
+  // Named columns, left to right; none for a one-column table of cell views.
+  std::vector<TableColumn> columns;
+  // registerForDraggedTypes:: the pasteboard types a drop onto the table may carry.
+  std::vector<std::string> registered_dragged_types;
   double row_spacing = 2;  // intercellSpacing's height
   bool allows_multiple_selection = false;
   bool floats_group_rows = true;
   std::optional<Color> background_color;
   // The target's action on a click and on a double click.
   std::function<void(TableView&)> action, double_action;
+  // tableViewSelectionDidChange: of the delegate: the selected rows changed.
+  std::function<void(TableView&)> selection_did_change;
   // The context menu; `validate_menu_item` (validateMenuItem:) enables each item when it pops
   // up, with `clicked_row` set to the right-clicked row.
   std::optional<Menu> menu;
@@ -89,6 +136,16 @@ class TableView : public View {
   // rowViewAtRow:makeIfNecessary: and viewAtColumn:row:makeIfNecessary:, none past the end.
   std::shared_ptr<TableRowView> row_view_at_row(long row) const;
   std::shared_ptr<View> view_at_row(long row) const;
+  // viewAtColumn:row:makeIfNecessary: of a table with named columns: the cell, none past the end.
+  std::shared_ptr<View> view_at_column_row(long column, long row) const;
+  long column_with_identifier(const std::string& identifier) const;
+  // editColumn:row:withEvent:select:: the text cell becomes editable and the window's first
+  // responder; its text reaches the source when the first responder changes again. Nothing
+  // for a cell that may not be edited.
+  void edit_column_row(long column, long row);
+  // The cell being edited, -1 for none.
+  long edited_row() const { return edited_row_; }
+  long edited_column() const { return edited_column_; }
   // The row at a point of the table's own coordinates, -1 for none.
   long row_at_point(Point point) const;
   Rect rect_of_row(long row) const;
@@ -106,6 +163,10 @@ class TableView : public View {
   // The pointer moved to a point of the table's coordinates (none: out of the table); rows
   // whose tracking area it leaves or enters hear of it.
   void sim_move_pointer(std::optional<Point> point);
+  // The user drags the rows of `from` (none: a drag from elsewhere, carrying `board`) and drops
+  // them on this table at the row, on it or above it. True when the drop was accepted.
+  bool sim_drop_rows(const std::shared_ptr<TableView>& from, const std::set<long>& rows, long row,
+                     DropOperation operation, pasteboard::Item board = {});
 
  protected:
   TableView() = default;
@@ -114,9 +175,14 @@ class TableView : public View {
   struct Row {
     std::shared_ptr<TableRowView> view;
     std::shared_ptr<View> cell;
+    std::vector<std::shared_ptr<View>> cells;  // one per named column
     double y = 0, height = 0;  // y from the table's top
   };
+  std::shared_ptr<View> column_cell(long row, const TableColumn& column, double height);
+  void end_cell_edit(long row, long column, const std::string& text);
+  long edited_row_ = -1, edited_column_ = -1;
   void show_selection();
+  void change_selection(std::set<long> rows);
   bool may_select(long row) const;
   std::vector<Row> rows_;
   std::set<long> selected_;

@@ -6,7 +6,9 @@
 #include "platform/app_driver.h"
 #include "platform/controls.h"
 #include "platform/finder.h"
+#include "platform/form_controls.h"
 #include "platform/pickers.h"
+#include "platform/sim_desktop.h"
 #include "platform/test_sim_dir.h"
 #include "platform/window.h"
 #include "platform/window_picture.h"
@@ -140,6 +142,133 @@ TEST(TableStandIn, RowsAndTheirCellsAreDrawnInPictures) {
   std::vector<std::string> lines;
   for (const auto& line : picture.record.lines) lines.push_back(line.text);
   EXPECT_EQ(lines, l.rows);
+}
+
+// A table of named columns over rows of (name, on), in a window so that cells can be edited.
+struct Columns {
+  std::vector<std::pair<std::string, bool>> rows{{"a", false}, {"b", true}, {"c", false}};
+  std::vector<std::string> edits;
+  std::shared_ptr<Window> window = Window::make({0, 0, 300, 200}, StyleTitled);
+  std::shared_ptr<TableView> table = TableView::make({0, 0, 300, 200});
+  std::shared_ptr<TableSource> source = std::make_shared<TableSource>();
+
+  Columns() {
+    window->content_view()->add_subview(table);
+    table->columns = {{"name", 200}, {"on", 40, true, true}, {"fixed", 60, false}};
+    source->number_of_rows = [this] { return long(rows.size()); };
+    source->object_value = [this](long row, const std::string& column) -> std::string {
+      const auto& r = rows[std::size_t(row)];
+      if (column == "name") return r.first;
+      if (column == "on") return r.second ? "1" : "0";
+      return "fixed";
+    };
+    source->set_object_value = [this](const std::string& value, long row, const std::string& column) {
+      edits.push_back(column + "=" + value);
+      if (column == "name") rows[std::size_t(row)].first = value;
+      if (column == "on") rows[std::size_t(row)].second = value == "1";
+    };
+    table->source = source;
+    table->reload_data();
+  }
+  std::shared_ptr<TextField> text(long column, long row) const {
+    return std::dynamic_pointer_cast<TextField>(table->view_at_column_row(column, row));
+  }
+};
+
+TEST(TableStandIn, NamedColumnsShowValuesAndCheckBoxesAndTheDelegatesViews) {
+  Columns c;
+  EXPECT_EQ(c.text(0, 1)->string_value(), "b");
+  EXPECT_EQ(c.text(2, 0)->string_value(), "fixed");
+  EXPECT_EQ(c.table->view_at_column_row(0, 0)->frame().x, 2);
+  EXPECT_EQ(c.table->view_at_column_row(2, 0)->frame().x, 242);
+  auto box = std::dynamic_pointer_cast<Button>(c.table->view_at_column_row(1, 1));
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->state, 1);
+  box->perform_click();
+  EXPECT_EQ(c.edits, std::vector<std::string>{"on=0"});
+  EXPECT_FALSE(c.rows[1].second);
+  EXPECT_EQ(c.table->column_with_identifier("fixed"), 2);
+  c.source->view_for_column = [](long, const std::string& column) -> std::shared_ptr<View> {
+    return column == "fixed" ? TextField::label("own") : nullptr;
+  };
+  c.table->reload_data();
+  EXPECT_EQ(c.text(2, 0)->string_value(), "own");
+  EXPECT_EQ(c.text(0, 0)->string_value(), "a");
+}
+
+TEST(TableStandIn, ACellEditedInPlaceReachesTheSourceWhenTheFirstResponderMovesOn) {
+  sim::reset_desktop();
+  sim::on_main([] {
+    Columns c;
+    c.table->edit_column_row(2, 0);  // not editable
+    EXPECT_EQ(c.table->edited_row(), -1);
+    c.table->edit_column_row(0, 2);
+    EXPECT_EQ(c.table->edited_row(), 2);
+    EXPECT_EQ(c.table->edited_column(), 0);
+    EXPECT_TRUE(c.text(0, 2)->current_editor());
+    c.text(0, 2)->set_string_value("typed");
+    EXPECT_TRUE(c.edits.empty()) << "nothing is stored while typing";
+    c.window->make_first_responder(nullptr);
+    EXPECT_EQ(c.edits, std::vector<std::string>{"name=typed"});
+    EXPECT_EQ(c.table->edited_row(), -1);
+    EXPECT_EQ(c.text(0, 2)->string_value(), "typed") << "the table shows the stored value";
+    // Editing another cell ends the first edit; a reload keeps the text typed.
+    c.table->edit_column_row(0, 0);
+    c.text(0, 0)->set_string_value("first");
+    c.table->edit_column_row(0, 1);
+    c.text(0, 1)->set_string_value("second");
+    c.table->reload_data();
+    EXPECT_EQ(c.rows[0].first, "first");
+    EXPECT_EQ(c.rows[1].first, "second");
+  });
+}
+
+TEST(TableStandIn, RowsDropOnlyWithATypeTheTableIsRegisteredFor) {
+  Columns c;
+  std::vector<std::string> dropped;
+  c.source->write_rows = [](const std::set<long>& rows, pasteboard::Item& board) {
+    board.set_data("com.example.row", std::to_string(*rows.begin()));
+    return true;
+  };
+  c.source->validate_drop = [&](const TableDrop& drop, long& row, DropOperation& operation) {
+    if (drop.source != c.table) return unsigned(DragOperationNone);
+    operation = DropOperation::Above;
+    return unsigned(DragOperationMove);
+  };
+  c.source->accept_drop = [&](const TableDrop& drop, long row, DropOperation operation) {
+    dropped.push_back(*drop.pasteboard.data_for_type("com.example.row") + ">" + std::to_string(row) +
+                      (operation == DropOperation::Above ? " above" : " on"));
+    return true;
+  };
+  EXPECT_FALSE(c.table->sim_drop_rows(c.table, {0}, 2, DropOperation::On)) << "not registered";
+  c.table->registered_dragged_types = {"com.example.row"};
+  EXPECT_TRUE(c.table->sim_drop_rows(c.table, {0}, 2, DropOperation::On));
+  EXPECT_TRUE(c.table->sim_drop_rows(c.table, {1}, 9, DropOperation::Above));
+  pasteboard::Item elsewhere;
+  elsewhere.set_data("com.example.row", "0");
+  EXPECT_FALSE(c.table->sim_drop_rows(nullptr, {}, 1, DropOperation::Above, elsewhere));
+  EXPECT_EQ(dropped, (std::vector<std::string>{"0>2 above", "1>3 above"}));
+}
+
+TEST(PickerStandIns, PopUpItemsCarryValuesAndSeparatorsAreNeverChosen) {
+  auto p = PopUpButton::make({0, 0, 200, 26});
+  p->add_item("Off", "off");
+  p->add_item("Left Shift twice", "shift_l");
+  p->add_separator();
+  p->add_item("Record Shortcut\u2026", "record");
+  EXPECT_EQ(p->number_of_items(), 4);
+  EXPECT_EQ(p->index_of_item_with_represented_object("record"), 3);
+  EXPECT_EQ(p->index_of_item_with_represented_object("nothing"), -1);
+  EXPECT_EQ(p->item_titles()[2], "");
+  long picks = 0;
+  p->picked = [&](PopUpButton&) { ++picks; };
+  p->sim_pick(2);
+  EXPECT_EQ(p->index_of_selected_item(), 0);
+  p->sim_pick(1);
+  EXPECT_EQ(p->represented_object_at(p->index_of_selected_item()), "shift_l");
+  p->set_item_title(1, "Press");
+  EXPECT_EQ(p->title, "Press");
+  EXPECT_EQ(picks, 1);
 }
 
 TEST(PickerStandIns, SegmentsChooseOneOrAny) {

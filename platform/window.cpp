@@ -114,12 +114,14 @@ std::shared_ptr<TextView> Window::field_editor() {
 
 void Window::end_editing() {
   if (!field_editor_) return;
-  if (auto field = field_editor_->field_.lock()) {
+  auto field = field_editor_->field_.lock();
+  if (field) {
     field->value_ = field_editor_->sim_text();
     field->editor_.reset();
   }
   field_editor_->field_.reset();
   field_editor_->next_responder.reset();
+  if (field && field->on_end_editing) field->on_end_editing(*field);
 }
 
 bool Window::make_first_responder(std::shared_ptr<Responder> responder) {
