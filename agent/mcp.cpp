@@ -62,9 +62,10 @@ namespace {
 
 using base::Json;
 
+// Never destroyed: Settings' status checks run on detached threads that may outlive main.
 base::Guarded<SignIn>& sign_in_hooks() {
-  static base::Guarded<SignIn> hooks;
-  return hooks;
+  static auto* hooks = new base::Guarded<SignIn>;
+  return *hooks;
 }
 
 Json credentials_of(const std::string& url) {
@@ -129,8 +130,8 @@ std::string login_shell() {
 
 std::mutex registry_mu;
 std::map<std::string, std::shared_ptr<Client>>& registry() {
-  static std::map<std::string, std::shared_ptr<Client>> clients;
-  return clients;
+  static auto* clients = new std::map<std::string, std::shared_ptr<Client>>;  // as the hooks
+  return *clients;
 }
 
 // The cache file's read-modify-write of one server's entry, so two servers listed at once

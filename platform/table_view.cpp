@@ -66,16 +66,19 @@ void TableView::reload_data() {
       row.cell->set_frame({c.x, 0, column_width > 0 ? column_width : frame().width, row.height});
       row.view->add_subview(row.cell);
     }
-    double x = 0;
+    // Columns run from the right in a right-to-left table.
+    const bool right_to_left = user_interface_layout_direction == LayoutDirection::RightToLeft;
+    double x = right_to_left ? row.cell->frame().width : 0;
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
       const double width = columns[c].width;
+      if (right_to_left) x -= width;
       if (row.cells[c]) {
         const Rect f = row.cells[c]->frame();
         if (f.width == 0) row.cells[c]->set_frame({x + 2, 1, std::max(0.0, width - 4), row.height - 2});
         else row.cells[c]->set_frame({x + f.x, f.y, f.width, f.height});
         row.cell->add_subview(row.cells[c]);
       }
-      x += width;
+      if (!right_to_left) x += width;
     }
     row.view->update_tracking_areas();
   }
@@ -108,6 +111,7 @@ std::shared_ptr<View> TableView::column_cell(long row, const TableColumn& column
   }
   auto cell = TextField::label(value);
   cell->alignment = column.alignment;
+  cell->text_color = text_color;
   cell->truncates_tail = true;
   return cell;
 }

@@ -101,7 +101,8 @@ class TableView : public View {
 
   std::shared_ptr<TableSource> source;
   double column_width = 0;
-  // Named columns, left to right; none for a one-column table of cell views.
+  // Named columns, in order from the leading edge (the right one when the table's layout
+  // direction is right to left); none for a one-column table of cell views.
   std::vector<TableColumn> columns;
   // registerForDraggedTypes:: the pasteboard types a drop onto the table may carry.
   std::vector<std::string> registered_dragged_types;
@@ -109,6 +110,8 @@ class TableView : public View {
   bool allows_multiple_selection = false;
   bool floats_group_rows = true;
   std::optional<Color> background_color;
+  // The colour of the text cells' text, as the window's appearance draws labelColor.
+  Color text_color{0, 0, 0, 1};
   // The target's action on a click and on a double click.
   std::function<void(TableView&)> action, double_action;
   // tableViewSelectionDidChange: of the delegate: the selected rows changed.

@@ -188,6 +188,10 @@ TEST(TableStandIn, NamedColumnsShowValuesAndCheckBoxesAndTheDelegatesViews) {
   EXPECT_EQ(c.edits, std::vector<std::string>{"on=0"});
   EXPECT_FALSE(c.rows[1].second);
   EXPECT_EQ(c.table->column_with_identifier("fixed"), 2);
+  c.table->user_interface_layout_direction = LayoutDirection::RightToLeft;  // columns from the right
+  c.table->reload_data();
+  EXPECT_EQ(c.table->view_at_column_row(0, 0)->frame().x, 102);
+  EXPECT_EQ(c.table->view_at_column_row(2, 0)->frame().x, 2);
   c.source->view_for_column = [](long, const std::string& column) -> std::shared_ptr<View> {
     return column == "fixed" ? TextField::label("own") : nullptr;
   };

@@ -22,7 +22,11 @@
 #include "platform/screen.h"
 #include "ui/app_delegate.h"
 #include "ui/interface_language.h"
+#include "ui/mcp_list.h"
+#include "ui/settings_lists.h"
+#include "ui/shortcut_editor.h"
 #include "ui/snippets.h"
+#include "ui/table_source.h"
 #include "ui/tray.h"
 #include "ui/welcome.h"
 #include "ui/window_behaviour.h"
@@ -184,12 +188,19 @@ void table(Lines& l, SettingsTable& t, std::vector<SettingsTable::Column> column
   t.table = platform::TableView::make({0, 0, width, l.y - bottom - header});
   t.table->identifier = identifier;
   t.table->background_color = TABLE_FILL;
+  t.table->text_color = TEXT;
+  if (rtl()) t.table->user_interface_layout_direction = platform::LayoutDirection::RightToLeft;
   t.scroll->set_document_view(t.table);
+  // The rows start under the column headers.
+  t.scroll->content_view()->set_frame({0, 0, width, l.y - bottom - header});
   l.page->add_subview(t.scroll);
   // Only the last column takes the width that is left.
   double cx = x, used = 0;
   for (std::size_t i = 0; i + 1 < t.columns.size(); ++i) used += t.columns[i].width;
   if (!t.columns.empty()) t.columns.back().width = std::max(t.columns.back().width, width - used);
+  for (const auto& column : t.columns)
+    t.table->columns.push_back({column.identifier, column.width, column.editable, column.check_box,
+                                rtl() ? platform::TextAlignment::Right : platform::TextAlignment::Natural});
   for (const auto& column : t.columns) {
     if (!headers) break;
     auto label = TextField::label(tr(column.title));
@@ -381,8 +392,9 @@ void SettingsWindow::build_shortcuts(const std::shared_ptr<View>& page) {
   heading(l, "Shortcuts", false);
   note(l, "Left Shift twice: revise and complete in place while editing.");
   note(l, "Left Option twice: work on selected text, or the window text, in the text tools.");
-  table(l, shortcut_list, {{"Context", 110}, {"Action", 330}, {"Shortcut", 220}}, 66, "shortcuts",
-        false);
+  table(l, shortcut_list,
+        {{"Context", 110, "group", false}, {"Action", 330, "name", false}, {"Shortcut", 220, "key", false}},
+        66, "shortcuts", false);
   shortcut_list.table->row_spacing = 0;
   shortcut_note = TextField::wrapping_label("");
   shortcut_note->set_frame({10, 66 - 4 - 46, CONTENT_WIDTH, 46});
@@ -392,6 +404,16 @@ void SettingsWindow::build_shortcuts(const std::shared_ptr<View>& page) {
   shortcut_settings = base::Json::object();
   for (auto key : SHORTCUT_SETTINGS)
     shortcut_settings[std::string(key)] = core::setting_text(config, key);
+  std::weak_ptr<SettingsWindow> weak = weak_from_this();
+  shortcut_source = std::make_shared<_ShortcutList>(
+      shortcut_settings, shortcut_list.table,
+      [weak](platform::PopUpButton& popup) {
+        if (auto self = weak.lock()) self->fill_keys(popup);
+      },
+      [weak] {
+        if (auto self = weak.lock()) self->refresh_shortcut_editor();
+      });
+  shortcut_source->attach();
 }
 
 void SettingsWindow::build_ai(const std::shared_ptr<View>& page) {
@@ -454,8 +476,10 @@ void SettingsWindow::build_ai(const std::shared_ptr<View>& page) {
   note(l, "Your own rewrites, like Make it formal: on the selected text, or the whole field. By "
           "shortcut, or from the menu bar.");
   note(l, "Global shortcut assignments are in Settings \u2192 Shortcuts.");
-  table(l, commands_table, {{"Name", 180}, {"Instruction", 100}}, 34, "commands");
+  table(l, commands_table, {{"Name", 180, "name"}, {"Instruction", 100, "prompt"}}, 34, "commands");
   commands = array_at(config, "commands");
+  command_list = std::make_shared<CommandList>(commands, commands_table.table);
+  attach_list(command_list, commands_table);
 }
 
 void SettingsWindow::build_assistant(const std::shared_ptr<View>& page) {
@@ -478,8 +502,9 @@ void SettingsWindow::build_assistant(const std::shared_ptr<View>& page) {
   const double top = l.y + 6;
   const double middle = std::round((top + 34) / 2);
   l.y = top;
-  table(l, mcp_table, {{"Name", 150}, {"URL or command", 420}, {"Status", 100}}, middle + 34,
-        "mcp");
+  table(l, mcp_table,
+        {{"Name", 150, "name"}, {"URL or command", 420, "url"}, {"Status", 100, "status", false}},
+        middle + 34, "mcp");
   mcp_table.plus_minus->set_frame({10, middle + 6, 48, 22});
   buttons_after(page, mcp_table, 10 + 48 + 8, middle + 6 + 11,
                 {"Connect", "Auth\u2026", "Sign Out", "Add Popular\u2026"}, true);
@@ -488,12 +513,39 @@ void SettingsWindow::build_assistant(const std::shared_ptr<View>& page) {
   heading(l, "Skills", false);
   note(l, "Instructions for kinds of tasks, as Claude's skills: a folder with a SKILL.md. The chat "
           "reads one when a task calls for it.");
-  table(l, skills, {{"Name", 180}, {"Description", 400}}, 34, "skills", false);
+  table(l, skills, {{"Name", 180, "name", false}, {"Description", 400, "description", false}}, 34,
+        "skills", false);
   buttons_after(page, skills, 10, 6 + 11, {"Add Skill\u2026", "Remove", "Show in Finder"});
   mcp = array_at(config, "mcp_servers");
   mcp_opened.clear();
   for (const auto& row : mcp)
     if (!trimmed_at(row, "url").empty()) mcp_opened.push_back(trimmed_at(row, "url"));
+
+  mcp_list = std::make_shared<McpList>(mcp, mcp_table.table);
+  attach_list(mcp_list, mcp_table);
+  std::weak_ptr<McpList> servers = mcp_list;
+  auto on_servers = [servers](void (McpList::*act)()) {
+    return [servers, act](Button&) {
+      if (auto list = servers.lock()) (list.get()->*act)();
+    };
+  };
+  mcp_table.buttons[0]->action = on_servers(&McpList::connect);
+  mcp_table.buttons[1]->action = on_servers(&McpList::auth);
+  mcp_table.buttons[2]->action = on_servers(&McpList::signOut);
+  mcp_list->fill_popular(*std::static_pointer_cast<platform::PopUpButton>(mcp_table.buttons[3]));
+
+  skill_list = std::make_shared<SkillList>(skills.table);
+  skills.table->source = source_of(skill_list);
+  std::weak_ptr<SkillList> kept = skill_list;
+  auto on_skills = [kept](void (SkillList::*act)()) {
+    return [kept, act](Button&) {
+      if (auto list = kept.lock()) (list.get()->*act)();
+    };
+  };
+  skills.buttons[0]->action = on_skills(&SkillList::addSkill);
+  skills.buttons[1]->action = on_skills(&SkillList::removeSkill);
+  skills.buttons[2]->action = on_skills(&SkillList::showSkills);
+  skill_list->reload();
 }
 
 void SettingsWindow::build_clipboard(const std::shared_ptr<View>& page) {
@@ -527,8 +579,11 @@ void SettingsWindow::build_clipboard(const std::shared_ptr<View>& page) {
       tr("Typed or pasted, a snippet's {date}, {time} and {day} become today's, {clipboard} what "
          "you copied last, and {cursor} is where the caret is left. Each {field:Name} is asked "
          "for first, once per name. Tab in the clipboard window shows the snippets filled in.");
-  table(l, details_table, {{"Name", 180}, {"Trigger", 80}, {"Run", 36}, {"Value", 100}}, 34,
-        "snippets");
+  table(l, details_table,
+        {{"Name", 180, "name"}, {"Trigger", 80, "trigger"}, {"Run", 36, "run", true, true},
+         {"Value", 100, "value"}},
+        34, "snippets");
+  details_table.table->registered_dragged_types = {std::string(SNIPPET_ROW_TYPE)};
   const char* tips[] = {"Drag a row up or down to change the order",
                         "Optional: type it and a space anywhere, like ;addr, and it turns into the value",
                         "On: chosen in the clipboard window, it runs in Terminal instead of pasting",
@@ -537,6 +592,14 @@ void SettingsWindow::build_clipboard(const std::shared_ptr<View>& page) {
     if (*tips[i]) details_table.headers[i]->tool_tip = tr(tips[i]);
   buttons_after(page, details_table, 10 + 48 + 8, 6 + 11, {"Choose Image\u2026"});
   details = _load_details();
+  detail_list = std::make_shared<DetailList>(details, details_table.table);
+  detail_list->attach();
+  details_table.add_or_remove = [weak_list = std::weak_ptr<DetailList>(detail_list)](long segment) {
+    if (auto list = weak_list.lock()) list->addOrRemove(segment);
+  };
+  details_table.buttons[0]->action = [weak_list = std::weak_ptr<DetailList>(detail_list)](Button&) {
+    if (auto list = weak_list.lock()) list->chooseImage();
+  };
 }
 
 void SettingsWindow::build_exceptions(const std::shared_ptr<View>& page) {
@@ -547,17 +610,18 @@ void SettingsWindow::build_exceptions(const std::shared_ptr<View>& page) {
     const char* key;
     SettingsTable* table;
     base::Json* rows;
+    std::shared_ptr<AppList>* list;
   };
   const Column columns[] = {
       {"Always English",
        "The keyboard stays English in these: terminals, code editors. Nothing in them is flipped.",
-       "english_apps", &apps_table, &apps},
+       "english_apps", &apps_table, &apps, &apps_list},
       {"Off in Apps",
        "No fixes or shortcuts in these apps: remote desktops, virtual machines, games.",
-       "off_apps", &off_apps_table, &off_apps},
+       "off_apps", &off_apps_table, &off_apps, &off_apps_list},
       {"Dictionary",
        "Names, jargon: left alone by spelling, listened for by dictation. Added on keep or \u2318Z.",
-       "dictionary", &dictionary_table, &dictionary},
+       "dictionary", &dictionary_table, &dictionary, &dictionary_list},
   };
   for (std::size_t i = 0; i < 3; ++i) {
     const double x = 10 + double(i) * (width + 16);
@@ -565,10 +629,12 @@ void SettingsWindow::build_exceptions(const std::shared_ptr<View>& page) {
     _label(page, tr(columns[i].title), x, l.y - 20, width, {13, "bold", WHITE, false, 20});
     l.y -= 26;
     note(l, columns[i].note, 3, x, width);
-    table(l, *columns[i].table, {{"", width}}, 34, columns[i].key, true, x, width, false);
+    table(l, *columns[i].table, {{"", width, "app"}}, 34, columns[i].key, true, x, width, false);
     columns[i].table->table->allows_multiple_selection = true;
     columns[i].table->plus_minus->set_frame({x, 6, 48, 22});
     *columns[i].rows = array_at(config, columns[i].key);
+    *columns[i].list = std::make_shared<AppList>(*columns[i].rows, columns[i].table->table);
+    attach_list(*columns[i].list, *columns[i].table);
   }
 }
 
@@ -739,12 +805,14 @@ void SettingsWindow::settings() {
   // 5. to 7.
   if (shortcut_list.table && shortcut_list.table->number_of_rows() > 0)
     shortcut_list.table->select_row_indexes({0});
+  refresh_shortcut_editor();
   pickVendor();
   if (shown == permissions_item || shown == health_item) fill_live_page(shown);
   // 8. to 13.
   if (rtl())
     for (const auto& item : settings_tabs->items()) mirror(item.view);
   build_window(shown);
+  if (mcp_table.table) mcp_table.table->reload_data();  // its status column, now it shows
   // 14.
   const auto frames = platform::visible_frames();
   const Rect area = frames.empty() ? Rect{0, 0, WINDOW_WIDTH, WINDOW_HEIGHT} : Rect(frames.front());
@@ -764,6 +832,7 @@ void SettingsWindow::settings() {
       platform::ModalPanelRunLoopMode);
   // 15. and 16.
   const long result = app::run_modal(panel);
+  stop_recording();
   raise->invalidate();
   panel->order_out();
   _in_dock(false);
@@ -782,8 +851,10 @@ void SettingsWindow::tabView_didSelectTabViewItem(long index) {
   if (index == shortcuts_item && shortcut_list.table) {
     shortcut_list.table->reload_data();
     if (shortcut_list.table->number_of_rows() > 0) shortcut_list.table->select_row_indexes({0});
+    refresh_shortcut_editor();
   }
   if (index == permissions_item || index == health_item) fill_live_page(index);
+  if (mcp_table.table && mcp_table.table->shown()) mcp_table.table->reload_data();
   // A table just brought into the window starts at its first row.
   std::weak_ptr<SettingsWindow> weak = weak_from_this();
   platform::main_run_loop().perform(

@@ -8,6 +8,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,13 @@
 #include "ui/markdown_text.h"
 
 namespace ui {
+
+class _ShortcutList;
+class AppList;
+class CommandList;
+class DetailList;
+class McpList;
+class SkillList;
 
 // The pages, in order, by their English labels.
 inline constexpr std::array<std::string_view, 10> SETTINGS_PAGES{
@@ -57,6 +65,9 @@ struct SettingsTable {
   struct Column {
     std::string title;
     double width;
+    std::string identifier;
+    bool editable = true;
+    bool check_box = false;
   };
   std::vector<Column> columns;
   std::shared_ptr<platform::ScrollView> scroll;
@@ -99,7 +110,14 @@ class SettingsWindow : public std::enable_shared_from_this<SettingsWindow> {
   // Shortcuts
   base::Json shortcut_settings;  // each of SHORTCUT_SETTINGS to its value
   SettingsTable shortcut_list;
+  std::shared_ptr<_ShortcutList> shortcut_source;
   std::shared_ptr<platform::TextField> shortcut_note;
+  // While a shortcut is being recorded: the key monitor and the row's pop-up.
+  struct Recorder {
+    long monitor = 0;
+    std::shared_ptr<platform::PopUpButton> popup;
+  };
+  std::optional<Recorder> recorder;
   // AI
   std::shared_ptr<platform::PopUpButton> vendor_pop_up;
   std::shared_ptr<platform::TextField> url_field, model_field, cap_field;
@@ -108,17 +126,22 @@ class SettingsWindow : public std::enable_shared_from_this<SettingsWindow> {
   std::vector<std::shared_ptr<platform::View>> endpoint_views;  // hidden for Apple
   base::Json commands;  // the user's commands: {"name", "prompt", "key"}
   SettingsTable commands_table;
+  std::shared_ptr<CommandList> command_list;
   // Assistant
   base::Json mcp;  // {"name", "url"}
   std::vector<std::string> mcp_opened;  // the servers' URLs at opening
   SettingsTable mcp_table, skills;
+  std::shared_ptr<McpList> mcp_list;
+  std::shared_ptr<SkillList> skill_list;
   // Clipboard
   std::shared_ptr<platform::TextField> size_field;
   base::Json details;  // the snippet rows
   SettingsTable details_table;
+  std::shared_ptr<DetailList> detail_list;
   // Exceptions: lists of names or words
   base::Json apps, off_apps, dictionary;
   SettingsTable apps_table, off_apps_table, dictionary_table;
+  std::shared_ptr<AppList> apps_list, off_apps_list, dictionary_list;
   // Privacy
   std::shared_ptr<platform::Button> debug_box;
   // Permissions and Statistics
@@ -135,6 +158,19 @@ class SettingsWindow : public std::enable_shared_from_this<SettingsWindow> {
   void endSettings(platform::Button& sender);
   // The Save steps, in order.
   void save();
+
+  // ---- The shortcut editor.
+  // The selected row's note under the table, or nothing.
+  void refresh_shortcut_editor();
+  // The row's setting takes the value; the table shows it.
+  void store_shortcut(long index, const std::string& value);
+  // Fills a row's pop-up (its tag is the row) from the values now held.
+  void fill_keys(platform::PopUpButton& popup);
+  // A pop-up's pick: a value is stored; "Record Shortcut…" records the next key combination.
+  void pickKey(platform::PopUpButton& sender);
+  // Ends a recording under way, its pop-up showing the value stored; the key filter runs
+  // combinations again.
+  void stop_recording();
 
   // ---- The live pages and the page buttons.
   void fillHealth(const std::string& report);
