@@ -123,8 +123,9 @@ DetailList::DetailList(Json& rows, std::shared_ptr<platform::TableView> t)
   if (!rows_.is_array()) rows_ = Json::array();
 }
 
-void DetailList::attach() {
-  auto source = source_of(shared_from_this());
+void DetailList::attach_drags() {
+  if (!table->source) table->source = source_of(shared_from_this());
+  auto& source = table->source;
   std::weak_ptr<DetailList> weak = weak_from_this();
   source->write_rows = [weak](const std::set<long>& rows, platform::pasteboard::Item& board) {
     auto self = weak.lock();
@@ -140,8 +141,6 @@ void DetailList::attach() {
     auto self = weak.lock();
     return self && self->accept_drop(drop, row, operation);
   };
-  table->source = source;
-  table->reload_data();
 }
 
 long DetailList::number_of_rows() const { return long(rows_.size()); }

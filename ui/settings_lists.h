@@ -60,8 +60,8 @@ inline constexpr std::string_view IMAGE_PLACEHOLDER = "\U0001F5BC Image (Choose 
 class DetailList : public std::enable_shared_from_this<DetailList> {
  public:
   DetailList(base::Json& rows, std::shared_ptr<platform::TableView> table);
-  // Becomes the table's source, dragging included.
-  void attach();
+  // Gives the table's source this list's drag writer, drop validation and drop.
+  void attach_drags();
   long number_of_rows() const;
   std::string object_value(long row, const std::string& column) const;
   void set_object_value(const std::string& value, long row, const std::string& column);

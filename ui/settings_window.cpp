@@ -523,28 +523,16 @@ void SettingsWindow::build_assistant(const std::shared_ptr<View>& page) {
 
   mcp_list = std::make_shared<McpList>(mcp, mcp_table.table);
   attach_list(mcp_list, mcp_table);
-  std::weak_ptr<McpList> servers = mcp_list;
-  auto on_servers = [servers](void (McpList::*act)()) {
-    return [servers, act](Button&) {
-      if (auto list = servers.lock()) (list.get()->*act)();
-    };
-  };
-  mcp_table.buttons[0]->action = on_servers(&McpList::connect);
-  mcp_table.buttons[1]->action = on_servers(&McpList::auth);
-  mcp_table.buttons[2]->action = on_servers(&McpList::signOut);
+  mcp_table.buttons[0]->action = list_action(mcp_list, &McpList::connect);
+  mcp_table.buttons[1]->action = list_action(mcp_list, &McpList::auth);
+  mcp_table.buttons[2]->action = list_action(mcp_list, &McpList::signOut);
   mcp_list->fill_popular(*std::static_pointer_cast<platform::PopUpButton>(mcp_table.buttons[3]));
 
   skill_list = std::make_shared<SkillList>(skills.table);
   skills.table->source = source_of(skill_list);
-  std::weak_ptr<SkillList> kept = skill_list;
-  auto on_skills = [kept](void (SkillList::*act)()) {
-    return [kept, act](Button&) {
-      if (auto list = kept.lock()) (list.get()->*act)();
-    };
-  };
-  skills.buttons[0]->action = on_skills(&SkillList::addSkill);
-  skills.buttons[1]->action = on_skills(&SkillList::removeSkill);
-  skills.buttons[2]->action = on_skills(&SkillList::showSkills);
+  skills.buttons[0]->action = list_action(skill_list, &SkillList::addSkill);
+  skills.buttons[1]->action = list_action(skill_list, &SkillList::removeSkill);
+  skills.buttons[2]->action = list_action(skill_list, &SkillList::showSkills);
   skill_list->reload();
 }
 
@@ -593,13 +581,9 @@ void SettingsWindow::build_clipboard(const std::shared_ptr<View>& page) {
   buttons_after(page, details_table, 10 + 48 + 8, 6 + 11, {"Choose Image\u2026"});
   details = _load_details();
   detail_list = std::make_shared<DetailList>(details, details_table.table);
-  detail_list->attach();
-  details_table.add_or_remove = [weak_list = std::weak_ptr<DetailList>(detail_list)](long segment) {
-    if (auto list = weak_list.lock()) list->addOrRemove(segment);
-  };
-  details_table.buttons[0]->action = [weak_list = std::weak_ptr<DetailList>(detail_list)](Button&) {
-    if (auto list = weak_list.lock()) list->chooseImage();
-  };
+  attach_list(detail_list, details_table);
+  detail_list->attach_drags();
+  details_table.buttons[0]->action = list_action(detail_list, &DetailList::chooseImage);
 }
 
 void SettingsWindow::build_exceptions(const std::shared_ptr<View>& page) {

@@ -2,9 +2,11 @@
 // How the Settings tables' sources meet their tables: a table source whose calls reach the
 // source object while it lives, and the +/− under the table sent to its addOrRemove:.
 // Main thread.
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/controls.h"
 #include "platform/table_view.h"
 #include "platform/window.h"
 #include "ui/settings_window.h"
@@ -49,6 +51,15 @@ void attach_list(const std::shared_ptr<List>& list, SettingsTable& t) {
     if (auto l = weak.lock()) l->addOrRemove(segment);
   };
   t.table->reload_data();
+}
+
+// A button's action that runs the list's method while the list lives.
+template <class List>
+std::function<void(platform::Button&)> list_action(const std::shared_ptr<List>& list, void (List::*act)()) {
+  std::weak_ptr<List> weak = list;
+  return [weak, act](platform::Button&) {
+    if (auto l = weak.lock()) (l.get()->*act)();
+  };
 }
 
 // Ends the edit of a cell of the table, its text kept, before the rows move under it.
