@@ -144,6 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
         FixCase{"SwappedVowelsAgainstAFingersSwap", "en", "wierd", "weird"},
         FixCase{"UnstressedVowel", "en", "visable", "visible"},
         FixCase{"UnstressedVowelInAnEnding", "en", "independant", "independent"},
+        // Not "calculated", a neighbouring key's slip.
+        FixCase{"VowelBeforeR", "en", "calculater", "calculator"},
         // Not "tornadoes": an e written after the word, as a silent one.
         FixCase{"SilentEAdded", "en", "tornadoe", "tornado"},
         FixCase{"AffixFileReplacement", "en", "enuff", "enough"},

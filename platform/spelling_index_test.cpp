@@ -97,7 +97,9 @@ TEST(SlipModel, SpellingSlipsCostLessThanLikeEdits) {
            {"vowels swapped, not a vowel and a consonant", U"weird", U"wierd", U"werid"},
            {"an unstressed vowel, not the first", U"visible", U"visable", U"vasible"},
            {"swapped across a letter, not two changed", U"relevant", U"revelant", U"rebelant"},
-           {"a silent e after the end, not another letter", U"hero", U"heroe", U"herot"}}) {
+           {"a silent e after the end, not another letter", U"hero", U"heroe", U"herot"},
+           {"a vowel before an r, not before another letter", U"calculator", U"calculater",
+            U"calculetor"}}) {
     const SlipModel model(Script::latin, {});
     EXPECT_LT(model.cost(c.meant, c.slip), model.cost(c.meant, c.plainer)) << c.kind;
   }

@@ -122,8 +122,10 @@ double SlipModel::substitution(std::u32string_view meant, std::size_t at, char32
   double c = k_.substitution;
   if (neighbour_keys(script_, wanted, typed)) c = k_.neighbour_key;
   if (script_ == Script::latin) {
-    if (english_vowel(wanted) && english_vowel(typed))
+    if (english_vowel(wanted) && english_vowel(typed)) {
       c = std::min(c, at >= unstressed_from ? k_.vowel_unstressed : k_.vowel_for_vowel);
+      if (at + 1 < meant.size() && meant[at + 1] == U'r') c = std::min(c, k_.vowel_before_r);
+    }
     if (english_sounds_alike(wanted, typed)) c = std::min(c, k_.sound_sub);
   }
   return at == 0 ? c + k_.first_letter : c;

@@ -2,11 +2,13 @@
 // How likely a typed word is as a slip for a dictionary word: the error half of the spelling
 // engine's noisy-channel score. A cost of 0 is the word itself; one plain edit (a letter
 // changed, added or dropped) costs about 1, and the slips people make most cost less: a
-// neighbouring key on the layout the word was typed on, two neighbours swapped, a doubled or
-// undoubled letter, a vowel for a vowel or left out, English letters that sound alike, a
-// contraction's apostrophe left out, the affix file's REP pairs; in Hebrew the final and
-// non-final forms of a letter, letters that sound alike, and a ו or י added or dropped (full
-// and defective spelling). A first letter is rarely wrong, so an edit there costs more.
+// neighbouring key on the layout the word was typed on, two neighbours swapped (or two
+// letters across one), a doubled or undoubled letter, a vowel for a vowel (cheaper where
+// vowels sound alike: unstressed, or before an r) or left out, a silent e added, English
+// letters that sound alike, a contraction's apostrophe left out, the affix file's REP pairs;
+// in Hebrew the final and non-final forms of a letter, letters that sound alike, and a ו or
+// י added or dropped (full and defective spelling). A first letter is rarely wrong, so an
+// edit there costs more.
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +38,8 @@ struct SlipCosts {
   // A vowel for a vowel past the word's first syllable: unstressed vowels all sound alike
   // ("definate", "dependant", "calculater"), so their letter is guessed.
   double vowel_unstressed = 0.88;
+  // A vowel for a vowel before an r: "er", "or", "ar", "ur" sound alike ("calculater").
+  double vowel_before_r = 0.6;
   double stray_plural = 0.13;     // added to an "s" typed after a whole word, past_end too
   double vowel_omission = 0.495;  // an English vowel left out ("definitly")
   double vowel_insertion = 1.35;  // a vowel typed that the word has not
