@@ -143,7 +143,7 @@ void tune(const std::vector<Pair>& pairs) {
       {"swapped_vowels", &k.swapped_vowels},   {"swapped_across", &k.swapped_across},
       {"vowel_unstressed", &k.vowel_unstressed},   {"vowel_before_r", &k.vowel_before_r},
       {"vowel_for_vowel", &k.vowel_for_vowel}, {"stray_plural", &k.stray_plural},
-      {"vowel_omission", &k.vowel_omission},   {"vowel_insertion", &k.vowel_insertion},
+      {"vowel_omission", &k.vowel_omission},     {"r_omission", &k.r_omission},   {"vowel_insertion", &k.vowel_insertion},
       {"sound_sub", &k.sound_sub},             {"apostrophe", &k.apostrophe},
       {"first_letter", &k.first_letter},       {"substitution", &k.substitution},
       {"insertion", &k.insertion},             {"omission", &k.omission},

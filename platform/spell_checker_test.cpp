@@ -146,6 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
         FixCase{"UnstressedVowelInAnEnding", "en", "independant", "independent"},
         // Not "calculated", a neighbouring key's slip.
         FixCase{"VowelBeforeR", "en", "calculater", "calculator"},
+        // Not "intentional", a vowel left out.
+        FixCase{"RLeftOutAfterAVowel", "en", "intenational", "international"},
         // Not "tornadoes": an e written after the word, as a silent one.
         FixCase{"SilentEAdded", "en", "tornadoe", "tornado"},
         FixCase{"AffixFileReplacement", "en", "enuff", "enough"},

@@ -99,7 +99,8 @@ TEST(SlipModel, SpellingSlipsCostLessThanLikeEdits) {
            {"swapped across a letter, not two changed", U"relevant", U"revelant", U"rebelant"},
            {"a silent e after the end, not another letter", U"hero", U"heroe", U"herot"},
            {"a vowel before an r, not before another letter", U"calculator", U"calculater",
-            U"calculetor"}}) {
+            U"calculetor"},
+           {"an r left out after a vowel, not another letter", U"north", U"noth", U"norh"}}) {
     const SlipModel model(Script::latin, {});
     EXPECT_LT(model.cost(c.meant, c.slip), model.cost(c.meant, c.plainer)) << c.kind;
   }

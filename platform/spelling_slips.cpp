@@ -158,6 +158,8 @@ double SlipModel::omission(std::u32string_view meant, std::size_t at) const {
     c = k_.full_spelling;
   if (script_ == Script::latin && english_vowel(meant[at]) && at > 0)
     c = std::min(c, k_.vowel_omission);
+  if (script_ == Script::latin && meant[at] == U'r' && at > 0 && english_vowel(meant[at - 1]))
+    c = std::min(c, k_.r_omission);
   if (script_ == Script::latin && (meant[at] == U'\'' || meant[at] == U'\u2019'))
     c = std::min(c, k_.apostrophe);
   return at == 0 ? c + k_.first_letter : c;

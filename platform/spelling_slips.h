@@ -4,11 +4,11 @@
 // changed, added or dropped) costs about 1, and the slips people make most cost less: a
 // neighbouring key on the layout the word was typed on, two neighbours swapped (or two
 // letters across one), a doubled or undoubled letter, a vowel for a vowel (cheaper where
-// vowels sound alike: unstressed, or before an r) or left out, a silent e added, English
-// letters that sound alike, a contraction's apostrophe left out, the affix file's REP pairs;
-// in Hebrew the final and non-final forms of a letter, letters that sound alike, and a ו or
-// י added or dropped (full and defective spelling). A first letter is rarely wrong, so an
-// edit there costs more.
+// vowels sound alike: unstressed, or before an r) or left out, an r left out after a vowel,
+// a silent e added, English letters that sound alike, a contraction's apostrophe left out,
+// the affix file's REP pairs; in Hebrew the final and non-final forms of a letter, letters
+// that sound alike, and a ו or י added or dropped (full and defective spelling). A first
+// letter is rarely wrong, so an edit there costs more.
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,6 +42,8 @@ struct SlipCosts {
   double vowel_before_r = 0.6;
   double stray_plural = 0.13;     // added to an "s" typed after a whole word, past_end too
   double vowel_omission = 0.495;  // an English vowel left out ("definitly")
+  // An r left out after a vowel, where many speakers do not sound it ("suprise").
+  double r_omission = 0.45;
   double vowel_insertion = 1.35;  // a vowel typed that the word has not
   double sound_sub = 0.61;        // c for s, s for z, i for y... ("adviced")
   double apostrophe = 0.94;       // left out of a contraction ("wasnt")
