@@ -10,6 +10,7 @@
 
 #include "base/files.h"
 #include "base/json.h"
+#include "platform/application.h"
 #include "platform/run_loop.h"
 #include "platform/sim_dir.h"
 
@@ -101,7 +102,8 @@ int run_modal_alert(const Alert& alert) {
     record_elsewhere(alert);
     poll = loop.schedule_timer(0.1, true, [] {}, ModalPanelRunLoopMode);
   }
-  std::pair<int, std::function<void(View&)>> answer{0, {}};
+  // Aborted, as runModal returns when the application ends before the user answers.
+  std::pair<int, std::function<void(View&)>> answer{int(application::ModalResponseAbort), {}};
   loop.run_in_mode_until(ModalPanelRunLoopMode, [&] {
     {
       std::lock_guard lock(a.mu);

@@ -124,7 +124,7 @@ long run_modal(const std::shared_ptr<Window>& window) {
   });
   std::lock_guard lock(s.mu);
   std::erase(s.modal, session);
-  return *session->stopped;
+  return session->stopped.value_or(ModalResponseAbort);  // the application ended first
 }
 
 void stop_modal(long code) {

@@ -64,7 +64,11 @@ bool pop_up_menu(const Menu& menu, std::size_t positioning_item, double x, doubl
     t.sub_answer.reset();
     return true;
   });
-  if (!chosen) return false;
+  if (!chosen) {  // the application ended while the menu was open
+    std::lock_guard lock(t.mu);
+    t.open.reset();
+    return false;
+  }
   const MenuItem& item = sub ? menu.items[*chosen].submenu->items[*sub] : menu.items[*chosen];
   if (item.action) item.action(item);
   return true;

@@ -205,13 +205,18 @@ void RunLoop::run_in_mode_until(RunLoopMode mode, const std::function<bool()>& d
     RunLoop& loop;
     ~Leave() { loop.end_mode(); }
   } leave{*this};
+  // A nested run also ends when the loop is stopped (the application ends under a modal
+  // window, an alert or a tracked menu), so that the outer run can return; its caller finds
+  // itself not done.
   for (;;) {
     unsigned long seen = generation();
     run_pending();
     if (done()) return;
     std::unique_lock lock(s->mu);
+    if (s->stopping) return;
     double deadline = s->deadline_locked();
-    base::clock().wait_until(lock, s->cv, deadline, [&] { return s->generation != seen; });
+    base::clock().wait_until(lock, s->cv, deadline,
+                             [&] { return s->stopping || s->generation != seen; });
   }
 }
 

@@ -77,6 +77,22 @@ TEST_F(RunLoopTest, EachCallRunsInATurnOfItsOwn) {
   EXPECT_LT(seen[3], seen[4]);
 }
 
+TEST_F(RunLoopTest, StoppingTheLoopEndsANestedModalRunToo) {
+  std::atomic<bool> nested_up = false, nested_ended = false;
+  std::thread main([&] {
+    loop.perform([&] {
+      nested_up = true;
+      loop.run_in_mode_until(ModalPanelRunLoopMode, [] { return false; });  // never done
+      nested_ended = true;
+    });
+    loop.run();
+  });
+  while (!nested_up) std::this_thread::yield();
+  loop.stop();
+  main.join();  // hangs here if the nested run ignores the stop
+  EXPECT_TRUE(nested_ended);
+}
+
 TEST_F(RunLoopTest, TheThreadThatRunsTheLoopIsTheMainThread) {
   EXPECT_FALSE(loop.is_main_thread());
   std::atomic<bool> on_main{false};

@@ -276,6 +276,17 @@ TEST_F(SettingsDialog, OnTheTerminalItShowsItsPageAndItsNumberedButtonsReachTheS
   EXPECT_TRUE(::testing::eventually([&] { return dialog() == nullptr; }));
 }
 
+TEST_F(SettingsDialog, QuittingWithTheDialogOpenClosesItWithoutSaving) {
+  ASSERT_TRUE(open());
+  edit([](SettingsWindow& d) { d.language->sim_pick(1); });
+  app::terminate();
+  main_thread.join();  // the application's run ends, the modal dialog's with it
+  EXPECT_FALSE(settings_window());
+  EXPECT_FALSE(app::modal_window());
+  EXPECT_EQ(core::load_config()["language"], "en");
+  start_main_thread();
+}
+
 TEST_F(SettingsDialog, OpeningWhileAnAlertIsUpFrontsTheAlertAndOpensNothing) {
   platform::main_run_loop().perform(
       [] { platform::run_modal_alert({"Busy", "", {"OK"}}); }, platform::DefaultRunLoopMode);
