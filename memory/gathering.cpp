@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <source_location>
 
 #include "base/clock.h"
 #include "base/files.h"
@@ -41,9 +40,11 @@ void keep(const std::vector<MessageRow>& rows) {
 // A failure of a pass names the step it happened in and where the pass took it.
 class PassPlace {
  public:
-  void at(std::string_view step, std::source_location here = std::source_location::current()) {
+  // The caller's line through the builtin that std::source_location wraps: the clang the fuzzing
+  // tree is built with cannot compile std::source_location over this C++ library.
+  void at(std::string_view step, unsigned line = __builtin_LINE()) {
     step_ = step;
-    line_ = here.line();
+    line_ = line;
   }
   std::string where() const {
     return std::string(step_) + ", " + fs::path(__FILE__).filename().string() + ":" +
