@@ -24,14 +24,21 @@ harnesses=("$@")
 if ((${#harnesses[@]} == 0)); then
   for source in "$root"/fuzz/*_fuzz.cpp; do harnesses+=("$(basename "$source" .cpp)"); done
 fi
-mkdir -p "$tree/crashes"
+mkdir -p "$tree/crashes" "$tree/logs"
 export ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# Each harness's run is logged in build-fuzz/logs/; only its count of runs is shown, and the
+# log's end when it fails.
 for harness in "${harnesses[@]}"; do
   found="$tree/found/$harness"
+  log="$tree/logs/$harness.log"
   rm -rf "$found"
   mkdir -p "$found"
-  echo "fuzz.sh: $harness for ${seconds}s"
-  "$tree/fuzz/$harness" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -max_len=131072 -print_final_stats=1 -artifact_prefix="$tree/crashes/$harness-" \
-    "$found" "$root/fuzz/corpus/$harness"
+  if ! "$tree/fuzz/$harness" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -max_len=131072 -print_final_stats=1 -artifact_prefix="$tree/crashes/$harness-" \
+      "$found" "$root/fuzz/corpus/$harness" >"$log" 2>&1; then
+    echo "fuzz.sh: $harness failed; its log's end:" >&2
+    tail -n 80 "$log" >&2
+    exit 1
+  fi
+  echo "fuzz.sh: $harness, $(grep -m1 -o 'Done [0-9]* runs in [0-9]* second' "$log")s"
 done

@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds everything and runs every test.
+# Sets the machine up, builds everything and runs every test; then the checked passes named in
+# ORVESSA_CHECKS (default "fuzz"; empty for none): each fuzzing harness for ORVESSA_FUZZ_SECONDS
+# (default 10) from its seeds (fuzz.sh), and on request the tests again under the sanitizers
+# (sanitize.sh), which on two cores take longer than the budget of a run in CI.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
 build="${ORVESSA_BUILD_DIR:-$root/build}"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300
+
+for check in ${ORVESSA_CHECKS-fuzz}; do
+  case "$check" in
+    fuzz) "$root/scripts/fuzz.sh" "${ORVESSA_FUZZ_SECONDS:-10}" ;;
+    sanitize) "$root/scripts/sanitize.sh" ;;
+    *) echo "test.sh: no check named $check" >&2; exit 2 ;;
+  esac
+done
