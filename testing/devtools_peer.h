@@ -125,12 +125,15 @@ inline DevToolsPeer::~DevToolsPeer() {
     std::lock_guard guard(impl_->lock);
     impl_->stopping = true;
   }
-  // A connection to ourselves wakes the accept; the one being served ends with its client.
+  // A connection to ourselves wakes the accept; the one being served ends with its client. The
+  // acceptor is closed only once the thread is done with it: closing it under a blocked accept
+  // is a race on the socket.
   boost::system::error_code ec;
   asio::ip::tcp::socket wake(impl_->io);
   wake.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port())}, ec);
-  impl_->acceptor.close(ec);
+  if (ec) impl_->acceptor.close(ec);  // nothing else would end the accept
   impl_->thread.join();
+  impl_->acceptor.close(ec);
 }
 
 inline int DevToolsPeer::port() const { return impl_->acceptor.local_endpoint().port(); }
