@@ -134,7 +134,7 @@ TEST_F(CloudRoute, ADeclinedStartIsAskedAndProbedOncePerMessage) {
 }
 
 TEST_F(CloudRoute, StreamedEventsSkipWhatCarriesNoContent) {
-  server->rawEvents =
+  server->setRawEvents(
       ": keep-alive\r\n\r\n"
       "data: {\"choices\":[{\"delta\":{\"role\":\"assistant\"}}]}\r\n\r\n"
       "data: {\"choices\":[{\"delta\":{\"content\":\"Shalom\"}}]}\r\n\r\n"
@@ -142,7 +142,7 @@ TEST_F(CloudRoute, StreamedEventsSkipWhatCarriesNoContent) {
       "data: {\"choices\":[]}\n\n"
       "event: ping\n"
       "data: {\"choices\":[{\"delta\":{\"content\":\", עולם\"}}]}\n\n"
-      "data: [DONE]";
+      "data: [DONE]");
   arguments({"--chat", "--stream"});
   viaFm(base::Json::array());
   EXPECT_EQ(pipes.written(), "\"Shalom\"\n\"Shalom, עולם\"\n");
@@ -154,8 +154,7 @@ TEST_F(CloudRoute, StreamedEventsSkipWhatCarriesNoContent) {
 }
 
 TEST_F(CloudRoute, FailedCompletionTellsTheServersText) {
-  server->chatStatus = 429;
-  server->chatError = "{\"error\":\n\"rate limited\"}\n";
+  server->setChat(429, "{\"error\":\n\"rate limited\"}\n");
   try {
     viaFm(base::Json::array());
     FAIL() << "no failure";

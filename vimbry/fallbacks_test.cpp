@@ -38,7 +38,7 @@ base::Json text(const char* answer) { return {{"text", answer}}; }
 TEST_P(Ladder, EndsAsTheLadderSays) {
   const LadderCase& c = GetParam();
   if (!c.serverUp) server->setHealth(200, FakeFmServer::notReady);
-  server->chatStatus = c.chatStatus;
+  server->setChat(c.chatStatus);
   base::Json request = {{"instructions", ""},
                         {"turns", base::Json::array()},
                         {"message", "My message: what's the weather\n\n(Now: Monday 9:00)"}};

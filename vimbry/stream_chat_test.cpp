@@ -98,8 +98,7 @@ TEST_F(StreamedChat, OverflowWithoutAnyRouteTellsTheRetrysErrorAndAFailedServerT
         {{"error", "exceededContextWindowSize"}, {"message", "third"}},
         {{"error", "exceededContextWindowSize"}, {"message", "fourth"}}}}};
   server->setHealth(200, FakeFmServer::notReady);
-  server->chatStatus = 429;
-  server->chatError = "{\"error\":\n\"slow down\"}";
+  server->setChat(429, "{\"error\":\n\"slow down\"}");
   base::Json turns = base::Json::array({base::Json::array({"first", "One."})});
   // The start is declined: no route, so the retry's own overflow is told.
   auto out = chat({message("weather please", turns), "no",

@@ -61,6 +61,17 @@ class FakeFmServer {
     thread_.join();
   }
 
+  // What the chat endpoint answers: its status and, when that is not 200, its error body.
+  void setChat(int status, std::string error = {}) {
+    std::lock_guard lock(mutex_);
+    chatStatus = status;
+    chatError = std::move(error);
+  }
+  // The whole streamed body, in place of the pieces'.
+  void setRawEvents(std::string events) {
+    std::lock_guard lock(mutex_);
+    rawEvents = std::move(events);
+  }
   void setHealth(int status, std::string body) {
     std::lock_guard lock(mutex_);
     healthStatus = status;
@@ -76,13 +87,13 @@ class FakeFmServer {
 
   int port = 0;
   std::atomic<int> healthChecks{0};
-  // Set before the program asks.
-  std::vector<std::string> pieces{"Hello", " from the cloud"};
-  std::string rawEvents;  // when set, the whole streamed body in place of the pieces'
-  int chatStatus = 200;
-  std::string chatError;
 
  private:
+  // Set through the setters: the server's thread reads them under the lock.
+  std::vector<std::string> pieces{"Hello", " from the cloud"};
+  std::string rawEvents;
+  int chatStatus = 200;
+  std::string chatError;
   httplib::Server server_;
   std::thread thread_;
   std::mutex mutex_;
