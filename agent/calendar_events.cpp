@@ -14,4 +14,19 @@ std::optional<base::Json> calendar_events(double start, double end, bool ask) {
   return std::nullopt;
 }
 
+std::string event_text(const base::Json& event, const char* key) {
+  const auto found = event.find(key);
+  return found != event.end() && found->is_string() ? found->get<std::string>() : "";
+}
+
+double event_number(const base::Json& event, const char* key) {
+  const auto found = event.find(key);
+  return found != event.end() && found->is_number() ? found->get<double>() : 0;
+}
+
+bool event_flag(const base::Json& event, const char* key) {
+  const auto found = event.find(key);
+  return found != event.end() && found->is_boolean() && found->get<bool>();
+}
+
 }  // namespace agent

@@ -19,7 +19,7 @@ using base::Json;
 using Turn = std::shared_ptr<const TurnContext>;
 
 ToolResult my_day(const Turn& turn, const Json& arguments, const Status& status) {
-  if (status) status(turn->say("Looking back at your day…", "מסתכל על היום שלך…"));
+  show(status, turn->say("Looking back at your day…", "מסתכל על היום שלך…"));
   const std::optional<core::Date> day = iso_day(text::slice(text::strip(text_arg(arguments, "day")), 0, 10));
   if (!day) return "No day like that: YYYY-MM-DD.";
   // Page titles, commit messages and chat names are outside words: a script the turn runs after

@@ -51,25 +51,15 @@ bool kept_source(const std::string& app) {
   return std::find(memory::KEPT_SOURCES.begin(), memory::KEPT_SOURCES.end(), app) != memory::KEPT_SOURCES.end();
 }
 
-std::string text_field(const Json& event, const char* key) {
-  const auto it = event.find(key);
-  return it != event.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
-bool flag(const Json& event, const char* key) {
-  const auto it = event.find(key);
-  return it != event.end() && it->is_boolean() && it->get<bool>();
-}
-
 std::vector<std::string> meetings(double start) {
   std::vector<std::string> items;
   const std::optional<Json> events = calendar_events(start, start + 86400);
   if (!events) return items;
   for (const Json& event : *events) {
-    if (!event.is_object() || flag(event, "declined")) continue;
+    if (!event.is_object() || event_flag(event, "declined")) continue;
     const std::string when =
-        flag(event, "allDay") ? "all day" : base::format_local(event.value("start", 0.0), "%H:%M");
-    items.push_back("- " + when + " " + text_field(event, "title") + " · " + meeting_place(event));
+        event_flag(event, "allDay") ? "all day" : base::format_local(event_number(event, "start"), "%H:%M");
+    items.push_back("- " + when + " " + event_text(event, "title") + " · " + meeting_place(event));
   }
   return items;
 }
@@ -183,7 +173,7 @@ std::string day_log(core::Date day) {
 
 std::string meeting_place(const Json& event) {
   const std::string link = meeting_details(event).second;
-  const std::string location = text::strip(core::html_unescape(text_field(event, "location")));
+  const std::string location = text::strip(core::html_unescape(event_text(event, "location")));
   std::vector<std::string> parts;
   if (!location.empty() && location != link) parts.push_back("Location: " + location);
   if (!link.empty()) parts.push_back("[Join meeting](" + link + ")");

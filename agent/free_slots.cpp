@@ -6,6 +6,7 @@
 #include <string>
 
 #include "agent/acting_rules.h"
+#include "agent/calendar_events.h"
 #include "base/clock.h"
 #include "base/wall_clock.h"
 
@@ -35,22 +36,13 @@ TimeOfDay time_of_day(std::string_view hhmm) {
   return {number(hhmm.substr(0, colon), hhmm), number(hhmm.substr(colon + 1), hhmm)};
 }
 
-bool flag(const Json& event, const char* key) {
-  const auto it = event.find(key);
-  return it != event.end() && it->is_boolean() && it->get<bool>();
-}
-
-double seconds(const Json& event, const char* key) {
-  const auto it = event.find(key);
-  return it != event.end() && it->is_number() ? it->get<double>() : 0.0;
-}
 
 std::vector<Slot> busy_times(const Json& events) {
   std::vector<Slot> busy;
   if (!events.is_array()) return busy;
   for (const Json& event : events) {
-    if (!event.is_object() || flag(event, "free") || flag(event, "declined") || flag(event, "allDay")) continue;
-    busy.emplace_back(seconds(event, "start"), seconds(event, "end"));
+    if (!event.is_object() || event_flag(event, "free") || event_flag(event, "declined") || event_flag(event, "allDay")) continue;
+    busy.emplace_back(event_number(event, "start"), event_number(event, "end"));
   }
   std::sort(busy.begin(), busy.end());
   return busy;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "agent/calendar_events.h"
 #include "base/regex.h"
 #include "base/text.h"
 #include "core/html_tokenizer.h"
@@ -26,10 +27,6 @@ std::string field(const base::Json& event, const char* key) {
   return text::strip(core::html_unescape(found->get<std::string>()));
 }
 
-double number(const base::Json& event, const char* key) {
-  const auto found = event.find(key);
-  return found != event.end() && found->is_number() ? found->get<double>() : 0;
-}
 
 const base::Regex& web_address() {
   static const base::Regex r(R"([A-Za-z][A-Za-z0-9+.\-]*://[^\s<>"']+)");
@@ -95,7 +92,7 @@ bool _physical(std::string_view location) {
 }
 
 std::optional<double> leave_by(const base::Json& event, std::optional<int> minutes, double now) {
-  const double start = number(event, "start");
+  const double start = event_number(event, "start");
   if (!minutes || *minutes < LEAST_TRAVEL || start <= now) return std::nullopt;
   const double leave = start - *minutes * 60.0 - LEAVE_SLACK;
   if (now < leave - LEAVE_AHEAD) return std::nullopt;

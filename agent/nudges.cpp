@@ -53,18 +53,6 @@ constexpr std::size_t KEY_DIGITS = 16;
 
 std::string cut(const std::string& said, std::size_t room) { return text::slice(said, 0, static_cast<long>(room)); }
 
-std::string str(const Json& event, const char* key) {
-  const auto found = event.find(key);
-  return found != event.end() && found->is_string() ? found->get<std::string>() : "";
-}
-double num(const Json& event, const char* key) {
-  const auto found = event.find(key);
-  return found != event.end() && found->is_number() ? found->get<double>() : 0;
-}
-bool flag(const Json& event, const char* key) {
-  const auto found = event.find(key);
-  return found != event.end() && found->is_boolean() && found->get<bool>();
-}
 std::vector<std::string> names(const Json& event, const char* key) {
   std::vector<std::string> listed;
   const auto found = event.find(key);
@@ -75,7 +63,7 @@ std::vector<std::string> names(const Json& event, const char* key) {
 }
 
 // An event one can be at: timed, accepted and busy.
-bool attended(const Json& event) { return !flag(event, "allDay") && !flag(event, "declined") && !flag(event, "free"); }
+bool attended(const Json& event) { return !event_flag(event, "allDay") && !event_flag(event, "declined") && !event_flag(event, "free"); }
 
 std::string clock_time(double epoch) { return base::format_local(epoch, "%H:%M"); }
 
@@ -134,15 +122,15 @@ void nudge_leave(TextControl& c) {
   if (!events) return;
   const std::string mode = travel_mode(c.services().facts());
   for (const Json& event : *events) {
-    const std::string place = text::strip(str(event, "location"));
+    const std::string place = text::strip(event_text(event, "location"));
     if (!event.is_object() || !attended(event) || !_physical(place)) continue;
-    const double start = num(event, "start");
+    const double start = event_number(event, "start");
     const std::string key = "leave:" + place + ":" + base::local_day_key(start);
     if (told_before(key)) continue;
     const std::optional<int> minutes = travel_minutes(helper_run("getDirections", {{"to", place}, {"mode", mode}}, place));
     const std::optional<double> leave = leave_by(event, minutes, base::clock().time());
     if (!leave || !memory::nudge_once(key)) continue;
-    const std::string title = str(event, "title");
+    const std::string title = event_text(event, "title");
     const std::string how = mode == "driving" ? "with traffic now." : mode == "transit" ? "by public transport now." : "on foot.";
     nudge(c, "🚗 Leave by " + clock_time(*leave),
           "Leave by " + clock_time(*leave) + " for " + (title.empty() ? "your meeting" : title) + " at " +
@@ -158,10 +146,10 @@ void nudge_meetings(TextControl& c) {
   const bool hebrew = core::setting_text("language") == "he";
   for (const Json& event : *events) {
     if (!event.is_object() || !attended(event)) continue;
-    const double start = num(event, "start");
-    const std::string key = str(event, "id") + ":" + base::dump(event.value("start", Json(0)));
+    const double start = event_number(event, "start");
+    const std::string key = event_text(event, "id") + ":" + base::dump(event.value("start", Json(0)));
     const auto [details, join] = meeting_details(event);
-    const std::string title = str(event, "title");
+    const std::string title = event_text(event, "title");
     const std::vector<std::string> people = names(event, "attendees");
     if (!people.empty() && start > now && memory::nudge_on("prep") && memory::nudge_once("prep:" + key)) {
       std::vector<std::string> known;
@@ -172,8 +160,8 @@ void nudge_meetings(TextControl& c) {
       nudge_model(c, "📋 " + (title.empty() ? "Meeting" : title) + " at " + clock_time(start), PREP_PROMPT,
                   cut(said, TOLD_ROOM), details, join);
     }
-    const bool is_online = !join.empty() || online.contains(str(event, "location")) ||
-                           online.contains(str(event, "url")) || online.contains(str(event, "notes"));
+    const bool is_online = !join.empty() || online.contains(event_text(event, "location")) ||
+                           online.contains(event_text(event, "url")) || online.contains(event_text(event, "notes"));
     core::Backend& backend = core::backend();
     if (is_online && std::abs(start - now) <= RECORD_NEAR && !c.meeting.get() && memory::nudge_on("record") &&
         backend.offers(core::Op::offer) && memory::nudge_once("record:" + key)) {
@@ -195,14 +183,14 @@ void follow_up(TextControl& c, const std::filesystem::path& base) {
   if (!events) return;
   const Json* met = nullptr;
   for (const Json& event : *events) {
-    if (!event.is_object() || names(event, "attendees").empty() || flag(event, "allDay")) continue;
-    if (*began >= num(event, "start") - FOLLOW_WINDOW && *began < num(event, "end")) {
+    if (!event.is_object() || names(event, "attendees").empty() || event_flag(event, "allDay")) continue;
+    if (*began >= event_number(event, "start") - FOLLOW_WINDOW && *began < event_number(event, "end")) {
       met = &event;
       break;
     }
   }
   if (!met || !memory::nudge_on("follow_up") || capped()) return;
-  const std::string title = str(*met, "title");
+  const std::string title = event_text(*met, "title");
   const std::vector<std::string> people = names(*met, "attendees");
   const std::string name = account_name();
   core::ReviseCall call;
