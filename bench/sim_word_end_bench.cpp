@@ -5,9 +5,12 @@
 // word; typing the word before it is not timed. Arg 1 is the whole time the user waits; arg 0
 // leaves out the check's deliberate pauses (the wait before reading the field, the settle
 // after holding the keyboard), which a clock that skips waits cannot remove without also
-// cutting short the waits for the spell checker's answers.
+// cutting short the waits for the spell checker's answers. Beside the wall time,
+// cpu_median_us is the CPU time all the process's threads spent from the space to the fix:
+// the path's work without the hand-overs between its threads.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +19,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <time.h>  // clock_gettime: the process's CPU time, which std::chrono has no clock for
 
 #include "base/clock.h"
 #include "core/controller.h"
@@ -78,6 +84,46 @@ class PauseCountingClock final : public base::Clock {
 };
 thread_local bool PauseCountingClock::in_job = false;
 
+// Wakes a waiter each time the front application has taken a key, so the timed wait for
+// the fix sleeps instead of spinning: a spinning waiter would take turns on the core the
+// worker and the main run loop need, and its own time would be counted as the path's.
+class DeliveryWatch {
+ public:
+  DeliveryWatch() : state_(std::make_shared<State>()) {
+    keyboard::on_delivery([state = state_](const platform::quartz::Event&) {
+      // Under the lock, so a waiter that has just found the field unchanged is already asleep.
+      std::lock_guard lock(state->mu);
+      state->cv.notify_all();
+    });
+  }
+
+  // Waits until the condition holds after some delivery; false after GIVE_UP.
+  template <class F>
+  bool wait_until(F condition) {
+    std::unique_lock lock(state_->mu);
+    return state_->cv.wait_until(lock, Steady::now() + GIVE_UP, condition);
+  }
+
+ private:
+  struct State {
+    std::mutex mu;
+    std::condition_variable cv;
+  };
+  std::shared_ptr<State> state_;
+};
+
+// The process's CPU time, every thread's: the work the path does, whatever thread does it.
+std::chrono::nanoseconds process_cpu_time() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
+double median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
 // The simulated desktop of the end-to-end typing test, with the core wired as at start-up:
 // the key handler behind the filtering listener and one worker running the queued checks.
 class SimDesktop {
@@ -127,6 +173,7 @@ class SimDesktop {
     };
     keys.filter = true;
     mac::listen_keys(std::move(keys));
+    watch_ = std::make_unique<DeliveryWatch>();
   }
 
   ~SimDesktop() {
@@ -166,6 +213,7 @@ class SimDesktop {
   }
 
   ax::sim::TextField& field() { return *front_.field; }
+  DeliveryWatch& watch() { return *watch_; }
   std::chrono::nanoseconds paused() const { return clock_->paused(); }
 
  private:
@@ -176,6 +224,7 @@ class SimDesktop {
   std::atomic<bool> busy_{false};
   std::shared_ptr<core::TextControl> control_;
   mac::testing::FrontField front_;
+  std::unique_ptr<DeliveryWatch> watch_;
 };
 
 // Types `typed`, then times the space until the field holds `wanted`.
@@ -191,16 +240,19 @@ void time_word_end(benchmark::State& state, const std::string& typed, const std:
     return;
   }
   std::size_t fixed = 0;
+  std::vector<double> taken_us, cpu_us;
   for (auto _ : state) {
     if (!desktop.reset_field() || !desktop.type_untimed(typed) || desktop.field().text() != typed) {
       state.SkipWithError("the word was not typed into the field");
       break;
     }
     const auto paused_before = desktop.paused();
+    const auto cpu_before = process_cpu_time();
     const auto start = Steady::now();
     keyboard::type(" ");
-    const bool done = spin_until([&] { return desktop.field().text() == wanted; });
+    const bool done = desktop.watch().wait_until([&] { return desktop.field().text() == wanted; });
     const auto end = Steady::now();
+    const auto cpu = process_cpu_time() - cpu_before;
     // Only pauses over by now count; one still running is left in, never overstating the gain.
     const auto paused = desktop.paused() - paused_before;
     if (!done) {
@@ -214,8 +266,17 @@ void time_word_end(benchmark::State& state, const std::string& typed, const std:
     auto taken = end - start;
     if (!with_pauses) taken -= paused;
     state.SetIterationTime(std::chrono::duration<double>(taken).count());
+    taken_us.push_back(std::chrono::duration<double, std::micro>(taken).count());
+    cpu_us.push_back(std::chrono::duration<double, std::micro>(cpu).count());
   }
   state.counters["fixed"] = static_cast<double>(fixed);
+  // Medians beside the mean time, which a few rounds the shared machine held up can swamp;
+  // and the path's work: every thread's CPU time from the space to the fix, in which waits,
+  // the pauses among them, take none.
+  if (fixed > 0) {
+    state.counters["median_us"] = median(taken_us);
+    state.counters["cpu_median_us"] = median(cpu_us);
+  }
 }
 void BM_SimWordEndLayoutFix(benchmark::State& state) {
   time_word_end(state, "akuo", "שלום ");  // שלום on the English keys

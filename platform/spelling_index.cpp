@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <numeric>
+#include <stdexcept>
+#include <tuple>
 
 #include "base/text.h"
 #include "platform/spelling_slips.h"
@@ -14,6 +16,10 @@ namespace text = base::text;
 
 constexpr int MOST_EDITS = 2;
 constexpr std::size_t LONGEST = 40;  // longer forms are filed under themselves only
+// An entry of a bucket packs the form's id, its length in letters and a few more bits of the
+// hash it is filed under, in the 32 bits an id alone would take.
+constexpr unsigned LENGTH_BITS = 6;
+constexpr std::size_t LENGTH_UNKNOWN = (1u << LENGTH_BITS) - 1;  // this long or longer
 
 // FNV-1a over the letters, skipping up to two places.
 std::uint64_t hash_without(std::u32string_view w, std::size_t skip1, std::size_t skip2) {
@@ -87,6 +93,9 @@ SpellingIndex::SpellingIndex(std::vector<Form> forms) {
   // all the filings together is ever held.
   const std::size_t buckets = std::bit_ceil(std::max<std::size_t>(filings / 2, 1024));
   bucket_mask_ = buckets - 1;
+  bucket_bits_ = unsigned(std::countr_zero(buckets));
+  id_bits_ = unsigned(std::bit_width(std::max<std::size_t>(letters.size(), 2) - 1));
+  if (id_bits_ + LENGTH_BITS >= 32) throw std::length_error("too many word forms to index");
   bucket_at_.assign(buckets + 1, 0);
   std::vector<std::uint64_t> hashes;
   for (const auto& w : letters) {
@@ -98,8 +107,15 @@ SpellingIndex::SpellingIndex(std::vector<Form> forms) {
   std::vector<std::uint32_t> next(bucket_at_.begin(), bucket_at_.end() - 1);
   for (std::uint32_t id = 0; id < letters.size(); ++id) {
     deletion_hashes(letters[id], MOST_EDITS, hashes);
-    for (std::uint64_t h : hashes) filed_[next[h & bucket_mask_]++] = id;
+    const std::uint32_t length = std::uint32_t(std::min(letters[id].size(), LENGTH_UNKNOWN));
+    for (std::uint64_t h : hashes)
+      filed_[next[h & bucket_mask_]++] = id | length << id_bits_ | fingerprint(h) << (id_bits_ + LENGTH_BITS);
   }
+}
+
+std::uint32_t SpellingIndex::fingerprint(std::uint64_t hash) const {
+  const unsigned bits = 32 - id_bits_ - LENGTH_BITS;
+  return std::uint32_t(hash >> bucket_bits_) & ((1u << bits) - 1);
 }
 
 std::string_view SpellingIndex::folded(std::uint32_t id) const {
@@ -117,21 +133,27 @@ std::vector<std::uint32_t> SpellingIndex::within(std::u32string_view word, int m
   max_edits = std::clamp(max_edits, 0, MOST_EDITS);
   std::vector<std::uint64_t> hashes;
   deletion_hashes(word, max_edits, hashes);
+  // Most entries of a bucket are filed under another deletion that shares it, or are another
+  // length altogether: their entry says so, and they are dropped without reading the form,
+  // whose memory a word end's first look finds cold.
+  const long longest = long(word.size()) + max_edits, shortest = long(word.size()) - max_edits;
+  const std::uint32_t id_mask = (1u << id_bits_) - 1;
+  const std::uint32_t length_mask = (1u << LENGTH_BITS) - 1;
   for (std::uint64_t h : hashes) {
     const std::size_t b = h & bucket_mask_;
-    found.insert(found.end(), filed_.begin() + bucket_at_[b], filed_.begin() + bucket_at_[b + 1]);
+    const std::uint32_t wanted = fingerprint(h);
+    for (std::uint32_t at = bucket_at_[b]; at < bucket_at_[b + 1]; ++at) {
+      const std::uint32_t entry = filed_[at];
+      if (entry >> (id_bits_ + LENGTH_BITS) != wanted) continue;
+      const long letters = long(entry >> id_bits_ & length_mask);
+      if (letters != long(LENGTH_UNKNOWN) && (letters > longest || letters < shortest)) continue;
+      found.push_back(entry & id_mask);
+    }
   }
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
-  // Most ids a bucket shares are another length altogether: counted off the UTF-8 lead
-  // bytes, they are dropped before any decoding.
-  const long longest = long(word.size()) + max_edits, shortest = long(word.size()) - max_edits;
   std::erase_if(found, [&](std::uint32_t id) {
-    const std::string_view form = folded(id);
-    const long letters = std::count_if(form.begin(), form.end(),
-                                       [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-    if (letters > longest || letters < shortest) return true;
-    return edit_distance(text::to_u32(form), word, max_edits) > max_edits;
+    return edit_distance(text::to_u32(folded(id)), word, max_edits) > max_edits;
   });
   return found;
 }

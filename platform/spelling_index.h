@@ -47,8 +47,11 @@ class SpellingIndex {
   std::vector<std::uint32_t> folded_at_, written_at_;  // one more than forms: the ends
   std::vector<std::int32_t> ranks_;
   std::vector<std::uint32_t> bucket_at_;  // where each bucket's ids begin in filed_
-  std::vector<std::uint32_t> filed_;
+  std::vector<std::uint32_t> filed_;  // per bucket: id, length and the hash's next bits
   std::uint64_t bucket_mask_ = 0;
+  unsigned bucket_bits_ = 0, id_bits_ = 0;
+
+  std::uint32_t fingerprint(std::uint64_t hash) const;
 };
 
 // Letter case folded as the index folds it.
