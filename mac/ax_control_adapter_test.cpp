@@ -309,9 +309,11 @@ TEST_F(AppControl, AClosedWindowAndAChangedControlSpendTheNumbers) {
             "The control changed since it was read. Call seeApp again before acting.");
   snapshot = controller.snapshot();
   save_number = number_of(snapshot, "button Save As");
+  // Asked before the tree is locked: the controller locks its own state, then the tree.
+  const auto editor = static_cast<pid_t>(controller.target()->pid);
   {
     std::lock_guard lock(axsim::tree_lock());
-    axsim::application(controller.target()->pid)->remove(window);
+    axsim::application(editor)->remove(window);
   }
   EXPECT_EQ(controller.act("click", save_number)["reason"],
             "The selected window closed or changed. Select a current window; no other window was used.");
@@ -392,8 +394,9 @@ TEST_F(AppControl, RefusedActionsAndAMissingPermission) {
 TEST_F(AppControl, AWindowLostDuringReadbackIsNamed) {
   launch_editor();
   auto snapshot = controller.snapshot("Draftwell");
-  save->action("AXPress", [this] {
-    axsim::application(static_cast<pid_t>(controller.target()->pid))->remove(window);
+  const auto editor = static_cast<pid_t>(controller.target()->pid);
+  save->action("AXPress", [this, editor] {
+    axsim::application(editor)->remove(window);
     return platform::ax::Success;
   });
   auto expect = base::Json{{"number", number_of(snapshot, "tab Options")}, {"field", "title"}, {"equals", "Options"}};
