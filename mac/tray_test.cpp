@@ -55,6 +55,12 @@ class Tray : public testing::DesktopTest {
     platform::main_run_loop().perform([&] { done.set_value(); });
     done.get_future().wait();
   }
+  // The status item's title, read on the main thread, which draws it.
+  std::string shown_title() {
+    std::promise<std::string> title;
+    platform::main_run_loop().perform([&] { title.set_value(item->title); });
+    return title.get_future().get();
+  }
 
   std::shared_ptr<base::TestClock> clock;
   std::shared_ptr<core::TextControl> control;
@@ -124,10 +130,9 @@ TEST_F(Tray, ACopiedCodeShowsForSixSecondsAndIsMarkedConcealed) {
   settle();
   EXPECT_EQ(item->title, "\U0001F511 482913");
   clock->advance(0.5);
-  EXPECT_TRUE(::testing::eventually([&] {
-    settle();
-    return item->title == core::ICON;
-  }));
+  // The timer that takes the code away may fire on the main thread at any turn: the title is
+  // read there.
+  EXPECT_TRUE(::testing::eventually([&] { return shown_title() == core::ICON; }));
 }
 
 TEST_F(Tray, TheKeyboardDrivesTheFixesPopUpAndTheApplicationNeverSeesItsKeys) {
