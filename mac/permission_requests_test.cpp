@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <limits>
 #include <thread>
 
@@ -176,6 +177,20 @@ TEST_F(Enable, AnUnknownNameOpensPrivacyAndSecurity) {
 }
 
 TEST_F(Enable, OneListPanelAtATimeClosingItselfOnceOn) {
+  auto clock = use_test_clock();
+  // Moves the clock on and returns once every timer then due has fired on the main thread: a
+  // timer made now falls due after them all.
+  auto pass = [&](double seconds) {
+    clock->advance(seconds);
+    std::promise<void> fired;
+    platform::main_run_loop().schedule_timer(0, false, [&] { fired.set_value(); });
+    fired.get_future().wait();
+  };
+  auto shown = [](const std::shared_ptr<platform::Panel>& panel) {
+    bool visible = false;
+    platform::sim::on_main([&] { visible = panel->visible(); });
+    return visible;
+  };
   platform::sim::set_screen_capture_access(false);
   std::shared_ptr<platform::Panel> first, second;
   platform::sim::on_main([&] {
@@ -188,10 +203,11 @@ TEST_F(Enable, OneListPanelAtATimeClosingItselfOnceOn) {
   ASSERT_TRUE(second);
   EXPECT_TRUE(second->visible());
   EXPECT_EQ(platform::sim::visible_panels().size(), 1u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
-  EXPECT_TRUE(second->visible()) << "still off";
+  pass(1.3);
+  EXPECT_TRUE(shown(second)) << "still off";
   platform::sim::set_screen_capture_access(true);
-  EXPECT_TRUE(eventually([&] { return !second->visible(); }));
+  pass(1);
+  EXPECT_FALSE(shown(second));
 }
 
 class AppleOff : public testing::DesktopTest {
