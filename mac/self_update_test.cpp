@@ -87,9 +87,10 @@ class UpdateServer {
     return n;
   }
 
-  ::testing::FakeVendor server{::testing::FakeVendor::Scheme::Https};
   std::mutex mu;
   std::map<std::string, VendorReply> answers;
+  // Last, so that it stops, and its request threads with it, before the answers they read go.
+  ::testing::FakeVendor server{::testing::FakeVendor::Scheme::Https};
 };
 
 class SelfUpdateTest : public testing::DesktopTest {
@@ -137,10 +138,11 @@ class SelfUpdateTest : public testing::DesktopTest {
         << "waiting for " << n << " alerts";
     return platform::sim::shown_alerts();
   }
-  // Everything queued on the main thread so far has run.
+  // Everything queued on the main thread so far has run, with any alert it showed answered
+  // and what followed the answer done: the call waits out the alert's modal-panel mode.
   void settle() {
     base::Event done;
-    detail::_on_main([&] { done.set(); });
+    platform::main_run_loop().perform([&] { done.set(); }, platform::DefaultRunLoopMode);
     ASSERT_TRUE(done.wait(10));
   }
 
