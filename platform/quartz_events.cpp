@@ -245,9 +245,6 @@ void route(Item item, Router& r) {
     return;
   }
   EventRef e = item.event;
-  // The keyboard's events type what the current input source gives for their key.
-  if ((e->type == KeyDown || e->type == KeyUp) && e->source_pid == 0 && e->unicode.empty())
-    e->unicode = tis::translate_key(e->keycode, e->flags & FlagMaskShift);
   std::vector<std::shared_ptr<Tap>> taps;
   {
     std::lock_guard lock(r.mu);
@@ -320,19 +317,26 @@ EventRef keyboard_event(int keycode, bool down) {
   auto e = std::make_shared<Event>();
   e->keycode = keycode;
   e->source_pid = 0;
-  std::lock_guard lock(r.mu);
-  if (const ModifierKey* m = modifier_key(keycode)) {
-    const bool caps = r.keyboard_flags & FlagMaskAlphaShift;
-    const bool fn = r.keyboard_flags & FlagMaskSecondaryFn;
-    std::uint64_t devices = r.keyboard_flags & ~(MODIFIERS | FlagMaskAlphaShift | FlagMaskSecondaryFn);
-    if (m->device) devices = down ? devices | m->device : devices & ~m->device;
-    r.keyboard_flags = flags_of(devices, m->flag == FlagMaskAlphaShift ? down : caps,
-                                m->flag == FlagMaskSecondaryFn ? down : fn);
-    e->type = FlagsChanged;
-  } else {
+  {
+    std::lock_guard lock(r.mu);
+    if (const ModifierKey* m = modifier_key(keycode)) {
+      const bool caps = r.keyboard_flags & FlagMaskAlphaShift;
+      const bool fn = r.keyboard_flags & FlagMaskSecondaryFn;
+      std::uint64_t devices = r.keyboard_flags & ~(MODIFIERS | FlagMaskAlphaShift | FlagMaskSecondaryFn);
+      if (m->device) devices = down ? devices | m->device : devices & ~m->device;
+      r.keyboard_flags = flags_of(devices, m->flag == FlagMaskAlphaShift ? down : caps,
+                                  m->flag == FlagMaskSecondaryFn ? down : fn);
+      e->type = FlagsChanged;
+      e->flags = r.keyboard_flags;
+      return e;
+    }
     e->type = down ? KeyDown : KeyUp;
+    e->flags = r.keyboard_flags;
   }
-  e->flags = r.keyboard_flags;
+  // A key types what the input source current when it is pressed gives, as the window server
+  // sets an event's characters when it makes it: a key pressed before the keyboard switches
+  // and routed after keeps its characters.
+  e->unicode = tis::translate_key(keycode, e->flags & FlagMaskShift);
   return e;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "base/clock.h"
 #include "platform/alert.h"
 #include "platform/app_driver.h"
@@ -98,8 +100,8 @@ TEST_F(AppKitStandIn, TheSimulatedKeyboardTypesIntoTheKeyWindowWhileTheProgramIs
   EXPECT_EQ(returned, "hi ther");
 }
 
-TEST_F(AppKitStandIn, TheHebrewLayoutTypesHebrewIntoTheProgramsOwnField) {
-  window_with_field();
+// The US and Hebrew layouts enabled, the US one current; Hebrew's id.
+std::string enable_hebrew() {
   const std::string hebrew = "com.apple.keylayout.Hebrew";
   tis::sim::set_enabled({tis::US_LAYOUT, hebrew});
   tis::sim::set_layout_map(hebrew, [](char32_t c) -> std::optional<char32_t> {
@@ -111,11 +113,34 @@ TEST_F(AppKitStandIn, TheHebrewLayoutTypesHebrewIntoTheProgramsOwnField) {
       default: return std::nullopt;
     }
   });
-  tis::sim::select_by_hand(hebrew);
+  return hebrew;
+}
+
+TEST_F(AppKitStandIn, TheHebrewLayoutTypesHebrewIntoTheProgramsOwnField) {
+  window_with_field();
+  tis::sim::select_by_hand(enable_hebrew());
   quartz::sim::type("akuo");
   quartz::sim::settle();
   sim::on_main([] {});
   EXPECT_EQ(field->string_value(), "\u05E9\u05DC\u05D5\u05DD");
+}
+
+TEST_F(AppKitStandIn, AKeyTypesWhatTheLayoutGaveWhenItWasPressed) {
+  window_with_field();
+  const std::string hebrew = enable_hebrew();
+  std::atomic<bool> pressed{false};
+  quartz::sim::on_delivery([&](const quartz::Event& e) {
+    if (e.type != quartz::KeyDown || pressed.exchange(true)) return;
+    // Pressed while the first key is delivered, on the US layout; routed after the switch.
+    quartz::sim::type("ak");
+    tis::sim::select_by_hand(hebrew);
+  });
+  quartz::sim::type("u");
+  quartz::sim::settle();
+  quartz::sim::type("o");
+  quartz::sim::settle();
+  sim::on_main([] {});
+  EXPECT_EQ(field->string_value(), "uak\u05DD");
 }
 
 TEST_F(AppKitStandIn, ReturnAndEscapePressTheButtonsWithThoseKeyEquivalents) {
