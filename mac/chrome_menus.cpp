@@ -44,11 +44,13 @@ std::vector<ChromeProfile> chrome_profiles() {
 }
 
 void open_in_chrome(const std::string& link, const ax::Element& item) {
-  core::start_daemon("kelbrin_chrome", [link, item] {
-    ax::perform_action(item, "AXPress");
-    base::clock().sleep(PROFILE_SWITCH_WAIT);
-    platform::run_program("/usr/bin/open", {"-a", std::string(CHROME_NAME), link});
-  });
+  core::start_daemon("kelbrin_chrome", [link, item] { _open_in_chrome_now(link, item); });
+}
+
+void _open_in_chrome_now(const std::string& link, const ax::Element& item) {
+  ax::perform_action(item, "AXPress");
+  base::clock().sleep(PROFILE_SWITCH_WAIT);
+  platform::run_program("/usr/bin/open", {"-a", std::string(CHROME_NAME), link});
 }
 
 bool allow_chrome_js() {

@@ -31,6 +31,9 @@ struct LinkTap {
   std::shared_ptr<q::Tap> tap;     // `_link_tap`
   std::function<bool()> paused;
   std::atomic<bool> swallowed{false};  // `_link_swallowed`: written by the tap's callback alone
+  // The clicks being decided, each on a thread of its own: a reset waits for them, so none
+  // reaches into the next simulated Mac.
+  std::shared_ptr<core::ThreadGroup> clicks = core::ThreadGroup::create();
 };
 
 LinkTap& state() {
@@ -81,7 +84,7 @@ void _link_menu(const q::Event& press) {
   for (std::size_t i = 0; i < profiles.size(); ++i)
     entries.emplace_back(std::make_pair(profiles[i].name, std::to_string(i)));
   auto chosen = detail::_menu_pick(std::nullopt, entries);
-  if (chosen) open_in_chrome(link, profiles[std::stoul(*chosen)].item);
+  if (chosen) _open_in_chrome_now(link, profiles[std::stoul(*chosen)].item);
 }
 
 q::EventRef on_click(q::Tap& tap, q::EventType type, q::EventRef event) {
@@ -101,7 +104,7 @@ q::EventRef on_click(q::Tap& tap, q::EventType type, q::EventRef event) {
   const std::uint64_t held = event->flags & MODIFIER_MASK;
   if ((paused && paused()) || held != (q::FlagMaskAlternate | q::FlagMaskShift)) return event;
   s.swallowed = true;
-  core::start_daemon("kelbrin_link", [press = *event] { _link_menu(press); });
+  s.clicks->start("kelbrin_link", [press = *event] { _link_menu(press); });
   return nullptr;
 }
 
@@ -161,9 +164,14 @@ std::shared_ptr<q::Tap> _link_tap() {
 
 void reset_link_tap() {
   auto& s = state();
+  {
+    std::lock_guard lock(s.mu);
+    if (s.tap) q::tap_enable(*s.tap, false);
+    s.tap.reset();
+  }
+  // Outside the lock: a click given back passes through the tap's callback, which takes it.
+  s.clicks->wait();
   std::lock_guard lock(s.mu);
-  if (s.tap) q::tap_enable(*s.tap, false);
-  s.tap.reset();
   s.paused = nullptr;
   s.swallowed = false;
 }

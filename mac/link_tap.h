@@ -25,7 +25,8 @@ std::string _link_inside(const platform::ax::Element& hit, double x, double y);
 // The installed tap, or none.
 std::shared_ptr<platform::quartz::Tap> _link_tap();
 
-// Turns the installed tap off and forgets it, for a fresh simulated Mac.
+// Turns the installed tap off, waits for the clicks it is still deciding and forgets it, for a
+// fresh simulated Mac.
 void reset_link_tap();
 
 }  // namespace mac
