@@ -252,7 +252,11 @@ TEST_F(ScreenText, APictureOfWhatLiesUnderTheChatWindow) {
   };
   set_ui_hooks(hooks);
 
+  // The main thread's drawing of a whole screen may take longer than the program waits for it
+  // on a slow machine: the waits are on a clock that stands still meanwhile.
+  use_test_clock();
   auto png = look_at_screen();
+  base::set_clock(nullptr);
   ASSERT_TRUE(png);
   const auto file = home.path() / "screen.png";
   base::files::write_atomic(file, *png);
