@@ -6,10 +6,17 @@
 # Each test program runs whole, split into one shard per core (a suite whose tests build on the
 # earlier ones runs whole beside them), rather than a process per test as ctest does: a checked
 # program takes about a second to start, which over some three thousand tests would cost many
-# times what the tests themselves do.
+# times what the tests themselves do. ORVESSA_SANITIZE_SHARDS sets the shards a program is split
+# into (one per core when unset): tests that mostly wait on timeouts leave cores idle, which more
+# shards than cores fill.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
+shards=${ORVESSA_SANITIZE_SHARDS:-$jobs}
+if ! [[ "$shards" =~ ^[1-9][0-9]*$ ]]; then
+  echo "sanitize.sh: ORVESSA_SANITIZE_SHARDS must be a positive number, not '$shards'" >&2
+  exit 2
+fi
 passes=("$@")
 ((${#passes[@]})) || passes=(address thread)
 
@@ -34,7 +41,7 @@ start_run() {  # program log filter [NAME=value]...
   pids+=($!)
 }
 
-# Runs each named test program of the tree in $jobs shards at once, and each of its shared suites
+# Runs each named test program of the tree in $shards shards at once, and each of its shared suites
 # (tests that build on the earlier ones' peer, listed beside the program) whole in a process of
 # its own beside them; a run that fails (a failed test, or a sanitizer's report, which ends the
 # process) has its log's end shown.
@@ -50,11 +57,11 @@ run_programs() {  # tree target...
       mapfile -t suites <"$program.shared_suites"
       for suite in "${suites[@]}"; do shared_filter+="${shared_filter:+:}$suite.*"; done
     fi
-    echo "sanitize.sh: $target in $jobs shards${suites[*]:+, and ${suites[*]} whole}"
+    echo "sanitize.sh: $target in $shards shards${suites[*]:+, and ${suites[*]} whole}"
     pids=() logs=()
-    for ((shard = 0; shard < jobs; shard++)); do
+    for ((shard = 0; shard < shards; shard++)); do
       start_run "$program" "$tree/sanitize-logs/$target.$shard.log" \
-        "*${shared_filter:+-$shared_filter}" GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard
+        "*${shared_filter:+-$shared_filter}" GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard
     done
     for suite in "${suites[@]}"; do
       start_run "$program" "$tree/sanitize-logs/$target.$suite.log" "$suite.*"
