@@ -91,6 +91,26 @@ TEST_F(ControllerTest, JobsRunOneAtATimeInTheOrderTheyWereQueued) {
                                            "end 3"}));
 }
 
+TEST_F(ControllerTest, TheQueueIsIdleOnlyOnceTheJobTheWorkerTookHasEnded) {
+  std::promise<void> release;
+  auto may_end = release.get_future().share();
+  std::atomic<bool> running{false};
+  Features f;
+  f.flip_active_text = [&](TextControl&) {
+    running = true;
+    may_end.wait();
+  };
+  auto c = started(f);
+  EXPECT_TRUE(c->task_queue->idle());
+  c->queue_flip();
+  EXPECT_FALSE(c->task_queue->idle()) << "a job waits";
+  ASSERT_TRUE(eventually([&] { return running.load(); }));
+  EXPECT_EQ(c->task_queue->size(), 0u);
+  EXPECT_FALSE(c->task_queue->idle()) << "the worker still runs the job it took";
+  release.set_value();
+  EXPECT_TRUE(eventually([&] { return c->task_queue->idle(); }));
+}
+
 TEST_F(ControllerTest, AJobThatFailsIsReportedAndTheWorkerGoesOn) {
   std::promise<void> later_ran;
   int flips = 0;

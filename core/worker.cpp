@@ -15,17 +15,24 @@ void JobQueue::put(Job job) {
 
 std::optional<Job> JobQueue::take(double timeout) {
   std::unique_lock lock(mu_);
+  taken_ = false;
   double deadline = base::clock().monotonic() + timeout;
   if (!base::clock().wait_until(lock, cv_, deadline, [&] { return !jobs_.empty(); }))
     return std::nullopt;
   Job job = std::move(jobs_.front());
   jobs_.pop_front();
+  taken_ = true;
   return job;
 }
 
 std::size_t JobQueue::size() const {
   std::lock_guard lock(mu_);
   return jobs_.size();
+}
+
+bool JobQueue::idle() const {
+  std::lock_guard lock(mu_);
+  return jobs_.empty() && !taken_;
 }
 
 void EventFlag::set() {

@@ -18,17 +18,21 @@ namespace core {
 
 using Job = std::function<void()>;
 
+// Jobs for one taker, which runs each job it takes before it takes the next.
 class JobQueue {
  public:
   void put(Job job);
   // The next job, or none when `timeout` seconds pass on the process clock without one.
   std::optional<Job> take(double timeout);
   std::size_t size() const;
+  // Whether no job waits and the taker has come back from the last one it took.
+  bool idle() const;
 
  private:
   mutable std::mutex mu_;
   std::condition_variable cv_;
   std::deque<Job> jobs_;
+  bool taken_ = false;  // a job went out and its taker has not come back for the next
 };
 
 // A flag threads wait on. As the Esc flag it is set by Esc and cleared by each wait_for at

@@ -346,6 +346,19 @@ void wait_idle(std::chrono::milliseconds quiet, std::chrono::milliseconds limit)
   }
 }
 
+// Whether the program still works on what the keys started. Work that ends as this looks may
+// have left a key or a call on its way to the main thread (a held Return let go, which sends
+// the chat message that starts an answer): once the router and the main thread have run what
+// was queued, the program is asked again.
+bool working() {
+  if (pending_work()) return true;
+  quartz::sim::settle();
+  std::promise<void> ran;
+  main_run_loop().perform([&] { ran.set_value(); });
+  ran.get_future().wait();
+  return pending_work();
+}
+
 struct termios saved_terminal;
 std::atomic<bool> terminal_changed{false};
 void restore_terminal() {
@@ -472,7 +485,7 @@ void attach_pipe(std::function<void()> quit) {
     wait_idle(300ms, 10000ms);
     // A chat answer on its way from a model takes no processor time here, and may take a while.
     for (auto start = std::chrono::steady_clock::now();
-         pending_work() && std::chrono::steady_clock::now() - start < 60s;)
+         working() && std::chrono::steady_clock::now() - start < 60s;)
       std::this_thread::sleep_for(25ms);
     wait_idle(300ms, 10000ms);
     write_out(focused_field().text.value_or("") + "\n");

@@ -23,8 +23,9 @@ namespace platform::terminal {
 void set_function_key_help(std::function<std::string(int index)> help);
 
 // Whether the program has work under way that no processor time shows, such as a chat answer
-// on its way from a model; piped keys wait for it (a minute at most) before printing. Set on any thread;
-// called on the thread that types the keys, so it must not wait for the main thread.
+// on its way from a model; piped keys wait for it (a minute at most), and for the main thread to
+// have run what that work queued for it, before printing. Set on any thread; called on the
+// thread that types the keys, so it must not wait for the main thread.
 void set_work_pending(std::function<bool()> pending);
 
 // A desktop to type in: when no application in front has a focused text field, a text editor

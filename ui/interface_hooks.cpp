@@ -3,9 +3,11 @@
 #include <array>
 #include <string_view>
 
+#include "core/controller.h"
 #include "core/settings.h"
 #include "mac/input_sources.h"
 #include "mac/overlay_hooks.h"
+#include "mac/tray.h"
 #include "mac/ui_hooks.h"
 #include "platform/terminal_screen.h"
 #include "platform/window_server.h"
@@ -107,7 +109,12 @@ void install_interface_hooks() {
   menu_windows().grab_text = grab_text;
   platform::terminal::set_function_key_help(
       [](int index) { return shortcuts_on(FUNCTION_KEY_TAPS.at(std::size_t(index))); });
-  platform::terminal::set_work_pending(chat_answer_pending);
+  // Besides a chat answer, the typing worker's job: a Return held while the message is checked
+  // waits for the helper's answer, which takes no processor time here.
+  platform::terminal::set_work_pending([] {
+    core::TextControl* c = mac::control();
+    return chat_answer_pending() || (c && !c->task_queue->idle());
+  });
 }
 
 }  // namespace ui
