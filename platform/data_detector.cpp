@@ -137,18 +137,20 @@ void add_dates(const std::string& text, std::vector<TextCheckingResult>& found) 
       "december|jan|feb|mar|apr|jun|jul|aug|sept|sep|oct|nov|dec)";
   static const std::string he_month =
       "(?:ינואר|פברואר|מרץ|אפריל|מאי|יוני|יולי|אוגוסט|ספטמבר|אוקטובר|נובמבר|דצמבר)";
+  // Digits are ASCII: the pattern's \d would also take other scripts' digits, which the
+  // numbers below cannot read.
   auto time = [](const std::string& p) {
-    return "(?<" + p + "h>\\d{1,2})(?::(?<" + p + "m>\\d{2})\\s*(?<" + p +
+    return "(?<" + p + "h>[0-9]{1,2})(?::(?<" + p + "m>[0-9]{2})\\s*(?<" + p +
            "a>[ap]\\.?m\\.?)?|\\s*(?<" + p + "b>[ap]\\.?m\\.?))";
   };
   static const Regex dates(
       "(?<![\\w/.:-])(?:(?:"
-      "(?<iy>\\d{4})-(?<im>\\d{1,2})-(?<id>\\d{1,2})"
-      "|(?<nd>\\d{1,2})/(?<nm>\\d{1,2})(?:/(?<ny>\\d{4}|\\d{2}))?"
-      "|(?<pd>\\d{1,2})\\.(?<pm>\\d{1,2})\\.(?<py>\\d{4}|\\d{2})"
-      "|(?<dd>\\d{1,2})(?:st|nd|rd|th)?\\s+(?:of\\s+)?(?<dm>" + en_month + ")\\.?(?:,?\\s+(?<dy>\\d{4}))?"
-      "|(?<mm>" + en_month + ")\\.?\\s+(?<md>\\d{1,2})(?:st|nd|rd|th)?(?:,?\\s+(?<my>\\d{4}))?"
-      "|(?<hd>\\d{1,2})\\s+[בל]?(?<hm>" + he_month + ")(?:\\s+(?<hy>\\d{4}))?"
+      "(?<iy>[0-9]{4})-(?<im>[0-9]{1,2})-(?<id>[0-9]{1,2})"
+      "|(?<nd>[0-9]{1,2})/(?<nm>[0-9]{1,2})(?:/(?<ny>[0-9]{4}|[0-9]{2}))?"
+      "|(?<pd>[0-9]{1,2})\\.(?<pm>[0-9]{1,2})\\.(?<py>[0-9]{4}|[0-9]{2})"
+      "|(?<dd>[0-9]{1,2})(?:st|nd|rd|th)?\\s+(?:of\\s+)?(?<dm>" + en_month + ")\\.?(?:,?\\s+(?<dy>[0-9]{4}))?"
+      "|(?<mm>" + en_month + ")\\.?\\s+(?<md>[0-9]{1,2})(?:st|nd|rd|th)?(?:,?\\s+(?<my>[0-9]{4}))?"
+      "|(?<hd>[0-9]{1,2})\\s+[בל]?(?<hm>" + he_month + ")(?:\\s+(?<hy>[0-9]{4}))?"
       "|(?<rel>today|tomorrow|היום|מחר)"
       ")(?:\\s*,?\\s*(?:at\\s+|בשעה\\s+|ב-?)?" + time("t") + ")?"
       "|(?:at\\s+|בשעה\\s+)?" + time("s") +

@@ -46,6 +46,10 @@ TEST_F(DataDetectorTest, FindsEachKindAndCoversTheWholeOfATextThatIsOnlyThat) {
       {"just words here", std::nullopt, ""},
       {"version 3.14", std::nullopt, ""},
       {"chapter 12", std::nullopt, ""},
+      // Digits of other scripts are word letters here, not a time or a date.
+      {"at ٣:30 pm", std::nullopt, ""},
+      {"߉ pm", std::nullopt, ""},
+      {"Cal24o\xed 0, AlTvi\x81\xd3\xdf\x89 pm", std::nullopt, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
