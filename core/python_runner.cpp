@@ -5,6 +5,10 @@
 
 #include <cstdio>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace core {
 
 int run_python(const std::vector<std::string>& args) {
@@ -12,6 +16,12 @@ int run_python(const std::vector<std::string>& args) {
     std::fputs("--python needs the path of a script\n", stderr);
     return 2;
   }
+#if defined(__SANITIZE_ADDRESS__)
+  // The interpreter and the extension modules it loads keep their objects until the process
+  // ends, by design. A confined script runs with a cleared environment, out of reach of the
+  // checked build's leak suppressions, so their report would land in the script's own output.
+  __lsan::ScopedDisabler interpreter_keeps_its_objects;
+#endif
   PyConfig config;
   PyConfig_InitPythonConfig(&config);
   // The arguments are the script's own: the interpreter reads no options from them.
