@@ -252,7 +252,7 @@ void show_welcome() {
   if (rtl()) mirror(content);
 
   if (!screens.empty()) {
-    const auto& screen = platform::screens().front();
+    const auto screen = platform::screens().front();
     panel->set_frame({screen.x + (screen.width - W) / 2, screen.y + (screen.height - H) / 2, W, H});
   }
   panel->level = platform::FloatingWindowLevel;
