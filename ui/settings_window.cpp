@@ -699,7 +699,10 @@ void SettingsWindow::build() {
   for (std::size_t i = 0; i < SETTINGS_PAGES.size(); ++i) {
     auto page = View::make({0, 0, PAGE_WIDTH, PAGE_HEIGHT});
     page->identifier = std::string(SETTINGS_PAGES[i]);
-    (this->*builders[i])(page);
+    // Through a copy: GCC's bounds check reads a garbage index from the array's element
+    // when it is called through as a member pointer in place.
+    const Builder build_page = builders[i];
+    (this->*build_page)(page);
     settings_tabs->add_item({std::string(SETTINGS_PAGES[i]), page});
   }
 }
