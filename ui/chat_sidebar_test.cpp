@@ -310,7 +310,8 @@ TEST_F(ChatSidebar, TheContextMenuEnablesEditOnTasksAndDeleteOnTasksAndChats) {
   sim::on_main([&] {
     auto enabled = [&](long row) {
       std::vector<bool> out;
-      for (const auto& item : p->table->sim_menu_for_row(row)->items) out.push_back(item.enabled);
+      const auto menu = p->table->sim_menu_for_row(row);
+      for (const auto& item : menu->items) out.push_back(item.enabled);
       return out;
     };
     EXPECT_EQ(enabled(0), (std::vector<bool>{false, false}));  // "Scheduled"
