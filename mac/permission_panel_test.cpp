@@ -163,7 +163,11 @@ TEST_F(PermissionPanelTest, GrantedPermissionStartsThePackagedCopyAgain) {
   tick(*clock);
   EXPECT_EQ(ended, -1) << "neither granted nor closed yet";
   platform::ax::sim::set_trusted(true);
-  tick(*clock);
+  // The check of the tick just given may not have run yet, and then it sees the grant itself.
+  while (ended == -1) {
+    ASSERT_TRUE(eventually([&] { return ended != -1 || clock->waiters() > 0; }));
+    if (ended == -1) clock->advance(1.0);
+  }
   requesting.join();
   EXPECT_EQ(ended, 0);
   EXPECT_EQ(platform::sim::program_runs("open"),
