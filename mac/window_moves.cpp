@@ -95,7 +95,10 @@ void move_window(int step) {
 }
 
 void maximize_window() {
-  auto [window, frame] = _front_window();
+  // Not a structured binding: the lambda below captures the window, which clang 14 refuses.
+  const auto front = _front_window();
+  const auto& window = front.first;
+  const auto& frame = front.second;
   if (!window) return;
   const auto displays = _displays();
   if (displays.empty()) return;

@@ -159,8 +159,9 @@ std::vector<std::shared_ptr<Button>> right_buttons(
     const std::vector<std::pair<std::string, std::function<void()>>>& buttons) {
   std::vector<std::shared_ptr<Button>> made;
   double right = RIGHT_EDGE;
-  for (const auto& [english, act] : buttons) {
-    auto b = push_button(tr(english));
+  for (const auto& button : buttons) {
+    const auto& act = button.second;  // captured below, which clang 14 refuses of a binding
+    auto b = push_button(tr(button.first));
     const Rect f = b->frame();
     const Rect row = line.frame();
     b->set_frame({right - f.width, row.y + (row.height - f.height) / 2, f.width, f.height});
