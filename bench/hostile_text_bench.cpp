@@ -11,9 +11,9 @@ namespace {
 
 template <class Convert>
 void register_each(const char* prefix, const std::vector<testing::HostileText>& texts, Convert convert) {
-  for (const auto& [name, text] : texts) {
-    benchmark::RegisterBenchmark((std::string(prefix) + "/" + name).c_str(),
-                                 [text, convert](benchmark::State& state) {
+  for (const testing::HostileText& hostile : texts) {
+    benchmark::RegisterBenchmark((std::string(prefix) + "/" + hostile.name).c_str(),
+                                 [text = hostile.text, convert](benchmark::State& state) {
                                    for (auto _ : state) benchmark::DoNotOptimize(convert(text));
                                  })
         ->Unit(benchmark::kMillisecond);

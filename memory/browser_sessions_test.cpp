@@ -505,7 +505,7 @@ TEST_F(RealChromium, ActionsOnProtectedOrUnknownTargetsAreRefusedBeforeDispatch)
     Json arguments;
     std::string error;
   };
-  for (const auto& [arguments, error] : std::vector<Case>{
+  for (const Case& c : std::vector<Case>{
            {{{"action", "type"}, {"ref", secret}, {"text", "hunter2"}},
             "Sign in manually with browserShow; do not send passwords through the chat."},
            {{{"action", "click"}, {"ref", mark}, {"expect", Json{{"ref", secret}, {"field", "value"}, {"equals", "x"}}}},
@@ -522,7 +522,8 @@ TEST_F(RealChromium, ActionsOnProtectedOrUnknownTargetsAreRefusedBeforeDispatch)
            {{{"action", "drag"}, {"ref", city}}, "Use click, type, select, key, scroll or hover."},
            {{{"action", "click"}, {"ref", "00000000-1"}}, "Unknown or stale reference. Call browserSnapshot again."},
            {{{"action", "hover"}}, "Unknown or stale reference. Call browserSnapshot again."}})
-    EXPECT_EQ(error_of([&] { session->run("browserAct", arguments, user.confirm()); }), error) << arguments.dump();
+    EXPECT_EQ(error_of([&] { session->run("browserAct", c.arguments, user.confirm()); }), c.error)
+        << c.arguments.dump();
   EXPECT_TRUE(user.asked.empty());
   EXPECT_FALSE(session->refs().empty());  // nothing was dispatched
 
