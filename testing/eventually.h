@@ -7,10 +7,14 @@
 
 namespace testing {
 
+// True as soon as one look finds the condition holding: a condition that may stop holding
+// again (a thread is waiting) is not asked a second time, whose answer could differ.
 template <class F>
 bool eventually(F ready) {
-  for (int i = 0; i < 10000 && !ready(); ++i)
+  for (int i = 0; i < 10000; ++i) {
+    if (ready()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return ready();
 }
 
