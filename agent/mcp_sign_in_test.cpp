@@ -28,6 +28,7 @@
 #include "platform/sim_dir.h"
 #include "platform/system_programs.h"
 #include "platform/workspace.h"
+#include "testing/eventually.h"
 #include "testing/mcp_peer.h"
 #include "testing/temp_home.h"
 
@@ -37,14 +38,9 @@ namespace {
 namespace fs = std::filesystem;
 using base::Json;
 using testing::McpHttpPeer;
+using ::testing::eventually;
 using Check = std::pair<bool, std::string>;
 
-// Waits, in real time, for what a real server or another thread does.
-template <class F>
-bool eventually(F ready) {
-  for (int i = 0; i < 10000 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return ready();
-}
 
 // The query of an address as (name, value) pairs in their order, decoded.
 std::vector<std::pair<std::string, std::string>> query_pairs(const std::string& text) {

@@ -14,6 +14,7 @@
 #include "base/clock.h"
 #include "base/files.h"
 #include "base/process.h"
+#include "testing/eventually.h"
 #include "testing/mcp_peer.h"
 #include "testing/temp_home.h"
 
@@ -23,13 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using base::Json;
 using testing::McpHttpPeer;
+using ::testing::eventually;
 
-// Waits, in real time, for what a real server or another thread does.
-template <class F>
-bool eventually(F ready) {
-  for (int i = 0; i < 10000 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return ready();
-}
 
 // Every test runs in its own home, with the login shell bash, and forgets the clients it used.
 class Mcp : public testing::TempHomeTest {
