@@ -128,7 +128,7 @@ void Speller::consider(std::vector<Candidate>& found, std::u32string_view sound,
                        const std::string& prefix, std::u32string_view rest, double extra) const {
   const int edits = extra > 0 ? 1 : most_edits(rest);
   for (std::uint32_t id : index_->within(rest, edits)) {
-    const std::u32string form = text::to_u32(index_->folded(id));
+    const std::u32string_view form = index_->letters(id);
     double slip = model_.cost(form, rest) + extra;
     if (!sound.empty() && model_.sound_key(form) == sound)
       slip -= edit_distance(form, rest, 2) == 2 ? tuning_.sound_bonus : tuning_.sound_bonus_near;

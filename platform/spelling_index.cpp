@@ -21,6 +21,8 @@ constexpr std::size_t LONGEST = 40;  // longer forms are filed under themselves 
 constexpr unsigned LENGTH_BITS = 6;
 constexpr std::size_t LENGTH_UNKNOWN = (1u << LENGTH_BITS) - 1;  // this long or longer
 
+constexpr std::size_t NONE = std::size_t(-1);
+
 // FNV-1a over the letters, skipping up to two places.
 std::uint64_t hash_without(std::u32string_view w, std::size_t skip1, std::size_t skip2) {
   std::uint64_t h = 1469598103934665603ull;
@@ -32,19 +34,28 @@ std::uint64_t hash_without(std::u32string_view w, std::size_t skip1, std::size_t
   return h ^ (h >> 29);
 }
 
-// The hashes of the word and of every string made by deleting up to `edits` letters, once each.
-void deletion_hashes(std::u32string_view w, int edits, std::vector<std::uint64_t>& out) {
-  constexpr std::size_t NONE = std::size_t(-1);
+// One string made by deleting letters of a word: its hash, and how many letters it kept.
+struct Deletion {
+  std::uint64_t hash;
+  std::size_t kept;
+};
+
+// The word and every string made by deleting up to `edits` letters, once each.
+void deletions(std::u32string_view w, int edits, std::vector<Deletion>& out) {
   out.clear();
-  out.push_back(hash_without(w, NONE, NONE));
-  if (w.size() > LONGEST) return;
+  const std::size_t n = w.size();
+  out.push_back({hash_without(w, NONE, NONE), n});
+  if (n > LONGEST) return;
   if (edits >= 1)
-    for (std::size_t i = 0; i < w.size(); ++i) out.push_back(hash_without(w, i, NONE));
+    for (std::size_t i = 0; i < n; ++i) out.push_back({hash_without(w, i, NONE), n - 1});
   if (edits >= 2)
-    for (std::size_t i = 0; i < w.size(); ++i)
-      for (std::size_t j = i + 1; j < w.size(); ++j) out.push_back(hash_without(w, i, j));
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = i + 1; j < n; ++j) out.push_back({hash_without(w, i, j), n - 2});
+  auto by_hash = [](const Deletion& a, const Deletion& b) { return a.hash < b.hash; };
+  std::sort(out.begin(), out.end(), by_hash);
+  out.erase(std::unique(out.begin(), out.end(),
+                        [](const Deletion& a, const Deletion& b) { return a.hash == b.hash; }),
+            out.end());
 }
 
 }  // namespace
@@ -88,6 +99,15 @@ SpellingIndex::SpellingIndex(std::vector<Form> forms) {
   }
   folded_at_.push_back(std::uint32_t(folded_text_.size()));
   written_at_.push_back(std::uint32_t(written_text_.size()));
+  std::size_t all_letters = 0;
+  for (const auto& w : letters) all_letters += w.size();
+  letters_.reserve(all_letters);
+  letters_at_.reserve(letters.size() + 1);
+  for (const auto& w : letters) {
+    letters_at_.push_back(std::uint32_t(letters_.size()));
+    letters_ += w;
+  }
+  letters_at_.push_back(std::uint32_t(letters_.size()));
 
   // Two passes over the deletions, counting then filing, so that no list of pairs as long as
   // all the filings together is ever held.
@@ -97,19 +117,20 @@ SpellingIndex::SpellingIndex(std::vector<Form> forms) {
   id_bits_ = unsigned(std::bit_width(std::max<std::size_t>(letters.size(), 2) - 1));
   if (id_bits_ + LENGTH_BITS >= 32) throw std::length_error("too many word forms to index");
   bucket_at_.assign(buckets + 1, 0);
-  std::vector<std::uint64_t> hashes;
+  std::vector<Deletion> filings_of_word;
   for (const auto& w : letters) {
-    deletion_hashes(w, MOST_EDITS, hashes);
-    for (std::uint64_t h : hashes) ++bucket_at_[(h & bucket_mask_) + 1];
+    deletions(w, MOST_EDITS, filings_of_word);
+    for (const Deletion& d : filings_of_word) ++bucket_at_[(d.hash & bucket_mask_) + 1];
   }
   std::partial_sum(bucket_at_.begin(), bucket_at_.end(), bucket_at_.begin());
   filed_.resize(bucket_at_.back());
   std::vector<std::uint32_t> next(bucket_at_.begin(), bucket_at_.end() - 1);
   for (std::uint32_t id = 0; id < letters.size(); ++id) {
-    deletion_hashes(letters[id], MOST_EDITS, hashes);
+    deletions(letters[id], MOST_EDITS, filings_of_word);
     const std::uint32_t length = std::uint32_t(std::min(letters[id].size(), LENGTH_UNKNOWN));
-    for (std::uint64_t h : hashes)
-      filed_[next[h & bucket_mask_]++] = id | length << id_bits_ | fingerprint(h) << (id_bits_ + LENGTH_BITS);
+    for (const Deletion& d : filings_of_word)
+      filed_[next[d.hash & bucket_mask_]++] =
+          id | length << id_bits_ | fingerprint(d.hash) << (id_bits_ + LENGTH_BITS);
   }
 }
 
@@ -122,6 +143,10 @@ std::string_view SpellingIndex::folded(std::uint32_t id) const {
   return std::string_view(folded_text_).substr(folded_at_[id], folded_at_[id + 1] - folded_at_[id]);
 }
 
+std::u32string_view SpellingIndex::letters(std::uint32_t id) const {
+  return std::u32string_view(letters_).substr(letters_at_[id], letters_at_[id + 1] - letters_at_[id]);
+}
+
 std::string_view SpellingIndex::written(std::uint32_t id) const {
   return std::string_view(written_text_)
       .substr(written_at_[id], written_at_[id + 1] - written_at_[id]);
@@ -131,29 +156,34 @@ std::vector<std::uint32_t> SpellingIndex::within(std::u32string_view word, int m
   std::vector<std::uint32_t> found;
   if (filed_.empty() || word.empty()) return found;
   max_edits = std::clamp(max_edits, 0, MOST_EDITS);
-  std::vector<std::uint64_t> hashes;
-  deletion_hashes(word, max_edits, hashes);
-  // Most entries of a bucket are filed under another deletion that shares it, or are another
-  // length altogether: their entry says so, and they are dropped without reading the form,
-  // whose memory a word end's first look finds cold.
+  std::vector<Deletion> typed;
+  deletions(word, max_edits, typed);
+  // Most entries of a bucket are filed under another deletion that shares it, or under one of
+  // a form of another length: their entry says so, and they are dropped without reading the
+  // form, whose memory a word end's first look finds cold. A form of L letters filed under a
+  // string of k letters lost L - k of them, which may be at most the edits asked for: so
+  // "that", filed under "th", is no form one edit from "teh".
   const long longest = long(word.size()) + max_edits, shortest = long(word.size()) - max_edits;
   const std::uint32_t id_mask = (1u << id_bits_) - 1;
   const std::uint32_t length_mask = (1u << LENGTH_BITS) - 1;
-  for (std::uint64_t h : hashes) {
-    const std::size_t b = h & bucket_mask_;
-    const std::uint32_t wanted = fingerprint(h);
+  for (const Deletion& d : typed) {
+    const std::size_t b = d.hash & bucket_mask_;
+    const std::uint32_t wanted = fingerprint(d.hash);
+    const long form_longest = std::min(longest, long(d.kept) + max_edits);
     for (std::uint32_t at = bucket_at_[b]; at < bucket_at_[b + 1]; ++at) {
       const std::uint32_t entry = filed_[at];
       if (entry >> (id_bits_ + LENGTH_BITS) != wanted) continue;
       const long letters = long(entry >> id_bits_ & length_mask);
-      if (letters != long(LENGTH_UNKNOWN) && (letters > longest || letters < shortest)) continue;
+      if (letters != long(LENGTH_UNKNOWN) &&
+          (letters > form_longest || letters < shortest || letters < long(d.kept)))
+        continue;
       found.push_back(entry & id_mask);
     }
   }
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
   std::erase_if(found, [&](std::uint32_t id) {
-    return edit_distance(text::to_u32(folded(id)), word, max_edits) > max_edits;
+    return edit_distance(letters(id), word, max_edits) > max_edits;
   });
   return found;
 }
@@ -180,9 +210,9 @@ bool SpellingIndex::contains(std::string_view word) const {
 }
 
 std::size_t SpellingIndex::bytes() const {
-  return folded_text_.capacity() + written_text_.capacity() +
-         4 * (folded_at_.capacity() + written_at_.capacity() + ranks_.capacity() +
-              bucket_at_.capacity() + filed_.capacity());
+  return folded_text_.capacity() + written_text_.capacity() + 4 * letters_.capacity() +
+         4 * (folded_at_.capacity() + written_at_.capacity() + letters_at_.capacity() +
+              ranks_.capacity() + bucket_at_.capacity() + filed_.capacity());
 }
 
 }  // namespace platform::spell

@@ -28,6 +28,9 @@ class SpellingIndex {
 
   std::size_t size() const { return ranks_.size(); }
   std::string_view folded(std::uint32_t id) const;
+  // The folded spelling as code points, which edit distances and slip costs read: kept so
+  // beside the UTF-8 one that no lookup decodes its candidates again.
+  std::u32string_view letters(std::uint32_t id) const;
   std::string_view written(std::uint32_t id) const;
   int rank(std::uint32_t id) const { return ranks_[id]; }
 
@@ -44,7 +47,9 @@ class SpellingIndex {
 
  private:
   std::string folded_text_, written_text_;
-  std::vector<std::uint32_t> folded_at_, written_at_;  // one more than forms: the ends
+  std::u32string letters_;
+  // One more than forms: the ends.
+  std::vector<std::uint32_t> folded_at_, written_at_, letters_at_;
   std::vector<std::int32_t> ranks_;
   std::vector<std::uint32_t> bucket_at_;  // where each bucket's ids begin in filed_
   std::vector<std::uint32_t> filed_;  // per bucket: id, length and the hash's next bits
