@@ -6,17 +6,21 @@
 // among its first three guesses, and, on the same words, how often hunspell's own first
 // suggestion is right. Not a test: the figures are for tuning and for the record.
 //
-// Usage: spelling_eval [--quick | --tune] [lc-dictionary.json]   (default: third_party/
-// misspellings of the tree). --quick leaves out hunspell's suggestions, the slow part;
-// SPELLING_EVAL_VERBOSE set lists every word not corrected right. --tune searches the English
-// tuning's weights, one at a time, on every other word, shows the figures on the words left
-// out beside those of the tuning in force, and prints the weights found, with the margin and
-// as-typed score that do best on the whole list.
+// Usage: spelling_eval [--quick | --decide | --tune] [lc-dictionary.json]   (default:
+// third_party/misspellings of the tree). --quick leaves out hunspell's suggestions, the slow
+// part; SPELLING_EVAL_VERBOSE set lists every word not corrected right. --decide shows, for the
+// weights in force, the margin and as-typed score that do best on the whole list and on each
+// half of it (every other word), to judge a change on words it was not tuned on. --tune
+// searches the English tuning's weights, one at a time, on every other word, shows the figures
+// on the words left out beside those of the tuning in force, and prints the weights found,
+// with the margin and as-typed score that do best on the whole list. The rankings of --decide
+// and --tune run on SPELLING_EVAL_THREADS threads, 2 unless set: the machine is shared.
 #include <hunspell/hunspell.hxx>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -62,9 +66,12 @@ std::vector<Ranking> rank_all(const spell::Speller& speller, const std::vector<P
         r.in_three = r.in_three || same_word(found[k].word, pairs[i].meant);
     }
   };
-  std::thread other(work, 1, 2);  // two cores: the machine is shared
-  work(0, 2);
-  other.join();
+  const char* threads = std::getenv("SPELLING_EVAL_THREADS");
+  const std::size_t n = std::max<std::size_t>(threads ? std::strtoul(threads, nullptr, 10) : 2, 1);
+  std::vector<std::thread> others;
+  for (std::size_t k = 1; k < n; ++k) others.emplace_back(work, k, n);
+  work(0, n);
+  for (auto& t : others) t.join();
   return out;
 }
 
@@ -195,8 +202,9 @@ void tune(const std::vector<Pair>& pairs) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const bool quick = !args.empty() && args[0] == "--quick";
+  const bool deciding = !args.empty() && args[0] == "--decide";
   const bool tuning = !args.empty() && args[0] == "--tune";
-  if (quick || tuning) args.erase(args.begin());
+  if (quick || deciding || tuning) args.erase(args.begin());
   const std::string path =
       !args.empty() ? args[0]
                     : std::string(ORVESSA_SOURCE_DIR) +
@@ -225,6 +233,15 @@ int main(int argc, char** argv) {
     }
     // Letter case aside: "napoleon" for "Napoleon" is a right correction of "napolean".
     pairs.push_back({typo, base::text::casefold(answer)});
+  }
+  if (deciding) {
+    spell::sim::wait_until_loaded();
+    const spell::Speller* english = spell::sim::speller("en");
+    const std::vector<double> growth = {english->tuning().margin_growth};
+    show("whole list", best_decision(rank_all(*english, pairs), growth));
+    show("even words", best_decision(rank_all(*english, every_other(pairs, 0)), growth));
+    show("odd words", best_decision(rank_all(*english, every_other(pairs, 1)), growth));
+    return 0;
   }
   if (tuning) {
     spell::sim::wait_until_loaded();
@@ -259,9 +276,10 @@ int main(int argc, char** argv) {
   auto share = [&](int k) { return 100.0 * k / std::max(n, 1); };
   std::printf("misspellings with one American answer: %d (%d others left out)\n", n,
               unreachable);
-  std::printf("correction right:           %5.1f %%\n", share(right));
-  std::printf("correction wrong:           %5.1f %%\n", share(wrong));
-  std::printf("right among three guesses:  %5.1f %%\n", share(in_three));
-  if (!quick) std::printf("hunspell's first guess:     %5.1f %%\n", share(hunspell_right));
+  std::printf("correction right:           %5.1f %%  (%d)\n", share(right), right);
+  std::printf("correction wrong:           %5.1f %%  (%d)\n", share(wrong), wrong);
+  std::printf("right among three guesses:  %5.1f %%  (%d)\n", share(in_three), in_three);
+  if (!quick)
+    std::printf("hunspell's first guess:     %5.1f %%  (%d)\n", share(hunspell_right), hunspell_right);
   return 0;
 }
