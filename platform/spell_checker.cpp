@@ -116,7 +116,10 @@ class Dictionary {
       s.word_lists = {resources / "words_en_forms.txt", resources / "words.txt"};
     else
       s.word_lists = {resources / "words_he.txt"};
-    s.frequencies = resources / ("words_" + short_name_ + "_freq.txt");
+    // English has a list of its own here, spoken and written counts together: the typing
+    // core's list, spoken counts alone, misses common written words ("portion", "aerial").
+    s.frequencies = resources / (script_ == Script::latin ? "words_en_spelling_freq.txt"
+                                                          : "words_" + short_name_ + "_freq.txt");
     if (script_ == Script::latin) s.common = resources / "words.txt";
     s.affixes = fs::path(DICTIONARIES) / (name_ + ".aff");
     s.accepts = [this](const std::string& word) { return accepts(word); };

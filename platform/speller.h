@@ -32,12 +32,12 @@ struct Tuning {
   double sound_bonus = 0.12;
   double sound_bonus_near = 0.339;
   // Added to a form with a capital of its own (a name) for a word typed in small letters.
-  double name_form = 0.256;
+  double name_form = 0.6;
   // How far ahead the best form must be to be a correction made without asking, of the next
   // form and of the word left as typed (a rare word or name the lists lack), whose score is
   // as_typed: so a lone candidate far from what was typed is offered, never put in its place.
-  double margin = 1.9;
-  double as_typed = 24;
+  double margin = 1.7;
+  double as_typed = 23.5;
   // Added to the margin per unit of the best form's own score: a form far from what was typed,
   // or rare, is a less sure guess than a common word one plain slip away.
   double margin_growth = 0.05;

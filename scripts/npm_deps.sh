@@ -98,3 +98,18 @@ if [[ ! -f "$misspellings/dict/lc-dictionary.json" ]]; then
     echo "npm_deps: no list of common misspellings; the spelling evaluation cannot run" >&2
   fi
 fi
+
+# Source data only: the commonest words of written web text with their counts, which
+# resources/scripts/derive_word_lists.py weighs beside the subtitles' counts when it ranks the
+# English frequency list. Nothing built or tested reads it.
+unigram="$dest/unigram"
+if [[ ! -f "$unigram/dist/index.js" ]]; then
+  if fetch unigram 1.1.1 \
+      'sha512-Xtd37xlypxK6/aScXxDS/HbDa8SqAXjkdW6bp7jc05qyYjf+b13qPWmzTWbixCELt1FDC5oBl0A4IUMOkTCsmw=='; then
+    rm -rf "$unigram" && mkdir -p "$unigram"
+    tar -xzf "$tarball" -C "$unigram" --strip-components=1 package/dist/index.js package/LICENSE
+    rm -f "$tarball"
+  else
+    echo "npm_deps: no web word counts; derive_word_lists.py cannot rank the English words" >&2
+  fi
+fi
