@@ -250,7 +250,10 @@ int main(int argc, char** argv) {
   }
 
   int right = 0, wrong = 0, in_three = 0, hunspell_right = 0;
-  for (const auto& [typo, meant] : pairs) {
+  for (const Pair& pair : pairs) {
+    // Plain names, not a structured binding: the lambda below captures one, which clang 14 refuses.
+    const std::string& typo = pair.typo;
+    const std::string& meant = pair.meant;
     const platform::NSRange range{0, long(base::text::u16_length(typo))};
     const auto fix = spell::correction(range, typo, "en");
     const auto guesses = spell::guesses(range, typo, "en");
