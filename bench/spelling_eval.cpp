@@ -47,7 +47,8 @@ bool same_word(const std::string& word, const std::string& meant) {
 
 // Where the engine ranks one misspelling's answer, for the tuning's search.
 struct Ranking {
-  bool first_right = false, has_first = false, in_three = false;
+  // correctable: the first form may be made the correction (it is within two edits).
+  bool first_right = false, correctable = false, in_three = false;
   double best = 0, lead = HUGE_VAL;  // the first form's score, and how far ahead of the next
 };
 
@@ -58,7 +59,7 @@ std::vector<Ranking> rank_all(const spell::Speller& speller, const std::vector<P
       const auto found = speller.ranked(pairs[i].typo);
       Ranking& r = out[i];
       if (found.empty()) continue;
-      r.has_first = true;
+      r.correctable = !found[0].far;
       r.first_right = same_word(found[0].word, pairs[i].meant);
       r.best = found[0].score;
       if (found.size() > 1) r.lead = found[1].score - found[0].score;
@@ -90,7 +91,7 @@ Figures decide(const std::vector<Ranking>& ranked, double margin, double as_type
   for (const Ranking& r : ranked) {
     f.first += r.first_right;
     f.in_three += r.in_three;
-    if (!r.has_first || std::min(r.lead, as_typed - r.best) < margin + growth * r.best) continue;
+    if (!r.correctable || std::min(r.lead, as_typed - r.best) < margin + growth * r.best) continue;
     (r.first_right ? f.right : f.wrong)++;
   }
   return f;

@@ -231,10 +231,27 @@ TEST(SpellChecker, WordsNeverChanged) {
 
 // The only form near a word may still be far from it: offered, never put in its place.
 TEST(SpellChecker, ALoneFarFormIsOnlyGuessed) {
-  const std::string typed = "eraticly";  // meant "erratically"
+  const std::string typed = "pseudononymous";  // two letters too many, and a rare word
   const NSRange whole{0, long(base::text::u16_length(typed))};
   EXPECT_EQ(correction(whole, typed, "en"), std::nullopt);
-  EXPECT_EQ(guesses(whole, typed, "en"), std::vector<std::string>{"franticly"});
+  EXPECT_EQ(guesses(whole, typed, "en"), std::vector<std::string>{"pseudonymous"});
+}
+
+// A long word with no likely form two edits away is searched a third edit out: what that
+// finds leads the guesses, but is never put in place of the word unasked, nor lets a nearer,
+// less likely form be ("restraint" for "resteraunt").
+TEST(SpellChecker, AFormThreeEditsAwayIsGuessedNeverMadeUnasked) {
+  for (const auto& [typed, first] : std::vector<std::pair<std::string, std::string>>{
+           {"nessecary", "necessary"},
+           {"uneccesary", "unnecessary"},
+           {"resteraunt", "restaurant"},
+       }) {
+    const NSRange whole{0, long(base::text::u16_length(typed))};
+    const auto offered = guesses(whole, typed, "en");
+    ASSERT_FALSE(offered.empty()) << typed;
+    EXPECT_EQ(offered.front(), first) << typed;
+    EXPECT_EQ(correction(whole, typed, "en"), std::nullopt) << typed;
+  }
 }
 
 // Both lead their next guess by about the same: "three", a common word one letter away, is

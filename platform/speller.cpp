@@ -25,7 +25,12 @@ constexpr std::size_t MOST_COMPLETIONS = 10;
 constexpr std::u32string_view HEBREW_PREFIX_LETTERS = U"ובלמשהכ";
 constexpr std::size_t MOST_PREFIX_LETTERS = 3;
 
-int most_edits(std::u32string_view word) { return word.size() <= 3 ? 1 : 2; }
+constexpr std::size_t THIRD_EDIT_FROM = 8;  // letters
+
+int most_edits(std::u32string_view word, bool third) {
+  if (word.size() <= 3) return 1;
+  return third && word.size() >= THIRD_EDIT_FROM ? 3 : 2;
+}
 
 bool starts_capital(const std::string& word) {
   const std::string first = text::slice(word, 0, 1);
@@ -99,6 +104,7 @@ Tuning default_tuning(Script script) {
   t.slips.doubling = 0.4;
   t.slips.first_letter = 0.42;
   t.slips.past_end = 0;  // no Hebrew list to weigh a slip past the end on
+  t.third_edit_above = HUGE_VAL;  // nor a third edit
   return t;
 }
 
@@ -125,8 +131,9 @@ Speller::Speller(const Speller& other, Tuning tuning)
       accepts_(other.accepts_) {}
 
 void Speller::consider(std::vector<Candidate>& found, std::u32string_view sound,
-                       const std::string& prefix, std::u32string_view rest, double extra) const {
-  const int edits = extra > 0 ? 1 : most_edits(rest);
+                       const std::string& prefix, std::u32string_view rest, double extra,
+                       bool third) const {
+  const int edits = extra > 0 ? 1 : most_edits(rest, third);
   for (std::uint32_t id : index_->within(rest, edits)) {
     const std::u32string_view form = index_->letters(id);
     double slip = model_.cost(form, rest) + extra;
@@ -137,6 +144,19 @@ void Speller::consider(std::vector<Candidate>& found, std::u32string_view sound,
 }
 
 std::vector<Speller::Scored> Speller::ranked(const std::string& typed) const {
+  std::vector<Scored> near = ranked(typed, false);
+  if (text::length(typed) < THIRD_EDIT_FROM ||
+      (!near.empty() && near[0].score <= tuning_.third_edit_above))
+    return near;
+  // Those not ranked without the third edit are the ones only it reaches.
+  std::vector<Scored> found = ranked(typed, true);
+  for (Scored& s : found)
+    s.far = std::none_of(near.begin(), near.end(),
+                         [&](const Scored& n) { return n.word == s.word; });
+  return found;
+}
+
+std::vector<Speller::Scored> Speller::ranked(const std::string& typed, bool third) const {
   const std::string folded = fold_case(typed);
   const std::u32string word = text::to_u32(folded);
   if (word.empty() || index_->size() == 0) return {};
@@ -144,15 +164,15 @@ std::vector<Speller::Scored> Speller::ranked(const std::string& typed) const {
   const bool typed_capital = folded != typed;
   const bool typed_apostrophe = word.find_first_of(U"'\u2019") != std::u32string::npos;
   std::vector<Candidate> found;
-  consider(found, sound, "", word, 0);
+  consider(found, sound, "", word, 0, third);
   if (script_ == Script::hebrew) {
     for (std::size_t k = 1; k <= MOST_PREFIX_LETTERS && k + 2 <= word.size(); ++k) {
       if (HEBREW_PREFIX_LETTERS.find(word[k - 1]) == std::u32string_view::npos) break;
-      consider(found, sound, text::from_u32(word.substr(0, k)), word.substr(k), 0);
+      consider(found, sound, text::from_u32(word.substr(0, k)), word.substr(k), 0, third);
     }
   } else {
     for (const std::u32string& variant : model_.rep_variants(word))
-      consider(found, {}, "", variant, tuning_.rep_pair);
+      consider(found, {}, "", variant, tuning_.rep_pair, third);
   }
 
   struct Entry {
@@ -204,7 +224,7 @@ std::vector<std::string> Speller::guesses(const std::string& typed) const {
 
 std::optional<std::string> Speller::correction(const std::string& typed,
                                                const std::vector<Scored>& found) const {
-  if (found.empty()) return std::nullopt;
+  if (found.empty() || found[0].far) return std::nullopt;
   // The same letters in other capitals are the user's to choose, not a slip.
   if (fold_case(found[0].word) == fold_case(typed)) return std::nullopt;
   const double rival =

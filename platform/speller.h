@@ -36,11 +36,14 @@ struct Tuning {
   // How far ahead the best form must be to be a correction made without asking, of the next
   // form and of the word left as typed (a rare word or name the lists lack), whose score is
   // as_typed: so a lone candidate far from what was typed is offered, never put in its place.
-  double margin = 1.7;
+  double margin = 1.6;
   double as_typed = 23.5;
   // Added to the margin per unit of the best form's own score: a form far from what was typed,
   // or rare, is a less sure guess than a common word one plain slip away.
   double margin_growth = 0.05;
+  // A long word whose likeliest form within two edits scores above this, or that has none, is
+  // searched three edits out for guesses: the more letters, the more slips.
+  double third_edit_above = 18;
   SlipCosts slips;
 };
 // The tuning for a script: English is tuned on a list of common English misspellings; Hebrew
@@ -68,8 +71,12 @@ class Speller {
   struct Scored {
     std::string word;  // in the typed word's letter case
     double score;      // lower is likelier
+    // Three edits away: offered, never put in place of the word unasked; as the likelier
+    // rival of a nearer form, it keeps that one from being put there.
+    bool far = false;
   };
-  // Every form within two edits (one for a short word), likeliest first, each once.
+  // Every form within two edits (one for a short word, three for a long one with no likely
+  // form nearer), likeliest first, each once.
   std::vector<Scored> ranked(const std::string& typed) const;
   // The likeliest form when it is clearly ahead of the next one, else none.
   std::optional<std::string> correction(const std::string& typed) const;
@@ -86,9 +93,12 @@ class Speller {
 
  private:
   struct Candidate;
+  // The ranking of the forms within reach; `third` reaches a long word's third edit.
+  std::vector<Scored> ranked(const std::string& typed, bool third) const;
   // The forms near `rest`, each filed with the prefix letters typed before it.
   void consider(std::vector<Candidate>& found, std::u32string_view sound,
-                const std::string& prefix, std::u32string_view rest, double extra) const;
+                const std::string& prefix, std::u32string_view rest, double extra,
+                bool third) const;
 
   Script script_;
   Tuning tuning_;

@@ -14,7 +14,9 @@ namespace {
 
 namespace text = base::text;
 
-constexpr int MOST_EDITS = 2;
+constexpr int MOST_EDITS = 2;  // filed
+// A typed word may lose one more letter than a form is filed with: see within().
+constexpr int MOST_TYPED_EDITS = MOST_EDITS + 1;
 constexpr std::size_t LONGEST = 40;  // longer forms are filed under themselves only
 // An entry of a bucket packs the form's id, its length in letters and a few more bits of the
 // hash it is filed under, in the 32 bits an id alone would take.
@@ -23,11 +25,12 @@ constexpr std::size_t LENGTH_UNKNOWN = (1u << LENGTH_BITS) - 1;  // this long or
 
 constexpr std::size_t NONE = std::size_t(-1);
 
-// FNV-1a over the letters, skipping up to two places.
-std::uint64_t hash_without(std::u32string_view w, std::size_t skip1, std::size_t skip2) {
+// FNV-1a over the letters, skipping up to three places.
+std::uint64_t hash_without(std::u32string_view w, std::size_t skip1, std::size_t skip2,
+                           std::size_t skip3 = NONE) {
   std::uint64_t h = 1469598103934665603ull;
   for (std::size_t i = 0; i < w.size(); ++i) {
-    if (i == skip1 || i == skip2) continue;
+    if (i == skip1 || i == skip2 || i == skip3) continue;
     h ^= std::uint64_t(w[i]);
     h *= 1099511628211ull;
   }
@@ -51,6 +54,10 @@ void deletions(std::u32string_view w, int edits, std::vector<Deletion>& out) {
   if (edits >= 2)
     for (std::size_t i = 0; i < n; ++i)
       for (std::size_t j = i + 1; j < n; ++j) out.push_back({hash_without(w, i, j), n - 2});
+  if (edits >= 3)
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = i + 1; j < n; ++j)
+        for (std::size_t k = j + 1; k < n; ++k) out.push_back({hash_without(w, i, j, k), n - 3});
   auto by_hash = [](const Deletion& a, const Deletion& b) { return a.hash < b.hash; };
   std::sort(out.begin(), out.end(), by_hash);
   out.erase(std::unique(out.begin(), out.end(),
@@ -144,7 +151,8 @@ std::string_view SpellingIndex::folded(std::uint32_t id) const {
 }
 
 std::u32string_view SpellingIndex::letters(std::uint32_t id) const {
-  return std::u32string_view(letters_).substr(letters_at_[id], letters_at_[id + 1] - letters_at_[id]);
+  return std::u32string_view(letters_).substr(letters_at_[id],
+                                              letters_at_[id + 1] - letters_at_[id]);
 }
 
 std::string_view SpellingIndex::written(std::uint32_t id) const {
@@ -155,7 +163,7 @@ std::string_view SpellingIndex::written(std::uint32_t id) const {
 std::vector<std::uint32_t> SpellingIndex::within(std::u32string_view word, int max_edits) const {
   std::vector<std::uint32_t> found;
   if (filed_.empty() || word.empty()) return found;
-  max_edits = std::clamp(max_edits, 0, MOST_EDITS);
+  max_edits = std::clamp(max_edits, 0, MOST_TYPED_EDITS);
   std::vector<Deletion> typed;
   deletions(word, max_edits, typed);
   // Most entries of a bucket are filed under another deletion that shares it, or under one of
@@ -164,12 +172,13 @@ std::vector<std::uint32_t> SpellingIndex::within(std::u32string_view word, int m
   // string of k letters lost L - k of them, which may be at most the edits asked for: so
   // "that", filed under "th", is no form one edit from "teh".
   const long longest = long(word.size()) + max_edits, shortest = long(word.size()) - max_edits;
+  const long form_edits = std::min(max_edits, MOST_EDITS);
   const std::uint32_t id_mask = (1u << id_bits_) - 1;
   const std::uint32_t length_mask = (1u << LENGTH_BITS) - 1;
   for (const Deletion& d : typed) {
     const std::size_t b = d.hash & bucket_mask_;
     const std::uint32_t wanted = fingerprint(d.hash);
-    const long form_longest = std::min(longest, long(d.kept) + max_edits);
+    const long form_longest = std::min(longest, long(d.kept) + form_edits);
     for (std::uint32_t at = bucket_at_[b]; at < bucket_at_[b + 1]; ++at) {
       const std::uint32_t entry = filed_[at];
       if (entry >> (id_bits_ + LENGTH_BITS) != wanted) continue;

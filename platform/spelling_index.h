@@ -1,6 +1,7 @@
 #pragma once
 // Every word form of one language, with its frequency rank, searchable two ways: the forms
-// within two edits of a typed word, and the forms that begin with a partial word.
+// within two edits of a typed word (or three, as within() says), and the forms that begin with a
+// partial word.
 //
 // Hand-written: neither Debian nor npm has a C++ library for approximate dictionary lookup
 // with an error model of our own. The search is the symmetric-delete method: every form is
@@ -34,8 +35,11 @@ class SpellingIndex {
   std::string_view written(std::uint32_t id) const;
   int rank(std::uint32_t id) const { return ranks_[id]; }
 
-  // The forms whose folded spelling is within max_edits (at most 2) letter edits of the
-  // folded word, a swap of neighbours counting as one.
+  // The forms whose folded spelling is within max_edits (at most 3) letter edits of the
+  // folded word, a swap of neighbours counting as one. Forms are filed under two deletions at
+  // most, so of the forms three edits away only those the word reaches with at most two
+  // letters changed or left out are found (two changed and one typed too many, or three
+  // typed too many), which keeps the index its size.
   std::vector<std::uint32_t> within(std::u32string_view folded, int max_edits) const;
   // The forms whose folded spelling begins with the folded prefix, as a range of ids.
   std::pair<std::uint32_t, std::uint32_t> beginning_with(std::string_view folded_prefix) const;

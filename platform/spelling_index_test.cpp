@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <tuple>
 
 #include "base/resources.h"
 #include "base/text.h"
@@ -37,6 +38,26 @@ TEST(SpellingIndex, FindsWhatTryingEveryWordFinds) {
       std::sort(found.begin(), found.end());
       EXPECT_EQ(found, expected) << typed << " within " << edits;
     }
+  }
+}
+
+// Three edits out, forms are filed under two deletions only: a form is found when the typed
+// word reaches it with at most two letters changed or left out, never when it lacks three.
+TEST(SpellingIndex, ThreeEditsReachWhatTwoDeletionsOfAFormAllow) {
+  const SpellingIndex index(
+      {{"necessary", 1}, {"restaurant", 2}, {"successfully", 3}, {"cat", 4}, {"unrelated", 5}});
+  for (const auto& [typed, form, reached] : std::vector<std::tuple<std::string, std::string, bool>>{
+           {"nessecary", "necessary", true},         // two changed, one typed too many
+           {"resteraunt", "restaurant", true},
+           {"catxyz", "cat", true},                  // three typed too many
+           {"sucesfuly", "successfully", false},     // three left out
+       }) {
+    const std::u32string word = text::to_u32(typed);
+    std::vector<std::string> found;
+    for (std::uint32_t id : index.within(word, 3)) found.emplace_back(index.written(id));
+    EXPECT_EQ(std::count(found.begin(), found.end(), form) == 1, reached) << typed;
+    for (const std::string& f : found)
+      EXPECT_LE(edit_distance(text::to_u32(f), word, 3), 3) << typed << ": " << f;
   }
 }
 
