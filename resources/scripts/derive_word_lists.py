@@ -119,10 +119,8 @@ def english_ranks(tree):
 def english_spelling_ranks(tree):
     spoken = {w: i for i, w in enumerate(spoken_places(tree))}
     with open(WEB_COUNTS, encoding="utf-8") as f:
-        counts = {}
-        for word, count in re.findall(r'"word":\s*"([^"]*)",\s*"freq":\s*"(\d+)"', f.read()):
-            counts[word.lower()] = counts.get(word.lower(), 0) + int(count)
-    written = {w: i for i, w in enumerate(sorted(counts, key=lambda w: (-counts[w], w)))}
+        written = places((word, int(count)) for word, count in
+                         re.findall(r'"word":\s*"([^"]*)",\s*"freq":\s*"(\d+)"', f.read()))
 
     def place(word):
         return (SPOKEN_WEIGHT * math.log(spoken.get(word, SPOKEN_MISSING) + 1) +
