@@ -47,8 +47,8 @@ bool same_word(const std::string& word, const std::string& meant) {
 
 // Where the engine ranks one misspelling's answer, for the tuning's search.
 struct Ranking {
-  // correctable: the first form may be made the correction (it is within two edits).
-  bool first_right = false, correctable = false, in_three = false;
+  // found: some form was; far: the first is three edits away, and needs the wider margin.
+  bool found = false, first_right = false, far = false, in_three = false;
   double best = 0, lead = HUGE_VAL;  // the first form's score, and how far ahead of the next
 };
 
@@ -59,7 +59,8 @@ std::vector<Ranking> rank_all(const spell::Speller& speller, const std::vector<P
       const auto found = speller.ranked(pairs[i].typo);
       Ranking& r = out[i];
       if (found.empty()) continue;
-      r.correctable = !found[0].far;
+      r.found = true;
+      r.far = found[0].far;
       r.first_right = same_word(found[0].word, pairs[i].meant);
       r.best = found[0].score;
       if (found.size() > 1) r.lead = found[1].score - found[0].score;
@@ -84,14 +85,17 @@ struct Figures {
 };
 
 // The figures of a decision: a correction is made when the first form leads the next, and
-// the as-typed score, by the margin plus `growth` times its own score.
-Figures decide(const std::vector<Ranking>& ranked, double margin, double as_typed, double growth) {
+// the as-typed score, by the margin plus `growth` times its own score (plus far_margin for a
+// form three edits away).
+Figures decide(const std::vector<Ranking>& ranked, double margin, double as_typed, double growth,
+               double far_margin) {
   Figures f;
   f.margin = margin, f.as_typed = as_typed, f.growth = growth, f.of = int(ranked.size());
   for (const Ranking& r : ranked) {
     f.first += r.first_right;
     f.in_three += r.in_three;
-    if (!r.correctable || std::min(r.lead, as_typed - r.best) < margin + growth * r.best) continue;
+    const double needed = margin + growth * r.best + (r.far ? far_margin : 0);
+    if (!r.found || std::min(r.lead, as_typed - r.best) < needed) continue;
     (r.first_right ? f.right : f.wrong)++;
   }
   return f;
@@ -99,12 +103,13 @@ Figures decide(const std::vector<Ranking>& ranked, double margin, double as_type
 
 // The decision that corrects the most while keeping wrong ones under 1 %, of the margin
 // growths given.
-Figures best_decision(const std::vector<Ranking>& ranked, const std::vector<double>& growths) {
+Figures best_decision(const std::vector<Ranking>& ranked, const std::vector<double>& growths,
+                      double far_margin) {
   Figures best;
   for (double growth : growths)
     for (double margin = 0.5; margin <= 8; margin += 0.1)
       for (double as_typed = 10; as_typed <= 45; as_typed += 0.5) {
-        const Figures f = decide(ranked, margin, as_typed, growth);
+        const Figures f = decide(ranked, margin, as_typed, growth, far_margin);
         if (f.wrong * 100 < f.of && f.right > best.right) best = f;
       }
   return best;
@@ -155,12 +160,15 @@ void tune(const std::vector<Pair>& pairs) {
       {"sound_sub", &k.sound_sub},             {"apostrophe", &k.apostrophe},
       {"first_letter", &k.first_letter},       {"substitution", &k.substitution},
       {"insertion", &k.insertion},             {"omission", &k.omission},
-      {"past_end", &k.past_end},               {"silent_e", &k.silent_e}};
+      {"past_end", &k.past_end},               {"silent_e", &k.silent_e},
+      {"far_margin", &t.far_margin}};
   auto judge = [&](const std::vector<Pair>& words) {
-    return best_decision(rank_all(spell::Speller(*english, t), words), {t.margin_growth});
+    return best_decision(rank_all(spell::Speller(*english, t), words), {t.margin_growth},
+                         t.far_margin);
   };
   show("in force, held out",
-       decide(rank_all(*english, held_out), t.margin, t.as_typed, t.margin_growth));
+       decide(rank_all(*english, held_out), t.margin, t.as_typed, t.margin_growth,
+              t.far_margin));
   Figures best = judge(held_in);
   show("start, held in", best);
   for (int round = 0; round < 4; ++round) {
@@ -184,13 +192,14 @@ void tune(const std::vector<Pair>& pairs) {
   }
   // The margin's growth with the score is chosen with the weights settled, on the held-in
   // words too, and judged on the others.
-  best = best_decision(rank_all(spell::Speller(*english, t), held_in), every_growth());
+  best = best_decision(rank_all(spell::Speller(*english, t), held_in), every_growth(),
+                       t.far_margin);
   show("growth, held in", best);
   show("tuned, held out", decide(rank_all(spell::Speller(*english, t), held_out), best.margin,
-                                  best.as_typed, best.growth));
+                                  best.as_typed, best.growth, t.far_margin));
   // The margin and as-typed score are then chosen on the whole list, the figure that counts.
   const double growth = best.growth;
-  best = best_decision(rank_all(spell::Speller(*english, t), pairs), {growth});
+  best = best_decision(rank_all(spell::Speller(*english, t), pairs), {growth}, t.far_margin);
   show("tuned, whole list", best);
   std::printf("tuning:");
   for (const Weight& w : weights) std::printf(" %s=%.3g", w.name, *w.value);
@@ -239,9 +248,10 @@ int main(int argc, char** argv) {
     spell::sim::wait_until_loaded();
     const spell::Speller* english = spell::sim::speller("en");
     const std::vector<double> growth = {english->tuning().margin_growth};
-    show("whole list", best_decision(rank_all(*english, pairs), growth));
-    show("even words", best_decision(rank_all(*english, every_other(pairs, 0)), growth));
-    show("odd words", best_decision(rank_all(*english, every_other(pairs, 1)), growth));
+    const double far = english->tuning().far_margin;
+    show("whole list", best_decision(rank_all(*english, pairs), growth, far));
+    show("even words", best_decision(rank_all(*english, every_other(pairs, 0)), growth, far));
+    show("odd words", best_decision(rank_all(*english, every_other(pairs, 1)), growth, far));
     return 0;
   }
   if (tuning) {

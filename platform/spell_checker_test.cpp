@@ -238,19 +238,23 @@ TEST(SpellChecker, ALoneFarFormIsOnlyGuessed) {
 }
 
 // A long word with no likely form two edits away is searched a third edit out: what that
-// finds leads the guesses, but is never put in place of the word unasked, nor lets a nearer,
-// less likely form be ("restraint" for "resteraunt").
-TEST(SpellChecker, AFormThreeEditsAwayIsGuessedNeverMadeUnasked) {
-  for (const auto& [typed, first] : std::vector<std::pair<std::string, std::string>>{
-           {"nessecary", "necessary"},
-           {"uneccesary", "unnecessary"},
-           {"resteraunt", "restaurant"},
+// finds leads the guesses, and is put in place of the word unasked only when no other form
+// comes near it; a nearer, less likely form is then not put there either ("restraint" for
+// "resteraunt").
+TEST(SpellChecker, AFormThreeEditsAwayIsMadeOnlyByAWideLead) {
+  for (const auto& [typed, first, made] :
+       std::vector<std::tuple<std::string, std::string, bool>>{
+           {"nessecary", "necessary", true},
+           {"ocassionaly", "occasionally", true},
+           {"uneccesary", "unnecessary", false},  // "necessary" comes near
+           {"resteraunt", "restaurant", false},   // "restraint" comes nearer
        }) {
     const NSRange whole{0, long(base::text::u16_length(typed))};
     const auto offered = guesses(whole, typed, "en");
     ASSERT_FALSE(offered.empty()) << typed;
     EXPECT_EQ(offered.front(), first) << typed;
-    EXPECT_EQ(correction(whole, typed, "en"), std::nullopt) << typed;
+    EXPECT_EQ(correction(whole, typed, "en"), made ? std::optional(first) : std::nullopt)
+        << typed;
   }
 }
 

@@ -44,6 +44,9 @@ struct Tuning {
   // A long word whose likeliest form within two edits scores above this, or that has none, is
   // searched three edits out for guesses: the more letters, the more slips.
   double third_edit_above = 18;
+  // Added to the margin of a form three edits away: so far from what was typed, it is put in
+  // place of the word only when nothing else comes near it.
+  double far_margin = 3.2;
   SlipCosts slips;
 };
 // The tuning for a script: English is tuned on a list of common English misspellings; Hebrew
@@ -71,8 +74,8 @@ class Speller {
   struct Scored {
     std::string word;  // in the typed word's letter case
     double score;      // lower is likelier
-    // Three edits away: offered, never put in place of the word unasked; as the likelier
-    // rival of a nearer form, it keeps that one from being put there.
+    // Three edits away: put in place of the word unasked only by a wider margin; as the
+    // likelier rival of a nearer form, it keeps that one from being put there.
     bool far = false;
   };
   // Every form within two edits (one for a short word, three for a long one with no likely
@@ -85,6 +88,9 @@ class Speller {
   std::optional<std::string> correction(const std::string& typed,
                                         const std::vector<Scored>& ranked) const;
   static std::vector<std::string> guesses(const std::vector<Scored>& ranked);
+  // How far the likeliest form must lead the next one, and the word as typed, to be made the
+  // correction.
+  double needed_lead(const Scored& best) const;
   // Forms longer than the partial word that begin with it, commonest first.
   std::vector<std::string> completions(const std::string& partial) const;
 
