@@ -122,6 +122,7 @@ class Dictionary {
                                                           : "words_" + short_name_ + "_freq.txt");
     if (script_ == Script::latin) s.common = resources / "words.txt";
     s.affixes = fs::path(DICTIONARIES) / (name_ + ".aff");
+    if (script_ == Script::latin) s.irregular = resources / "words_en_irregular.txt";
     s.accepts = [this](const std::string& word) { return accepts(word); };
     return s;
   }

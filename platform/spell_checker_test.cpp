@@ -156,7 +156,12 @@ INSTANTIATE_TEST_SUITE_P(
         FixCase{"LettersThatSoundAlike", "en", "lisense", "license"},
         // The frequency list counts "didn" and "t" apart; the contraction ranks as both.
         FixCase{"ContractionApostrophe", "en", "didnt", "didn't"},
-        FixCase{"CapitalKept", "en", "Seperate", "Separate"}),
+        FixCase{"CapitalKept", "en", "Seperate", "Separate"},
+        // A regular ending on a word whose past or plural is irregular.
+        FixCase{"RegularPastOfAnIrregularVerb", "en", "teached", "taught"},
+        FixCase{"RegularPastOnAnIrregularPast", "en", "lefted", "left"},
+        FixCase{"RegularPluralOfAnIrregularNoun", "en", "funguses", "fungi"},
+        FixCase{"RegularPluralOnAnIrregularPlural", "en", "criterias", "criteria"}),
     [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,6 +272,15 @@ TEST(SpellChecker, AFarRareFormNeedsAWiderLeadThanACommonNearOne) {
   EXPECT_EQ(correction({0, 12}, "completetion", "en"), std::nullopt);
   EXPECT_EQ(guesses({0, 12}, "completetion", "en"),
             (std::vector<std::string>{"competition", "completion", "complexation"}));
+}
+
+// A verb with an irregular past and an irregular participle: either may be meant.
+TEST(SpellChecker, BothIrregularFormsOfAVerbAreOfferedNeitherMade) {
+  auto offered = guesses({0, 8}, "shrinked", "en");
+  offered.resize(std::min<std::size_t>(offered.size(), 3));
+  for (const char* form : {"shrank", "shrunk"})
+    EXPECT_NE(std::find(offered.begin(), offered.end(), form), offered.end()) << form;
+  EXPECT_EQ(correction({0, 8}, "shrinked", "en"), std::nullopt);
 }
 
 // Two fixes as likely as each other: no correction, and both are offered.

@@ -120,6 +120,7 @@ Speller::Speller(Sources sources)
       rep_(read_rep_pairs(sources.affixes.string())),
       model_(script_, rep_, tuning_.slips),
       index_(std::make_shared<const SpellingIndex>(read_forms(sources))),
+      irregular_(std::make_shared<const IrregularForms>(sources.irregular)),
       accepts_(std::move(sources.accepts)) {}
 
 Speller::Speller(const Speller& other, Tuning tuning)
@@ -128,6 +129,7 @@ Speller::Speller(const Speller& other, Tuning tuning)
       rep_(other.rep_),
       model_(script_, rep_, tuning_.slips),
       index_(other.index_),
+      irregular_(other.irregular_),
       accepts_(other.accepts_) {}
 
 void Speller::consider(std::vector<Candidate>& found, std::u32string_view sound,
@@ -173,6 +175,8 @@ std::vector<Speller::Scored> Speller::ranked(const std::string& typed, bool thir
   } else {
     for (const std::u32string& variant : model_.rep_variants(word))
       consider(found, {}, "", variant, tuning_.rep_pair, third);
+    for (const std::string& form : irregular_->meant_by(folded))
+      if (const auto id = index_->find(form)) found.push_back({*id, "", tuning_.irregular});
   }
 
   struct Entry {

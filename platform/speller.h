@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/spelling_index.h"
+#include "platform/spelling_irregular.h"
 #include "platform/spelling_slips.h"
 
 namespace platform::spell {
@@ -47,6 +48,9 @@ struct Tuning {
   // Added to the margin of a form three edits away: so far from what was typed, it is put in
   // place of the word only when nothing else comes near it.
   double far_margin = 3.2;
+  // The slip cost of an irregular form typed with a regular ending ("teached" for "taught"):
+  // the ending is spelled by rule, not slipped, so it is the likeliest of slips.
+  double irregular = 0.3;
   SlipCosts slips;
 };
 // The tuning for a script: English is tuned on a list of common English misspellings; Hebrew
@@ -63,6 +67,8 @@ class Speller {
     // they rank above the rest. May be empty or absent.
     std::filesystem::path common;
     std::filesystem::path affixes;                  // the hunspell .aff file, for its REP pairs
+    // English verbs and nouns whose past or plural is irregular; may be empty or absent.
+    std::filesystem::path irregular;
     // Whether the dictionary accepts a form: filters the English lists, and checks a Hebrew
     // word made by putting prefix letters before a form.
     std::function<bool(const std::string&)> accepts;
@@ -111,6 +117,7 @@ class Speller {
   std::vector<std::pair<std::u32string, std::u32string>> rep_;
   SlipModel model_;
   std::shared_ptr<const SpellingIndex> index_;
+  std::shared_ptr<const IrregularForms> irregular_;
   std::function<bool(const std::string&)> accepts_;
 };
 

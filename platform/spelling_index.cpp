@@ -213,9 +213,10 @@ std::pair<std::uint32_t, std::uint32_t> SpellingIndex::beginning_with(
           first_not([&](std::string_view head) { return head <= prefix; })};
 }
 
-bool SpellingIndex::contains(std::string_view word) const {
+std::optional<std::uint32_t> SpellingIndex::find(std::string_view word) const {
   auto [first, last] = beginning_with(word);
-  return first < last && folded(first) == word;
+  if (first < last && folded(first) == word) return first;
+  return std::nullopt;
 }
 
 std::size_t SpellingIndex::bytes() const {

@@ -10,6 +10,7 @@
 // filing keeps only a hash bucket per deletion (collisions merely add candidates that the
 // exact distance check then drops), which keeps both languages' index well under 200 MB.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,8 +44,9 @@ class SpellingIndex {
   std::vector<std::uint32_t> within(std::u32string_view folded, int max_edits) const;
   // The forms whose folded spelling begins with the folded prefix, as a range of ids.
   std::pair<std::uint32_t, std::uint32_t> beginning_with(std::string_view folded_prefix) const;
-  // Whether some form is spelled so, letter case aside.
-  bool contains(std::string_view folded) const;
+  // The form spelled so, letter case aside, if any.
+  std::optional<std::uint32_t> find(std::string_view folded) const;
+  bool contains(std::string_view folded) const { return find(folded).has_value(); }
 
   // The index's own memory, for the benchmark.
   std::size_t bytes() const;
