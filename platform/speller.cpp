@@ -25,7 +25,7 @@ constexpr std::size_t MOST_COMPLETIONS = 10;
 constexpr std::u32string_view HEBREW_PREFIX_LETTERS = U"ובלמשהכ";
 constexpr std::size_t MOST_PREFIX_LETTERS = 3;
 
-constexpr std::size_t THIRD_EDIT_FROM = 8;  // letters
+constexpr std::size_t THIRD_EDIT_FROM = 7;  // letters
 
 int most_edits(std::u32string_view word, bool third) {
   if (word.size() <= 3) return 1;

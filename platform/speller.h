@@ -37,14 +37,14 @@ struct Tuning {
   // How far ahead the best form must be to be a correction made without asking, of the next
   // form and of the word left as typed (a rare word or name the lists lack), whose score is
   // as_typed: so a lone candidate far from what was typed is offered, never put in its place.
-  double margin = 1.6;
+  double margin = 1.5;
   double as_typed = 23.5;
   // Added to the margin per unit of the best form's own score: a form far from what was typed,
   // or rare, is a less sure guess than a common word one plain slip away.
   double margin_growth = 0.05;
   // A long word whose likeliest form within two edits scores above this, or that has none, is
   // searched three edits out for guesses: the more letters, the more slips.
-  double third_edit_above = 18;
+  double third_edit_above = 15;
   // Added to the margin of a form three edits away: so far from what was typed, it is put in
   // place of the word only when nothing else comes near it.
   double far_margin = 3.2;
