@@ -41,7 +41,6 @@ using testing::McpHttpPeer;
 using ::testing::eventually;
 using Check = std::pair<bool, std::string>;
 
-
 // The query of an address as (name, value) pairs in their order, decoded.
 std::vector<std::pair<std::string, std::string>> query_pairs(const std::string& text) {
   std::vector<std::pair<std::string, std::string>> pairs;

@@ -26,7 +26,6 @@ using base::Json;
 using testing::McpHttpPeer;
 using ::testing::eventually;
 
-
 // Every test runs in its own home, with the login shell bash, and forgets the clients it used.
 class Mcp : public testing::TempHomeTest {
  protected:

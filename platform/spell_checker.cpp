@@ -120,9 +120,11 @@ class Dictionary {
     // core's list, spoken counts alone, misses common written words ("portion", "aerial").
     s.frequencies = resources / (script_ == Script::latin ? "words_en_spelling_freq.txt"
                                                           : "words_" + short_name_ + "_freq.txt");
-    if (script_ == Script::latin) s.common = resources / "words.txt";
+    if (script_ == Script::latin) {
+      s.common = resources / "words.txt";
+      s.irregular = resources / "words_en_irregular.txt";
+    }
     s.affixes = fs::path(DICTIONARIES) / (name_ + ".aff");
-    if (script_ == Script::latin) s.irregular = resources / "words_en_irregular.txt";
     s.accepts = [this](const std::string& word) { return accepts(word); };
     return s;
   }

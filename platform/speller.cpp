@@ -233,12 +233,10 @@ std::optional<std::string> Speller::correction(const std::string& typed,
   if (fold_case(found[0].word) == fold_case(typed)) return std::nullopt;
   const double rival =
       found.size() > 1 ? std::min(found[1].score, tuning_.as_typed) : tuning_.as_typed;
-  if (rival - found[0].score < needed_lead(found[0])) return std::nullopt;
+  const double needed = tuning_.margin + tuning_.margin_growth * found[0].score +
+                        (found[0].far ? tuning_.far_margin : 0);
+  if (rival - found[0].score < needed) return std::nullopt;
   return found[0].word;
-}
-
-double Speller::needed_lead(const Scored& best) const {
-  return tuning_.margin + tuning_.margin_growth * best.score + (best.far ? tuning_.far_margin : 0);
 }
 
 std::vector<std::string> Speller::guesses(const std::vector<Scored>& ranked) {

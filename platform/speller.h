@@ -94,9 +94,6 @@ class Speller {
   std::optional<std::string> correction(const std::string& typed,
                                         const std::vector<Scored>& ranked) const;
   static std::vector<std::string> guesses(const std::vector<Scored>& ranked);
-  // How far the likeliest form must lead the next one, and the word as typed, to be made the
-  // correction.
-  double needed_lead(const Scored& best) const;
   // Forms longer than the partial word that begin with it, commonest first.
   std::vector<std::string> completions(const std::string& partial) const;
 
