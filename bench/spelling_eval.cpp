@@ -154,6 +154,7 @@ void tune(const std::vector<Pair>& pairs) {
       {"name_form", &t.name_form},
       {"swapped", &k.swapped},                 {"doubling", &k.doubling},
       {"swapped_vowels", &k.swapped_vowels},   {"swapped_across", &k.swapped_across},
+      {"moved", &k.moved},
       {"vowel_unstressed", &k.vowel_unstressed},   {"vowel_before_r", &k.vowel_before_r},
       {"vowel_for_vowel", &k.vowel_for_vowel}, {"stray_plural", &k.stray_plural},
       {"vowel_omission", &k.vowel_omission},     {"r_omission", &k.r_omission},   {"vowel_insertion", &k.vowel_insertion},

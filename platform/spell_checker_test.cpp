@@ -133,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
     English, Corrections,
     ::testing::Values(
         FixCase{"SwappedNeighbours", "en", "jsut", "just"},
+        FixCase{"LetterTypedTwoPlacesLate", "en", "thigsn", "things"},
+        FixCase{"LetterTypedTwoPlacesEarly", "en", "kwno", "know"},
         FixCase{"NeighbourKey", "en", "hwllo", "hello"},
         FixCase{"DoubledLetter", "en", "comming", "coming"},
         FixCase{"UndoubledLetter", "en", "tommorow", "tomorrow"},

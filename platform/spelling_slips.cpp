@@ -13,7 +13,6 @@ namespace {
 
 namespace text = base::text;
 
-
 constexpr std::size_t LONGEST = 48;  // longer words are nobody's slip
 
 // The three letter rows of the US keys and the Hebrew letters on the same keys; a row is
@@ -207,6 +206,13 @@ double SlipModel::cost(std::u32string_view meant, std::u32string_view typed) con
       if (i > 2 && j > 2 && meant[i - 1] == typed[j - 3] && meant[i - 3] == typed[j - 1] &&
           meant[i - 2] == typed[j - 2] && meant[i - 1] != meant[i - 3])
         best = std::min(best, d[i - 3][j - 3] + k_.swapped_across);
+      // One letter typed two places late ("thta" for "that") or early ("tyhe" for "they").
+      if (i > 2 && j > 2 && meant[i - 3] != meant[i - 2] && meant[i - 2] != meant[i - 1] &&
+          ((meant[i - 3] == typed[j - 1] && meant[i - 2] == typed[j - 3] &&
+            meant[i - 1] == typed[j - 2]) ||
+           (meant[i - 1] == typed[j - 3] && meant[i - 3] == typed[j - 2] &&
+            meant[i - 2] == typed[j - 1])))
+        best = std::min(best, d[i - 3][j - 3] + k_.moved);
       d[i][j] = best;
     }
   return d[m][n];

@@ -2,13 +2,13 @@
 // How likely a typed word is as a slip for a dictionary word: the error half of the spelling
 // engine's noisy-channel score. A cost of 0 is the word itself; one plain edit (a letter
 // changed, added or dropped) costs about 1, and the slips people make most cost less: a
-// neighbouring key on the layout the word was typed on, two neighbours swapped (or two
-// letters across one), a doubled or undoubled letter, a vowel for a vowel (cheaper where
-// vowels sound alike: unstressed, or before an r) or left out, an r left out after a vowel,
-// a silent e added, English letters that sound alike, a contraction's apostrophe left out,
-// the affix file's REP pairs; in Hebrew the final and non-final forms of a letter, letters
-// that sound alike, and a ו or י added or dropped (full and defective spelling). A first
-// letter is rarely wrong, so an edit there costs more.
+// neighbouring key on the layout the word was typed on, two neighbours swapped (or two letters
+// across one, or one letter typed two places off), a doubled or undoubled letter, a vowel for a
+// vowel (cheaper where vowels sound alike: unstressed, or before an r) or left out, an r left
+// out after a vowel, a silent e added, English letters that sound alike, a contraction's
+// apostrophe left out, the affix file's REP pairs; in Hebrew the final and non-final forms of a
+// letter, letters that sound alike, and a ו or י added or dropped (full and defective
+// spelling). A first letter is rarely wrong, so an edit there costs more.
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,6 +33,8 @@ struct SlipCosts {
   double swapped_vowels = 0.29;
   // Two letters swapped across the one between them ("revelant").
   double swapped_across = 1.5;
+  // One letter typed two places from its own, past two neighbours ("tyhe" for "they").
+  double moved = 1.0;
   double doubling = 0.26;
   double vowel_for_vowel = 1.09;
   // A vowel for a vowel past the word's first syllable: unstressed vowels all sound alike
