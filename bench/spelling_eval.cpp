@@ -49,7 +49,7 @@ bool same_word(const std::string& word, const std::string& meant) {
 struct Ranking {
   // found: some form was; far: the first is three edits away, and needs the wider margin.
   bool found = false, first_right = false, far = false, in_three = false;
-  double best = 0, lead = HUGE_VAL;  // the first form's score, and how far ahead of the next
+  double best = 0, rivals = HUGE_VAL;  // the first form's score, and the others' together
 };
 
 std::vector<Ranking> rank_all(const spell::Speller& speller, const std::vector<Pair>& pairs) {
@@ -63,7 +63,7 @@ std::vector<Ranking> rank_all(const spell::Speller& speller, const std::vector<P
       r.far = found[0].far;
       r.first_right = same_word(found[0].word, pairs[i].meant);
       r.best = found[0].score;
-      if (found.size() > 1) r.lead = found[1].score - found[0].score;
+      r.rivals = speller.rivals(found);
       for (std::size_t k = 0; k < found.size() && k < 3; ++k)
         r.in_three = r.in_three || same_word(found[k].word, pairs[i].meant);
     }
@@ -84,7 +84,7 @@ struct Figures {
   double merit() const { return right + 0.25 * first + 0.25 * in_three; }
 };
 
-// The figures of a decision: a correction is made when the first form leads the next, and
+// The figures of a decision: a correction is made when the first form leads the others, and
 // the as-typed score, by the margin plus `growth` times its own score (plus far_margin for a
 // form three edits away).
 Figures decide(const std::vector<Ranking>& ranked, double margin, double as_typed, double growth,
@@ -95,7 +95,7 @@ Figures decide(const std::vector<Ranking>& ranked, double margin, double as_type
     f.first += r.first_right;
     f.in_three += r.in_three;
     const double needed = margin + growth * r.best + (r.far ? far_margin : 0);
-    if (!r.found || std::min(r.lead, as_typed - r.best) < needed) continue;
+    if (!r.found || spell::Speller::lead(r.best, r.rivals, as_typed) < needed) continue;
     (r.first_right ? f.right : f.wrong)++;
   }
   return f;

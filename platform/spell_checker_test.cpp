@@ -253,7 +253,7 @@ TEST(SpellChecker, AFormThreeEditsAwayIsMadeOnlyByAWideLead) {
        std::vector<std::tuple<std::string, std::string, bool>>{
            {"nessecary", "necessary", true},
            {"ocassionaly", "occasionally", true},
-           {"uneccesary", "unnecessary", false},  // "necessary" comes near
+           {"maintainence", "maintenance", false},  // "maintained" comes near
            {"resteraunt", "restaurant", false},   // "restraint" comes nearer
        }) {
     const NSRange whole{0, long(base::text::u16_length(typed))};
@@ -265,16 +265,32 @@ TEST(SpellChecker, AFormThreeEditsAwayIsMadeOnlyByAWideLead) {
   }
 }
 
-// Both lead their next guess by about the same: "three", a common word one letter away, is
-// put in place of the slip; "competition", two letters from "completetion" (meant
-// "completion"), is only offered.
+// Both lead their next guess by about the same: "church", a common word one letter from
+// "chuch", is put in place of the slip; "calculator", two letters from "calulater" and
+// rarer, is only offered.
 TEST(SpellChecker, AFarRareFormNeedsAWiderLeadThanACommonNearOne) {
-  EXPECT_EQ(correction({0, 6}, "threee", "en"), "three");
-  EXPECT_EQ(guesses({0, 6}, "threee", "en").at(1), "there");
-  EXPECT_EQ(correction({0, 12}, "completetion", "en"), std::nullopt);
-  auto offered = guesses({0, 12}, "completetion", "en");
-  offered.resize(std::min<std::size_t>(offered.size(), 2));
-  EXPECT_EQ(offered, (std::vector<std::string>{"competition", "completion"}));
+  for (const auto& [typed, first, next, made] :
+       std::vector<std::tuple<std::string, std::string, std::string, bool>>{
+           {"chuch", "church", "such", true},
+           {"calulater", "calculator", "calculated", false},
+       }) {
+    const NSRange whole{0, long(base::text::u16_length(typed))};
+    auto offered = guesses(whole, typed, "en");
+    offered.resize(std::min<std::size_t>(offered.size(), 2));
+    EXPECT_EQ(offered, (std::vector<std::string>{first, next})) << typed;
+    EXPECT_EQ(correction(whole, typed, "en"), made ? std::optional(first) : std::nullopt)
+        << typed;
+  }
+}
+
+// The next form may trail the first by more than the margin while the few after it, taken
+// together, come near: "vel" is offered for "vell", not put in its place, with "veil",
+// "veal" and "fell" close behind.
+TEST(SpellChecker, SeveralNearRivalsTogetherKeepAFormFromBeingMade) {
+  EXPECT_EQ(correction({0, 4}, "vell", "en"), std::nullopt);
+  auto offered = guesses({0, 4}, "vell", "en");
+  offered.resize(std::min<std::size_t>(offered.size(), 4));
+  EXPECT_EQ(offered, (std::vector<std::string>{"vel", "veil", "veal", "fell"}));
 }
 
 // A verb with an irregular past and an irregular participle: either may be meant.

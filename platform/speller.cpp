@@ -96,9 +96,11 @@ Tuning default_tuning(Script script) {
   if (script == Script::latin) return t;
   // Hebrew: plain edits of one cost, the slips of its own table cheaper, and no frequencies.
   t.edit_weight = 6.8;
-  t.margin = 1.7;
+  // A form one final letter from what was typed leads one a letter that sounds alike by 1.7.
+  t.margin = 1.6;
   t.margin_growth = 0;
   t.as_typed = 30;
+  t.sum_rivals = false;
   t.slips.substitution = t.slips.insertion = t.slips.omission = 1;
   t.slips.swapped = 0.46;
   t.slips.doubling = 0.4;
@@ -231,12 +233,27 @@ std::optional<std::string> Speller::correction(const std::string& typed,
   if (found.empty()) return std::nullopt;
   // The same letters in other capitals are the user's to choose, not a slip.
   if (fold_case(found[0].word) == fold_case(typed)) return std::nullopt;
-  const double rival =
-      found.size() > 1 ? std::min(found[1].score, tuning_.as_typed) : tuning_.as_typed;
   const double needed = tuning_.margin + tuning_.margin_growth * found[0].score +
                         (found[0].far ? tuning_.far_margin : 0);
-  if (rival - found[0].score < needed) return std::nullopt;
+  if (lead(found[0].score, rivals(found), tuning_.as_typed) < needed) return std::nullopt;
   return found[0].word;
+}
+
+// Each likelihood is taken relative to the likeliest one's, so that none underflows.
+double Speller::rivals(const std::vector<Scored>& ranked) const {
+  if (ranked.size() < 2) return HUGE_VAL;
+  if (!tuning_.sum_rivals) return ranked[1].score;
+  double sum = 0;
+  for (std::size_t i = 1; i < ranked.size(); ++i)
+    sum += std::exp(ranked[1].score - ranked[i].score);
+  return ranked[1].score - std::log(sum);
+}
+
+double Speller::lead(double best, double rivals, double as_typed) {
+  const double nearest = std::min(rivals, as_typed);
+  const double together =
+      nearest - std::log1p(std::exp(nearest - std::max(rivals, as_typed)));
+  return together - best;
 }
 
 std::vector<std::string> Speller::guesses(const std::vector<Scored>& ranked) {

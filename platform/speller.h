@@ -34,11 +34,16 @@ struct Tuning {
   double sound_bonus_near = 0.339;
   // Added to a form with a capital of its own (a name) for a word typed in small letters.
   double name_form = 0.6;
-  // How far ahead the best form must be to be a correction made without asking, of the next
-  // form and of the word left as typed (a rare word or name the lists lack), whose score is
-  // as_typed: so a lone candidate far from what was typed is offered, never put in its place.
-  double margin = 1.5;
+  // How far ahead the best form must be to be a correction made without asking, of the other
+  // forms and the word left as typed (a rare word or name the lists lack, whose score is
+  // as_typed) taken together: so a lone candidate far from what was typed is offered, never
+  // put in its place, and nor is one of several near rivals however far behind the next is.
+  double margin = 0.95;
   double as_typed = 23.5;
+  // Whether the other forms are summed as likelihoods, or the next one alone is the rival: a
+  // sum where a score is a log likelihood (frequency and slip together), the next form where
+  // it is a slip's cost alone.
+  bool sum_rivals = true;
   // Added to the margin per unit of the best form's own score: a form far from what was typed,
   // or rare, is a less sure guess than a common word one plain slip away.
   double margin_growth = 0.05;
@@ -94,6 +99,13 @@ class Speller {
   std::optional<std::string> correction(const std::string& typed,
                                         const std::vector<Scored>& ranked) const;
   static std::vector<std::string> guesses(const std::vector<Scored>& ranked);
+  // The forms after the first taken together, as one score: a score is a negative log
+  // likelihood, so theirs is that of their likelihoods summed (or the next form's, where the
+  // tuning does not sum them). Infinite when there are none.
+  double rivals(const std::vector<Scored>& ranked) const;
+  // How far the first form, scored `best`, leads its rivals and the word left as typed: the
+  // log of the odds on it against all of them.
+  static double lead(double best, double rivals, double as_typed);
   // Forms longer than the partial word that begin with it, commonest first.
   std::vector<std::string> completions(const std::string& partial) const;
 
