@@ -181,6 +181,10 @@ std::vector<Speller::Scored> Speller::ranked(const std::string& typed, bool thir
       if (const auto id = index_->find(form)) found.push_back({*id, "", tuning_.irregular});
   }
 
+  std::vector<std::uint32_t> ids(found.size());
+  std::transform(found.begin(), found.end(), ids.begin(), [](const Candidate& c) { return c.id; });
+  index_->prefetch(ids);
+
   struct Entry {
     std::string form;
     bool prefixed;

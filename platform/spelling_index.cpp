@@ -175,6 +175,11 @@ std::vector<std::uint32_t> SpellingIndex::within(std::u32string_view word, int m
   const long form_edits = std::min(max_edits, MOST_EDITS);
   const std::uint32_t id_mask = (1u << id_bits_) - 1;
   const std::uint32_t length_mask = (1u << LENGTH_BITS) - 1;
+  // A word end's look finds the index cold, and each read is a miss: the reads of one step are
+  // asked for together, ahead of the step, so that their misses overlap instead of queueing.
+  for (const Deletion& d : typed) __builtin_prefetch(bucket_at_.data() + (d.hash & bucket_mask_));
+  for (const Deletion& d : typed)
+    __builtin_prefetch(filed_.data() + bucket_at_[d.hash & bucket_mask_]);
   for (const Deletion& d : typed) {
     const std::size_t b = d.hash & bucket_mask_;
     const std::uint32_t wanted = fingerprint(d.hash);
@@ -191,10 +196,24 @@ std::vector<std::uint32_t> SpellingIndex::within(std::u32string_view word, int m
   }
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
+  for (std::uint32_t id : found) __builtin_prefetch(letters_at_.data() + id);
+  for (std::uint32_t id : found) __builtin_prefetch(letters_.data() + letters_at_[id]);
   std::erase_if(found, [&](std::uint32_t id) {
     return edit_distance(letters(id), word, max_edits) > max_edits;
   });
   return found;
+}
+
+void SpellingIndex::prefetch(const std::vector<std::uint32_t>& ids) const {
+  for (std::uint32_t id : ids) {
+    __builtin_prefetch(written_at_.data() + id);
+    __builtin_prefetch(folded_at_.data() + id);
+    __builtin_prefetch(ranks_.data() + id);
+  }
+  for (std::uint32_t id : ids) {
+    __builtin_prefetch(written_text_.data() + written_at_[id]);
+    __builtin_prefetch(folded_text_.data() + folded_at_[id]);
+  }
 }
 
 std::pair<std::uint32_t, std::uint32_t> SpellingIndex::beginning_with(

@@ -35,6 +35,8 @@ class SpellingIndex {
   std::u32string_view letters(std::uint32_t id) const;
   std::string_view written(std::uint32_t id) const;
   int rank(std::uint32_t id) const { return ranks_[id]; }
+  // Asks for the spellings and ranks of the forms ahead of their reading, all at once.
+  void prefetch(const std::vector<std::uint32_t>& ids) const;
 
   // The forms whose folded spelling is within max_edits (at most 3) letter edits of the
   // folded word, a swap of neighbours counting as one. Forms are filed under two deletions at
