@@ -92,7 +92,7 @@ class Speller {
   // Every form within two edits (one for a short word, three for a long one with no likely
   // form nearer), likeliest first, each once.
   std::vector<Scored> ranked(const std::string& typed) const;
-  // The likeliest form when it is clearly ahead of the next one, else none.
+  // The likeliest form when it is clearly ahead of the others, else none.
   std::optional<std::string> correction(const std::string& typed) const;
   std::vector<std::string> guesses(const std::string& typed) const;
   // The same, of the word's ranking made already.
