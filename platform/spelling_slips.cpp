@@ -206,7 +206,7 @@ double SlipModel::cost(std::u32string_view meant, std::u32string_view typed) con
       if (i > 2 && j > 2 && meant[i - 1] == typed[j - 3] && meant[i - 3] == typed[j - 1] &&
           meant[i - 2] == typed[j - 2] && meant[i - 1] != meant[i - 3])
         best = std::min(best, d[i - 3][j - 3] + k_.swapped_across);
-      // One letter typed two places late ("thta" for "that") or early ("tyhe" for "they").
+      // One letter typed two places late ("thigsn" for "things") or early ("tyhe" for "they").
       if (i > 2 && j > 2 && meant[i - 3] != meant[i - 2] && meant[i - 2] != meant[i - 1] &&
           ((meant[i - 3] == typed[j - 1] && meant[i - 2] == typed[j - 3] &&
             meant[i - 1] == typed[j - 2]) ||
