@@ -3,8 +3,10 @@
 #include <benchmark/benchmark.h>
 #include <hunspell/hunspell.hxx>
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/text.h"
@@ -31,6 +33,39 @@ double resident_mb() {
     if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
   return 0;
 }
+
+// Start-up as the program does it: every dictionary loads on threads of its own, the first
+// check answers at once (finding nothing misspelled while hunspell loads), and corrections
+// follow once the engine's index is built. A process loads its dictionaries once, so this is
+// measured only where no question has loaded them before it: run it alone
+// (--benchmark_filter=SpellingStart).
+void BM_SpellingStart(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const std::string slip = "teh";
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    spell::load_in_background();
+    spell::check_spelling(slip, 0, "en");
+    const auto answered = Clock::now();
+    if (spell::correction(whole(slip), slip, "en")) {
+      state.SkipWithError("the dictionaries were loaded already: run this benchmark alone");
+      return;
+    }
+    while (spell::check_spelling(slip, 0, "en").length == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto checking = Clock::now();
+    while (!spell::correction(whole(slip), slip, "en"))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto correcting = Clock::now();
+    auto ms = [&](Clock::time_point t) {
+      return std::chrono::duration<double, std::milli>(t - start).count();
+    };
+    state.counters["first_check_ms"] = ms(answered);
+    state.counters["checks_from_ms"] = ms(checking);
+    state.counters["corrects_from_ms"] = ms(correcting);
+  }
+}
+BENCHMARK(BM_SpellingStart)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SpellCheckRightWord(benchmark::State& state) {
   const std::string word = state.range(0) == 0 ? "hello" : "\u05E9\u05DC\u05D5\u05DD";
