@@ -163,6 +163,9 @@ TEST_F(SimulatedSpeech, MicrophonePlaysTheFileInRealTime) {
   }
   clock->advance(0.3);
   ASSERT_TRUE(heardCount(1));
+  // The player reckons its next wait from the clock before it waits: moved meanwhile, the clock
+  // would put the second buffer's time out of reach.
+  while (clock->waiters() == 0) std::this_thread::yield();
   clock->advance(0.3);
   ASSERT_TRUE(heardCount(2));
   engine.stop();
