@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -74,7 +75,9 @@ std::string fixture_command(const fs::path& record) {
 McpHttpPeer::McpHttpPeer(Kind kind) : McpHttpPeer(kind, Options()) {}
 
 McpHttpPeer::McpHttpPeer(Kind kind, Options options) : kind_(kind), options_(std::move(options)) {
-  port_ = free_port();
+  // Our own peers bind a port the system picks and print it, so that no test running beside
+  // this one can take it between picking and binding; the third-party one takes the port given.
+  if (kind_ == Kind::Everything) port_ = free_port();
   start();
 }
 
@@ -109,7 +112,12 @@ void McpHttpPeer::start() {
   for (;;) {
     auto line = process_->read_line(30);
     if (!line) throw std::runtime_error("the MCP peer did not start");
-    if (line->find("listening on port") != std::string::npos) break;
+    constexpr std::string_view LISTENING = "listening on port ";
+    if (const auto at = line->find(LISTENING); at != std::string::npos) {
+      // A restart binds the port the first start was given, so the peer's address stays.
+      if (port_ == 0) port_ = std::stoi(line->substr(at + LISTENING.size()));
+      break;
+    }
   }
   drain_ = std::thread([process = process_] {
     while (process->read_line()) {
