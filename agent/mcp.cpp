@@ -352,7 +352,10 @@ std::optional<base::Json> Client::_post(const base::Json& message, bool retry) {
   };
 
   try {
-    base::HttpResponse response = agent::detail::_post(url_, message, headers, TIMEOUT, on_body, on_head);
+    // One attempt: a call the user approved may change something, so it is never sent again
+    // on a passing trouble the way a model request is.
+    base::HttpResponse response =
+        agent::detail::_post(url_, message, headers, TIMEOUT, on_body, on_head, /*tries=*/1);
     keep_session(response);
   } catch (const HttpStatusError& e) {
     if (e.status == 401) {

@@ -244,6 +244,21 @@ TEST_F(Mcp, StreamedAnswersAfterNotificationsAndStreamsEndingEarly) {
   EXPECT_EQ(call(peer->url(), "echo", {{"text", "still here"}}).text, "echo: still here");
 }
 
+TEST_F(Mcp, AFailedCallIsSentOnceAndToldAtOnce) {
+  // A clock that never waits shows any pause before a second try as time gone by.
+  auto clock = std::make_shared<base::SkippingClock>();
+  base::set_clock(clock);
+  auto peer = fixture_http();
+  detail::_listed(peer->url());
+  const double before = clock->monotonic();
+  EXPECT_EQ(call(peer->url(), "bad-gateway", Json::object()).text, "Failed: 502 Bad Gateway: upstream down");
+  EXPECT_EQ(clock->monotonic(), before);
+  auto received = messages();
+  EXPECT_EQ(std::count_if(received.begin(), received.end(),
+                          [](const Json& m) { return m["method"] == "tools/call"; }),
+            1);
+}
+
 TEST_F(Mcp, RestartedServerGetsANewSessionUnseen) {
   auto peer = fixture_http();
   detail::_listed(peer->url());

@@ -91,7 +91,7 @@ double retry_wait(const std::string& retry_after, int attempt) {
 
 base::HttpResponse _post(const std::string& url, const base::Json& body, const Headers& headers,
                          double timeout, const std::function<bool(std::string_view)>& on_body,
-                         const std::function<void(const base::HttpResponse&)>& on_head) {
+                         const std::function<void(const base::HttpResponse&)>& on_head, int tries) {
   base::HttpRequest request;
   request.method = "POST";
   request.url = url;
@@ -134,7 +134,7 @@ base::HttpResponse _post(const std::string& url, const base::Json& body, const H
                                              {"ms", millis()},
                                              {"reason", e.what()}}});
       const bool connect_trouble = passing_connect_trouble(e);
-      if (!connect_trouble || attempt == 2 || attempt == POST_TRIES) throw;
+      if (!connect_trouble || attempt == 2 || attempt >= tries) throw;
       base::clock().sleep(0.5);
       continue;
     }
@@ -147,7 +147,7 @@ base::HttpResponse _post(const std::string& url, const base::Json& body, const H
                               {"status", response.status},
                               {"retry-after", retry_after},
                               {"body", base::text::valid_utf8(response.body.substr(0, 2000))}}});
-      if (attempt == POST_TRIES || !retried(response.status)) {
+      if (attempt >= tries || !retried(response.status)) {
         throw HttpStatusError(response.status, std::move(response.headers),
                               std::move(response.body), std::move(response.reason));
       }

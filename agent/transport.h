@@ -45,11 +45,13 @@ namespace detail {
 // `timeout` bounds each wait on the network, the connect at most CONNECT_TIMEOUT of it. With
 // `on_body`, a successful answer's body streams to it and the response's body stays empty;
 // `on_head` sees a successful answer's status and headers before its body's first chunk.
+// `tries` bounds the attempts: 1 for a request that may change something, which is sent once.
 // Throws HttpStatusError, SlowConnect or base::HttpError once the request failed for good.
 base::HttpResponse _post(const std::string& url, const base::Json& body, const Headers& headers,
                          double timeout,
                          const std::function<bool(std::string_view)>& on_body = {},
-                         const std::function<void(const base::HttpResponse&)>& on_head = {});
+                         const std::function<void(const base::HttpResponse&)>& on_head = {},
+                         int tries = POST_TRIES);
 
 // A certificate file trusted besides the system's store (a test's own authority); empty
 // trusts the system's store alone. Verification itself is never relaxed.

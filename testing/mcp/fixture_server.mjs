@@ -6,6 +6,7 @@
 //   node fixture_server.mjs stdio
 //   PORT=n node fixture_server.mjs http      (PORT 0 or unset: a free port; prints the port)
 //
+// A call of "bad-gateway", a tool it does not list, is answered 502 over HTTP.
 // FIXTURE_LOSE_SESSIONS=1 makes the HTTP server answer 404 to every request naming a session;
 // FIXTURE_TOKEN=t makes it answer 401 to every request without "Authorization: Bearer t".
 // Each listing and call records how many were being handled at once ({"in_flight": n}).
@@ -166,6 +167,10 @@ async function http() {
     }
     const session = req.headers["mcp-session-id"];
     if (session && (loseSessions || !sessions.has(session))) return refuse(res, 404, "Session not found");
+    if (body.method === "tools/call" && body.params?.name === "bad-gateway") {
+      res.writeHead(502, { "content-type": "text/plain" });
+      return res.end("upstream down");
+    }
     if (body.method === "tools/call" && body.params?.name === "close-early") {
       res.writeHead(200, { "content-type": "text/event-stream" });
       res.write(`data: ${JSON.stringify({ jsonrpc: "2.0", method: "notifications/message",
