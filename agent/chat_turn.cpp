@@ -237,7 +237,8 @@ ModelFailure model_failure(const std::exception_ptr& failure, const std::string&
 
 void chat_reply(TextControl& c, const core::ChatMessage& sent) { chat_turn(c, sent, core::backend_chat_ui()); }
 
-void chat_turn(TextControl& c, const core::ChatMessage& sent, const std::shared_ptr<core::ChatUi>& ui) {
+void chat_turn(TextControl& c, const core::ChatMessage& sent, const std::shared_ptr<core::ChatUi>& ui,
+               const std::optional<std::string>& own_words) {
   std::vector<double> laps;
   core::lap(laps, "chat start");
   const std::shared_ptr<TextControl> control = c.shared_from_this();
@@ -335,8 +336,8 @@ void chat_turn(TextControl& c, const core::ChatMessage& sent, const std::shared_
   if (ask_model) {
     // B. The user's memory
     RecallAsked asked_memory;
-    asked_memory.message = message;
-    asked_memory.trip = trip;
+    asked_memory.message = own_words.value_or(message);
+    asked_memory.trip = own_words.value_or(trip);
     if (!earlier.empty() && !earlier.back().empty()) asked_memory.previous = earlier.back().front();
     asked_memory.vendor = vendor;
     asked_memory.config = config;

@@ -17,8 +17,11 @@ namespace agent {
 
 // The turn of a message from the chat window, reported to the back end's chat window.
 void chat_reply(core::TextControl& c, const core::ChatMessage& message);
-// The turn reported to `ui`.
-void chat_turn(core::TextControl& c, const core::ChatMessage& message, const std::shared_ptr<core::ChatUi>& ui);
+// The turn reported to `ui`. A message that frames words of the user's own (a scheduled run's)
+// passes them as `own_words`: what to look for in the memory is decided from them alone, never
+// from the framing around them.
+void chat_turn(core::TextControl& c, const core::ChatMessage& message, const std::shared_ptr<core::ChatUi>& ui,
+               const std::optional<std::string>& own_words = std::nullopt);
 
 // A failed model step as the user hears of it: the error for the trace ("filtered",
 // "cancelled" or the failure's description) and the answer to show, none when nothing fits.

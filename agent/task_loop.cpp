@@ -119,6 +119,12 @@ bool held_by_cap(const std::string& vendor) {
   return true;
 }
 
+// What the user asked of the task, without the framing a run puts around it: what the run looks
+// for in the memory.
+std::string own_words(const tasks::ScheduledTask& task) {
+  return task.watch ? task.task + "\n" + *task.watch : task.task;
+}
+
 bool has_event_trigger(const std::vector<tasks::ScheduledTask>& kept) {
   return std::any_of(kept.begin(), kept.end(), [](const tasks::ScheduledTask& t) {
     return t.on && (t.on->kind == "battery" || t.on->kind == "download");
@@ -219,7 +225,7 @@ void run_task(TextControl& c, const tasks::ScheduledTask& task) {
     auto run = run_controller(c, task);
     std::string message = run_message(task);
     if (vendor == "apple" && !task.goal && !task.watch) message = apple_task_data(task.task) + message;
-    chat_turn(*run, core::ChatMessage{message, {}, {}, {}}, run_ui(run, task));
+    chat_turn(*run, core::ChatMessage{message, {}, {}, {}}, run_ui(run, task), own_words(task));
   } catch (const std::exception& e) {
     base::log::failed("Task " + std::to_string(task.id) + " failed", e);
   }

@@ -19,6 +19,7 @@
 #include "core/backend.h"
 #include "core/settings.h"
 #include "core/usage.h"
+#include "memory/memory.h"
 #include "memory/tasks.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_vendor.h"
@@ -199,6 +200,32 @@ TEST_F(TaskRuns, WhilePausedNothingRunsThenEachDueTaskRunsOnce) {
     EXPECT_TRUE(chat.turns.at(0).at(0).starts_with("(A task you scheduled, run on its own"));
   }
   EXPECT_TRUE(c->chat.get().chat->empty());
+}
+
+// The run's framing speaks of a notification; what the task asks is what the memory is searched
+// for, so a due task finds the message it is about.
+TEST_F(TaskRuns, ADueTaskRecallsTheMessagesItsOwnWordsAskAbout) {
+  vendor.answer_rest([](const VendorRequest&) { return says("Dana lands in Lisbon at 17:40."); });
+  ASSERT_EQ(memory::add({core::MessageRow{"WhatsApp", "Dana Levi", "Dana Levi", "received",
+                                          "Landing in Lisbon at 17:40, terminal 1", base::clock().time() - 3600,
+                                          nullptr}})
+                .size(),
+            1u);
+  tasks::NewTask t;
+  t.task = "Where is Dana Levi landing?";
+  t.at = "09:00";
+  tasks::add(t);
+  all_due();
+  TaskPass pass;
+  task_pass(*c, pass);
+  c->threads->wait();
+
+  ASSERT_EQ(runs_asking("Where is Dana Levi landing?"), 1);
+  const std::string asked = vendor.last().json().dump();
+  EXPECT_NE(asked.find("Landing in Lisbon at 17:40, terminal 1"), std::string::npos) << asked;
+  EXPECT_EQ(asked.find("(No notifications kept from then"), std::string::npos) << asked;
+  ASSERT_EQ(notices().size(), 1u);
+  EXPECT_EQ(notices()[0][1], "Dana lands in Lisbon at 17:40.");
 }
 
 // ---- Watches and goals
