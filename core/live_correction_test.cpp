@@ -195,6 +195,21 @@ TEST_F(LiveTest, FixIsDroppedWhenFocusMovedToAnotherApplication) {
   EXPECT_EQ(desk->count("retype") + desk->count("set_text"), 0);
 }
 
+TEST_F(LiveTest, AMessagesFirstWordTakesItsCapitalWhateverEndsIt) {
+  for (const auto& [words, after] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"hello ", "world "}, "Hello world "},
+           {{"hello. ", "world "}, "Hello. World "},
+           {{"hello, ", "world "}, "Hello, world "},
+       }) {
+    auto f = field("");
+    for (const std::string& word : words) {
+      f->text += word;
+      check();
+    }
+    EXPECT_EQ(f->text, after);
+  }
+}
+
 TEST_F(LiveTest, AFieldThatRefusesTheWriteKeepsTheTypedText) {
   auto f = field("akuo ");
   desk->script<void(const int&, const std::string&, const bool&)>(

@@ -57,9 +57,11 @@ const std::unordered_map<std::string, std::string>& SLIPS() {
 constexpr std::string_view _KEY_ROWS[] = {"qwertyuiop", "asdfghjkl;", "zxcvbnm,."};
 constexpr std::u32string_view NON_FINAL = U"כמנפצ";
 
+// The opening word counts as typed once white space follows it, also after punctuation of its
+// own ("hello, ", "hello. "): a sentence of one word may then end the text.
 const base::Regex& _SENTENCE_START() {
   static const base::Regex re(
-      R"re((?:^|[.!?][\"')\]]*\s+|\n[ \t]*)[\"'(\[]*([a-z][a-z'’]*)(?=\s)(?:[^.!?\n]|[.!?](?!\s))*\n?\z)re");
+      R"re((?:^|[.!?][\"')\]]*\s+|\n[ \t]*)[\"'(\[]*([a-z][a-z'’]*)(?=[,;:.!?]*[\"')\]]*\s)(?:[^.!?\n]|[.!?](?!\s))*(?:[.!?]+[\"')\]]*[ \t]*)?\n?\z)re");
   return re;
 }
 const base::Regex& _NOT_AN_END() {

@@ -97,6 +97,13 @@ TEST_F(SpellingTest, NamesTakeTheirCapitalsUnlessTypedOtherwise) {
 TEST_F(SpellingTest, SentenceStartTakesACapitalUnlessAfterAnAbbreviation) {
   EXPECT_EQ(capitalize_start("hello. world "), "hello. World ");
   EXPECT_EQ(capitalize_start("hello "), "Hello ");
+  // Punctuation after the first word ends it as a space does.
+  EXPECT_EQ(capitalize_start("hello. "), "Hello. ");
+  EXPECT_EQ(capitalize_start("hello, world "), "Hello, world ");
+  EXPECT_EQ(capitalize_start("what?\n"), "What?\n");
+  EXPECT_EQ(capitalize_start("(yes) "), "(Yes) ");
+  EXPECT_EQ(capitalize_start("google.com "), std::nullopt);
+  EXPECT_EQ(capitalize_start("hello."), std::nullopt);  // not yet ended by a space
   EXPECT_EQ(capitalize_start("first line\nsecond "), "first line\nSecond ");
   EXPECT_EQ(capitalize_start("e.g. world "), std::nullopt);
   EXPECT_EQ(capitalize_start("Dr. smith "), std::nullopt);
