@@ -11,7 +11,7 @@
 namespace platform {
 namespace {
 
-std::mutex mu;
+std::mutex full_name_lock;
 std::string full_name_set;
 
 // The account's name and comment from the account database; none when it has no entry.
@@ -39,7 +39,7 @@ std::string user_name() {
 
 std::string full_user_name() {
   {
-    std::lock_guard lock(mu);
+    std::lock_guard lock(full_name_lock);
     if (!full_name_set.empty()) return full_name_set;
   }
   auto a = account();
@@ -52,7 +52,7 @@ std::string full_user_name() {
 
 namespace sim {
 void set_full_user_name(const std::string& name) {
-  std::lock_guard lock(mu);
+  std::lock_guard lock(full_name_lock);
   full_name_set = name;
 }
 void reset_account() { set_full_user_name(""); }

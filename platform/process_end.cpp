@@ -7,7 +7,7 @@
 namespace platform {
 namespace {
 
-std::mutex mu;
+std::mutex catching_lock;
 bool catching = false;
 std::optional<int> caught;
 
@@ -15,7 +15,7 @@ std::optional<int> caught;
 
 void end_process_now(int status) {
   {
-    std::lock_guard lock(mu);
+    std::lock_guard lock(catching_lock);
     if (catching) {
       caught = status;
       throw sim::ProcessEnded{status};
@@ -28,13 +28,13 @@ void end_process_now(int status) {
 namespace sim {
 
 void catch_process_end(bool on) {
-  std::lock_guard lock(mu);
+  std::lock_guard lock(catching_lock);
   catching = on;
   caught.reset();
 }
 
 std::optional<int> ended_status() {
-  std::lock_guard lock(mu);
+  std::lock_guard lock(catching_lock);
   return caught;
 }
 

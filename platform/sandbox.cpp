@@ -20,9 +20,9 @@ struct Form {
   std::vector<std::string> strings;
 };
 
-class Reader {
+class ProfileReader {
  public:
-  explicit Reader(std::string_view text) : s_(text) {}
+  explicit ProfileReader(std::string_view text) : s_(text) {}
 
   std::vector<Form> forms() {
     std::vector<Form> out;
@@ -115,7 +115,7 @@ std::vector<std::string> filter_paths(const Form& rule, std::initializer_list<st
 Policy read_policy(std::string_view profile) {
   Policy p;
   bool versioned = false;
-  for (const Form& rule : Reader(profile).forms()) {
+  for (const Form& rule : ProfileReader(profile).forms()) {
     const auto& w = rule.words;
     if (w.size() == 2 && w[0] == "version") {
       if (w[1] != "1") throw SandboxError("profile: unsupported version " + w[1]);

@@ -10,7 +10,7 @@
 namespace platform {
 namespace {
 
-std::mutex mu;
+std::mutex screen_lock;
 std::vector<ScreenFrame> frames{{0, 0, 1440, 900}};
 std::vector<ScreenFrame> visible;  // empty: each frame less the menu bar
 
@@ -19,12 +19,12 @@ std::filesystem::path names_file() { return sim_dir() / "screens.json"; }
 }  // namespace
 
 std::vector<ScreenFrame> screens() {
-  std::lock_guard lock(mu);
+  std::lock_guard lock(screen_lock);
   return frames;
 }
 
 std::vector<ScreenFrame> visible_frames() {
-  std::lock_guard lock(mu);
+  std::lock_guard lock(screen_lock);
   if (!visible.empty()) return visible;
   std::vector<ScreenFrame> out = frames;
   if (!out.empty()) out[0].height -= MENU_BAR_HEIGHT;
@@ -35,7 +35,7 @@ Point mouse_location() {
   auto [x, y] = quartz::mouse_location();
   double h = 0;
   {
-    std::lock_guard lock(mu);
+    std::lock_guard lock(screen_lock);
     if (!frames.empty()) h = frames[0].y + frames[0].height;
   }
   return {x, h - y};
@@ -63,7 +63,7 @@ void set_screen_names(const std::vector<std::string>& names) {
 }
 
 void set_screens(std::vector<ScreenFrame> f, std::vector<ScreenFrame> v) {
-  std::lock_guard lock(mu);
+  std::lock_guard lock(screen_lock);
   frames = std::move(f);
   visible = std::move(v);
 }

@@ -160,12 +160,12 @@ Dictionary* dictionary(const std::string& language) {
   return nullptr;
 }
 
-struct Script {
+struct ScriptedAnswers {
   std::mutex mu;
   std::map<std::tuple<std::string, long, long, std::string>, sim::Scripted> answers;
 };
-Script& scripts() {
-  static auto* s = new Script;
+ScriptedAnswers& scripts() {
+  static auto* s = new ScriptedAnswers;
   return *s;
 }
 std::optional<sim::Scripted> scripted(const std::string& t, NSRange r, const std::string& lang) {

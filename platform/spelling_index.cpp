@@ -17,7 +17,7 @@ namespace text = base::text;
 constexpr int MOST_EDITS = 2;  // filed
 // A typed word may lose one more letter than a form is filed with: see within().
 constexpr int MOST_TYPED_EDITS = MOST_EDITS + 1;
-constexpr std::size_t LONGEST = 40;  // longer forms are filed under themselves only
+constexpr std::size_t LONGEST_FILED = 40;  // longer forms are filed under themselves only
 // An entry of a bucket packs the form's id, its length in letters and a few more bits of the
 // hash it is filed under, in the 32 bits an id alone would take.
 constexpr unsigned LENGTH_BITS = 6;
@@ -48,7 +48,7 @@ void deletions(std::u32string_view w, int edits, std::vector<Deletion>& out) {
   out.clear();
   const std::size_t n = w.size();
   out.push_back({hash_without(w, NONE, NONE), n});
-  if (n > LONGEST) return;
+  if (n > LONGEST_FILED) return;
   if (edits >= 1)
     for (std::size_t i = 0; i < n; ++i) out.push_back({hash_without(w, i, NONE), n - 1});
   if (edits >= 2)
@@ -101,7 +101,7 @@ SpellingIndex::SpellingIndex(std::vector<Form> forms) {
     written_text_ += forms[i].written;
     ranks_.push_back(forms[i].rank);
     letters.push_back(text::to_u32(folded[i]));
-    const std::size_t n = std::min(letters.back().size(), LONGEST);
+    const std::size_t n = std::min(letters.back().size(), LONGEST_FILED);
     filings += 1 + n + n * (n - 1) / 2;
   }
   folded_at_.push_back(std::uint32_t(folded_text_.size()));

@@ -13,7 +13,7 @@ namespace {
 
 namespace text = base::text;
 
-constexpr std::size_t LONGEST = 48;  // longer words are nobody's slip
+constexpr std::size_t LONGEST_SLIP = 48;  // longer words are nobody's slip
 
 // The three letter rows of the US keys and the Hebrew letters on the same keys; a row is
 // shifted right against the one above it as on the keyboard.
@@ -166,12 +166,12 @@ double SlipModel::omission(std::u32string_view meant, std::size_t at) const {
 
 double SlipModel::cost(std::u32string_view meant, std::u32string_view typed) const {
   const std::size_t m = meant.size(), n = typed.size();
-  if (m > LONGEST || n > LONGEST) return HUGE_VAL;
-  std::array<std::array<double, LONGEST + 1>, LONGEST + 1> d;
+  if (m > LONGEST_SLIP || n > LONGEST_SLIP) return HUGE_VAL;
+  std::array<std::array<double, LONGEST_SLIP + 1>, LONGEST_SLIP + 1> d;
   d[0][0] = 0;
   // A letter's cost to add or leave out depends on its word alone, so it is reckoned once
   // per letter, not once per cell.
-  std::array<double, LONGEST> omitted, inserted;
+  std::array<double, LONGEST_SLIP> omitted, inserted;
   for (std::size_t i = 0; i < m; ++i) omitted[i] = omission(meant, i);
   for (std::size_t j = 0; j < n; ++j) inserted[j] = insertion(typed, j);
   // A letter typed once every letter of the word is (i == m) is one past its end; a last
@@ -318,8 +318,8 @@ std::vector<std::pair<std::u32string, std::u32string>> read_rep_pairs(const std:
 int edit_distance(std::u32string_view a, std::u32string_view b, int limit) {
   const int m = int(a.size()), n = int(b.size());
   if (std::abs(m - n) > limit) return limit + 1;
-  if (m > int(LONGEST) || n > int(LONGEST)) return limit + 1;
-  std::array<std::array<int, LONGEST + 1>, LONGEST + 1> d;
+  if (m > int(LONGEST_SLIP) || n > int(LONGEST_SLIP)) return limit + 1;
+  std::array<std::array<int, LONGEST_SLIP + 1>, LONGEST_SLIP + 1> d;
   for (int i = 0; i <= m; ++i) d[i][0] = i;
   for (int j = 0; j <= n; ++j) d[0][j] = j;
   for (int i = 1; i <= m; ++i) {

@@ -15,17 +15,17 @@ namespace {
 
 // The shown windows, front-most last, held as the application holds them while they show,
 // and the key window. Read by the terminal screen's thread too, hence the lock.
-struct Windows {
+struct ShownWindows {
   std::mutex mu;
   std::vector<std::shared_ptr<Window>> shown;
   std::weak_ptr<Window> key;
 };
-Windows& registry() {
-  static auto* w = new Windows;
+ShownWindows& shown_windows() {
+  static auto* w = new ShownWindows;
   return *w;
 }
 
-void remove_shown(Windows& r, const Window* window) {
+void remove_shown(ShownWindows& r, const Window* window) {
   std::erase_if(r.shown, [window](const auto& w) { return w.get() == window; });
 }
 
@@ -150,7 +150,7 @@ bool Window::make_first_responder(std::shared_ptr<Responder> responder) {
 }
 
 void Window::make_key_window() {
-  auto& r = registry();
+  auto& r = shown_windows();
   std::shared_ptr<Window> old;
   {
     std::lock_guard lock(r.mu);
@@ -164,7 +164,7 @@ void Window::make_key_window() {
 }
 
 bool Window::is_key() const {
-  auto& r = registry();
+  auto& r = shown_windows();
   std::lock_guard lock(r.mu);
   return r.key.lock().get() == this;
 }
@@ -172,7 +172,7 @@ bool Window::is_key() const {
 void Window::order_front_regardless() {
   check();
   visible_ = true;
-  auto& r = registry();
+  auto& r = shown_windows();
   std::lock_guard lock(r.mu);
   remove_shown(r, this);
   r.shown.push_back(shared_from_this());
@@ -189,7 +189,7 @@ void Window::make_key_and_order_front() {
 void Window::order_out() {
   check();
   visible_ = false;
-  auto& r = registry();
+  auto& r = shown_windows();
   std::shared_ptr<Window> next_key;
   {
     std::lock_guard lock(r.mu);
@@ -284,13 +284,13 @@ void Window::send_event(const AppEvent& event) {
 namespace application {
 
 std::shared_ptr<Window> key_window() {
-  auto& r = registry();
+  auto& r = shown_windows();
   std::lock_guard lock(r.mu);
   return r.key.lock();
 }
 
 std::vector<std::shared_ptr<Window>> windows() {
-  auto& r = registry();
+  auto& r = shown_windows();
   std::lock_guard lock(r.mu);
   return r.shown;
 }
@@ -300,13 +300,13 @@ std::vector<std::shared_ptr<Window>> windows() {
 namespace sim {
 
 void set_key_window(std::shared_ptr<Window> window) {
-  auto& r = registry();
+  auto& r = shown_windows();
   std::lock_guard lock(r.mu);
   r.key = window;
 }
 
 void reset_windows() {
-  auto& r = registry();
+  auto& r = shown_windows();
   std::lock_guard lock(r.mu);
   r.shown.clear();
   r.key.reset();
