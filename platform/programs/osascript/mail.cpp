@@ -17,8 +17,8 @@
 namespace osascript {
 namespace {
 
-constexpr std::size_t found_at_most = 8;
-constexpr std::size_t content_at_most = 300;
+constexpr std::size_t found_messages_at_most = 8;
+constexpr std::size_t found_content_at_most = 300;
 
 namespace fs = std::filesystem;
 
@@ -58,14 +58,14 @@ int mail_read(const Script& script) {
   std::size_t found = 0;
   if (inbox != kept.end() && inbox->is_array()) {
     for (const auto& message : *inbox) {
-      if (found == found_at_most) break;
+      if (found == found_messages_at_most) break;
       if (!message.is_object()) continue;
       std::string sender = message.value("sender", std::string());
       std::string subject = message.value("subject", std::string());
       if (unread_only && message.value("read", false)) continue;
       if (!searched.empty() && !contains(subject, searched) && !contains(sender, searched)) continue;
       ++found;
-      std::string content = base::text::grapheme_prefix(message.value("content", std::string()), content_at_most);
+      std::string content = base::text::grapheme_prefix(message.value("content", std::string()), found_content_at_most);
       output += date_text(message.value("received", 0.0)) + "\t" + sender +
                 "\t" + subject + "\t" + content + "\x1e";
     }

@@ -19,7 +19,7 @@ namespace {
 
 using base::Json;
 
-constexpr std::size_t content_at_most = 200;
+constexpr std::size_t inbox_content_at_most = 200;
 
 // The mailbox of the message's own account that archiving moves it to, or null.
 Json* archive_of(Json& state, const Json& message) {
@@ -94,7 +94,7 @@ int mail_inbox(const Script& script) {
     ++given;
     output += message.value("id", Json(0)).dump() + "\t" + date_text(message.value("received", 0.0)) + "\t" +
               message.value("sender", std::string()) + "\t" + message.value("subject", std::string()) + "\t" +
-              base::text::grapheme_prefix(message.value("content", std::string()), content_at_most) + "\x1e";
+              base::text::grapheme_prefix(message.value("content", std::string()), inbox_content_at_most) + "\x1e";
   }
   std::printf("%s\n", output.c_str());
   return 0;

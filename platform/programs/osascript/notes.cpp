@@ -14,7 +14,7 @@
 namespace osascript {
 namespace {
 
-constexpr std::size_t found_at_most = 10;
+constexpr std::size_t found_notes_at_most = 10;
 constexpr std::size_t text_at_most = 1500;
 
 base::Json notes_kept() {
@@ -53,7 +53,7 @@ int notes_search(const Script& script) {
   std::string output;
   std::size_t found = 0;
   for (const auto& note : notes_kept()) {
-    if (found == found_at_most) break;
+    if (found == found_notes_at_most) break;
     if (!note.is_object()) continue;
     std::string name = note.value("name", std::string());
     std::string text = note.value("text", std::string());
