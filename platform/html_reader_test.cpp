@@ -3,22 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "base/base64.h"
-#include "base/text.h"
 #include "platform/image.h"
+#include "platform/test_attributed_string.h"
 
 namespace platform {
 namespace {
 
 ParagraphStyle style_of(const AttributedString& s, std::string_view text) {
-  auto at = s.string().find(text);
-  EXPECT_NE(at, std::string::npos) << text;
-  return s.paragraph_style_at(long(base::text::u16_length(s.string().substr(0, at))));
-}
-
-const TextAttributes& attributes_of(const AttributedString& s, std::string_view text) {
-  auto at = s.string().find(text);
-  EXPECT_NE(at, std::string::npos) << text;
-  return s.attributes_at(long(base::text::u16_length(s.string().substr(0, at))));
+  return s.paragraph_style_at(index_of(s, text));
 }
 
 // The text each page gives, in the shape the clean-ups of drawn Markdown expect.

@@ -9,19 +9,10 @@
 #include "base/process.h"
 #include "base/text.h"
 #include "platform/html_reader.h"
+#include "platform/test_attributed_string.h"
 
 namespace platform {
 namespace {
-
-long index_of(const AttributedString& s, std::string_view text) {
-  auto at = s.string().find(text);
-  EXPECT_NE(at, std::string::npos) << "no \"" << text << "\" in \"" << s.string() << "\"";
-  return long(base::text::u16_length(s.string().substr(0, at == std::string::npos ? 0 : at)));
-}
-
-const TextAttributes& attributes_of(const AttributedString& s, std::string_view text) {
-  return s.attributes_at(index_of(s, text));
-}
 
 std::string run(std::vector<std::string> argv, std::string_view input = {}) {
   auto result = base::run_process({argv}, input, 60);

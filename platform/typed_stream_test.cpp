@@ -26,7 +26,7 @@ Bytes archive(std::string_view text, bool mutable_forms = false) {
 // short text's length in one byte) and the attributed string's end tag.
 constexpr std::size_t kTail = 8;
 
-std::string read(const Bytes& bytes) { return unarchived_attributed_string(bytes); }
+std::string unarchived(const Bytes& bytes) { return unarchived_attributed_string(bytes); }
 
 TEST(TypedStream, ReadsTheCharactersOfAnArchivedAttributedString) {
   const std::string cases[] = {
@@ -37,13 +37,13 @@ TEST(TypedStream, ReadsTheCharactersOfAnArchivedAttributedString) {
       std::string(40000, 'b'),     // length in four bytes
   };
   for (const auto& text : cases) {
-    EXPECT_EQ(read(archive(text)), text) << text.size();
-    EXPECT_EQ(read(archive(text, /*mutable_forms=*/true)), text) << text.size();
+    EXPECT_EQ(unarchived(archive(text)), text) << text.size();
+    EXPECT_EQ(unarchived(archive(text, /*mutable_forms=*/true)), text) << text.size();
   }
 }
 
 TEST(TypedStream, BadBytesInTheCharactersAreReplaced) {
-  EXPECT_EQ(read(archive("ok \xff")), "ok \xef\xbf\xbd");
+  EXPECT_EQ(unarchived(archive("ok \xff")), "ok \xef\xbf\xbd");
 }
 
 TEST(TypedStream, AnArchiveCutShortAnywhereBeforeItsCharactersEndGivesNothing) {
@@ -54,7 +54,7 @@ TEST(TypedStream, AnArchiveCutShortAnywhereBeforeItsCharactersEndGivesNothing) {
                         whole.begin() + characters_end),
             text);
   for (std::size_t n = 0; n < characters_end; ++n)
-    EXPECT_EQ(read(Bytes(whole.begin(), whole.begin() + n)), "") << n;
+    EXPECT_EQ(unarchived(Bytes(whole.begin(), whole.begin() + n)), "") << n;
 }
 
 TEST(TypedStream, LengthsRunningPastTheEndOrBelowZeroGiveNothing) {
@@ -65,11 +65,11 @@ TEST(TypedStream, LengthsRunningPastTheEndOrBelowZeroGiveNothing) {
   for (auto bogus : {0x7f, 0xff /* -1 */, 0x82 /* four bytes follow */}) {
     Bytes bad = past;
     bad[at] = static_cast<unsigned char>(bogus);
-    EXPECT_EQ(read(bad), "") << bogus;
+    EXPECT_EQ(unarchived(bad), "") << bogus;
   }
   Bytes huge(past.begin(), past.begin() + static_cast<long>(at));
   put(huge, "\x82\xff\xff\xff\x7f" "abc");
-  EXPECT_EQ(read(huge), "");
+  EXPECT_EQ(unarchived(huge), "");
 }
 
 TEST(TypedStream, AnythingButAnAttributedStringGivesNothing) {
@@ -103,7 +103,7 @@ TEST(TypedStream, AnythingButAnAttributedStringGivesNothing) {
       {"dangling reference", dangling},
       {"garbage", garbage},
   };
-  for (const auto& [name, bytes] : cases) EXPECT_EQ(read(bytes), "") << name;
+  for (const auto& [name, bytes] : cases) EXPECT_EQ(unarchived(bytes), "") << name;
 }
 
 }  // namespace
