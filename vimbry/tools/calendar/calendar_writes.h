@@ -33,6 +33,9 @@ struct ClockTime {
 // holds no whole number. Nothing when there is no time or it is out of the day's range.
 std::optional<ClockTime> clockTime(std::string_view text, std::optional<ClockTime> unsaid = std::nullopt);
 
+// The shortest meeting the tools add or send: one asked for shorter lasts this long.
+inline constexpr long long fewestMinutes = 5;
+
 // The length in seconds of a meeting of that many minutes; nothing when the seconds do not
 // fit in 64 bits.
 std::optional<std::int64_t> lengthInSeconds(long long minutes);

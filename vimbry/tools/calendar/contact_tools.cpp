@@ -15,7 +15,7 @@ namespace fm = platform::fm;
 
 namespace {
 
-constexpr std::size_t listed = 5;
+constexpr std::size_t contactsListed = 5;
 constexpr std::size_t numberDigits = 7;
 
 std::string firstOr(const std::vector<std::string>& values) { return values.empty() ? "" : values.front(); }
@@ -53,7 +53,7 @@ std::string FindContact::call(const ContactName& arguments) {
     return say("No contact called " + arguments.name + ".", "אין איש קשר בשם " + arguments.name + ".");
   }
   std::vector<std::string> lines;
-  for (std::size_t i = 0; i < std::min(found.people.size(), listed); ++i) {
+  for (std::size_t i = 0; i < std::min(found.people.size(), contactsListed); ++i) {
     const auto& contact = found.people[i];
     std::string shown = People::named(contact);
     std::vector<std::string> phones = People::phones(contact);
@@ -87,7 +87,7 @@ std::string Call::call(const CallWho& arguments) {
     std::vector<std::string> labels;
     for (const auto& contact : numbered) labels.push_back(People::named(contact) + ", " + People::phones(contact).front());
     return whichOne(say("Not called: which one? Ask the user:\n", "לא התקשרתי: למי מהם? שאל את המשתמש:\n"), labels,
-                    listed);
+                    contactsListed);
   }
   std::string stored = People::phones(numbered.front()).front();
   std::string label = People::named(numbered.front()) + ", " + stored;

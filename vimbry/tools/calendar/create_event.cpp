@@ -16,7 +16,6 @@ namespace fm = platform::fm;
 namespace eventkit = platform::eventkit;
 
 constexpr long long usualMinutes = 30;
-constexpr long long fewestMinutes = 5;
 
 // The day the event goes on: the week and month words, like "next", mean today.
 double dayOf(When day) {

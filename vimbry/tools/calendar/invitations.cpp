@@ -21,7 +21,6 @@ namespace fm = platform::fm;
 namespace eventkit = platform::eventkit;
 
 constexpr std::string_view noSuchEvent = "Not done: no such event, deleted already?";
-constexpr long long fewestMinutes = 5;
 
 // The lines of `to` that are not empty, as one text.
 std::string addressesOf(std::string_view to) {

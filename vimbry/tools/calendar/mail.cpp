@@ -15,7 +15,7 @@ namespace fm = platform::fm;
 
 namespace {
 
-constexpr std::size_t listed = 5;
+constexpr std::size_t addresseesListed = 5;
 
 // One message's block: its line of date, sender and subject over a one-line preview, with its
 // card; a record that is not four fields or more is kept as it came.
@@ -146,7 +146,7 @@ std::string SendEmail::call(const SendEmailArguments& arguments) {
     if (addressed.size() > 1) {
       std::vector<std::string> labels;
       for (const auto& contact : addressed) labels.push_back(People::named(contact) + ", " + People::emails(contact).front());
-      return whichOne(say("Not sent: which one? Ask the user:\n", "לא נשלח: למי מהם? שאל את המשתמש:\n"), labels, listed);
+      return whichOne(say("Not sent: which one? Ask the user:\n", "לא נשלח: למי מהם? שאל את המשתמש:\n"), labels, addresseesListed);
     }
     address = People::emails(addressed.front()).front();
   }

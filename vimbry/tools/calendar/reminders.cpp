@@ -30,7 +30,7 @@ namespace mapkit = platform::mapkit;
 using Action = Reminders::Action;
 
 constexpr std::array<std::string_view, 3> actionNames{"list", "add", "complete"};
-constexpr std::size_t listed = 15;
+constexpr std::size_t remindersListed = 15;
 constexpr std::size_t whichOneLines = 6;
 constexpr double searchMetres = 100000;
 constexpr double arrivalMetres = 150;
@@ -58,7 +58,7 @@ std::string list(std::vector<eventkit::Reminder> reminders) {
   if (reminders.empty()) return say("No reminders.", "אין תזכורות.");
   const auto format = platform::DateFormatter::from_template("EEEdMMMHHmm", inHebrew ? "he" : "en", calendar);
   std::vector<std::string> lines;
-  for (std::size_t i = 0; i < reminders.size() && i < listed; ++i) {
+  for (std::size_t i = 0; i < reminders.size() && i < remindersListed; ++i) {
     std::string line = "- " + reminders[i].title;
     if (auto due = dueDate(reminders[i], calendar)) line += " (" + format.string(*due) + ")";
     lines.push_back(std::move(line));
