@@ -12,8 +12,8 @@
 namespace vimbry::places {
 namespace {
 
-constexpr std::size_t listed = 10;
-constexpr std::size_t shownLength = 200;
+constexpr std::size_t copiesListed = 10;
+constexpr std::size_t copyShownLength = 200;
 
 // Each entry's copied text ("" for one without), or nothing when the file is not a history.
 std::optional<std::vector<std::string>> copiedTexts() {
@@ -41,9 +41,9 @@ std::string ClipboardHistory::call(const SearchFor<clipboardGuide>& arguments) {
   std::string search = arguments.trimmed();
   std::vector<std::string> lines;
   for (const std::string& copied : *texts) {
-    if (lines.size() == listed) break;
+    if (lines.size() == copiesListed) break;
     if (copied.empty() || !holds(copied, search)) continue;
-    lines.push_back("- " + base::text::grapheme_prefix(base::text::replace_all(copied, "\n", " "), shownLength));
+    lines.push_back("- " + base::text::grapheme_prefix(base::text::replace_all(copied, "\n", " "), copyShownLength));
   }
   if (lines.empty()) return say("Nothing like that was copied.", "לא הועתק משהו כזה.");
   return base::text::join(lines, "\n");

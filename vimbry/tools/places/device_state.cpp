@@ -48,7 +48,7 @@ std::string displays() {
 }
 
 // A whole number written alone, as the system reads an integer; none for anything else.
-std::optional<long long> wholeNumber(std::string_view text) {
+std::optional<long long> parsedWholeNumber(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
   long long value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -116,7 +116,7 @@ std::string DeviceState::connectedServices(std::string_view said) {
 
 std::string DeviceState::memory(unsigned long long bytes, std::string_view level) {
   std::string line = "Memory: " + std::to_string(bytes >> 30) + " GB";
-  long long free = wholeNumber(level).value_or(-1);
+  long long free = parsedWholeNumber(level).value_or(-1);
   if (free >= 0) line += ", " + std::to_string(free) + "% free" + (free < 20 ? " (under pressure)" : "");
   return line;
 }

@@ -16,14 +16,14 @@ namespace fm = platform::fm;
 
 constexpr int rewritesAllowed = 2;
 
-struct Arguments {
+struct TaskArguments {
   std::string task;
   static fm::GenerationSchema schema() {
     return fm::GenerationSchema(fm::Schema::object(
         "Arguments",
         {fm::Schema::property("task", "What to do, in words, with every detail the user gave", fm::Schema::string())}));
   }
-  static Arguments from(const fm::GeneratedContent& content) { return {content.text("task")}; }
+  static TaskArguments from(const fm::GeneratedContent& content) { return {content.text("task")}; }
 };
 
 std::optional<std::string> compileErrorOnMain(const std::string& script) {
@@ -39,15 +39,15 @@ std::string ranScript(const std::string& script) {
   return "Done. It returned: " + ran.said;
 }
 
-class DoOnMac final : public ToolOf<Arguments> {
+class DoOnMac final : public ToolOf<TaskArguments> {
  public:
   std::string name() const override { return "doOnMac"; }
   std::string description() const override {
     return "Do anything on the user's Mac by AppleScript: control apps, files, settings, music, notes, reminders, "
            "windows";
   }
-  using ToolOf<Arguments>::call;
-  std::string call(const Arguments& arguments) override {
+  using ToolOf<TaskArguments>::call;
+  std::string call(const TaskArguments& arguments) override {
     doing("Writing a script…", "כותב סקריפט…");
     if (fetched) {
       return "Not done, on purpose: no script runs after reading the web. Ask for it in a message of its own.";

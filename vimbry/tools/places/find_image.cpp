@@ -15,14 +15,14 @@ namespace {
 
 namespace fm = platform::fm;
 
-struct Arguments {
+struct ImageArguments {
   std::string subject;
   static fm::GenerationSchema schema() {
     return fm::GenerationSchema(fm::Schema::object(
         "Arguments", {fm::Schema::property("subject", "What the picture shows, in English, like golden retriever",
                                            fm::Schema::string())}));
   }
-  static Arguments from(const fm::GeneratedContent& content) { return {content.text("subject")}; }
+  static ImageArguments from(const fm::GeneratedContent& content) { return {content.text("subject")}; }
 };
 
 // The thumbnail of the search's one hit: query.pages' first page, its imageinfo list of
@@ -38,14 +38,14 @@ std::string thumbnail(const std::optional<base::Json>& answer) {
   return text(info->front(), "thumburl");
 }
 
-class FindImage final : public ToolOf<Arguments> {
+class FindImage final : public ToolOf<ImageArguments> {
  public:
   std::string name() const override { return "findImage"; }
   std::string description() const override {
     return "Find a picture of something on the internet and show it to the user";
   }
-  using ToolOf<Arguments>::call;
-  std::string call(const Arguments& arguments) override {
+  using ToolOf<ImageArguments>::call;
+  std::string call(const ImageArguments& arguments) override {
     doing("Looking for a picture…", "מחפש תמונה…");
     return told([&] {
       const std::string address = thumbnail(json(get(tools::endpoint(tools::Endpoint::commons) + "/w/api.php",

@@ -46,7 +46,7 @@ double start(std::optional<long long> days) {
   return today - static_cast<double>(std::min<long long>(*days, 365) - 1) * day;
 }
 
-bool allowed(platform::privacy::Authorization status) {
+bool photosAllowed(platform::privacy::Authorization status) {
   return status == platform::privacy::Authorization::authorized ||
          status == platform::privacy::Authorization::limited;
 }
@@ -142,7 +142,7 @@ std::string FindPhotos::line(const photos::Asset& asset, std::string_view shortA
 std::string FindPhotos::call(const PhotosArguments& arguments) {
   doing("Looking at your photos…", "מחפש בתמונות שלך…");
   fetched = true;
-  if (!allowed(authorization())) return "Orvessa may not read Photos: System Settings, Privacy & Security, Photos";
+  if (!photosAllowed(authorization())) return "Orvessa may not read Photos: System Settings, Privacy & Security, Photos";
   const std::string search = base::text::strip_chars(arguments.search.value_or(""), " \t");
   std::vector<Photo> photosKept = found(arguments, search);
   if (photosKept.empty()) return say("No photos like that.", "לא נמצאו תמונות כאלה.");

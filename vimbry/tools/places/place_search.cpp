@@ -25,13 +25,13 @@ constexpr double userRegionMetres = 20'000;
 constexpr double nearRegionMetres = 2'000;
 constexpr std::size_t placesShown = 6;
 
-struct Arguments {
+struct PlaceArguments {
   std::string place;
   static fm::GenerationSchema schema() {
     return fm::GenerationSchema(fm::Schema::object(
         "Arguments", {fm::Schema::property("place", "The place, business or address", fm::Schema::string())}));
   }
-  static Arguments from(const fm::GeneratedContent& content) { return {content.text("place")}; }
+  static PlaceArguments from(const fm::GeneratedContent& content) { return {content.text("place")}; }
 };
 
 // The characters a URL query keeps as they are, less "&", "=" and "+", which would end or
@@ -82,7 +82,7 @@ mapkit::LocalSearchRequest mainRequest(const std::string& place) {
           .resultTypes = mapkit::ResultType::pointOfInterest};
 }
 
-std::string listed(const std::vector<mapkit::MapItem>& items) {
+std::string listedPlaces(const std::vector<mapkit::MapItem>& items) {
   std::vector<std::string> lines;
   for (const auto& item : items) {
     const std::string address = item.address ? item.address->fullAddress : "";
@@ -116,21 +116,21 @@ std::string nominatim(const std::string& place) {
   return base::text::join(lines, "\n");
 }
 
-class PlaceSearch final : public ToolOf<Arguments> {
+class PlaceSearch final : public ToolOf<PlaceArguments> {
  public:
   std::string name() const override { return "findPlace"; }
   std::string description() const override {
     return "Find places, businesses or an address on the map (\"sushi near Rothschild Boulevard\", \"cafes near "
            "me\"): each one's name, kind, address, phone, site, map link and coordinates";
   }
-  using ToolOf<Arguments>::call;
-  std::string call(const Arguments& arguments) override {
+  using ToolOf<PlaceArguments>::call;
+  std::string call(const PlaceArguments& arguments) override {
     doing("Looking on the map…", "מחפש במפה…");
     return told([&] {
       std::vector<mapkit::MapItem> items = searched(mainRequest(arguments.place));
       if (items.empty()) return nominatim(arguments.place);
       if (items.size() > placesShown) items.resize(placesShown);
-      return listed(items);
+      return listedPlaces(items);
     });
   }
 };

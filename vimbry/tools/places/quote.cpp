@@ -23,7 +23,7 @@ namespace {
 
 namespace fm = platform::fm;
 
-struct Arguments {
+struct SymbolArguments {
   std::string symbol;
   static fm::GenerationSchema schema() {
     return fm::GenerationSchema(fm::Schema::object(
@@ -32,7 +32,7 @@ struct Arguments {
                                            "USDILS=X or EURUSD=X, or a company's name in English",
                                            fm::Schema::string())}));
   }
-  static Arguments from(const fm::GeneratedContent& content) { return {content.text("symbol")}; }
+  static SymbolArguments from(const fm::GeneratedContent& content) { return {content.text("symbol")}; }
 };
 
 // Only letters and digits stay as they are, so "^GSPC" reaches the path as "%5EGSPC".
@@ -117,15 +117,15 @@ std::string searchedSymbol(const std::string& name) {
   return "";
 }
 
-class Quote final : public ToolOf<Arguments> {
+class Quote final : public ToolOf<SymbolArguments> {
  public:
   std::string name() const override { return "getQuote"; }
   std::string description() const override {
     return "The price now of a stock, index, currency exchange rate or cryptocurrency, and its change since the "
            "last close";
   }
-  using ToolOf<Arguments>::call;
-  std::string call(const Arguments& arguments) override {
+  using ToolOf<SymbolArguments>::call;
+  std::string call(const SymbolArguments& arguments) override {
     doing("Checking the price…", "בודק את המחיר…");
     return told([&] {
       const std::string symbol = base::text::strip_chars(arguments.symbol, " \t");

@@ -24,7 +24,7 @@ constexpr int redirectsFollowed = 5;
 
 Shared<PageTransport> transport{PageTransport()};
 
-struct Arguments {
+struct PageArguments {
   std::string url;
   std::optional<long long> readFrom;  // "from": a member may not share the name of from()
   static fm::GenerationSchema schema() {
@@ -35,7 +35,7 @@ struct Arguments {
              "from", "Where in the page to read from, for a long page's next part: the number its last part gave",
              fm::Schema::integer(), true)}));
   }
-  static Arguments from(const fm::GeneratedContent& content) {
+  static PageArguments from(const fm::GeneratedContent& content) {
     return {content.text("url"), content.optionalInteger("from")};
   }
 };
@@ -43,7 +43,7 @@ struct Arguments {
 // A redirect's target, or the peer a connection reached, is not one to read.
 struct Refused {};
 
-base::HttpResponse sent(const base::HttpRequest& request) {
+base::HttpResponse responseTo(const base::HttpRequest& request) {
   PageTransport through = transport.get();
   return through ? through(request) : base::http_request(request);
 }
@@ -62,7 +62,7 @@ std::string pageBody(const std::string& address) {
     fetched = true;
     base::HttpResponse response;
     try {
-      response = sent(request);
+      response = responseTo(request);
     } catch (const base::HttpError& e) {
       if (e.kind == base::HttpError::Kind::Refused) throw Refused{};
       throw;
@@ -79,14 +79,14 @@ std::string pageBody(const std::string& address) {
   }
 }
 
-class ReadPage final : public ToolOf<Arguments> {
+class ReadPage final : public ToolOf<PageArguments> {
  public:
   std::string name() const override { return "readPage"; }
   std::string description() const override {
     return "Read a web page's text, given its address: one the user gave or a search found";
   }
-  using ToolOf<Arguments>::call;
-  std::string call(const Arguments& arguments) override {
+  using ToolOf<PageArguments>::call;
+  std::string call(const PageArguments& arguments) override {
     const std::string refusal = say("That address can't be read.", "אי אפשר לקרוא את הכתובת הזו.");
     std::string address = base::text::strip_chars(arguments.url, " \t");
     if (address.find("://") == std::string::npos) address = "https://" + address;

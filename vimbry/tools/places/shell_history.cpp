@@ -14,8 +14,8 @@
 namespace vimbry::places {
 namespace {
 
-constexpr std::size_t listed = 30;
-constexpr std::size_t shownLength = 300;
+constexpr std::size_t commandsListed = 30;
+constexpr std::size_t commandShownLength = 300;
 
 // The commands of one history file, appended newest first: the zsh timed form
 // ": <start>:<elapsed>;<command>" gives its command, and each is trimmed of spaces and tabs.
@@ -75,11 +75,11 @@ std::string ShellHistory::call(const SearchFor<shellGuide>& arguments) {
   std::unordered_set<std::string_view> seen;
   std::vector<std::string> lines;
   for (std::string_view command : commands) {
-    if (lines.size() == listed) break;
+    if (lines.size() == commandsListed) break;
     // The search first: it is the cheaper test, and the line is dropped by either.
     if (command.empty() || !holds(command, search) || secret(command)) continue;
     if (!seen.insert(command).second) continue;
-    lines.push_back("- " + base::text::grapheme_prefix(command, shownLength));
+    lines.push_back("- " + base::text::grapheme_prefix(command, commandShownLength));
   }
   if (lines.empty()) return say("No commands like that.", "לא נמצאו פקודות כאלה.");
   return base::text::join(lines, "\n");

@@ -24,14 +24,14 @@ namespace {
 
 namespace fm = platform::fm;
 
-struct Arguments {
+struct CityArguments {
   std::optional<std::string> city;
   static fm::GenerationSchema schema() {
     return fm::GenerationSchema(fm::Schema::object(
         "Arguments", {fm::Schema::property("city", "The city's name alone, like Paris; none for where the user is",
                                            fm::Schema::string(), true)}));
   }
-  static Arguments from(const fm::GeneratedContent& content) { return {content.optionalText("city")}; }
+  static CityArguments from(const fm::GeneratedContent& content) { return {content.optionalText("city")}; }
 };
 
 struct Sky {
@@ -109,7 +109,7 @@ struct Position {
 
 // What the city search decided: the city's position and label, or the tool's answer (`ends`),
 // or neither when the user's own words do not name the city, so where the user is answers.
-struct Found {
+struct CityFound {
   std::optional<Position> position{};
   std::optional<std::string> ends{};
 };
@@ -122,7 +122,7 @@ std::vector<std::string> candidates(const std::string& city) {
 }
 
 // The first candidate the search knows decides.
-Found searched(const std::string& city, const std::string& words) {
+CityFound citySearched(const std::string& city, const std::string& words) {
   for (const std::string& name : candidates(city)) {
     if (name.empty()) continue;
     auto answer = json(get(tools::endpoint(tools::Endpoint::openMeteoSearch) + "/v1/search",
@@ -140,14 +140,14 @@ Found searched(const std::string& city, const std::string& words) {
   return {.ends = "No such city."};
 }
 
-class Weather final : public ToolOf<Arguments> {
+class Weather final : public ToolOf<CityArguments> {
  public:
   std::string name() const override { return "getWeather"; }
   std::string description() const override {
     return "The weather now and the next 3 days' forecast, in a city or where the user is";
   }
-  using ToolOf<Arguments>::call;
-  std::string call(const Arguments& arguments) override {
+  using ToolOf<CityArguments>::call;
+  std::string call(const CityArguments& arguments) override {
     doing("Checking the weather…", "בודק את מזג האוויר…");
     return told([&]() -> std::string {
       static const base::Regex hereWords(R"re(\bhere\b|outside|my location|כאן|פה|אצלי|בחוץ)re", base::re::IGNORECASE);
@@ -156,7 +156,7 @@ class Weather final : public ToolOf<Arguments> {
       const bool named = !base::text::strip(city).empty();
       std::optional<Position> position;
       if (named && !hereWords.contains(words)) {
-        Found found = searched(city, words);
+        CityFound found = citySearched(city, words);
         if (found.ends) return *found.ends;
         position = found.position;
       }

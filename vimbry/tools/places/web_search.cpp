@@ -43,23 +43,23 @@ std::string block(std::string_view title, std::string_view address, std::string_
 // Spaces, tabs and line breaks, the white space the results' texts are trimmed of.
 std::string trimmed(std::string_view text) { return base::text::strip_chars(text, " \t\n\r"); }
 
-struct SearchArguments {
+struct QueryArguments {
   std::string query;
   static fm::GenerationSchema schema() {
     return fm::GenerationSchema(fm::Schema::object(
         "Arguments", {fm::Schema::property("query", "A search engine query", fm::Schema::string())}));
   }
-  static SearchArguments from(const fm::GeneratedContent& content) { return {content.text("query")}; }
+  static QueryArguments from(const fm::GeneratedContent& content) { return {content.text("query")}; }
 };
 
-class SearchWebTool final : public ToolOf<SearchArguments> {
+class SearchWebTool final : public ToolOf<QueryArguments> {
  public:
   std::string name() const override { return "searchWeb"; }
   std::string description() const override {
     return "Search the internet for current information: news, prices, people, events";
   }
-  using ToolOf<SearchArguments>::call;
-  std::string call(const SearchArguments& arguments) override { return SearchWeb::call(arguments.query); }
+  using ToolOf<QueryArguments>::call;
+  std::string call(const QueryArguments& arguments) override { return SearchWeb::call(arguments.query); }
 };
 
 struct TopicArguments {

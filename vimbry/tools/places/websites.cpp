@@ -21,7 +21,7 @@ namespace {
 
 namespace fm = platform::fm;
 
-struct Arguments {
+struct WebsiteArguments {
   std::string address;
   std::optional<std::string> browser;
   std::optional<std::string> profile;
@@ -32,7 +32,7 @@ struct Arguments {
          fm::Schema::property("browser", "The browser asked for, like Chrome or Safari", fm::Schema::string(), true),
          fm::Schema::property("profile", "The browser profile asked for, like Work", fm::Schema::string(), true)}));
   }
-  static Arguments from(const fm::GeneratedContent& content) {
+  static WebsiteArguments from(const fm::GeneratedContent& content) {
     return {content.text("address"), content.optionalText("browser"), content.optionalText("profile")};
   }
 };
@@ -48,7 +48,7 @@ std::optional<std::string> websiteAddress(const std::string& trimmed) {
   return address;
 }
 
-std::string browserKey(const Arguments& arguments, const std::string& profile) {
+std::string browserKey(const WebsiteArguments& arguments, const std::string& profile) {
   if (!arguments.browser) return profile.empty() ? "" : "chrome";
   return base::text::replace_all(base::text::lower(*arguments.browser), "google ", "");
 }
@@ -93,14 +93,14 @@ std::string inProfile(const ProfileBrowser& browser, const std::string& url, con
                 "Opened " + viaOpen + ", " + profiles[*folder] + "'s profile");
 }
 
-class OpenWebsite final : public ToolOf<Arguments> {
+class OpenWebsite final : public ToolOf<WebsiteArguments> {
  public:
   std::string name() const override { return "openWebsite"; }
   std::string description() const override {
     return "Open a website on the user's computer, in the browser and profile they ask for";
   }
-  using ToolOf<Arguments>::call;
-  std::string call(const Arguments& arguments) override {
+  using ToolOf<WebsiteArguments>::call;
+  std::string call(const WebsiteArguments& arguments) override {
     doing("Opening the website…", "פותח את האתר…");
     const std::string trimmed = spacesTrimmed(arguments.address);
     std::optional<std::string> url = websiteAddress(trimmed);

@@ -73,7 +73,7 @@ std::string placeAt(const Location& fix) {
 }
 
 // A decimal number written alone: white space around it, or anything after it, makes it none.
-std::optional<double> number(std::string_view piece) {
+std::optional<double> parsedNumber(std::string_view piece) {
   if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
   double value = 0;
   auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
@@ -87,7 +87,7 @@ std::optional<Whereabouts> byAddress() {
   std::vector<double> numbers;
   for (const auto& piece : base::text::split(text(answer, "loc"), ",")) {
     if (piece.empty()) continue;
-    if (auto n = number(piece)) numbers.push_back(*n);
+    if (auto n = parsedNumber(piece)) numbers.push_back(*n);
   }
   if (numbers.size() != 2) return std::nullopt;
   std::vector<std::string> named;
