@@ -188,7 +188,7 @@ TEST_F(Dictation, InstallingDownloadsDictationThenTheMeetingModule) {
   EXPECT_EQ(record(), (std::vector<base::Json>{{{"installed", "speech en-US"}}}));
 }
 
-struct FailureCase {
+struct DictationFailureCase {
   const char* name;
   std::vector<std::string> flags;
   const char* privacy;     // the privacy database, "" to keep the microphone allowed
@@ -198,10 +198,10 @@ struct FailureCase {
   const char* message;
 };
 
-class DictationFails : public Dictation, public ::testing::WithParamInterface<FailureCase> {};
+class DictationFails : public Dictation, public ::testing::WithParamInterface<DictationFailureCase> {};
 
 TEST_P(DictationFails, WithItsMessageAndStatus) {
-  const FailureCase& c = GetParam();
+  const DictationFailureCase& c = GetParam();
   if (*c.privacy) privacy(c.privacy);
   if (*c.speech) speech(c.speech);
   if (c.noMicrophone) std::filesystem::remove(sim() / "microphone.wav");
@@ -214,23 +214,23 @@ TEST_P(DictationFails, WithItsMessageAndStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Starting, DictationFails,
     ::testing::Values(
-        FailureCase{"MicrophoneRefused", {"--dictate"}, R"({"status": {"microphone": "denied"}})",
+        DictationFailureCase{"MicrophoneRefused", {"--dictate"}, R"({"status": {"microphone": "denied"}})",
                     "", false, 3, "The microphone is not allowed"},
-        FailureCase{"MicrophoneNeverAnswered", {"--meeting", "--lang", "en"}, "{}", "", false, 3,
+        DictationFailureCase{"MicrophoneNeverAnswered", {"--meeting", "--lang", "en"}, "{}", "", false, 3,
                     "The microphone is not allowed"},
-        FailureCase{"MeetingInAnotherLanguage", {"--meeting", "--lang", "fr"}, "", "", false, 2,
+        DictationFailureCase{"MeetingInAnotherLanguage", {"--meeting", "--lang", "fr"}, "", "", false, 2,
                     "Dictation is not available"},
-        FailureCase{"EveryAssetFailing", {"--dictate", "--lang", "en"}, "",
+        DictationFailureCase{"EveryAssetFailing", {"--dictate", "--lang", "en"}, "",
                     R"({"assets": {"unsupported": ["dictation en-US"]}})", false, 2,
                     "No en dictation: The locale en-US is not supported by dictation en-US\n"
                     "Dictation is not available"},
-        FailureCase{"NoAudioFormat", {"--dictate"}, "", R"({"noFormat": true})", false, 2,
+        DictationFailureCase{"NoAudioFormat", {"--dictate"}, "", R"({"noFormat": true})", false, 2,
                     "Dictation is not available"},
-        FailureCase{"AnalyzerFails", {"--dictate"}, "",
+        DictationFailureCase{"AnalyzerFails", {"--dictate"}, "",
                     R"({"analyzerError": {"dictation en-US": "Analyzer busy"}})", false, 1,
                     "Analyzer busy"},
-        FailureCase{"NoMicrophone", {"--dictate"}, "", "", true, 1, "Unusable microphone format"}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+        DictationFailureCase{"NoMicrophone", {"--dictate"}, "", "", true, 1, "Unusable microphone format"}),
+    [](const ::testing::TestParamInfo<DictationFailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Dictation, AFailingContextIsIgnored) {
   speech(R"({"contextError": "No context"})");

@@ -33,7 +33,7 @@ struct LadderCase {
 class Ladder : public FmServerHome, public ::testing::WithParamInterface<LadderCase> {};
 
 base::Json error(const char* errorCase) { return {{"error", errorCase}, {"message", "from the test"}}; }
-base::Json text(const char* answer) { return {{"text", answer}}; }
+base::Json textTurn(const char* answer) { return {{"text", answer}}; }
 
 TEST_P(Ladder, EndsAsTheLadderSays) {
   const LadderCase& c = GetParam();
@@ -57,7 +57,7 @@ TEST_P(Ladder, EndsAsTheLadderSays) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Ladder,
     ::testing::Values(
-        LadderCase{.name = "AnsweredOnDeviceNeverProbes", .modelTurns = {text("Sunny.")}, .healthChecks = 0,
+        LadderCase{.name = "AnsweredOnDeviceNeverProbes", .modelTurns = {textTurn("Sunny.")}, .healthChecks = 0,
                    .out = "Sunny.\n"},
         LadderCase{.name = "OverflowWithoutTurnsGoesStraightToTheCloud",
                    .modelTurns = {error("exceededContextWindowSize")},
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .healthChecks = 0, .exitCode = 1, .err = "decodingFailure"},
         LadderCase{.name = "PromptAloneTooLongGoesToTheCloudUnasked", .modelTurns = base::Json::array(),
                    .contextSize = 100, .deviceRuns = 0, .out = "Hello from the cloud\n"},
-        LadderCase{.name = "PromptAloneTooLongWithoutRouteRunsOnDevice", .modelTurns = {text("Squeezed.")},
+        LadderCase{.name = "PromptAloneTooLongWithoutRouteRunsOnDevice", .modelTurns = {textTurn("Squeezed.")},
                    .contextSize = 100, .serverUp = false, .healthChecks = 1, .out = "Squeezed.\n"},
         LadderCase{.name = "PromptAloneTooLongWhoseCloudFailsIsTooLong", .modelTurns = base::Json::array(),
                    .contextSize = 100, .chatStatus = 500, .deviceRuns = 0, .exitCode = 1, .err = tooLongEnglish}),
@@ -125,7 +125,7 @@ class FrameworkRoute : public Ladder {
 
 TEST_F(FrameworkRoute, AnswersWithTheWholeConversationWithoutTheServer) {
   auto run = chat({"--chat", "--disclaimed"}, request("what's the weather"),
-                  {{"turns", {error("refusal"), onPcc(text("From the framework."))}}});
+                  {{"turns", {error("refusal"), onPcc(textTurn("From the framework."))}}});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "From the framework.\n");
   EXPECT_EQ(server->healthChecks, 0);

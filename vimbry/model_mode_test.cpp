@@ -93,7 +93,7 @@ TEST_F(ModelModes, StreamedPromptWritesTheWholeReplySoFarForEachSnapshot) {
   EXPECT_EQ(requests().at(0)["stream"], true);
 }
 
-struct FailureCase {
+struct PromptFailureCase {
   const char* name;
   std::vector<std::string> flags;
   base::Json turn;
@@ -101,10 +101,10 @@ struct FailureCase {
   const char* err;
 };
 
-class Failures : public ModelModes, public ::testing::WithParamInterface<FailureCase> {};
+class Failures : public ModelModes, public ::testing::WithParamInterface<PromptFailureCase> {};
 
 TEST_P(Failures, AFailedPromptTellsTheErrorByItsCaseWithStatus1) {
-  const FailureCase& c = GetParam();
+  const PromptFailureCase& c = GetParam();
   auto r = vimbry(c.flags, "hi", {{"turns", {c.turn}}});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, c.out);
@@ -114,22 +114,22 @@ TEST_P(Failures, AFailedPromptTellsTheErrorByItsCaseWithStatus1) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Failures,
     ::testing::Values(
-        FailureCase{"WindowOverflow",
+        PromptFailureCase{"WindowOverflow",
                     {},
                     {{"error", "exceededContextWindowSize"}, {"message", "Content contains 5000 tokens"}},
                     "",
                     "exceededContextWindowSize(debugDescription: \"Content contains 5000 tokens\")\n"},
-        FailureCase{"RefusalAfterTwoSnapshots",
+        PromptFailureCase{"RefusalAfterTwoSnapshots",
                     {"--stream"},
                     {{"snapshots", {"I", "I can"}}, {"error", "refusal"}},
                     "\"I\"\n\"I can\"\n",
                     "refusal\n"},
-        FailureCase{"ToolCallOnAToolLessSession",
+        PromptFailureCase{"ToolCallOnAToolLessSession",
                     {},
                     {{"toolCalls", {{{"name", "echo"}, {"arguments", base::Json::object()}}}}},
                     "",
                     "toolCallError(echo): no tool of that name is offered\n"}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PromptFailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ModelModes, TheReplysTranscriptGoesToTheDebugLog) {
   auto log = root / "debug.log";

@@ -113,5 +113,7 @@ TEST_F(ToolRunConversation, ConfirmationIsAnsweredBeforeTheResult) {
   }
 }
 
+#undef CALL
+
 }  // namespace
 }  // namespace vimbry

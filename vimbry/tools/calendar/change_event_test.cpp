@@ -18,7 +18,7 @@ using Change = ChangeEvent::Change;
 constexpr const char* invitedBy = "ORGANIZER;CN=Dana Levi:mailto:dana@example.com";
 constexpr const char* myReply = "ATTENDEE;CN=Me;PARTSTAT=NEEDS-ACTION:mailto:me@example.com";
 constexpr const char* danaComes = "ATTENDEE;CN=Dana Levi;PARTSTAT=ACCEPTED:mailto:dana@example.com";
-constexpr const char* notControlled =
+constexpr const char* calendarNotControlled =
     "Orvessa may not control Calendar: System Settings, Privacy & Security, Accessibility and Automation";
 
 // Monday 2 March 2026, 10:00 in New York.
@@ -239,9 +239,9 @@ TEST_F(ChangeEventTest, TheScriptIsJudgedByWhatItSaidNotByItsStatus) {
       {{.out = "ok"}, "Answered \"Budget\": Declined."},
       {{.err = "ok", .status = 1}, "Answered \"Budget\": Declined."},
       {{.err = "0:12: execution error: Not authorized to send Apple events to Calendar. (-1743)", .status = 1},
-       notControlled},
+       calendarNotControlled},
       {{.err = "System Events got an error: osascript is not allowed assistive access. (-25211)", .status = 1},
-       notControlled},
+       calendarNotControlled},
       {{.out = "Calendar showed another meeting"}, "Not answered: Calendar showed another meeting"},
       {{.out = "  no Declined in its My Status menu \n"}, "Not answered: no Declined in its My Status menu"},
   };

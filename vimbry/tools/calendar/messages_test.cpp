@@ -15,7 +15,7 @@ using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
 constexpr const char* sendName = "-- messages send";
-constexpr const char* notControlled =
+constexpr const char* messagesNotControlled =
     "Orvessa may not control Messages: System Settings, Privacy & Security, Automation";
 
 std::string chatRecord(const std::string& id, const std::string& name = "") {
@@ -112,10 +112,10 @@ TEST_F(MessagesHome, ASearchListsTheChatsItMatchesElseUpToFivePeople) {
 TEST_F(MessagesHome, UnreadableMessagesSayWhy) {
   fakes().add("/usr/bin/osascript",
               {{.err = "execution error: Not authorized to send Apple events to Messages. (-1743)", .status = 1}});
-  EXPECT_EQ(chats(std::nullopt), std::string("Could not read Messages: ") + notControlled);
-  EXPECT_EQ(send("Dana"), std::string("Not sent: ") + notControlled);
+  EXPECT_EQ(chats(std::nullopt), std::string("Could not read Messages: ") + messagesNotControlled);
+  EXPECT_EQ(send("Dana"), std::string("Not sent: ") + messagesNotControlled);
   inHebrew = true;
-  EXPECT_EQ(chats(std::nullopt), std::string("לא ניתן לקרוא את Messages: ") + notControlled);
+  EXPECT_EQ(chats(std::nullopt), std::string("לא ניתן לקרוא את Messages: ") + messagesNotControlled);
   EXPECT_THAT(sent(), IsEmpty());
 }
 

@@ -21,14 +21,14 @@ class SavedPlaces : public TestHome {
   void remember(const std::vector<std::string>& facts) { remember(base::dump(base::Json(facts))); }
 };
 
-struct AddressCase {
+struct SavedAddressCase {
   const char* name;
   std::vector<std::string> facts;
   std::string_view pattern;
   std::optional<std::string> address;
 };
 
-class SavedAddress : public SavedPlaces, public ::testing::WithParamInterface<AddressCase> {};
+class SavedAddress : public SavedPlaces, public ::testing::WithParamInterface<SavedAddressCase> {};
 
 TEST_P(SavedAddress, TakesTheOldestFactThatGivesOne) {
   remember(GetParam().facts);
@@ -38,16 +38,16 @@ TEST_P(SavedAddress, TakesTheOldestFactThatGivesOne) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SavedAddress,
     ::testing::Values(
-        AddressCase{"Colon", {"Home address: 12 Herzl St, Haifa"}, homeAddress, "12 Herzl St, Haifa"},
-        AddressCase{"Is", {"My home address is 5 Main St"}, homeAddress, "5 Main St"},
-        AddressCase{"HebrewMineIs", {"כתובת הבית שלי היא רחוב הרצל 5"}, homeAddress, "רחוב הרצל 5"},
-        AddressCase{"HebrewWorkWithArticle", {"כתובת העבודה: דרך מנחם בגין 7"}, workAddress, "דרך מנחם בגין 7"},
-        AddressCase{"OfficeCapitals", {"Likes tea", "OFFICE ADDRESS is 3 Rothschild Blvd"}, workAddress,
+        SavedAddressCase{"Colon", {"Home address: 12 Herzl St, Haifa"}, homeAddress, "12 Herzl St, Haifa"},
+        SavedAddressCase{"Is", {"My home address is 5 Main St"}, homeAddress, "5 Main St"},
+        SavedAddressCase{"HebrewMineIs", {"כתובת הבית שלי היא רחוב הרצל 5"}, homeAddress, "רחוב הרצל 5"},
+        SavedAddressCase{"HebrewWorkWithArticle", {"כתובת העבודה: דרך מנחם בגין 7"}, workAddress, "דרך מנחם בגין 7"},
+        SavedAddressCase{"OfficeCapitals", {"Likes tea", "OFFICE ADDRESS is 3 Rothschild Blvd"}, workAddress,
                     "3 Rothschild Blvd"},
-        AddressCase{"OlderWins", {"home address: 1 Old Rd", "home address: 2 New Rd"}, homeAddress, "1 Old Rd"},
-        AddressCase{"EndsAtTheLineBreak", {"Home address: 12 Herzl St\nsecond floor"}, homeAddress, "12 Herzl St"},
-        AddressCase{"OtherPlaceOnly", {"Home address: 12 Herzl St"}, workAddress, std::nullopt},
-        AddressCase{"NoFacts", {}, homeAddress, std::nullopt}),
+        SavedAddressCase{"OlderWins", {"home address: 1 Old Rd", "home address: 2 New Rd"}, homeAddress, "1 Old Rd"},
+        SavedAddressCase{"EndsAtTheLineBreak", {"Home address: 12 Herzl St\nsecond floor"}, homeAddress, "12 Herzl St"},
+        SavedAddressCase{"OtherPlaceOnly", {"Home address: 12 Herzl St"}, workAddress, std::nullopt},
+        SavedAddressCase{"NoFacts", {}, homeAddress, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SavedPlaces, AFileThatIsNoListOfTextsIsNoFacts) {

@@ -67,17 +67,17 @@ class OpeningTest : public TestHome {
   std::optional<::testing::FakePrograms> fakes_;
 };
 
-struct AddressCase {
+struct WebsiteAddressCase {
   const char* name;
   const char* address;
   const char* result;
   std::vector<Argv> runs;
 };
 
-class WebsiteAddresses : public OpeningTest, public ::testing::WithParamInterface<AddressCase> {};
+class WebsiteAddresses : public OpeningTest, public ::testing::WithParamInterface<WebsiteAddressCase> {};
 
 TEST_P(WebsiteAddresses, OnlyWebAddressesOpen) {
-  const AddressCase& c = GetParam();
+  const WebsiteAddressCase& c = GetParam();
   openAnswers();
   EXPECT_EQ(website({{"address", c.address}}), c.result);
   EXPECT_EQ(opened(), c.runs);
@@ -86,14 +86,14 @@ TEST_P(WebsiteAddresses, OnlyWebAddressesOpen) {
 INSTANTIATE_TEST_SUITE_P(
     Table, WebsiteAddresses,
     ::testing::Values(
-        AddressCase{"NoSchemeIsHttps", "bbc.com/news", "Opened https://bbc.com/news", {{"https://bbc.com/news"}}},
-        AddressCase{"TrimmedOfSpacesAndTabs", " \thttp://example.com/a?b=1 ", "Opened http://example.com/a?b=1",
+        WebsiteAddressCase{"NoSchemeIsHttps", "bbc.com/news", "Opened https://bbc.com/news", {{"https://bbc.com/news"}}},
+        WebsiteAddressCase{"TrimmedOfSpacesAndTabs", " \thttp://example.com/a?b=1 ", "Opened http://example.com/a?b=1",
                     {{"http://example.com/a?b=1"}}},
-        AddressCase{"SchemeInCapitals", "HTTPS://Example.com", "Opened HTTPS://Example.com", {{"HTTPS://Example.com"}}},
-        AddressCase{"Ftp", " ftp://files.example.com/a.zip ", "Not a website's address: ftp://files.example.com/a.zip", {}},
-        AddressCase{"File", "file:///etc/passwd", "Not a website's address: file:///etc/passwd", {}},
-        AddressCase{"NoHost", "https://", "Not a website's address: https://", {}},
-        AddressCase{"NotAnAddress", "two words", "Not a website's address: two words", {}}),
+        WebsiteAddressCase{"SchemeInCapitals", "HTTPS://Example.com", "Opened HTTPS://Example.com", {{"HTTPS://Example.com"}}},
+        WebsiteAddressCase{"Ftp", " ftp://files.example.com/a.zip ", "Not a website's address: ftp://files.example.com/a.zip", {}},
+        WebsiteAddressCase{"File", "file:///etc/passwd", "Not a website's address: file:///etc/passwd", {}},
+        WebsiteAddressCase{"NoHost", "https://", "Not a website's address: https://", {}},
+        WebsiteAddressCase{"NotAnAddress", "two words", "Not a website's address: two words", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OpeningTest, AfterOutsideContentTheUserIsAskedFirst) {

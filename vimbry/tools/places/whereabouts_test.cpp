@@ -88,13 +88,13 @@ TEST_F(WhereaboutsTest, AFixThatCannotBeNamedKeepsItsNumbers) {
   EXPECT_EQ(locatedAfter(0), " (32.0636, 34.774)");
 }
 
-struct AddressCase {
+struct WhereaboutsAddressCase {
   const char* name;
   const char* body;
   std::optional<Whereabouts> found;
 };
 
-class ByAddress : public WhereaboutsTest, public ::testing::WithParamInterface<AddressCase> {};
+class ByAddress : public WhereaboutsTest, public ::testing::WithParamInterface<WhereaboutsAddressCase> {};
 
 TEST_P(ByAddress, ReadsTwoNumbersFromLoc) {
   allowLocation("denied");
@@ -111,17 +111,17 @@ TEST_P(ByAddress, ReadsTwoNumbersFromLoc) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ByAddress,
     ::testing::Values(
-        AddressCase{"EmptyRegionLeftOut", R"({"loc": "32.08,34.78", "city": "Tel Aviv", "region": "", "country": "IL"})",
+        WhereaboutsAddressCase{"EmptyRegionLeftOut", R"({"loc": "32.08,34.78", "city": "Tel Aviv", "region": "", "country": "IL"})",
                     Whereabouts{32.08, 34.78, "Tel Aviv, IL", true}},
-        AddressCase{"AllThreeNamed", R"({"loc": "51.5,-0.12", "city": "London", "region": "England", "country": "GB"})",
+        WhereaboutsAddressCase{"AllThreeNamed", R"({"loc": "51.5,-0.12", "city": "London", "region": "England", "country": "GB"})",
                     Whereabouts{51.5, -0.12, "London, England, GB", true}},
-        AddressCase{"EmptyPiecesDropped", R"({"loc": ",32,,34,", "country": 7})", Whereabouts{32, 34, "", true}},
-        AddressCase{"OneNumber", R"({"loc": "32.08"})", std::nullopt},
-        AddressCase{"NoLoc", R"({"city": "Tel Aviv"})", std::nullopt},
-        AddressCase{"SpacesMakeNoNumber", R"({"loc": " 32.1,34.8"})", std::nullopt},
-        AddressCase{"ThreeNumbers", R"({"loc": "1,2,3"})", std::nullopt},
-        AddressCase{"NotAnObject", R"(["32.08,34.78"])", std::nullopt},
-        AddressCase{"NotJson", "32.08,34.78", std::nullopt}),
+        WhereaboutsAddressCase{"EmptyPiecesDropped", R"({"loc": ",32,,34,", "country": 7})", Whereabouts{32, 34, "", true}},
+        WhereaboutsAddressCase{"OneNumber", R"({"loc": "32.08"})", std::nullopt},
+        WhereaboutsAddressCase{"NoLoc", R"({"city": "Tel Aviv"})", std::nullopt},
+        WhereaboutsAddressCase{"SpacesMakeNoNumber", R"({"loc": " 32.1,34.8"})", std::nullopt},
+        WhereaboutsAddressCase{"ThreeNumbers", R"({"loc": "1,2,3"})", std::nullopt},
+        WhereaboutsAddressCase{"NotAnObject", R"(["32.08,34.78"])", std::nullopt},
+        WhereaboutsAddressCase{"NotJson", "32.08,34.78", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WhereaboutsTest, AnUnknownOrFailedPositionIsSaid) {
