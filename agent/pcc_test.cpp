@@ -59,6 +59,13 @@ VendorReply text_reply(std::string body) {
   return reply;
 }
 
+// The chat's box may have capitalised the words, or the user typed them so.
+TEST(UsePcc, TheSwitchIsFoundHoweverItIsCapitalised) {
+  for (const char* said : {"use pcc", "Use pcc", "Use PCC.", "USE PCC", "Use Pcc: what's new?", "ok, use pcc"})
+    EXPECT_TRUE(USE_PCC().contains(said)) << said;
+  for (const char* said : {"use pc", "reuse pcc", "use pccs", "usepcc"}) EXPECT_FALSE(USE_PCC().contains(said)) << said;
+}
+
 TEST_F(LocalServer, IsUpOnlyWhenItsHealthNamesPccAvailable) {
   struct Case {
     const char* name;

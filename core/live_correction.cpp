@@ -19,6 +19,7 @@
 #include "core/day_counts.h"
 #include "core/layout.h"
 #include "core/lexicon.h"
+#include "core/own_words.h"
 #include "core/settings.h"
 #include "core/snippet_fields.h"
 #include "core/spelling.h"
@@ -101,7 +102,8 @@ bool check_active_text(TextControl& c, double delay, const std::optional<std::st
   }
   if (!field || !first) return false;
   // A password field is never read into a fix nor rewritten.
-  if (b.private_field(field) && !b.own_field(field)) return false;
+  const bool own = b.own_field(field);
+  if (b.private_field(field) && !own) return false;
   const std::string text = *first;
   const std::string stripped = text::strip(text);
   if (text::split_ws(text).size() < 2 && text::length(_core(stripped, "he")) < 3 &&
@@ -118,6 +120,7 @@ bool check_active_text(TextControl& c, double delay, const std::optional<std::st
   std::vector<std::string> kinds;
   if (setting_on("auto_convert")) {
     auto [fixed_text, fixed_language] = check_text(text);
+    if (fixed_text && own && rewrites_own_word(text, *fixed_text)) fixed_text.reset();
     if (fixed_text) {
       const Changed change = undone(text, *fixed_text);
       const bool again = c.typing.with([&](TypingState& t) {
@@ -166,6 +169,8 @@ bool check_active_text(TextControl& c, double delay, const std::optional<std::st
         FieldRef at = field;
         TextControl* control = &c;
         fix = fix_spelling(engine_head, sent, text, [control, at] { return conversation(*control, at); });
+        // What the user says to the program in its own windows is meant as typed.
+        if (fix && own && rewrites_own_word(engine_head, *fix)) fix.reset();
         if (!fix && typed == " " && b.offers(Op::show_fixes)) offer_fixes(c, field, head, text);
       }
       if (fix && added_break && fix->ends_with('\n')) fix->pop_back();
@@ -331,7 +336,9 @@ void spell_then_send(TextControl& c, const std::optional<std::string>& held) {
   try {
     std::vector<std::pair<Misspelling, std::string>> chosen;
     std::vector<std::pair<std::string, std::string>> asked;
+    const bool own = b.own_field(field);
     for (const Misspelling& m : misspellings(text)) {
+      if (own && own_word(m.word)) continue;
       auto earlier = std::find_if(asked.begin(), asked.end(),
                                   [&](const auto& a) { return a.first == m.word; });
       std::string choice;
@@ -485,6 +492,7 @@ void offer_fixes(TextControl& c, const FieldRef& field, const std::string& head,
   auto options = spelling_options(head, context);
   if (!options) return;
   const auto& [word, fixes] = *options;
+  if (own_word(word) && backend().own_field(field)) return;
   const long start = static_cast<long>(text::length(text::rstrip(head))) -
                      static_cast<long>(text::length(word));
   const std::string w = word;

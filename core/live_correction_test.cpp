@@ -552,6 +552,48 @@ TEST_F(LiveTest, FixChosenFromTheMenuAfterTypingOn) {
   EXPECT_EQ(dictionary(), base::Json::array({"wrold"}));
 }
 
+// What the user says to the program in its own windows (its names, the Private Cloud Compute
+// switch, the names they gave its commands and tool servers) is left as typed; another
+// application's field still gets the fix.
+TEST_F(LiveTest, TheProgramsOwnWordsSurviveInItsOwnWindows) {
+  save_config({{"commands", base::Json::array({{{"name", "Tldr"}, {"prompt", "Sum it up"}, {"key", nullptr}}})},
+               {"mcp_servers", base::Json::array({{{"name", "Zapier tools"}, {"url", "https://zap.example"}}})}});
+  checker({{"pcc", "pc"}, {"orvessa", "obsessa"}, {"vimbry", "vim"}, {"tldr", "told"}, {"zapier", "zapper"}},
+          {{"Orva", {"Ova", "Orca"}}});
+  struct Case {
+    std::string typed, in_own_window, elsewhere;
+  } cases[] = {
+      {"use pcc ", "Use pcc ", "Use pc "},
+      {"ask orvessa ", "Ask orvessa ", "Ask obsessa "},
+      {"run vimbry ", "Run vimbry ", "Run vim "},
+      {"run tldr ", "Run tldr ", "Run told "},
+      {"ask zapier ", "Ask zapier ", "Ask zapper "},
+  };
+  for (const Case& k : cases) {
+    for (const bool own : {true, false}) {
+      FakeField typed;
+      typed.text = k.typed;
+      typed.own = own;
+      auto f = desk->focus(typed);
+      check();
+      EXPECT_EQ(f->text, own ? k.in_own_window : k.elsewhere) << k.typed << (own ? " in its own window" : "");
+      c->typing.with([](TypingState& t) { t = TypingState{}; });
+    }
+  }
+
+  // Nor is a menu of fixes offered for one.
+  FakeField hello;
+  hello.text = "hi Orva ";
+  hello.own = true;
+  desk->focus(hello);
+  check();
+  EXPECT_EQ(desk->count("show_fixes"), 0);
+  hello.own = false;
+  desk->focus(hello);
+  check();
+  EXPECT_EQ(desk->count("show_fixes"), 1);
+}
+
 TEST_F(LiveTest, FlipTurnsTheWholeFieldToTheOtherLayout) {
   auto f = field("akuo");
   run([&] { flip_active_text(*c); });
