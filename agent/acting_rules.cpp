@@ -68,13 +68,6 @@ memory::Receipt blocked(std::string_view reason) {
   return Json{{"status", memory::receipt_status::BLOCKED}, {"reason", std::string(reason)}};
 }
 
-std::string json_text(const Json& value, int indent) {
-  base::DumpOptions options;
-  options.ensure_ascii = false;
-  options.indent = indent;
-  return base::dump(value, options);
-}
-
 bool ask_every_action(const TurnContext& turn) { return core::setting_on(turn.config, "ask_every_action"); }
 
 bool allowed_always(const TurnContext& turn, std::string_view key, std::string_view entry) {

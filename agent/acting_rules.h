@@ -61,7 +61,5 @@ void log_action(std::string_view tool, const base::Json& arguments, const std::s
 
 // A "blocked" receipt: nothing was done, for `reason`.
 memory::Receipt blocked(std::string_view reason);
-// A result as the JSON text the model reads, non-ASCII kept; indented when `indent` is not -1.
-std::string json_text(const base::Json& value, int indent = -1);
 
 }  // namespace agent

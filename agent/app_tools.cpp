@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "agent/acting_rules.h"
+#include "agent/json_text.h"
 #include "agent/tool_arguments.h"
 #include "base/text.h"
 #include "core/backend.h"

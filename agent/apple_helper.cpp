@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "agent/cards.h"
+#include "agent/json_text.h"
 #include "base/clock.h"
 #include "base/guarded.h"
 #include "base/process.h"
@@ -35,13 +36,7 @@ base::Guarded<fs::path>& chosen_vimbry() {
   return *chosen;
 }
 
-std::string string_at(const Json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::string one_line(const Json& value) {
+std::string compact_json(const Json& value) {
   return base::dump(value, {.compact = true, .ensure_ascii = false});
 }
 
@@ -310,7 +305,7 @@ void read_exchange(base::Child& child, Heard& heard, const OnText& on_text,
     } else if (value->contains("remote")) {
       std::string result = remote_result((*value)["remote"], on_remote, heard.reply, on_text);
       core::debug("Remote tool result", {result});
-      child.write(one_line(Json(result)) + "\n");
+      child.write(compact_json(Json(result)) + "\n");
     } else if (value->contains("result")) {
       heard.result = *value;
     } else if (on_text) {
@@ -383,7 +378,7 @@ std::optional<std::string> apple_ask(const std::string& prompt, double timeout,
   } forget{slot, timer, answered};
 
   core::debug("vimbry --serve prompt", {prompt});
-  if (!proc->write(one_line(Json(prompt)) + "\n")) {
+  if (!proc->write(compact_json(Json(prompt)) + "\n")) {
     throw std::runtime_error("vimbry --serve failed: its input is closed");
   }
   while (auto line = proc->read_line()) {
@@ -558,7 +553,7 @@ Json _plain_schema(const Json& schema) {
 std::string _apple_tool(const std::string& name, const Json& arguments, const std::string& message,
                         const Status& status, const OnConfirm& on_confirm, ToolRunState& state) {
   const Json call = {{"name", name},
-                     {"arguments", one_line(arguments)},
+                     {"arguments", compact_json(arguments)},
                      {"message", message},
                      {"hebrew", core::detail::_language(message) == "Hebrew"},
                      {"fetched", state.fetched}};
@@ -567,7 +562,7 @@ std::string _apple_tool(const std::string& name, const Json& arguments, const st
   };
   HelperAnswer answer;
   try {
-    answer = _apple_stream({"--chat", "--tool"}, one_line(call), CHAT_TIMEOUT, shown,
+    answer = _apple_stream({"--chat", "--tool"}, compact_json(call), CHAT_TIMEOUT, shown,
                            on_confirm);
   } catch (const std::exception& e) {
     return std::string("Failed: ") + e.what();

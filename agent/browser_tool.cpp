@@ -14,6 +14,7 @@
 
 #include "agent/acting_rules.h"
 #include "agent/gateway.h"
+#include "agent/json_text.h"
 #include "base/json.h"
 #include "core/backend.h"
 #include "core/text_helpers.h"
@@ -26,7 +27,7 @@ namespace {
 
 using base::Json;
 
-constexpr std::string_view UNATTENDED =
+constexpr std::string_view BROWSER_UNATTENDED =
     "Failed: browser automation requires an attended chat and a user-selected profile.";
 constexpr std::array<std::string_view, 11> BROWSER = {
     "browserProfile",  "browserOpen", "browserTabs",       "browserSelectTab",  "browserSnapshot", "browserAct",
@@ -109,7 +110,7 @@ ToolResult run_browser(const TurnContext& turn, const std::string& tool, const J
 }
 
 ToolResult browser_tool(const TurnContext& turn, const std::string& tool, const Json& arguments, const Status& status) {
-  if (!turn.confirm || !turn.attended) return std::string(UNATTENDED);
+  if (!turn.confirm || !turn.attended) return std::string(BROWSER_UNATTENDED);
   turn.state->with([](TurnFacts& facts) { facts.fetched = true; });
   if (status) status(turn.say("Using the browser…", "משתמש בדפדפן…"));
   if (turn.stopped && turn.stopped()) throw core::Cancelled();

@@ -20,7 +20,6 @@ namespace {
 
 namespace text = base::text;
 using base::Json;
-using Turn = std::shared_ptr<const TurnContext>;
 
 constexpr std::string_view NO_ADDRESSES = "Not sent: give their email addresses (findContact for them).";
 
@@ -39,12 +38,7 @@ const base::Regex& ADDRESS_BREAKS() {
   return pattern;
 }
 
-long number_or(const Json& arguments, const char* key, long fallback) {
-  const long given = integer_arg(arguments, key);
-  return given == 0 ? fallback : given;
-}
-
-ToolResult find_free_time(const Turn& turn, const Json& arguments, const Status& status) {
+ToolResult find_free_time(const SharedTurn& turn, const Json& arguments, const Status& status) {
   const std::string said = text_arg(arguments, "day");
   const std::string day = text::lower(text::strip(said));
   std::optional<core::Date> first;
@@ -101,7 +95,7 @@ void keep_invite(const std::string& title, const std::string& uid, long sequence
   core::save_config_or_log({{"invites", invites}});
 }
 
-ToolResult send_invite(const Turn& turn, const Json& arguments, const Status& status) {
+ToolResult send_invite(const SharedTurn& turn, const Json& arguments, const Status& status) {
   std::vector<std::string> addresses;
   for (std::string& part : ADDRESS_BREAKS().split(text_arg(arguments, "to"))) {
     if (!part.empty()) addresses.push_back(std::move(part));
@@ -146,7 +140,7 @@ std::string user_words(const TurnContext& turn) {
   return text::join(words, "\n");
 }
 
-ToolResult directions(const Turn& turn, const Json& arguments, const Status& status) {
+ToolResult directions(const SharedTurn& turn, const Json& arguments, const Status& status) {
   Json asked = arguments.is_object() ? arguments : Json::object();
   // Models fill in a mode the user never chose; without one the helper uses the remembered
   // mode or asks.

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace text = base::text;
 
 constexpr std::size_t CARDS_KEPT = 25;
-constexpr std::size_t TITLE_ROOM = 120;
+constexpr std::size_t CARD_TITLE_ROOM = 120;
 constexpr std::size_t SUBTITLE_ROOM = 240;
 constexpr std::size_t HIGHLIGHT_ROOM = 40;
 constexpr std::size_t BUTTON_ROOM = 30;
@@ -61,7 +61,7 @@ std::string https_or_empty(const base::Json& value) {
 std::optional<Card> normalised(const base::Json& item) {
   if (!item.is_object()) return std::nullopt;
   Card card;
-  card.title = one_line(member(item, "title"), TITLE_ROOM);
+  card.title = one_line(member(item, "title"), CARD_TITLE_ROOM);
   if (card.title.empty()) return std::nullopt;
   card.subtitle = one_line(member(item, "subtitle"), SUBTITLE_ROOM);
   card.highlight = one_line(member(item, "highlight"), HIGHLIGHT_ROOM);

@@ -8,6 +8,7 @@
 #include "agent/apple_helper.h"
 #include "agent/gateway.h"
 #include "agent/python_sandbox.h"
+#include "agent/short_text.h"
 #include "agent/skills.h"
 #include "base/clock.h"
 #include "base/files.h"
@@ -24,13 +25,9 @@ namespace text = base::text;
 using core::ChatState;
 using core::TextControl;
 
-constexpr std::size_t TOLD_ROOM = 1'500;  // of a message or answer told to name a chat
+constexpr std::size_t NAMING_TOLD_ROOM = 1'500;  // of a message or answer told to name a chat
 
-std::string part(const ChatTurn& turn, std::size_t i) { return i < turn.size() ? turn[i] : ""; }
-
-std::string cut(std::string_view s, std::size_t room) {
-  return text::slice(s, 0, static_cast<long>(room));
-}
+std::string turn_part(const ChatTurn& turn, std::size_t i) { return i < turn.size() ? turn[i] : ""; }
 
 std::string last_chars(std::string_view s, std::size_t room) {
   const std::size_t length = text::length(s);
@@ -75,11 +72,11 @@ std::string summing_text(const ChatTurns& turns, std::size_t from, std::size_t u
   if (!old_summary.empty()) said = "Summed up before:\n" + old_summary + "\n\n";
   for (std::size_t i = from; i < upto; ++i) {
     const ChatTurn& turn = turns[i];
-    said += "User: " + part(turn, 0) + "\n";
+    said += "User: " + turn_part(turn, 0) + "\n";
     for (std::size_t n = 2; n < turn.size(); ++n) {
       said += "(Tools found: " + cut(turn[n], NOTE_ROOM) + ")\n";
     }
-    said += "Assistant: " + part(turn, 1) + "\n\n";
+    said += "Assistant: " + turn_part(turn, 1) + "\n\n";
   }
   return said;
 }
@@ -179,8 +176,8 @@ bool save_chat(TextControl& c, const std::optional<ChatTurn>& pending,
 
 void name_chat(TextControl& c, const std::string& chat_id, const ChatTurn& turn,
                const base::Json& config, const std::string& api_key) {
-  const std::string asked = "User: " + cut(part(turn, 0), TOLD_ROOM) +
-                            "\n\nAssistant: " + cut(part(turn, 1), TOLD_ROOM);
+  const std::string asked = "User: " + cut(turn_part(turn, 0), NAMING_TOLD_ROOM) +
+                            "\n\nAssistant: " + cut(turn_part(turn, 1), NAMING_TOLD_ROOM);
   std::string title;
   try {
     ReviseOptions options;
@@ -308,9 +305,9 @@ void rate(TextControl& c, bool good) {
     const base::Json line = {{"at", base::format_local(base::clock().time(), "%Y-%m-%d %H:%M")},
                              {"good", good},
                              {"chat", chat_id},
-                             {"message", _without_last_attachment(part(turn, 0))},
-                             {"answer", part(turn, 1)},
-                             {"notes", part(turn, 2)},
+                             {"message", _without_last_attachment(turn_part(turn, 0))},
+                             {"answer", turn_part(turn, 1)},
+                             {"notes", turn_part(turn, 2)},
                              {"model", model}};
     base::DumpOptions options;
     options.ensure_ascii = false;
@@ -324,7 +321,7 @@ void rate(TextControl& c, bool good) {
 std::string take_back(TextControl& c) {
   std::optional<std::string> message = c.chat.with([](ChatState& s) -> std::optional<std::string> {
     if (s.chat->empty()) return std::nullopt;
-    std::string taken = part(s.chat->back(), 0);
+    std::string taken = turn_part(s.chat->back(), 0);
     s.chat = std::make_shared<ChatTurns>(s.chat->begin(), s.chat->end() - 1);
     return taken;
   });

@@ -17,9 +17,8 @@ namespace {
 
 namespace text = base::text;
 using base::Json;
-using Turn = std::shared_ptr<const TurnContext>;
 
-ToolResult ask_user(const Turn& turn, const Json& arguments) {
+ToolResult ask_user(const SharedTurn& turn, const Json& arguments) {
   std::vector<std::string> choices;
   for (const auto& part : text::split(text_arg(arguments, "choices"), "|")) {
     std::string choice = text::strip(part);
@@ -37,7 +36,7 @@ ToolResult ask_user(const Turn& turn, const Json& arguments) {
   return picked.empty() ? "The user picked none." : "The user picked: " + picked;
 }
 
-ToolResult show_cards_tool(const Turn& turn, const Json& arguments) {
+ToolResult show_cards_tool(const SharedTurn& turn, const Json& arguments) {
   const std::vector<Card> cards = show_cards(arguments.is_object() ? arguments.value("items", Json()) : Json());
   if (cards.empty()) return "No cards: each needs a title";
   turn->state->with([&](TurnFacts& facts) { facts.cards.insert(facts.cards.end(), cards.begin(), cards.end()); });
@@ -45,7 +44,7 @@ ToolResult show_cards_tool(const Turn& turn, const Json& arguments) {
          " cards under your reply. Don't list them again: reply in a sentence or two";
 }
 
-ToolResult run_python_tool(const Turn& turn, const Json& arguments, const Status& status) {
+ToolResult run_python_tool(const SharedTurn& turn, const Json& arguments, const Status& status) {
   const std::string code = text_arg(arguments, "code");
   const bool fetched = turn->state->with([](const TurnFacts& facts) { return facts.fetched; });
   if (fetched && turn->confirm) {
@@ -61,7 +60,7 @@ ToolResult run_python_tool(const Turn& turn, const Json& arguments, const Status
   return run_python(code, turn->chat_id.empty() ? std::nullopt : std::optional<std::string>(turn->chat_id));
 }
 
-ToolResult make_document_tool(const Turn& turn, const Json& arguments, const Status& status) {
+ToolResult make_document_tool(const SharedTurn& turn, const Json& arguments, const Status& status) {
   show(status, turn->say("Making the document…", "מכין את המסמך…"));
   try {
     return make_document(text_arg(arguments, "kind"), text_arg(arguments, "title"), text_arg(arguments, "content"));

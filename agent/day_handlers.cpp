@@ -16,9 +16,8 @@ namespace {
 
 namespace text = base::text;
 using base::Json;
-using Turn = std::shared_ptr<const TurnContext>;
 
-ToolResult my_day(const Turn& turn, const Json& arguments, const Status& status) {
+ToolResult my_day(const SharedTurn& turn, const Json& arguments, const Status& status) {
   show(status, turn->say("Looking back at your day…", "מסתכל על היום שלך…"));
   const std::optional<core::Date> day = iso_day(text::slice(text::strip(text_arg(arguments, "day")), 0, 10));
   if (!day) return "No day like that: YYYY-MM-DD.";
@@ -35,7 +34,7 @@ ToolResult time_report_tool(const Json& arguments) {
   return core::time_report(days, calendar_events(now - days * 86400.0, now));
 }
 
-ToolResult live_meeting(const Turn& turn, const Json& arguments) {
+ToolResult live_meeting(const SharedTurn& turn, const Json& arguments) {
   const std::optional<std::filesystem::path> transcript = turn->recording ? turn->recording() : std::nullopt;
   if (!transcript) return "No meeting is being recorded now.";
   const long asked = integer_arg(arguments, "minutes");

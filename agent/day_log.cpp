@@ -42,7 +42,7 @@ class FirstSeenCounts {
   std::vector<std::pair<std::string, int>> order_;
 };
 
-std::string part(const std::string& heading, const std::vector<std::string>& items) {
+std::string section(const std::string& heading, const std::vector<std::string>& items) {
   if (items.empty()) return "";
   return heading + "\n" + text::join(items, "\n");
 }
@@ -160,10 +160,10 @@ std::string day_log(core::Date day) {
   const double start = day_start(day);
   const Rows rows = memory::between(start, start + 86400);
   std::vector<std::string> parts;
-  for (std::string done : {part("## Meetings", meetings(start)), part("## Meetings recorded", recorded(rows)),
-                           part("## Chats", chats(rows)), part("## Commits", commits(rows)),
-                           part("## Notes and files changed", changes(rows)), part("## Pages visited", detail::_pages_visited(rows)),
-                           part("## Hours in each app", hours(start))}) {
+  for (std::string done : {section("## Meetings", meetings(start)), section("## Meetings recorded", recorded(rows)),
+                           section("## Chats", chats(rows)), section("## Commits", commits(rows)),
+                           section("## Notes and files changed", changes(rows)), section("## Pages visited", detail::_pages_visited(rows)),
+                           section("## Hours in each app", hours(start))}) {
     if (!done.empty()) parts.push_back(std::move(done));
   }
   const std::string named = base::format_local(start, "%A %Y-%m-%d");

@@ -10,7 +10,9 @@
 #include "agent/chat_control.h"
 #include "agent/disk_access.h"
 #include "agent/helper_tool.h"
+#include "agent/json_text.h"
 #include "agent/saved_chats.h"
+#include "agent/short_text.h"
 #include "agent/tool_patterns.h"
 #include "agent/tool_topics.h"
 #include "base/clock.h"
@@ -30,14 +32,6 @@ using base::Json;
 constexpr std::size_t ARGUMENTS_NOTED = 300;
 constexpr std::size_t ERROR_KEPT = 300;
 constexpr std::string_view CARDS_HINT = "\n\n(Show these to the user with showCards, not as a list in your reply.)";
-
-std::string cut(std::string_view s, std::size_t room) { return text::slice(s, 0, static_cast<long>(room)); }
-
-std::string one_line(const Json& value) {
-  base::DumpOptions options;
-  options.ensure_ascii = false;
-  return base::dump(value, options);
-}
 
 bool offered(const ToolList& list, std::string_view name) {
   const std::vector<Json> tools = list.snapshot();
@@ -135,7 +129,7 @@ const base::Regex& TOOL_FAILED() {
 }
 
 std::string note_line(const std::string& name, const Json& arguments, const std::string& result) {
-  return name + "(" + cut(one_line(arguments), ARGUMENTS_NOTED) + ") → " + cut(result, NOTE_ROOM);
+  return name + "(" + cut(json_text(arguments), ARGUMENTS_NOTED) + ") → " + cut(result, NOTE_ROOM);
 }
 
 RunTool dispatcher(Dispatched d) {

@@ -20,7 +20,6 @@ namespace {
 
 namespace text = base::text;
 using base::Json;
-using Turn = std::shared_ptr<const TurnContext>;
 
 // (is it topPosts, site, days, count, profile).
 using FeedKey = std::tuple<bool, std::string, int, int, std::string>;
@@ -41,14 +40,9 @@ std::string display_name(const std::string& site) {
   return site;
 }
 
-long number_or(const Json& arguments, const char* key, long fallback) {
-  const long given = integer_arg(arguments, key);
-  return given == 0 ? fallback : given;
-}
-
 // The Chrome profile signed in to the site: the one kept for it, asked once when Chrome has
 // several and the kept one is not among them. None when the user picks none.
-std::optional<std::string> feed_profile(const Turn& turn, const std::string& site, const std::string& name) {
+std::optional<std::string> feed_profile(const SharedTurn& turn, const std::string& site, const std::string& name) {
   core::Texts profiles;
   if (site == "linkedin" || site == "x") {
     for (const auto& [profile, item] : core::backend().chrome_profiles()) profiles.push_back(profile);
@@ -82,7 +76,7 @@ void bring_chrome_forward() {
   }
 }
 
-ToolResult feed(const Turn& turn, bool top, const Json& arguments, const Status& status) {
+ToolResult feed(const SharedTurn& turn, bool top, const Json& arguments, const Status& status) {
   turn->note_fetched();
   const std::string site = text::replace_all(text::lower(text::strip(text_arg(arguments, "site"))), "twitter", "x");
   const std::string name = display_name(site);

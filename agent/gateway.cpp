@@ -7,6 +7,7 @@
 
 #include "agent/apple_helper.h"
 #include "agent/cards.h"
+#include "agent/json_text.h"
 #include "agent/streamed.h"
 #include "agent/transport.h"
 #include "base/base64.h"
@@ -19,12 +20,6 @@
 
 namespace agent {
 namespace {
-
-std::string string_at(const base::Json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 struct Built {
   base::Json body;

@@ -15,7 +15,6 @@ namespace {
 
 namespace text = base::text;
 using base::Json;
-using Turn = std::shared_ptr<const TurnContext>;
 
 // Where the turn keeps its inbox numbering among the handlers' own keys: number (as text) to
 // Mail's message id. Every triage of the turn replaces it; a new turn starts without it.
@@ -28,7 +27,7 @@ int days_between(const Json& arguments, int fallback, int most) {
   return static_cast<int>(std::clamp(days == 0 ? fallback : days, 1L, static_cast<long>(most)));
 }
 
-ToolResult recent_calls(const Turn& turn, const Json& arguments, const Status& status) {
+ToolResult recent_calls(const SharedTurn& turn, const Json& arguments, const Status& status) {
   show(status, turn->say("Reading your calls…", "קורא את השיחות…"));
   const std::optional<core::Texts> calls = core::backend().recent_calls(days_between(arguments, 7, 90));
   if (!calls) {
@@ -39,7 +38,7 @@ ToolResult recent_calls(const Turn& turn, const Json& arguments, const Status& s
   return calls->empty() ? "No calls in those days." : text::join(*calls, "\n");
 }
 
-ToolResult triage_inbox(const Turn& turn, const Json& arguments, const Status& status) {
+ToolResult triage_inbox(const SharedTurn& turn, const Json& arguments, const Status& status) {
   show(status, turn->say("Reading your inbox…", "קורא את תיבת הדואר…"));
   const long asked = integer_arg(arguments, "count");
   const int count = static_cast<int>(std::clamp(asked == 0 ? 30L : asked, 1L, static_cast<long>(INBOX_MOST)));
@@ -69,7 +68,7 @@ struct Numbered {
 
 // Every run of digits in the text that is a number of this turn's triage, with the mail it
 // names (a repeated number stays repeated).
-std::vector<Numbered> triaged_numbers(const Turn& turn, std::string_view said) {
+std::vector<Numbered> triaged_numbers(const SharedTurn& turn, std::string_view said) {
   const Json numbers = turn->state->with([](const TurnFacts& facts) {
     const auto it = facts.own.find(INBOX_NUMBERS);
     return it == facts.own.end() ? Json::object() : *it;
@@ -96,7 +95,7 @@ std::string capitalised(const std::string& word) {
   return text::upper(text::slice(lowered, 0, 1)) + text::slice(lowered, 1);
 }
 
-ToolResult manage_emails(const Turn& turn, const Json& arguments, const Status& status) {
+ToolResult manage_emails(const SharedTurn& turn, const Json& arguments, const Status& status) {
   const std::string action = text::lower(text::strip(text_arg(arguments, "action")));
   const std::vector<Numbered> numbers = triaged_numbers(turn, text_arg(arguments, "numbers"));
   if (std::find(MAIL_ACTIONS.begin(), MAIL_ACTIONS.end(), action) == MAIL_ACTIONS.end() || numbers.empty()) {

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "agent/json_text.h"
 #include "agent/streamed.h"
 #include "base/base64.h"
 #include "base/clock.h"
@@ -80,16 +81,10 @@ bool refresh(const std::string& url) {
   auto f = sign_in_hooks().with([](const SignIn& s) { return s.refresh; });
   return f && f(url);
 }
-void sign_in(const std::string& url, const std::string& challenge) {
+void hooked_sign_in(const std::string& url, const std::string& challenge) {
   auto f = sign_in_hooks().with([](const SignIn& s) { return s.sign_in; });
   if (!f) throw std::runtime_error("Sign in didn't finish");
   f(url, challenge);
-}
-
-std::string text_of(const Json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 std::string lower_ascii(std::string_view s) {
@@ -115,7 +110,7 @@ Json request_message(long id, const std::string& method, Json params) {
   return Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}};
 }
 
-std::string method_of(const Json& message) { return text_of(message, "method"); }
+std::string method_of(const Json& message) { return string_at(message, "method"); }
 
 bool is_answer_to(const Json& event, const Json& id) {
   return event.is_object() && event.contains("id") && event["id"] == id &&
@@ -181,7 +176,7 @@ Json parameters_of(const Json& tool) {
 
 std::string description_of(const Server& server, const Json& tool, const std::string& own) {
   std::string stripped =
-      base::text::strip(display_sections().sub(text_of(tool, "description"), ""));
+      base::text::strip(display_sections().sub(string_at(tool, "description"), ""));
   return fmt::format("({}) {}", server.name, stripped.empty() ? own : stripped);
 }
 
@@ -235,7 +230,7 @@ std::vector<base::Json> Client::list_tools() {
     if (page.is_object() && page.contains("tools") && page["tools"].is_array()) {
       for (auto& tool : page["tools"]) tools.push_back(tool);
     }
-    std::string cursor = text_of(page, "nextCursor");
+    std::string cursor = string_at(page, "nextCursor");
     if (cursor.empty()) break;
     page = request("tools/list", Json{{"cursor", cursor}});
   }
@@ -256,21 +251,21 @@ ToolResult Client::call(const std::string& name, const base::Json& arguments) {
   std::optional<std::string> png;
   const Json& content = result.is_object() && result.contains("content") ? result["content"] : Json();
   for (const Json& part : content.is_array() ? content : Json::array()) {
-    const std::string type = text_of(part, "type");
+    const std::string type = string_at(part, "type");
     if (type == "text") {
-      entries.push_back(text_of(part, "text"));
-    } else if (type == "image" && text_of(part, "mimeType") == "image/png" && !png &&
-               (png = base::unbase64(text_of(part, "data")))) {
+      entries.push_back(string_at(part, "text"));
+    } else if (type == "image" && string_at(part, "mimeType") == "image/png" && !png &&
+               (png = base::unbase64(string_at(part, "data")))) {
       // the result's picture
     } else if (type == "resource") {
       const Json& resource = part.contains("resource") ? part["resource"] : Json();
       if (resource.is_object() && resource.contains("text") && resource["text"].is_string()) {
         entries.push_back(resource["text"].get<std::string>());
       } else {
-        entries.push_back(fmt::format("(a file: {})", text_of(resource, "uri")));
+        entries.push_back(fmt::format("(a file: {})", string_at(resource, "uri")));
       }
     } else if (type == "resource_link") {
-      entries.push_back(fmt::format("{}: {}", text_of(part, "name"), text_of(part, "uri")));
+      entries.push_back(fmt::format("{}: {}", string_at(part, "name"), string_at(part, "uri")));
     } else {
       entries.push_back(fmt::format("({} left out)", type));
     }
@@ -292,7 +287,7 @@ Headers Client::_headers(bool& fixed_header) const {
   if (session_) headers.emplace_back("Mcp-Session-Id", *session_);
   fixed_header = false;
   if (!detail::carries_credentials(url_)) return headers;
-  const std::string line = text_of(credentials_of(url_), "header");
+  const std::string line = string_at(credentials_of(url_), "header");
   if (auto colon = line.find(':'); colon != std::string::npos) {
     std::string name = base::text::strip(line.substr(0, colon));
     std::string value = base::text::strip(line.substr(colon + 1));
@@ -312,7 +307,7 @@ Headers Client::_headers(bool& fixed_header) const {
       tokens["expires_at"].get<double>() < base::clock().time() && refresh(url_)) {
     tokens = tokens_of(url_);  // the old token still goes out when the refresh fails
   }
-  if (std::string token = text_of(tokens, "access_token"); !token.empty()) {
+  if (std::string token = string_at(tokens, "access_token"); !token.empty()) {
     headers.emplace_back("Authorization", "Bearer " + token);
   }
   return headers;
@@ -507,7 +502,7 @@ Offer tools(const std::vector<Server>& servers) {
     }
     const std::string prefix = slug(server.name) + "__";
     for (const Json& tool : listed) {
-      const std::string own = text_of(tool, "name");
+      const std::string own = string_at(tool, "name");
       if (own.empty()) continue;  // nothing to call it by
       const std::string name = offered_name(prefix + own, offer.run);
       const bool read_only = tool.contains("annotations") && tool["annotations"].is_object() &&
@@ -547,7 +542,7 @@ std::pair<bool, std::string> check(const std::string& url) {
     try {
       return {true, tool_count(detail::_listed(url).size())};
     } catch (const NeedsSignIn& e) {
-      sign_in(url, e.challenge());
+      hooked_sign_in(url, e.challenge());
     }
     return {true, tool_count(detail::_listed(url).size())};
   } catch (const std::exception& e) {
@@ -598,7 +593,7 @@ void _drop(const std::string& url) {
 std::vector<base::Json> _listed(const std::string& url) {
   std::vector<Json> tools = _client(url)->list_tools();
   Json names = Json::array();
-  for (const Json& tool : tools) names.push_back(text_of(tool, "name"));
+  for (const Json& tool : tools) names.push_back(string_at(tool, "name"));
   std::lock_guard guard(known_mu);
   Json all = read_known();
   if (all.contains(url) && all[url] == names) return tools;
@@ -609,7 +604,7 @@ std::vector<base::Json> _listed(const std::string& url) {
 
 base::Json _result(const base::Json& answer) {
   if (answer.is_object() && answer.contains("error")) {
-    std::string message = text_of(answer["error"], "message");
+    std::string message = string_at(answer["error"], "message");
     throw std::runtime_error(message.empty() ? "error" : message);
   }
   return answer.is_object() && answer.contains("result") ? answer["result"] : Json();

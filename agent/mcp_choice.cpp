@@ -29,7 +29,7 @@ std::string singular(std::string word) {
   return word;
 }
 
-std::string joined(const std::string& message, const std::string& previous) {
+std::string message_and_previous(const std::string& message, const std::string& previous) {
   return message + "\n" + previous;
 }
 
@@ -122,7 +122,7 @@ std::vector<mcp::Server> chat_servers(const Json& config, const std::set<std::st
 
 std::vector<mcp::Server> _mcp_now(const std::vector<mcp::Server>& servers, const std::string& message,
                                   const std::string& previous, bool cloud) {
-  const std::string both = joined(message, previous);
+  const std::string both = message_and_previous(message, previous);
   const std::string lowered = text::lower(both);
   const std::set<std::string> tokens = word_tokens(both);
   const std::set<std::string> words = word_set(tokens);
@@ -158,7 +158,7 @@ std::set<std::string> _needs_servers(const std::string& message,
 std::vector<ToolSpec> _apple_mcp(const std::vector<ToolSpec>& offered, const std::string& message,
                                  const std::string& previous) {
   if (offered.size() <= APPLE_MCP_TOOLS) return required_only(offered);
-  const std::set<std::string> tokens = word_tokens(joined(message, previous));
+  const std::set<std::string> tokens = word_tokens(message_and_previous(message, previous));
   const std::set<std::string> words = word_set(tokens);
   const auto words_of = [](const ToolSpec& tool) {
     const std::vector<std::string> all = name_words(text::replace_all(tool_name(tool), "__", " "));

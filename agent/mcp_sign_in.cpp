@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "agent/json_text.h"
 #include "agent/mcp.h"
 #include "base/base64.h"
 #include "base/clock.h"
@@ -36,12 +37,6 @@ namespace keychain = platform::keychain;
 constexpr std::string_view kLoopback = "127.0.0.1";
 constexpr std::size_t kVerifierBytes = 48;
 constexpr std::size_t kStateBytes = 16;
-
-std::string text_of(const Json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 std::string auth_account(const std::string& url) { return "auth " + url; }
 
@@ -203,7 +198,7 @@ class Callback {
 // The token endpoint's answer, which must carry an access token.
 Json token_answer(const std::string& endpoint, const Json& form) {
   Json answer = detail::_json(endpoint, form, {}, true);
-  if (text_of(answer, "access_token").empty())
+  if (string_at(answer, "access_token").empty())
     throw std::runtime_error("The server's token answer holds no access token");
   return answer;
 }
@@ -242,7 +237,7 @@ base::Json credentials(const std::string& url) { return detail::_load_keychain(a
 void save_credentials(const std::string& url, const base::Json& given) {
   Json kept = Json::object();
   for (const char* key : {"header", "client_id", "client_secret"}) {
-    const std::string value = base::text::strip(text_of(given, key));
+    const std::string value = base::text::strip(string_at(given, key));
     if (!value.empty()) kept[key] = value;
   }
   detail::_save_keychain(auth_account(url), kept);
@@ -265,14 +260,14 @@ void forget(const std::string& url) {
 }
 
 bool signed_in(const std::string& url) {
-  return !text_of(detail::_load_keychain(url), "access_token").empty();
+  return !string_at(detail::_load_keychain(url), "access_token").empty();
 }
 
 void sign_in(const std::string& url, const std::string& challenge) {
   const detail::Endpoints endpoints = detail::_endpoints(url, challenge);
   const Json given = credentials(url);
-  std::string client_id = text_of(given, "client_id");
-  std::string client_secret = text_of(given, "client_secret");
+  std::string client_id = string_at(given, "client_id");
+  std::string client_secret = string_at(given, "client_secret");
   const bool own_client = !client_id.empty();
   if (!own_client && !endpoints.registration_endpoint) {
     throw std::runtime_error(fmt::format(
@@ -293,8 +288,8 @@ void sign_in(const std::string& url, const std::string& challenge) {
                       {"response_types", Json::array({"code"})},
                       {"token_endpoint_auth_method", "none"}};
     Json client = detail::_json(*endpoints.registration_endpoint, registration);
-    client_id = text_of(client, "client_id");
-    client_secret = text_of(client, "client_secret");
+    client_id = string_at(client, "client_id");
+    client_secret = string_at(client, "client_secret");
     if (client_id.empty()) throw std::runtime_error("The server's registration gave no client ID");
   }
 
@@ -392,9 +387,9 @@ Endpoints _endpoints(const std::string& url, const std::string& challenge) {
 
   Endpoints endpoints;
   if (auto metadata = _first(server_candidates)) {
-    endpoints.authorization_endpoint = text_of(*metadata, "authorization_endpoint");
-    endpoints.token_endpoint = text_of(*metadata, "token_endpoint");
-    if (std::string registration = text_of(*metadata, "registration_endpoint"); !registration.empty())
+    endpoints.authorization_endpoint = string_at(*metadata, "authorization_endpoint");
+    endpoints.token_endpoint = string_at(*metadata, "token_endpoint");
+    if (std::string registration = string_at(*metadata, "registration_endpoint"); !registration.empty())
       endpoints.registration_endpoint = registration;
   } else {
     const std::string root = root_and_path(issuer).first;
@@ -421,16 +416,16 @@ void _keep(const std::string& url, const base::Json& tokens, base::Json old) {
 
 bool _refresh(const std::string& url) {
   const Json item = _load_keychain(url);
-  const std::string refresh_token = text_of(item, "refresh_token");
-  const std::string endpoint = text_of(item, "token_endpoint");
-  const std::string client_id = text_of(item, "client_id");
+  const std::string refresh_token = string_at(item, "refresh_token");
+  const std::string endpoint = string_at(item, "token_endpoint");
+  const std::string client_id = string_at(item, "client_id");
   if (refresh_token.empty() || endpoint.empty() || client_id.empty()) return false;
   if (!carries_credentials(endpoint)) return false;
   Json form{{"grant_type", "refresh_token"},
             {"refresh_token", refresh_token},
             {"client_id", client_id},
             {"resource", url}};
-  if (std::string secret = text_of(item, "client_secret"); !secret.empty())
+  if (std::string secret = string_at(item, "client_secret"); !secret.empty())
     form["client_secret"] = secret;
   Json answer;
   try {
@@ -438,15 +433,15 @@ bool _refresh(const std::string& url) {
   } catch (const std::exception&) {
     return false;  // refused, unreachable or not JSON: the item stays as it was
   }
-  if (text_of(answer, "access_token").empty())
+  if (string_at(answer, "access_token").empty())
     throw std::runtime_error("The server's token answer holds no access token");
 
   std::lock_guard guard(server_lock(url));
   Json now = _load_keychain(url);
-  if (text_of(now, "refresh_token") != refresh_token) {
+  if (string_at(now, "refresh_token") != refresh_token) {
     // Signed out meanwhile (it stays so), or another refresh or sign-in got there first.
-    const std::string access = text_of(now, "access_token");
-    return !access.empty() && access != text_of(item, "access_token");
+    const std::string access = string_at(now, "access_token");
+    return !access.empty() && access != string_at(item, "access_token");
   }
   keep_locked(url, answer, std::move(now));
   return true;

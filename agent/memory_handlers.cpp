@@ -16,9 +16,8 @@ namespace {
 
 namespace text = base::text;
 using base::Json;
-using Turn = std::shared_ptr<const TurnContext>;
 
-void add_found(const Turn& turn, const std::vector<std::string>& lines) {
+void add_found(const SharedTurn& turn, const std::vector<std::string>& lines) {
   turn->state->with([&](TurnFacts& facts) {
     for (const auto& line : lines) {
       if (std::find(facts.found.begin(), facts.found.end(), line) == facts.found.end()) facts.found.push_back(line);
@@ -31,9 +30,7 @@ int days_or(const Json& arguments, int fallback) {
   return days == 0 ? fallback : static_cast<int>(days);
 }
 
-std::string trimmed_arg(const Json& arguments, const char* key) { return text::strip(text_arg(arguments, key)); }
-
-ToolResult search_my_messages(const Turn& turn, const Json& arguments, const Status& status) {
+ToolResult search_my_messages(const SharedTurn& turn, const Json& arguments, const Status& status) {
   turn->note_fetched();
   status(turn->say("Searching your messages…", "מחפש בהודעות שלך…"));
   const std::vector<std::string> lines = memory::recall(text_arg(arguments, "query"), turn->vendor);
@@ -41,7 +38,7 @@ ToolResult search_my_messages(const Turn& turn, const Json& arguments, const Sta
   return lines.empty() ? "Nothing found." : text::join(lines, "");
 }
 
-ToolResult find_promises(const Turn& turn, const Json& arguments, const Status& status) {
+ToolResult find_promises(const SharedTurn& turn, const Json& arguments, const Status& status) {
   turn->note_fetched();
   status(turn->say("Looking for your promises…", "מחפש הבטחות…"));
   const std::vector<std::string> lines =
@@ -50,14 +47,14 @@ ToolResult find_promises(const Turn& turn, const Json& arguments, const Status& 
   return lines.empty() ? "No sent messages that look like promises." : text::join(lines, "");
 }
 
-ToolResult find_open_chats(const Turn& turn, const Json& arguments, const Status& status) {
+ToolResult find_open_chats(const SharedTurn& turn, const Json& arguments, const Status& status) {
   turn->note_fetched();
   status(turn->say("Looking at your chats…", "בודק את הצ'אטים שלך…"));
   const std::string found = _thread_lines(memory::open_threads(days_or(arguments, 7)), memory::RECALL_ROOM(turn->vendor));
   return found.empty() ? "No open chats kept (Remember messages in Settings → Privacy keeps them)." : found;
 }
 
-ToolResult about_person_tool(const Turn& turn, const Json& arguments, const Status& status) {
+ToolResult about_person_tool(const SharedTurn& turn, const Json& arguments, const Status& status) {
   turn->note_fetched();
   std::string name = trimmed_arg(arguments, "person");
   if (name.empty()) name = trimmed_arg(arguments, "name");
@@ -70,7 +67,7 @@ ToolResult about_person_tool(const Turn& turn, const Json& arguments, const Stat
   return known.empty() ? "Nothing known about " + name + "." : known;
 }
 
-ToolResult read_notifications(const Turn& turn, const Json& arguments, const Status& status) {
+ToolResult read_notifications(const SharedTurn& turn, const Json& arguments, const Status& status) {
   turn->note_fetched();
   status(turn->say("Reading your notifications…", "קורא את ההתראות שלך…"));
   const std::string app = text_arg(arguments, "app");
@@ -85,13 +82,13 @@ ToolResult forget_about_user(const Json& arguments) {
   return gone.empty() ? "No saved fact has those words." : "Forgot: " + text::join(gone, "; ");
 }
 
-ToolResult search_past_chats(const Turn& turn, const Json& arguments, const Status& status) {
+ToolResult search_past_chats(const SharedTurn& turn, const Json& arguments, const Status& status) {
   turn->note_fetched();
   status(turn->say("Searching your earlier chats…", "מחפש בצ'אטים קודמים…"));
   return past_chats(text_arg(arguments, "query"), turn->chat_id);
 }
 
-ToolResult catch_up(const Turn& turn, const Json& arguments, const Status& status) {
+ToolResult catch_up(const SharedTurn& turn, const Json& arguments, const Status& status) {
   status(turn->say("Reading the chat…", "קורא את הצ'אט…"));
   const std::string name = trimmed_arg(arguments, "chat");
   if (name.empty()) {
@@ -138,7 +135,7 @@ ToolResult saved_for_later(const Json& arguments) {
 }  // namespace
 
 void add_memory_handlers(TurnTools& tools, const std::shared_ptr<const TurnContext>& turn) {
-  const auto over_turn = [&](ToolResult (*handler)(const Turn&, const Json&, const Status&)) -> Handler {
+  const auto over_turn = [&](ToolResult (*handler)(const SharedTurn&, const Json&, const Status&)) -> Handler {
     return [turn, handler](const Json& arguments, const Status& status) {
       const Status shown = status ? status : Status([](const std::string&) {});
       return handler(turn, arguments, shown);

@@ -4,6 +4,7 @@
 
 #include "agent/calendar_events.h"
 #include "agent/saved_chats.h"
+#include "agent/short_text.h"
 #include "base/clock.h"
 #include "base/text.h"
 #include "core/backend.h"
@@ -17,8 +18,6 @@ using base::Json;
 
 constexpr double CALENDAR_BACK = 5184000;   // 60 days
 constexpr double CALENDAR_AHEAD = 2592000;  // 30 days
-
-std::string cut(std::string_view s, std::size_t n) { return text::slice(s, 0, static_cast<long>(n)); }
 
 std::string who(const memory::ChatLine& line) {
   if (line.direction == "sent") return "Me";

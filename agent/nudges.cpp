@@ -12,6 +12,7 @@
 #include "agent/chat_control.h"
 #include "agent/memory_lines.h"
 #include "agent/nudge_rules.h"
+#include "agent/short_text.h"
 #include "base/clock.h"
 #include "base/digest.h"
 #include "base/files.h"
@@ -51,8 +52,6 @@ constexpr int PROMISE_DAYS = 2;
 constexpr std::size_t MAIL_KEYED = 300;     // characters of a mail record its key is made of
 constexpr std::size_t KEY_DIGITS = 16;
 
-std::string cut(const std::string& said, std::size_t room) { return text::slice(said, 0, static_cast<long>(room)); }
-
 std::vector<std::string> names(const Json& event, const char* key) {
   std::vector<std::string> listed;
   const auto found = event.find(key);
@@ -72,7 +71,7 @@ bool capped() { return core::setting_text("vendor") != "apple" && core::over_cap
 std::string short_sha1(std::string_view said) { return base::digest::sha1_hex(said).substr(0, KEY_DIGITS); }
 
 // The helper's tool run with nobody to ask.
-std::string helper_run(const std::string& name, const Json& arguments, const std::string& message = "") {
+std::string unasked_helper_run(const std::string& name, const Json& arguments, const std::string& message = "") {
   ToolRunState state;
   return _apple_tool(name, arguments, message, {}, {}, state);
 }
@@ -127,7 +126,7 @@ void nudge_leave(TextControl& c) {
     const double start = event_number(event, "start");
     const std::string key = "leave:" + place + ":" + base::local_day_key(start);
     if (told_before(key)) continue;
-    const std::optional<int> minutes = travel_minutes(helper_run("getDirections", {{"to", place}, {"mode", mode}}, place));
+    const std::optional<int> minutes = travel_minutes(unasked_helper_run("getDirections", {{"to", place}, {"mode", mode}}, place));
     const std::optional<double> leave = leave_by(event, minutes, base::clock().time());
     if (!leave || !memory::nudge_once(key)) continue;
     const std::string title = event_text(event, "title");
@@ -217,7 +216,7 @@ void nudge_admin(TextControl& c) {
   }
   if (core::granted("Mail")) {
     static const base::Regex blank_lines(R"(\n\s*\n)");
-    for (const std::string& record : blank_lines.split(helper_run("getEmails", {{"unread", true}}))) {
+    for (const std::string& record : blank_lines.split(unasked_helper_run("getEmails", {{"unread", true}}))) {
       const std::string mail = text::strip(record);
       if (mail.empty() || !admin.contains(mail)) continue;
       if (memory::nudge_once("mail:" + short_sha1(text::slice(mail, 0, MAIL_KEYED)))) lines.push_back(mail);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "agent/acting_rules.h"
+#include "agent/json_text.h"
 #include "agent/tool_arguments.h"
 #include "base/guarded.h"
 #include "base/text.h"

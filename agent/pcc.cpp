@@ -1,8 +1,8 @@
 #include "agent/pcc.h"
 
 #include <filesystem>
-#include <variant>
 
+#include "agent/acting_rules.h"
 #include "base/clock.h"
 #include "base/files.h"
 #include "base/http.h"
@@ -27,11 +27,6 @@ constexpr BothLanguages START_DETAILS{
     "זה דורש ש-fm serve של אפל ירוץ ב-Terminal. Orvessa יפתח חלון Terminal שמריץ:"};
 constexpr BothLanguages START_BUTTON{"Open Terminal", "פתח Terminal"};
 constexpr std::string_view SERVE_COMMAND = "fm serve --port 1976";
-
-bool said_yes(const core::ConfirmAnswer& answer) {
-  const bool* yes = std::get_if<bool>(&answer);
-  return yes != nullptr && *yes;
-}
 
 // The command file goes into a new private folder of its own: the shared temporary folder
 // may hold anything another account put there under that name.

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "agent/acting_rules.h"
+#include "agent/json_text.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "core/settings.h"

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include "agent/json_text.h"
 #include "agent/python_sandbox.h"
+#include "agent/short_text.h"
 #include "base/files.h"
 #include "base/log.h"
 #include "base/state_file.h"
@@ -23,20 +25,8 @@ std::size_t turn_size(const ChatTurn& turn) {
   return size;
 }
 
-std::string cut(std::string_view s, std::size_t room) {
-  return text::slice(s, 0, static_cast<long>(room));
-}
-
-std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
-
 std::string string_or_empty(const base::Json& v) {
   return v.is_string() ? v.get<std::string>() : std::string();
-}
-
-std::string dumped(const base::Json& value) {
-  base::DumpOptions options;
-  options.ensure_ascii = false;
-  return base::dump(value, options);
 }
 
 // One entry of the chats file as it is written.
@@ -83,7 +73,7 @@ std::vector<Entry> take_entries() {
   if (cache.file && now == cache.file) {
     entries = std::move(cache.entries);
   } else {
-    for (const base::Json& entry : load_chats()) entries.push_back({saved_id(entry), dumped(entry)});
+    for (const base::Json& entry : load_chats()) entries.push_back({saved_id(entry), json_text(entry)});
   }
   cache = {};
   return entries;
@@ -181,12 +171,12 @@ base::Json load_chats() {
 }
 
 void _write_chats(const base::Json& chats) {
-  base::files::write_atomic(CHATS_PATH(), dumped(chats), 0600);
+  base::files::write_atomic(CHATS_PATH(), json_text(chats), 0600);
 }
 
 void _save_first(const SavedChat& chat) {
   std::vector<Entry> kept;
-  if (!chat.turns.empty()) kept.push_back({chat.id, dumped(chat.json())});
+  if (!chat.turns.empty()) kept.push_back({chat.id, json_text(chat.json())});
   for (Entry& entry : take_entries()) {
     if (kept.size() == CHATS_KEPT) break;
     if (entry.id != chat.id) kept.push_back(std::move(entry));

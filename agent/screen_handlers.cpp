@@ -15,15 +15,14 @@ namespace {
 
 namespace text = base::text;
 using base::Json;
-using Turn = std::shared_ptr<const TurnContext>;
 
-ToolResult read_screen(const Turn& turn, const Status& status) {
+ToolResult read_screen(const SharedTurn& turn, const Status& status) {
   turn->note_fetched();
   show(status, turn->say("Reading your screen…", "קורא את המסך…"));
   return core::backend().read_screen();
 }
 
-ToolResult look_at_screen(const Turn& turn, const Status& status) {
+ToolResult look_at_screen(const SharedTurn& turn, const Status& status) {
   turn->note_fetched();
   show(status, turn->say("Looking at your screen…", "מסתכל על המסך…"));
   std::optional<std::string> png = core::backend().look_at_screen();
@@ -31,7 +30,7 @@ ToolResult look_at_screen(const Turn& turn, const Status& status) {
   return ToolResult("The screenshot.", std::move(*png));
 }
 
-ToolResult open_tabs(const Turn& turn, const Status& status) {
+ToolResult open_tabs(const SharedTurn& turn, const Status& status) {
   show(status, turn->say("Looking at your tabs…", "בודק את הלשוניות…"));
   core::Texts tabs = core::backend().open_tabs();
   if (tabs.empty()) return "No tabs open in Chrome or Safari.";
@@ -50,7 +49,7 @@ std::vector<std::string> kept_pages(const std::string& words) {
   return pages;
 }
 
-ToolResult browser_history(const Turn& turn, const Json& arguments, const Status& status) {
+ToolResult browser_history(const SharedTurn& turn, const Json& arguments, const Status& status) {
   show(status, turn->say("Reading your browser…", "קורא את הדפדפן…"));
   const std::string& said = turn->said();
   if (text::lower(said).find("safari") != std::string::npos || said.find("ספארי") != std::string::npos) {

@@ -16,6 +16,7 @@
 #include "core/text_helpers.h"
 #include "core/usage.h"
 #include "agent/delta_scan.h"
+#include "agent/json_text.h"
 #include "agent/time_text.h"
 
 namespace agent {
@@ -28,10 +29,6 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
 }
 
 std::string cut300(const std::string& s) { return text::slice(s, 0, 300); }
-
-std::string event_text(const base::Json& value) {
-  return base::dump(value, {.ensure_ascii = false});
-}
 
 bool blank(std::string_view s) { return text::strip(s).empty(); }
 
@@ -56,11 +53,6 @@ const base::Json* find(const base::Json& object, std::string_view key) {
   if (!object.is_object()) return nullptr;
   auto it = object.find(key);
   return it == object.end() || it->is_null() ? nullptr : &*it;
-}
-
-std::string string_at(const base::Json& object, std::string_view key) {
-  const base::Json* v = find(object, key);
-  return v && v->is_string() ? v->get<std::string>() : std::string();
 }
 
 base::Json parse_arguments(const std::string& json) {
@@ -301,7 +293,7 @@ Round _anthropic_round(base::Json& body, const Headers& headers, const std::stri
     base::Json content = base::Json::array();
     for (auto& [index, block] : blocks) content.push_back(std::move(block));
     std::string text = joined;
-    if (stop_reason == "refusal" && text.empty()) text = std::string(REFUSED);
+    if (stop_reason == "refusal" && text.empty()) text = std::string(REFUSAL_TEXT);
     body["messages"].push_back({{"role", "assistant"}, {"content", content}});
     // Both parts of a paused turn carry on one reply: their texts are joined.
     std::vector<std::string> parts;
@@ -348,7 +340,7 @@ Round _chat_round(base::Json& body, const Headers& headers, const std::string& u
     if (!choices || !choices->is_array() || choices->empty()) return;
     const base::Json& choice = (*choices)[0];
     if (string_at(choice, "finish_reason") == "content_filter") {
-      throw Filtered(cut300(event_text(event)));
+      throw Filtered(cut300(json_text(event)));
     }
     const base::Json* delta = find(choice, "delta");
     if (!delta) return;
@@ -412,14 +404,14 @@ Round _responses_round(base::Json& body, const Headers& headers, const std::stri
         if (const base::Json* usage = find(*response, "usage")) core::spent(model, *usage);
       }
     } else if (type == "error" || type == "response.failed") {
-      throw std::runtime_error(cut300(event_text(event)));
+      throw std::runtime_error(cut300(json_text(event)));
     } else if (type == "response.incomplete") {
       const base::Json* details = find(event, "incomplete_details");
       if (const base::Json* response = find(event, "response"); response && !details) {
         details = find(*response, "incomplete_details");
       }
       if (details && string_at(*details, "reason") == "content_filter") {
-        throw Filtered(cut300(event_text(*details)));
+        throw Filtered(cut300(json_text(*details)));
       }
     }
   });

@@ -31,7 +31,7 @@ inline constexpr std::string_view DROPPED =
     "(Result dropped to save room. Call the tool again if you still need it.)";
 inline constexpr std::string_view STEERED =
     "(Written by the user while you worked, after the message above: {})";
-inline constexpr std::string_view REFUSED = "(Claude declined to answer this.)";
+inline constexpr std::string_view REFUSAL_TEXT = "(Claude declined to answer this.)";
 
 // The line added when the rounds run out, in the reply's language.
 std::string ROUNDS_OUT(std::string_view language);

@@ -17,12 +17,9 @@ namespace {
 namespace text = base::text;
 namespace tasks = memory::tasks;
 using base::Json;
-using Turn = std::shared_ptr<const TurnContext>;
 
 constexpr std::string_view NO_TASK = "No task with that number: listTasks.";
 constexpr std::string_view NO_GOAL = "No goal with that number: listTasks.";
-
-std::string trimmed_arg(const Json& arguments, const char* key) { return text::strip(text_arg(arguments, key)); }
 
 // Yes to a "yes" or "true" in any case; a model writes either.
 bool yes_arg(const Json& arguments, const char* key) {

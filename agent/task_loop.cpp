@@ -8,6 +8,7 @@
 #include "agent/apple_task_data.h"
 #include "agent/chat_control.h"
 #include "agent/chat_turn.h"
+#include "agent/short_text.h"
 #include "agent/time_text.h"
 #include "agent/unattended.h"
 #include "base/clock.h"
@@ -25,13 +26,7 @@ using core::TextControl;
 
 namespace {
 
-constexpr std::size_t RUN_TITLE_WORDS = 50;      // characters of the words in a run's chat title
-constexpr std::size_t NOTIFIED_TITLE_WORDS = 60;  // ... and in its notification's title
-
-std::string first_line(std::string_view words) {
-  const std::size_t end = words.find('\n');
-  return std::string(words.substr(0, end));
-}
+constexpr std::size_t NOTIFIED_TITLE_WORDS = 60;  // characters of the words in a run's notification's title
 
 bool hebrew_interface() { return core::setting_text("language") == "he"; }
 

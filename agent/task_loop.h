@@ -16,6 +16,9 @@
 namespace agent {
 
 inline constexpr double TASK_EVERY = 30;  // seconds between passes of the task loop
+// Characters of the task's words in a run's chat title; the task's page finds by that title
+// the older runs, saved without their task's number.
+inline constexpr std::size_t RUN_TITLE_WORDS = 50;
 inline constexpr std::string_view BRIEF_AT = "08:00";
 inline constexpr std::string_view RECAP_AT = "18:00";
 

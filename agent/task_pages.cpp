@@ -6,6 +6,7 @@
 
 #include "agent/cards.h"
 #include "agent/saved_chats.h"
+#include "agent/task_loop.h"
 #include "agent/turn_answer.h"
 #include "base/clock.h"
 #include "base/text.h"
@@ -15,7 +16,6 @@ namespace tasks = memory::tasks;
 
 namespace {
 
-constexpr std::size_t RUN_TITLE_WORDS = 50;  // characters of the words in an older run's title
 constexpr std::size_t RUN_SHOWN = 280;       // characters of a run's answer on the page
 constexpr const char* PAGE_TIME = "%a %d/%m %H:%M";
 
@@ -29,7 +29,7 @@ bool titled_as_run(const std::optional<std::string>& title, const std::string& w
 
 std::string collapsed(std::string_view text) { return base::text::join(base::text::split_ws(text), " "); }
 
-std::string cut(const std::string& text, std::size_t room) {
+std::string shortened(const std::string& text, std::size_t room) {
   if (base::text::length(text) <= room) return text;
   return base::text::slice(text, 0, static_cast<long>(room)) + "…";
 }
@@ -103,7 +103,7 @@ std::string task_page(const tasks::ScheduledTask& task, const Translate& transla
   lines.insert(lines.end(), {"*" + hint + "*", "", "### " + tr("Past runs")});
   const std::vector<TaskRun> runs = task_runs(task);
   for (const TaskRun& run : runs) {
-    const std::string answer = cut(collapsed(_IMAGES().sub(cards_text(run.answer), "")), RUN_SHOWN);
+    const std::string answer = shortened(collapsed(_IMAGES().sub(cards_text(run.answer), "")), RUN_SHOWN);
     lines.insert(lines.end(), {"[" + base::format_local(run.at, PAGE_TIME) + "](kelbrin-task:chat:" +
                                    run.chat_id + "): " + answer,
                                ""});

@@ -1,5 +1,7 @@
 #include "agent/tool_arguments.h"
 
+#include "base/text.h"
+
 namespace agent {
 namespace {
 
@@ -29,6 +31,13 @@ long integer_arg(const base::Json& arguments, const char* key) {
     }
   }
   return 0;
+}
+
+std::string trimmed_arg(const base::Json& arguments, const char* key) { return base::text::strip(text_arg(arguments, key)); }
+
+long number_or(const base::Json& arguments, const char* key, long fallback) {
+  const long given = integer_arg(arguments, key);
+  return given == 0 ? fallback : given;
 }
 
 }  // namespace agent

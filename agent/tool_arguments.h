@@ -11,5 +11,9 @@ namespace agent {
 std::string text_arg(const base::Json& arguments, const char* key);
 // An integer, given as a number or as its text; 0 when absent or unreadable.
 long integer_arg(const base::Json& arguments, const char* key);
+// The text without the white space around it.
+std::string trimmed_arg(const base::Json& arguments, const char* key);
+// The integer, or the fallback when it is absent, unreadable or 0.
+long number_or(const base::Json& arguments, const char* key, long fallback);
 
 }  // namespace agent

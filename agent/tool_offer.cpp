@@ -6,6 +6,7 @@
 
 #include "agent/apple_helper.h"
 #include "agent/cards.h"
+#include "agent/json_text.h"
 #include "agent/mcp_choice.h"
 #include "agent/python_sandbox.h"
 #include "agent/skills.h"
@@ -29,11 +30,6 @@ constexpr std::string_view LOAD_SAID =
 
 std::string name_of(const ToolSpec& tool) { return tool.value("name", ""); }
 
-std::string text_arg(const Json& arguments, const char* key) {
-  const auto found = arguments.is_object() ? arguments.find(key) : arguments.end();
-  return found != arguments.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 const ToolSpec& named(const std::vector<ToolSpec>& group, std::string_view name) {
   return *std::find_if(group.begin(), group.end(), [&](const ToolSpec& tool) { return name_of(tool) == name; });
 }
@@ -56,10 +52,10 @@ void offer_skills(std::vector<ToolSpec>& tools, TurnTools& turn, const std::set<
   if (offered.empty()) return;
   append(tools, offered);
   turn.add_handler("useSkill", [](const Json& arguments, const Status&) {
-    return ToolResult(skills::use(text_arg(arguments, "name")));
+    return ToolResult(skills::use(string_at(arguments, "name")));
   });
   turn.add_handler("readSkillFile", [](const Json& arguments, const Status&) {
-    return ToolResult(skills::read(text_arg(arguments, "name"), text_arg(arguments, "path")));
+    return ToolResult(skills::read(string_at(arguments, "name"), string_at(arguments, "path")));
   });
 }
 
@@ -145,7 +141,7 @@ Offered cloud_offer(const OfferAsked& asked, const std::shared_ptr<TurnTools>& t
   turn->add_handler("loadTools", [weak](const Json& arguments, const Status& status) {
     const auto tools_of_turn = weak.lock();
     if (!tools_of_turn) return ToolResult("Failed: the turn is over");
-    return tools_of_turn->load(text_arg(arguments, "topics"), status);
+    return tools_of_turn->load(string_at(arguments, "topics"), status);
   });
   return {turn, std::move(mcp.note), false};
 }

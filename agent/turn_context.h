@@ -64,6 +64,8 @@ struct TurnContext {
   }
   std::string lang() const { return hebrew ? "he" : "en"; }
 };
+// How the handlers of a turn hold it: each closure keeps it alive while it may still run.
+using SharedTurn = std::shared_ptr<const TurnContext>;
 
 // The answer a checkpoint leaves for a turn the program did not live to finish.
 inline std::string INTERRUPTED(bool hebrew) {

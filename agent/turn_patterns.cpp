@@ -31,7 +31,7 @@ constexpr std::string_view SMALL_TALK_TEXT =
     R"re((?i)^\s*(?:,?\s*)re" GREETING R"re((?!\w)\s*[?.!]*\s*)+)re"
     R"re((?:,?\s*)re" ADDRESS_WORD R"re((?!\w)\s*[?.!]*\s*)?$)re";
 
-constexpr std::string_view TIME_TEXT =
+constexpr std::string_view TIME_QUESTION_TEXT =
     R"re((?i)\bwhat\s+time\b|\btime\s+is\s+it\b|\b)re" WHAT_IS R"re(\s+the\s+(?:time|date)\b)re"
     R"re(|\bcurrent\s+time\b|\bwhat\s+day\b|\btoday['’]?s\s+date\b)re"
     R"re(|מה\s+השעה|מה\s+התאריך|איזה\s+יום|באיזה\s+תאריך)re";
@@ -88,7 +88,7 @@ constexpr std::array<std::string_view, 9> NOT_A_PERSON = {"i", "me", "you", "it"
 
 PATTERN(CLOCK_ONLY, CLOCK_ONLY_TEXT)
 PATTERN(SMALL_TALK, SMALL_TALK_TEXT)
-PATTERN(TIME_QUESTION, TIME_TEXT)
+PATTERN(TIME_QUESTION, TIME_QUESTION_TEXT)
 PATTERN(CALENDAR_QUESTION, CALENDAR_TEXT)
 PATTERN(TASKS_QUESTION, TASKS_TEXT)
 PATTERN(TRIP_QUESTION, TRIP_TEXT)

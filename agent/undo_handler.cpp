@@ -6,6 +6,7 @@
 
 #include "agent/acting_rules.h"
 #include "agent/helper_tool.h"
+#include "agent/json_text.h"
 #include "agent/tool_arguments.h"
 #include "base/text.h"
 #include "core/backend.h"

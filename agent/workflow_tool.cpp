@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "agent/acting_rules.h"
+#include "agent/json_text.h"
 #include "agent/tool_arguments.h"
 #include "base/process.h"
 #include "core/backend.h"
@@ -22,7 +23,7 @@ namespace file_ops = memory::file_ops;
 namespace native = memory::native_actions;
 using base::Json;
 
-constexpr std::string_view UNATTENDED = "Failed: file and native workflows require an attended chat.";
+constexpr std::string_view WORKFLOW_UNATTENDED = "Failed: file and native workflows require an attended chat.";
 
 constexpr std::array<std::string_view, 11> WORKFLOW = {
     "listFiles",     "readFile",     "fileOperations",     "mailAccounts", "prepareEmail",  "notesFolders",
@@ -130,7 +131,7 @@ class Workflow {
 
 ToolResult workflow_tool(const std::shared_ptr<const TurnContext>& turn, const std::string& name,
                          const Json& arguments, const Status& status) {
-  if (!turn->confirm || !turn->attended) return std::string(UNATTENDED);
+  if (!turn->confirm || !turn->attended) return std::string(WORKFLOW_UNATTENDED);
   turn->state->with([](TurnFacts& facts) { facts.fetched = true; });
   if (turn->ran_workflow) turn->ran_workflow();
   if (status) status(turn->say("Working on your files and apps…", "עובד על הקבצים והאפליקציות…"));
