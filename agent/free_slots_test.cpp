@@ -20,7 +20,7 @@ Json busy(double from, double to, Json flags = Json::object()) {
   return event;
 }
 
-struct Case {
+struct SlotsCase {
   std::string name;
   Json events;
   chrono::year_month_day first = JUNE_16;
@@ -32,7 +32,7 @@ struct Case {
 
 TEST(FreeSlots, GapsBetweenBusyTimesWithinTheDay) {
   testing::ScopedTimeZone zone("UTC");
-  const std::vector<Case> cases{
+  const std::vector<SlotsCase> cases{
       {"one meeting", Json::array({busy(MONDAY + 10 * H, MONDAY + 11 * H)}), JUNE_16, 1, 30, MONDAY - 12 * H,
        {{MONDAY + 9 * H, MONDAY + 10 * H}, {MONDAY + 11 * H, MONDAY + 18 * H}}},
       {"Friday and Saturday", Json::array(), chrono::year_month_day{chrono::year(2025), chrono::June, chrono::day(20)}, 2,
@@ -57,7 +57,7 @@ TEST(FreeSlots, GapsBetweenBusyTimesWithinTheDay) {
                     busy(MONDAY + 17.75 * H, MONDAY + 20 * H)}),
        JUNE_16, 1, 30, MONDAY - 12 * H, {{MONDAY + 15 * H, MONDAY + 17.75 * H}}},
   };
-  for (const Case& c : cases) {
+  for (const SlotsCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(free_slots(c.events, c.first, c.days, c.minutes, "9:00", "18:00", c.now), c.slots);
   }

@@ -9,7 +9,7 @@ namespace {
 
 enum class How { whole, anywhere };
 
-struct Case {
+struct PatternCase {
   const char* pattern;
   const base::Regex& (*regex)();
   How how;
@@ -18,7 +18,7 @@ struct Case {
 };
 
 TEST(TurnPatterns, EachRoutingPatternInBothLanguages) {
-  const Case cases[] = {
+  const PatternCase cases[] = {
       {"CLOCK_ONLY", CLOCK_ONLY, How::whole,
        {"what time is it?!", "  What time is it now ", "whats the date today.", "what's today's date",
         "what day is it", "current time", "מה השעה עכשיו", "מה השעה?", "מה התאריך היום", "איזה יום יש היום"},
@@ -59,7 +59,7 @@ TEST(TurnPatterns, EachRoutingPatternInBothLanguages) {
         "אסמס מרון", "איימסג"},
        {"the context of it", "textbook"}},
   };
-  for (const Case& c : cases) {
+  for (const PatternCase& c : cases) {
     const auto found = [&](const std::string& message) {
       return c.how == How::whole ? c.regex().fullmatch(message).has_value() : c.regex().contains(message);
     };
