@@ -29,7 +29,7 @@ using base::Json;
 
 namespace {
 
-bool blank(const std::optional<std::string>& s) { return !s || core::blank(*s); }
+bool missing_or_blank(const std::optional<std::string>& s) { return !s || core::blank(*s); }
 
 bool is_prompt(const Prompt& p, std::string_view text) {
   const auto* s = std::get_if<std::string>(&p);
@@ -103,7 +103,7 @@ std::string command_prompt(const std::string& instruction, const std::string& te
 std::string ask_text(const std::optional<std::string>& selected, const std::string& shown,
                      const std::vector<std::pair<std::string, std::string>>& history) {
   const std::string now = text::strip(shown);
-  if (blank(selected) || now == text::strip(*selected) ||
+  if (missing_or_blank(selected) || now == text::strip(*selected) ||
       (!history.empty() && now == text::strip(history.back().second))) {
     const std::string chosen = selected ? text::strip(*selected) : std::string();
     return chosen.empty() ? shown : chosen;
@@ -155,7 +155,7 @@ void revise_active_text(TextControl& c, const Prompt& prompt,
     if (!revising) read_selection(c, std::nullopt, start);
     return;
   }
-  if (!field || blank(value)) {
+  if (!field || missing_or_blank(value)) {
     if (field && value && revising) {
       c.typing.with([](TypingState& t) { t.replies_shown.reset(); });
       auto self = c.shared_from_this();
@@ -164,7 +164,7 @@ void revise_active_text(TextControl& c, const Prompt& prompt,
     return;
   }
   std::optional<std::string> selection = b.field_selection(field);
-  if (blank(selection)) selection.reset();
+  if (missing_or_blank(selection)) selection.reset();
   std::string target = selection ? *selection : *value;
   std::string sent_prompt = std::holds_alternative<std::string>(prompt)
                                 ? std::get<std::string>(prompt)
@@ -198,14 +198,14 @@ void revise_active_text(TextControl& c, const Prompt& prompt,
     }
     b.show_busy(FieldRef{});
   }
-  if (blank(reply)) return;
+  if (missing_or_blank(reply)) return;
 
   try {
     auto [now_field, now_value] = b.focused_text();
     if (!now_field || !now_value || text::strip(*now_value) != text::strip(*value)) return;
     if (selection) {
       std::optional<std::string> now_selection = b.field_selection(now_field);
-      if (blank(now_selection) || *now_selection != *selection) return;
+      if (missing_or_blank(now_selection) || *now_selection != *selection) return;
     } else {
       target = *now_value;
     }

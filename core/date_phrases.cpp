@@ -74,7 +74,7 @@ std::optional<int> weekday_of(std::string_view word) {
   return std::nullopt;
 }
 
-std::optional<std::int64_t> count_of(std::string_view digits) {
+std::optional<std::int64_t> parsed_count(std::string_view digits) {
   std::int64_t value = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (error != std::errc() || end != digits.data() + digits.size() || value > MAX_COUNT) {
@@ -153,7 +153,7 @@ std::optional<Date> span_phrase(std::string_view phrase, Date today) {
   }
   std::int64_t count = 1;
   if (!count_text.empty() && count_text != "a" && count_text != "an") {
-    std::optional<std::int64_t> n = count_of(count_text);
+    std::optional<std::int64_t> n = parsed_count(count_text);
     if (!n) return std::nullopt;
     count = *n;
   }
@@ -174,7 +174,7 @@ std::optional<Date> today_plus(std::string_view phrase, Date today) {
   static const base::Regex shifted(R"re((today|היום) ?([+-]) ?(\d+))re");
   auto m = shifted.fullmatch(phrase);
   if (!m) return std::nullopt;
-  std::optional<std::int64_t> n = count_of(m->group(3));
+  std::optional<std::int64_t> n = parsed_count(m->group(3));
   if (!n) return std::nullopt;
   return plus_days(today, m->group(2) == "-" ? -*n : *n);
 }

@@ -8,6 +8,7 @@
 #include "base/regex.h"
 #include "base/text.h"
 #include "core/lexicon.h"
+#include "core/word_letters.h"
 
 namespace core {
 
@@ -127,17 +128,6 @@ const base::Regex& _TIME_CUE() {
       R"re(\b(?:meet|met|meeting|call|chat|talk|schedule|scheduled|reschedule|start|starts|starting|finish|finished|arrive|arrives|arrived|leave|leaves|leaving|available|availability|free|busy|happen|happens|happened|back|return|deadline|due|born|launch|launching|release|released|send|sent|deliver|delivery|come|coming)\b|see you)re",
       base::re::IGNORECASE);
   return re;
-}
-
-bool all_letters(std::string_view s) {
-  const std::u32string cps = text::to_u32(s);
-  return !cps.empty() && std::all_of(cps.begin(), cps.end(), text::is_alpha);
-}
-
-bool all_capitals(std::string_view s) { return text::upper(s) == s && text::lower(s) != s; }
-bool starts_capital(std::string_view s) {
-  const std::string first = text::slice(s, 0, 1);
-  return text::upper(first) == first && text::lower(first) != first;
 }
 
 // The word written in the case of the typed one: capitals, capitalised or as given.

@@ -10,11 +10,11 @@
 #include "base/text.h"
 #include "core/backend.h"
 #include "core/lexicon.h"
+#include "core/word_letters.h"
 
 namespace core {
 
 namespace text = base::text;
-using namespace detail;
 
 const KeyMap EN_TO_HE{
     // Top row
@@ -76,14 +76,10 @@ const base::Regex& url_re() {
   return re;
 }
 
-bool is_ascii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 bool has_hebrew(std::string_view s) {
   if (is_ascii(s)) return false;
   const std::u32string cps = text::to_u32(s);
-  return std::any_of(cps.begin(), cps.end(), _is_hebrew);
+  return std::any_of(cps.begin(), cps.end(), detail::_is_hebrew);
 }
 
 bool is_blank(std::string_view s) {
@@ -99,9 +95,6 @@ std::string rstrip_chars(std::string_view s, std::string_view chars) {
   return std::string(s.substr(0, end));
 }
 
-// The Hebrew reading of a Latin word.
-std::string hebrew_reading(std::string_view word) { return _translate(text::lower(word), EN_TO_HE); }
-
 // The token with the first occurrence of part replaced.
 std::string replace_first(std::string_view token, std::string_view part, std::string_view by) {
   if (part.empty()) return std::string(token);
@@ -115,7 +108,7 @@ std::string replace_first(std::string_view token, std::string_view part, std::st
 
 const KeyMap& table_for(std::string_view language) { return language == "he" ? EN_TO_HE : HE_TO_EN; }
 
-std::vector<std::string> split_lines(std::string_view s) {
+std::vector<std::string> lines_with_breaks(std::string_view s) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -129,6 +122,8 @@ std::vector<std::string> split_lines(std::string_view s) {
 }
 
 }  // namespace
+
+std::string hebrew_reading(std::string_view word) { return detail::_translate(text::lower(word), EN_TO_HE); }
 
 namespace detail {
 
@@ -368,8 +363,8 @@ std::optional<LayoutFix> fix_text(std::string_view input) {
   const std::string valid = text::valid_utf8(input);
   std::string out;
   std::optional<std::string> language;
-  for (const std::string& line : split_lines(valid)) {
-    if (auto fix = _fix_text_line(line)) {
+  for (const std::string& line : lines_with_breaks(valid)) {
+    if (auto fix = detail::_fix_text_line(line)) {
       out += fix->text;
       language = fix->language;
     } else {
@@ -384,12 +379,12 @@ LayoutFix flip_text(std::string_view input) {
   const std::string valid = text::valid_utf8(input);
   std::size_t hebrew = 0, ascii = 0;
   for (const char32_t c : text::to_u32(valid)) {
-    if (_is_hebrew(c)) ++hebrew;
+    if (detail::_is_hebrew(c)) ++hebrew;
     else if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z')) ++ascii;
   }
   const std::string target = hebrew >= 1 && hebrew >= ascii ? "en" : "he";
   std::string out;
-  for (const std::string& token : _tokens(valid)) out += _flip(token, target);
+  for (const std::string& token : detail::_tokens(valid)) out += detail::_flip(token, target);
   return LayoutFix{out, target};
 }
 
@@ -400,7 +395,7 @@ std::optional<std::string> merge_tail(std::string_view before, std::string_view 
   if (now.empty() || !now.starts_with(before)) return std::nullopt;
   const std::string_view added = now.substr(before.size());
   std::string out(fixed);
-  out += language ? _translate(added, table_for(*language)) : std::string(added);
+  out += language ? detail::_translate(added, table_for(*language)) : std::string(added);
   return out;
 }
 

@@ -74,6 +74,8 @@ RetypePlan retype_plan(std::string_view current, std::string_view wanted);
 void replace_tail(std::string_view current, std::string_view wanted);
 // The rewrite with the white space around the old text and its line endings.
 std::string keep_layout(std::string_view old_text, std::string_view rewrite);
+// The Hebrew a Latin word's keys type in the Hebrew layout, read in small letters.
+std::string hebrew_reading(std::string_view word);
 
 namespace detail {
 

@@ -15,6 +15,7 @@
 #include "base/text.h"
 #include "core/backend.h"
 #include "core/settings.h"
+#include "core/word_letters.h"
 
 namespace core {
 
@@ -35,10 +36,6 @@ constexpr std::array<Suffix, 16> _SUFFIXES{{
 }};
 
 constexpr std::u32string_view HEBREW_PREFIXES = U"\u05D5\u05D1\u05DC\u05DE\u05E9\u05D4\u05DB";  // ובלמשהכ
-
-bool is_ascii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 // The line without the white space around it. Only a line that starts or ends with a character
 // whose first byte can begin a non-ASCII space goes through the general Unicode strip.

@@ -29,7 +29,6 @@
 namespace core {
 
 namespace text = base::text;
-using namespace detail;
 
 namespace {
 
@@ -58,7 +57,7 @@ bool is_contraction_of_i(const std::string& word) {
 }
 
 bool all_small_english(const std::string& word) {
-  return _script(word) == "en" && text::lower(word) == word && text::upper(word) != word;
+  return detail::_script(word) == "en" && text::lower(word) == word && text::upper(word) != word;
 }
 
 // The claim of one held Return: the first of its timer and its job to take it acts.
@@ -106,8 +105,8 @@ bool check_active_text(TextControl& c, double delay, const std::optional<std::st
   if (b.private_field(field) && !own) return false;
   const std::string text = *first;
   const std::string stripped = text::strip(text);
-  if (text::split_ws(text).size() < 2 && text::length(_core(stripped, "he")) < 3 &&
-      !_as_url(stripped))
+  if (text::split_ws(text).size() < 2 && text::length(detail::_core(stripped, "he")) < 3 &&
+      !detail::_as_url(stripped))
     return false;
   const bool keep = c.typing.with([&](TypingState& t) {
     if (t.kept && text.starts_with(text::rstrip(*t.kept))) return true;
@@ -153,7 +152,7 @@ bool check_active_text(TextControl& c, double delay, const std::optional<std::st
       }
       if (typed && caret && !text::slice(text, 0, *caret).ends_with(*typed) &&
           text.find('\n') != std::string::npos)
-        caret = static_cast<long>(_skip_breaks(text, static_cast<std::size_t>(*caret)));
+        caret = static_cast<long>(detail::_skip_breaks(text, static_cast<std::size_t>(*caret)));
       head = caret ? text::slice(text, 0, *caret) : std::string();
       caret_at = caret.value_or(0);
       std::string trimmed = text;
@@ -234,7 +233,7 @@ void learn_undone(TextControl& c) {
   for (const std::string& word : respelled->words) {
     if (is_contraction_of_i(word)) continue;
     if (several && all_small_english(word)) continue;
-    if (_slip(word)) continue;
+    if (detail::_slip(word)) continue;
     learn(word);
   }
 }
@@ -312,7 +311,7 @@ void fix_then_enter(TextControl& c) {
     const auto last = c.typing.with([](TypingState& t) { return t.last_char; });
     if (check_active_text(c, 0, last, true)) {
       const auto fixed = c.typing.with([](TypingState& t) { return t.fixed; });
-      if (fixed) _settled(fixed->after);
+      if (fixed) detail::_settled(fixed->after);
     }
     remember_sent(c);
   } catch (const std::exception& e) {
@@ -369,7 +368,7 @@ void spell_then_send(TextControl& c, const std::optional<std::string>& held) {
         auto [now_field, now] = b.focused_text();
         if (now_field == field && now == text) {
           write_back(b, field, text, result);
-          _settled(result);
+          detail::_settled(result);
         }
       }
       remember_sent(c);
@@ -427,7 +426,7 @@ void enforce_layout(TextControl&, const std::string& typed) {
   const std::u32string chars = text::to_u32(typed);
   if (chars.size() != 1) return;
   const char32_t ch = chars[0];
-  if (!(_is_hebrew(ch) || ch == GERESH || ch == GERSHAYIM)) return;
+  if (!(detail::_is_hebrew(ch) || ch == GERESH || ch == GERSHAYIM)) return;
   const std::optional<char32_t> key = HE_TO_EN.get(ch);
   if (!key) return;
   Backend& b = backend();
@@ -457,7 +456,7 @@ bool expand(TextControl& c) {
   for (const auto& [trigger, snippet] : date_snippets()) triggers[trigger] = snippet;
   for (const auto& [trigger, snippet] : backend().snippet_triggers()) triggers[trigger] = snippet;
   for (const std::string& reading :
-       {word, _translate(word, HE_TO_EN), _translate(word, EN_TO_HE)}) {
+       {word, detail::_translate(word, HE_TO_EN), detail::_translate(word, EN_TO_HE)}) {
     auto it = triggers.find(reading);
     if (it == triggers.end()) continue;
     auto self = c.shared_from_this();

@@ -14,11 +14,11 @@
 #include "core/layout.h"
 #include "core/lexicon.h"
 #include "core/settings.h"
+#include "core/word_letters.h"
 
 namespace core {
 
 namespace text = base::text;
-using namespace detail;
 
 namespace {
 
@@ -106,23 +106,7 @@ const base::Regex& WORD_CHAR() {
   return re;
 }
 
-bool is_ascii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-bool all_letters(std::string_view s) {
-  if (s.empty()) return false;
-  for (char32_t c : text::to_u32(s))
-    if (!text::is_alpha(c)) return false;
-  return true;
-}
-
-bool all_caps(std::string_view s) { return text::upper(s) == s && text::lower(s) != s; }
 bool all_small(std::string_view s) { return text::lower(s) == s && text::upper(s) != s; }
-bool starts_capital(std::string_view s) {
-  const std::string first = text::slice(s, 0, 1);
-  return !first.empty() && text::upper(first) == first && text::lower(first) != first;
-}
 std::string capitalized(std::string_view s) {
   return text::upper(text::slice(s, 0, 1)) + text::slice(s, 1);
 }
@@ -138,7 +122,7 @@ std::vector<std::string> dictionary() {
 }
 
 bool real_word(std::string_view word, std::string_view language) {
-  return language == "en" ? _is_english(word) : _is_hebrew_word(word);
+  return language == "en" ? detail::_is_english(word) : detail::_is_hebrew_word(word);
 }
 
 // A run of non-space characters and where it lies, in code points.
@@ -184,12 +168,11 @@ bool fine_token_before(const std::u32string& s, long before) {
   std::vector<Run> runs = runs_of(s, 0, before);
   std::vector<std::string> languages;
   for (auto it = runs.rbegin(); it != runs.rend(); ++it)
-    if (_fix_word(it->text, languages).second == Verdict::fine) return true;
+    if (detail::_fix_word(it->text, languages).second == Verdict::fine) return true;
   return false;
 }
 
-std::string hebrew_reading(std::string_view word) { return _translate(text::lower(word), EN_TO_HE); }
-std::string english_reading(std::string_view word) { return _translate(word, HE_TO_EN); }
+std::string english_reading(std::string_view word) { return detail::_translate(word, HE_TO_EN); }
 
 // Where the sentence that ends the text starts: after the last sentence end that lies before
 // the text's end (without trailing white space), within the last line and 400 characters.
@@ -307,10 +290,10 @@ std::optional<std::string> fix_last_word(std::string_view input, bool sent,
   const Run run{begin, end, text::from_u32(s.substr(begin, end - begin))};
   const auto [core, at] = core_of(run);
   if (core.empty()) return std::nullopt;
-  const std::string language = _script(core);
+  const std::string language = detail::_script(core);
   const std::size_t length = text::length(core);
   const bool short_hebrew = length == 2 && language == "he";
-  if ((length < 3 && !short_hebrew) || _tagged(run.text) || _personal(core) || all_caps(core))
+  if ((length < 3 && !short_hebrew) || detail::_tagged(run.text) || detail::_personal(core) || all_capitals(core))
     return std::nullopt;
 
   const std::string typed(input);
@@ -320,44 +303,44 @@ std::optional<std::string> fix_last_word(std::string_view input, bool sent,
 
   std::optional<std::string> fix;
   if (language == "en" && all_letters(core)) {
-    if (may_open && _is_hebrew_word(hebrew_reading(core))) return std::nullopt;
-    fix = _spelling_in_context("correction", core, "en", searched, at, above, ended).correction;
+    if (may_open && detail::_is_hebrew_word(hebrew_reading(core))) return std::nullopt;
+    fix = detail::_spelling_in_context("correction", core, "en", searched, at, above, ended).correction;
     if ((!fix || fix->empty()) && all_small(core) && setting_on("auto_capitalize") &&
         !typed.ends_with('.')) {
       const std::vector<std::string> words = text::split_ws(typed);
       const std::size_t n = words.size();
       const std::string last_two =
-          _strip_punct(n >= 2 ? words[n - 2] + " " + words[n - 1] : words.back());
-      if (!_personal(last_two)) {
-        const auto guesses = _spelling_in_context("guesses", core, "en", searched, at).guesses;
+          detail::_strip_punct(n >= 2 ? words[n - 2] + " " + words[n - 1] : words.back());
+      if (!detail::_personal(last_two)) {
+        const auto guesses = detail::_spelling_in_context("guesses", core, "en", searched, at).guesses;
         if (!guesses.empty() && text::lower(guesses[0]) == core && guesses[0] != core &&
-            !all_caps(guesses[0]))
+            !all_capitals(guesses[0]))
           fix = guesses[0];
       }
     }
   } else if (language == "he") {
-    if (may_open && _is_english(english_reading(core))) return std::nullopt;
+    if (may_open && detail::_is_english(english_reading(core))) return std::nullopt;
     if (short_hebrew) {
       auto slip = SLIPS().find(core);
       if (slip != SLIPS().end()) {
         fix = slip->second;
-      } else if (!_confused(core, searched, at).empty()) {
-        fix = _spelling_in_context("correction", core, "he", searched, at, above, ended).correction;
+      } else if (!detail::_confused(core, searched, at).empty()) {
+        fix = detail::_spelling_in_context("correction", core, "he", searched, at, above, ended).correction;
       }
     } else if (NON_FINAL.find(s[at + length - 1]) != std::u32string_view::npos) {
       const char32_t final_form = FINALS[NON_FINAL.find(s[at + length - 1])];
       const std::string finished = text::slice(core, 0, -1) + text::from_cp(final_form);
-      if (_is_hebrew_word(finished)) fix = finished;
+      if (detail::_is_hebrew_word(finished)) fix = finished;
     }
     if (!fix && !short_hebrew) {
       auto correction =
-          _spelling_in_context("correction", core, "he", searched, at, above, ended).correction;
-      if (correction && _is_hebrew_word(*correction)) fix = correction;
+          detail::_spelling_in_context("correction", core, "he", searched, at, above, ended).correction;
+      if (correction && detail::_is_hebrew_word(*correction)) fix = correction;
     }
   } else {
     return std::nullopt;
   }
-  if (!fix || fix->empty() || *fix == core || (all_caps(*fix) && text::length(*fix) > 1))
+  if (!fix || fix->empty() || *fix == core || (all_capitals(*fix) && text::length(*fix) > 1))
     return std::nullopt;
   return replaced(input, at, static_cast<long>(length), *fix);
 }
@@ -589,7 +572,7 @@ bool _slip(std::string_view word) {
 std::optional<std::string> fix_spelling(std::string_view text_in, bool sent,
                                         const std::optional<std::string>& context,
                                         const Above& above) {
-  if (auto f = _fix_spelling(text_in, sent, context, above)) return f;
+  if (auto f = detail::_fix_spelling(text_in, sent, context, above)) return f;
   return fix_sentence(text_in, sent, above);
 }
 
@@ -608,20 +591,20 @@ std::optional<std::string> fix_previous_spelling(std::string_view text_in,
   for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
     const auto [core, at] = core_of(runs[i]);
     const std::size_t following = runs.size() - 1 - i;
-    const std::vector<std::string> confused = _confused(core, searched, at);
+    const std::vector<std::string> confused = detail::_confused(core, searched, at);
     const bool due = !confused.empty() && (following == 2 || (ended && following < 2));
-    if ((text::length(core) < 3 && !due) || !all_letters(core) || all_caps(core) ||
-        _tagged(runs[i].text) || _personal(core))
+    if ((text::length(core) < 3 && !due) || !all_letters(core) || all_capitals(core) ||
+        detail::_tagged(runs[i].text) || detail::_personal(core))
       continue;
-    const std::string language = _script(core);
+    const std::string language = detail::_script(core);
     if (language.empty()) continue;
     if (real_word(core, language) && !due) continue;
     if (!fine_token_before(s, runs[i].start)) {
       const std::string other = language == "en" ? hebrew_reading(core) : english_reading(core);
       if (real_word(other, language == "en" ? "he" : "en")) continue;
     }
-    auto fix = _spelling_in_context("correction", core, language, searched, at, above, ended).correction;
-    if (fix && *fix != core && all_letters(*fix) && !all_caps(*fix))
+    auto fix = detail::_spelling_in_context("correction", core, language, searched, at, above, ended).correction;
+    if (fix && *fix != core && all_letters(*fix) && !all_capitals(*fix))
       return replaced(text_in, at, static_cast<long>(text::length(core)), *fix);
   }
   return std::nullopt;
@@ -652,27 +635,27 @@ std::optional<std::string> fix_sentence(std::string_view text_in, bool sent, con
   for (std::size_t i = 0; i < runs.size(); ++i) {
     if (proposed[i] == runs[i].text) continue;
     const auto [old_core, at] = core_of(runs[i]);
-    std::string new_core = _strip_punct(proposed[i]);
+    std::string new_core = detail::_strip_punct(proposed[i]);
     if (old_core.empty()) return std::nullopt;
     const long lead = at - runs[i].start;
     const long old_length = static_cast<long>(text::length(old_core));
     const std::string prefix = text::slice(runs[i].text, 0, lead);
     const std::string suffix = text::slice(runs[i].text, lead + old_length);
     if (proposed[i] != prefix + new_core + suffix) return std::nullopt;
-    if (_tagged(runs[i].text) || _personal(old_core) || all_caps(old_core)) return std::nullopt;
+    if (detail::_tagged(runs[i].text) || detail::_personal(old_core) || all_capitals(old_core)) return std::nullopt;
     if (starts_capital(old_core)) new_core = capitalized(new_core);
-    const std::vector<std::string> confused = _confused(old_core, typed, at);
+    const std::vector<std::string> confused = detail::_confused(old_core, typed, at);
     const std::string lowered = text::lower(new_core);
     const bool is_confused = std::any_of(confused.begin(), confused.end(), [&](const std::string& c) {
       return text::lower(c) == lowered;
     });
-    const bool right = _spelled_right(old_core);
-    const bool near = _near(old_core, new_core);
+    const bool right = detail::_spelled_right(old_core);
+    const bool near = detail::_near(old_core, new_core);
     const bool allowed =
-        is_confused || (!right && near && _spelled_right(new_core)) ||
-        (right && near && _word_rank(old_core) >= SLIP_RANK &&
-         _word_rank(new_core) <= COMMON_RANK_SLIP) ||
-        _grammar_slip(old_core, new_core);
+        is_confused || (!right && near && detail::_spelled_right(new_core)) ||
+        (right && near && detail::_word_rank(old_core) >= SLIP_RANK &&
+         detail::_word_rank(new_core) <= COMMON_RANK_SLIP) ||
+        detail::_grammar_slip(old_core, new_core);
     if (!allowed) return std::nullopt;
     if (new_core != old_core) changes.push_back({at, old_length, new_core});
   }
@@ -689,13 +672,13 @@ std::optional<std::string> proper_case(std::string_view text_in) {
   const std::vector<std::string> entries = dictionary();
   auto name_for = [&](const std::string& lowered) -> std::optional<std::string> {
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-      if (text::lower(*it) != lowered || all_caps(*it)) continue;
-      if (*it == capitalized(lowered) && _is_english(lowered)) continue;
+      if (text::lower(*it) != lowered || all_capitals(*it)) continue;
+      if (*it == capitalized(lowered) && detail::_is_english(lowered)) continue;
       return *it;
     }
-    const auto& names = _built_in_names();
+    const auto& names = detail::_built_in_names();
     auto it = names.find(lowered);
-    if (it == names.end() || all_caps(it->second)) return std::nullopt;
+    if (it == names.end() || all_capitals(it->second)) return std::nullopt;
     return it->second;
   };
   const std::string s(text_in);
@@ -718,7 +701,7 @@ std::optional<std::string> proper_case(std::string_view text_in) {
     const std::u32string t = text::to_u32(typed), n = text::to_u32(name);
     for (std::size_t i = 0; i < t.size() && i < n.size(); ++i) {
       const std::string tc = text::from_cp(t[i]), nc = text::from_cp(n[i]);
-      if (all_caps(tc) && all_small(nc)) return std::nullopt;
+      if (all_capitals(tc) && all_small(nc)) return std::nullopt;
     }
     return s.substr(0, look.from) + name + s.substr(look.to);
   }
@@ -742,7 +725,7 @@ std::optional<std::string> capitalize_start(std::string_view text_in) {
     before.pop_back();
   if (_NOT_AN_END().contains(before)) return std::nullopt;
   for (const std::string& e : dictionary())
-    if (e == word && !_is_english(word)) return std::nullopt;
+    if (e == word && !detail::_is_english(word)) return std::nullopt;
   return s.substr(0, m->start(1)) + text::upper(word.substr(0, 1)) + s.substr(m->start(1) + 1);
 }
 
@@ -778,16 +761,16 @@ std::vector<Misspelling> misspellings(std::string_view text_in,
       }
     }
     const auto [word, at] = core_of(run);
-    if (text::length(word) < 3 || !all_letters(word) || all_caps(word) || _tagged(run.text) ||
-        _personal(word))
+    if (text::length(word) < 3 || !all_letters(word) || all_capitals(word) || detail::_tagged(run.text) ||
+        detail::_personal(word))
       continue;
-    const std::string language = _script(word);
+    const std::string language = detail::_script(word);
     if (language.empty() || real_word(word, language)) continue;
     std::vector<std::string> fixes;
-    const auto guesses = _spelling_in_context("guesses", word, language, searched, at).guesses;
+    const auto guesses = detail::_spelling_in_context("guesses", word, language, searched, at).guesses;
     if (guesses.empty()) continue;
     if (language == "en") {
-      auto correction = _spelling_in_context("correction", word, language, searched, at).correction;
+      auto correction = detail::_spelling_in_context("correction", word, language, searched, at).correction;
       if (correction) fixes.push_back(*correction);
       fixes.insert(fixes.end(), guesses.begin(), guesses.end());
     } else {
@@ -796,7 +779,7 @@ std::vector<Misspelling> misspellings(std::string_view text_in,
       if (base_at != std::u32string_view::npos)
         fixes.push_back(text::from_u32(w.substr(0, w.size() - 1)) + text::from_cp(FINALS[base_at]));
       fixes.insert(fixes.end(), guesses.begin(), guesses.end());
-      std::erase_if(fixes, [](const std::string& f) { return !_is_hebrew_word(f); });
+      std::erase_if(fixes, [](const std::string& f) { return !detail::_is_hebrew_word(f); });
     }
     fixes = distinct(fixes, 6, word);
     if (!fixes.empty()) found.push_back({at, word, fixes});
@@ -856,7 +839,7 @@ Changed undone(std::string_view before, std::string_view after) {
     const std::string lowered = text::lower(changed.words.front());
     const bool same = std::all_of(changed.words.begin(), changed.words.end(),
                                   [&](const std::string& w) { return text::lower(w) == lowered; });
-    if (same || _personal(joined)) changed.words = {joined};
+    if (same || detail::_personal(joined)) changed.words = {joined};
   }
   return changed;
 }
