@@ -18,18 +18,18 @@ namespace {
 // Friday 23 October 2026, noon UTC.
 constexpr double FRIDAY_NOON = 1'792'756'800.0;
 
-struct Case {
+struct CalculationCase {
   const char* name;
   const char* text;
   const char* answer;  // "" for no answer
   std::size_t start = 0;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const CalculationCase& c, std::ostream* os) { *os << c.text; }
 
 // Rates a fresh cache file holds: a dollar buys 3.725 shekels, 0.92 euros, 0.79 pounds and
 // 151.5 yen. The service is never reached (nothing listens on port 9).
-class Calculate : public ::testing::TestWithParam<Case> {
+class Calculate : public ::testing::TestWithParam<CalculationCase> {
  protected:
   void SetUp() override {
     clock_ = std::make_shared<base::TestClock>(FRIDAY_NOON);
@@ -51,7 +51,7 @@ class Calculate : public ::testing::TestWithParam<Case> {
 };
 
 TEST_P(Calculate, AnswersOrNot) {
-  const Case& c = GetParam();
+  const CalculationCase& c = GetParam();
   std::optional<CalcAnswer> got = calculate(c.text);
   if (std::string(c.answer).empty()) {
     EXPECT_EQ(got, std::nullopt) << got->text;
@@ -71,7 +71,7 @@ TEST(CalculateHostile, LongLinesAreReadWithoutThrowing) {
   EXPECT_EQ(calculate(std::string(100'000, 'x') + " 1+1=")->text, "2");
 }
 
-const Case CASES[] = {
+const CalculationCase CASES[] = {
     // The question itself
     {"TwoPlusTwo", "2+2=", "4"},
     {"LoneNumber", "5=", ""},
@@ -189,9 +189,9 @@ const Case CASES[] = {
     {"NoWeekday", "next week=", ""},
 };
 
-std::string case_name(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+std::string calculation_name(const ::testing::TestParamInfo<CalculationCase>& info) { return info.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(Table, Calculate, ::testing::ValuesIn(CASES), case_name);
+INSTANTIATE_TEST_SUITE_P(Table, Calculate, ::testing::ValuesIn(CASES), calculation_name);
 
 TEST(Arithmetic, NestsAsDeepAsTheLanguagesParserAndNeverCrashes) {
   auto nested = [](std::size_t depth) {

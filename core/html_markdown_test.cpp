@@ -8,17 +8,17 @@
 namespace core {
 namespace {
 
-struct Case {
+struct HtmlMarkdownCase {
   const char* name;
   const char* html;
   const char* markdown;
 };
 
-class HtmlMarkdownTest : public testing::TestWithParam<Case> {};
+class HtmlMarkdownTest : public testing::TestWithParam<HtmlMarkdownCase> {};
 
 TEST_P(HtmlMarkdownTest, Converts) { EXPECT_EQ(html_markdown(GetParam().html), GetParam().markdown); }
 
-const Case kCases[] = {
+const HtmlMarkdownCase kHtmlMarkdownCases[] = {
     {"BoldInParagraphThenParagraph", "<p>Hello <b>world</b></p><p>Next</p>", "Hello **world**\n\nNext"},
     {"NormalWeightWrapperBoldOnce",
      R"h(<b style="font-weight:normal;" id="docs-internal"><span style="font-weight: 700">Shared</span> doc</b>)h",
@@ -62,8 +62,8 @@ const Case kCases[] = {
     {"InvalidUtf8Replaced", "<p>a\xFF" "b</p>", "a\xEF\xBF\xBD" "b"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, HtmlMarkdownTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, HtmlMarkdownTest, testing::ValuesIn(kHtmlMarkdownCases),
+                         [](const testing::TestParamInfo<HtmlMarkdownCase>& info) { return info.param.name; });
 
 // About 100 KB each; nested lists deeper than the indent bound are indented no further, so the
 // answer grows with the page, not with its square.

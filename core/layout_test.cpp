@@ -8,10 +8,8 @@
 
 #include "core/typing_test_fixture.h"
 
-namespace core {
+namespace core::detail {
 namespace {
-
-using namespace detail;
 using test::TypingTest;
 
 class LayoutTest : public TypingTest {};
@@ -252,4 +250,4 @@ TEST_F(LayoutTest, BadInputNeverCrashes) {
 }
 
 }  // namespace
-}  // namespace core
+}  // namespace core::detail

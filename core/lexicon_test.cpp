@@ -9,10 +9,8 @@
 
 #include "core/typing_test_fixture.h"
 
-namespace core {
+namespace core::detail {
 namespace {
-
-using namespace detail;
 using test::TypingTest;
 using test::write_file;
 
@@ -240,4 +238,4 @@ TEST_F(LexiconTest, StripPunct) {
 }
 
 }  // namespace
-}  // namespace core
+}  // namespace core::detail

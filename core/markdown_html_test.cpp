@@ -10,17 +10,17 @@
 namespace core {
 namespace {
 
-struct Case {
+struct MarkdownHtmlCase {
   const char* name;
   const char* markdown;
   const char* html;
 };
 
-class MarkdownHtmlTest : public testing::TestWithParam<Case> {};
+class MarkdownHtmlTest : public testing::TestWithParam<MarkdownHtmlCase> {};
 
 TEST_P(MarkdownHtmlTest, Converts) { EXPECT_EQ(markdown_html(GetParam().markdown), GetParam().html); }
 
-const Case kCases[] = {
+const MarkdownHtmlCase kMarkdownHtmlCases[] = {
     {"LessThanEscaped", "a < b", "<p>a &lt; b</p>"},
     {"BareAddressWithoutFinalPeriod", "See https://example.com/a.",
      R"h(<p>See <a href="https://example.com/a">https://example.com/a</a>.</p>)h"},
@@ -73,8 +73,8 @@ const Case kCases[] = {
     {"TableRuleOfOneCell", "a |\n---------|", "<table><tr><th align=\"left\">a</th></tr></table>"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, MarkdownHtmlTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, MarkdownHtmlTest, testing::ValuesIn(kMarkdownHtmlCases),
+                         [](const testing::TestParamInfo<MarkdownHtmlCase>& info) { return info.param.name; });
 
 // Model answers echo outside text: whatever the Markdown holds, the fragment may contain only
 // the converter's own tags, attribute values that end where they should, and link or picture

@@ -13,17 +13,17 @@ void PrintTo(const StyledLine& line, std::ostream* os) {
 
 namespace {
 
-struct Case {
+struct MarkdownLinesCase {
   const char* name;
   const char* text;
   std::vector<StyledLine> lines;
 };
 
-class MarkdownLinesTest : public testing::TestWithParam<Case> {};
+class MarkdownLinesTest : public testing::TestWithParam<MarkdownLinesCase> {};
 
 TEST_P(MarkdownLinesTest, Styles) { EXPECT_EQ(markdown_lines(GetParam().text), GetParam().lines); }
 
-const Case kCases[] = {
+const MarkdownLinesCase kMarkdownLinesCases[] = {
     {"NumberMarkerKept", "1) First", {{false, "1)", {{"First", ""}}}}},
     {"BoldLineWithColonIsHeading", "**Summary:**", {{true, "", {{"Summary:", ""}}}}},
     {"BoldBulletIsNoHeading", "- **Summary**", {{false, "•", {{"Summary", "bold"}}}}},
@@ -50,8 +50,8 @@ const Case kCases[] = {
     {"Hebrew", "- **חשוב**: לקנות חלב", {{false, "•", {{"חשוב", "bold"}, {": לקנות חלב", ""}}}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, MarkdownLinesTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, MarkdownLinesTest, testing::ValuesIn(kMarkdownLinesCases),
+                         [](const testing::TestParamInfo<MarkdownLinesCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace core

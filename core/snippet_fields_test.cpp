@@ -14,11 +14,11 @@ void PrintTo(const FilledSnippet& f, std::ostream* os) {
 
 namespace {
 
-constexpr double FRIDAY_NOON = 1'792'756'800.0;  // 23 October 2026, 12:00 UTC
+constexpr double FILLED_AT = 1'792'756'800.0;  // Friday 23 October 2026, 12:00 UTC
 
 class FillSnippet : public ::testing::Test {
  protected:
-  void SetUp() override { base::set_clock(std::make_shared<base::TestClock>(FRIDAY_NOON)); }
+  void SetUp() override { base::set_clock(std::make_shared<base::TestClock>(FILLED_AT)); }
   void TearDown() override { base::set_clock(nullptr); }
 };
 
@@ -48,7 +48,7 @@ TEST_F(FillSnippet, CancellingTheQuestionCancelsTheSnippet) {
 }
 
 TEST_F(FillSnippet, FillsDateTimeDayAndClipboard) {
-  const std::string time = base::format_local(FRIDAY_NOON, "%H:%M");
+  const std::string time = base::format_local(FILLED_AT, "%H:%M");
   EXPECT_EQ(fill_snippet("{date} {time} {day} [{clipboard}] {unknown} {field:}", "copied"),
             (FilledSnippet{"23/10/2026 " + time + " Friday [copied] {unknown} {field:}",
                            std::nullopt}));

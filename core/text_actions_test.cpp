@@ -2,23 +2,21 @@
 
 #include <gtest/gtest.h>
 
-namespace core {
+namespace core::detail {
 namespace {
 
-using namespace detail;
-
-struct Case {
+struct TextActionCase {
   const char* name;
   std::string (*change)(std::string_view);
   const char* text;
   const char* expected;
 };
 
-class TextActionTest : public testing::TestWithParam<Case> {};
+class TextActionTest : public testing::TestWithParam<TextActionCase> {};
 
 TEST_P(TextActionTest, Changes) { EXPECT_EQ(GetParam().change(GetParam().text), GetParam().expected); }
 
-const Case kCases[] = {
+const TextActionCase kTextActionCases[] = {
     {"CapitalizeSentences", _capitalize, "hello. world? (yes) ok", "Hello. World? (Yes) ok"},
     {"CapitalizeKeepsDigitFirst", _capitalize, "3 apples", "3 apples"},
     {"CapitalizeKeepsNamesAndLines", _capitalize, "  i met NASA.\n  \"then\" we left!", "  I met NASA.\n  \"Then\" we left!"},
@@ -50,8 +48,8 @@ const Case kCases[] = {
      "{\n  \"שם\": \"דני\",\n  \"n\": [\n    1,\n    2.5\n  ]\n}"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextActionTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, TextActionTest, testing::ValuesIn(kTextActionCases),
+                         [](const testing::TestParamInfo<TextActionCase>& info) { return info.param.name; });
 
 TEST(TextActionsTest, LabelsInWindowOrder) {
   std::vector<std::string> labels;
@@ -79,4 +77,4 @@ TEST(TextActionsTest, ActionAppliesOnlyWhenItChangesTheText) {
 }
 
 }  // namespace
-}  // namespace core
+}  // namespace core::detail

@@ -1,5 +1,6 @@
 #include "core/text_window.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "base/text.h"
