@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "build_paths.h"
+#include "app/test_programs.h"
 #include "base/files.h"
 #include "base/json.h"
 #include "base/process.h"
@@ -24,7 +25,6 @@
 namespace app {
 namespace {
 
-const std::string ORVESSA = std::string(ORVESSA_BINARY_DIR) + "/app/Orvessa";
 const std::string SECURITY = std::string(ORVESSA_BINARY_DIR) + "/platform/programs/security";
 
 // The terminal's F6: Right Option tapped twice, the chat's default shortcut.

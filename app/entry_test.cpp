@@ -1,7 +1,7 @@
 // Runs the Orvessa program itself in each of its modes.
 #include <gtest/gtest.h>
 
-#include "build_paths.h"
+#include "app/test_programs.h"
 #include "base/files.h"
 #include "base/process.h"
 #include "testing/returning_user.h"
@@ -9,8 +9,6 @@
 
 namespace app {
 namespace {
-
-const std::string ORVESSA = std::string(ORVESSA_BINARY_DIR) + "/app/Orvessa";
 
 class ProgramTest : public testing::TempHomeTest {
  protected:

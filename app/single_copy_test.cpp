@@ -2,7 +2,7 @@
 // the user, and either quits or has the first one quit and takes its place.
 #include <gtest/gtest.h>
 
-#include "build_paths.h"
+#include "app/test_programs.h"
 #include "base/files.h"
 #include "base/process.h"
 #include "platform/alert.h"
@@ -11,8 +11,6 @@
 
 namespace app {
 namespace {
-
-const std::string ORVESSA = std::string(ORVESSA_BINARY_DIR) + "/app/Orvessa";
 
 class SingleCopy : public testing::TempHomeTest {
  protected:

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "build_paths.h"
+#include "app/test_programs.h"
 #include "base/files.h"
 #include "base/process.h"
 #include "base/text.h"
@@ -13,8 +13,6 @@
 
 namespace app {
 namespace {
-
-const std::string ORVESSA = std::string(ORVESSA_BINARY_DIR) + "/app/Orvessa";
 
 class TypedKeys : public testing::TempHomeTest {
  protected:
