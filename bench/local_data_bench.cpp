@@ -26,7 +26,7 @@ using testing::SqliteFile;
 
 constexpr const char* PROFILES[] = {"Default", "Profile 1", "Profile 2"};
 constexpr int VISITS = 100000;
-constexpr int MESSAGES = 20000;
+constexpr int TEXT_MESSAGES = 20000;
 
 struct LocalDataHome {
   fs::path folder =
@@ -77,7 +77,7 @@ struct LocalDataHome {
       messages.run("INSERT INTO chat (chat_identifier, display_name) VALUES (?, ?)",
                    {"+97254" + std::to_string(1000000 + i), i % 5 == 0 ? "Group" : ""});
     }
-    for (int i = 0; i < MESSAGES; ++i) {
+    for (int i = 0; i < TEXT_MESSAGES; ++i) {
       std::string words = "Message number " + std::to_string(i) + ", see you at the usual place";
       bool styled_only = i % 3 == 0;
       testing::SqlParam text = styled_only ? testing::SqlParam{nullptr} : words;

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string answer() {
+std::string answer_with_table() {
   std::string text = "## Summary of the quarter\n\nThe **numbers** below come from the *reports* "
                      "you shared, with `totals` checked twice. See [the sheet](https://example.com).\n\n"
                      "| Month | Region | Sales | Change |\n|---|---|---:|---:|\n";
@@ -30,19 +30,19 @@ std::string answer() {
 }
 
 void BM_MarkdownPageOfAnAnswerWithATable(benchmark::State& state) {
-  const std::string text = answer();
+  const std::string text = answer_with_table();
   for (auto _ : state) benchmark::DoNotOptimize(ui::_markdown_page(text));
 }
 BENCHMARK(BM_MarkdownPageOfAnAnswerWithATable)->Unit(benchmark::kMillisecond);
 
 void BM_MarkdownNativeOfAnAnswerWithATable(benchmark::State& state) {
-  const std::string text = answer();
+  const std::string text = answer_with_table();
   for (auto _ : state) benchmark::DoNotOptimize(ui::_markdown(text));
 }
 BENCHMARK(BM_MarkdownNativeOfAnAnswerWithATable)->Unit(benchmark::kMillisecond);
 
 void BM_RtfRoundTripOfAnAnswer(benchmark::State& state) {
-  const auto styled = ui::_markdown_page(answer(), 13, ui::_LIGHT);
+  const auto styled = ui::_markdown_page(answer_with_table(), 13, ui::_LIGHT);
   for (auto _ : state) benchmark::DoNotOptimize(platform::rtf::read(platform::rtf::write(styled)));
 }
 BENCHMARK(BM_RtfRoundTripOfAnAnswer)->Unit(benchmark::kMillisecond);

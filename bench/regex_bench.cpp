@@ -2,10 +2,11 @@
 #include <benchmark/benchmark.h>
 
 #include "base/regex.h"
+#include "sample_texts.h"
 
 namespace {
 
-const std::string kSentence = "אני הולך הבייתה, and then 😀 to the park מחר בבוקר.";
+using bench::kSentence;
 
 void BM_CompileWordPattern(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(base::Regex(R"((\S+)\s+(\S+)[.!?]?$)"));

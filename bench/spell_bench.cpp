@@ -4,7 +4,6 @@
 #include <hunspell/hunspell.hxx>
 
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "base/text.h"
 #include "platform/spell_checker.h"
 #include "platform/speller.h"
+#include "resident_memory.h"
 
 namespace {
 
@@ -24,15 +24,6 @@ const std::vector<std::string> SLIPS = {
     "enviroment", "neccessary", "calender", "existance", "publically", "truely"};
 
 platform::NSRange whole(const std::string& word) { return {0, long(base::text::u16_length(word))}; }
-
-// What the process holds in memory now, in MB.
-double resident_mb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
 
 // Start-up as the program does it: every dictionary loads on threads of its own, the first
 // check answers at once (finding nothing misspelled while hunspell loads), and corrections
@@ -79,10 +70,10 @@ BENCHMARK(BM_SpellCheckRightWord)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)
 // resident counter is the whole process's, with both languages loaded (hunspell included);
 // the index counter is both spelling engines' own.
 void BM_SpellingCorrectionAndGuesses(benchmark::State& state) {
-  const double before = resident_mb();
+  const double before = bench::residentMb();
   spell::sim::wait_until_loaded();
-  state.counters["resident_MB_loaded"] = resident_mb();
-  state.counters["resident_MB_added"] = resident_mb() - before;
+  state.counters["resident_MB_loaded"] = bench::residentMb();
+  state.counters["resident_MB_added"] = bench::residentMb() - before;
   double index_bytes = 0;
   for (const char* language : {"en", "he"})
     index_bytes += double(spell::sim::speller(language)->index().bytes());
@@ -97,12 +88,12 @@ void BM_SpellingCorrectionAndGuesses(benchmark::State& state) {
 BENCHMARK(BM_SpellingCorrectionAndGuesses)->Unit(benchmark::kMicrosecond);
 
 // hunspell's own suggestions for the same words, the engine's yardstick.
-void BM_HunspellSuggest(benchmark::State& state) {
+void BM_HunspellSuggestSlips(benchmark::State& state) {
   Hunspell hunspell("/usr/share/hunspell/en_US.aff", "/usr/share/hunspell/en_US.dic");
   std::size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(hunspell.suggest(SLIPS[i++ % SLIPS.size()]));
 }
-BENCHMARK(BM_HunspellSuggest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HunspellSuggestSlips)->Unit(benchmark::kMicrosecond);
 
 void BM_SpellingCompletions(benchmark::State& state) {
   const std::vector<std::pair<std::string, std::string>> partials = {

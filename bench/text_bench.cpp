@@ -2,12 +2,13 @@
 #include <benchmark/benchmark.h>
 
 #include "base/text.h"
+#include "sample_texts.h"
 
 namespace {
 
 const std::string kHebrewWord = "הבייתה";
 const std::string kEnglishWord = "tomorrow";
-const std::string kSentence = "אני הולך הבייתה, and then 😀 to the park מחר בבוקר.";
+using bench::kSentence;
 
 void BM_LengthHebrewWord(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(base::text::length(kHebrewWord));

@@ -18,19 +18,12 @@
 #include "core/worker.h"
 #include "testing/fake_backend.h"
 #include "testing/temp_home.h"
+#include "sample_texts.h"
 #include "vimbry_binary.h"
 
 namespace {
 
 constexpr double LIMIT = 0.002;  // seconds
-
-std::string long_message() {
-  const std::string words = "שלום לכולם, the quarterly plan looks good and ננסה שוב עם הצוות before lunch. ";
-  std::string message;
-  while (base::text::length(message) + base::text::length(words) <= 2000) message += words;
-  while (base::text::length(message) < 2000) message += ' ';
-  return message;
-}
 
 void BM_CloudOfferForLongMessage(benchmark::State& state) {
   const std::string binary = bench::vimbryBinary();
@@ -50,7 +43,7 @@ void BM_CloudOfferForLongMessage(benchmark::State& state) {
   asked.config = {{"vendor", "anthropic"}, {"mcp_servers", base::Json::array()}};
   for (const core::McpServer& server : core::BUILT_IN_MCP)
     asked.config["mcp_servers"].push_back({{"name", std::string(server.name)}, {"url", std::string(server.url)}});
-  asked.message = long_message();
+  asked.message = bench::longMessage();
   asked.previous = "And what about next week?";
   asked.attended = true;
   asked.uses_apps = true;

@@ -7,20 +7,9 @@
 
 #include "agent/tool_patterns.h"
 #include "base/text.h"
+#include "sample_texts.h"
 
 namespace {
-
-// Mixed Hebrew and English words that ask for no tool, so that every pattern reads the whole
-// message, as it does for most messages; `ending` is added at the very end.
-std::string long_message(const std::string& ending) {
-  const std::string words = "שלום לכולם, the quarterly plan looks good and ננסה שוב עם הצוות before lunch. ";
-  std::string message;
-  while (base::text::length(message) + base::text::length(words) + base::text::length(ending) <= 2000)
-    message += words;
-  message += ending;
-  while (base::text::length(message) < 2000) message += ' ';
-  return message;
-}
 
 const std::vector<const base::Regex*>& request_patterns() {
   static const std::vector<const base::Regex*> patterns = {
@@ -46,13 +35,13 @@ void search_all(benchmark::State& state, const std::string& message) {
 }
 
 void BM_OfferPatternsOnLongMessageAskingNothing(benchmark::State& state) {
-  search_all(state, long_message(""));
+  search_all(state, bench::longMessage());
 }
 BENCHMARK(BM_OfferPatternsOnLongMessageAskingNothing)->Unit(benchmark::kMicrosecond);
 
 // A request at the end: what a pattern finds, it finds last.
 void BM_OfferPatternsOnLongMessageAskingAtTheEnd(benchmark::State& state) {
-  search_all(state, long_message("tell me when Dana writes about the flights, מחר ב-9"));
+  search_all(state, bench::longMessage("tell me when Dana writes about the flights, מחר ב-9"));
 }
 BENCHMARK(BM_OfferPatternsOnLongMessageAskingAtTheEnd)->Unit(benchmark::kMicrosecond);
 

@@ -3,31 +3,22 @@
 // rules read the sentence up to the caret.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <fstream>
-
 #include "core/grammar.h"
 #include "core/layout.h"
 #include "core/lexicon.h"
+#include "resident_memory.h"
 
 namespace {
-
-double resident_mb() {
-  long pages_total = 0, pages_resident = 0;
-  std::ifstream("/proc/self/statm") >> pages_total >> pages_resident;
-  return static_cast<double>(pages_resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // Every delivered list read into a fresh lexicon, as the first word typed after start-up does.
 void BM_LoadEveryList(benchmark::State& state) {
   double grown = 0;
   std::size_t words = 0;
   for (auto _ : state) {
-    const double before = resident_mb();
+    const double before = bench::residentMb();
     core::Lexicon lex(core::Lexicon::delivered());
     words = lex.english().size() + lex.hebrew().size() + lex.ranks().size() + lex.names().size();
-    grown = std::max(grown, resident_mb() - before);
+    grown = std::max(grown, bench::residentMb() - before);
   }
   state.counters["resident_MB"] = grown;
   state.counters["words"] = static_cast<double>(words);
