@@ -149,19 +149,6 @@ const base::Regex& display_sections() {
   return pattern;
 }
 
-constexpr std::size_t kNameRoom = 64;
-
-// The offered name: the first 64 characters, and a "_2", "_3"... suffix (still within 64)
-// when an earlier tool already took that name, so each call reaches its own tool.
-std::string offered_name(const std::string& full, const std::map<std::string, RunEntry>& taken) {
-  std::string name = base::text::slice(full, 0, static_cast<long>(kNameRoom));
-  for (int n = 2; taken.count(name); ++n) {
-    std::string suffix = fmt::format("_{}", n);
-    name = base::text::slice(full, 0, static_cast<long>(kNameRoom - suffix.size())) + suffix;
-  }
-  return name;
-}
-
 Json parameters_of(const Json& tool) {
   Json schema = tool.contains("inputSchema") && tool["inputSchema"].is_object()
                     ? tool["inputSchema"]
@@ -489,6 +476,7 @@ std::vector<std::string> known(const std::string& url) {
 
 Offer tools(const std::vector<Server>& servers) {
   Offer offer;
+  detail::OfferedNames offered_name([&](const std::string& name) { return offer.run.count(name) > 0; });
   for (const Server& server : servers) {
     std::vector<Json> listed;
     try {
@@ -504,7 +492,7 @@ Offer tools(const std::vector<Server>& servers) {
     for (const Json& tool : listed) {
       const std::string own = string_at(tool, "name");
       if (own.empty()) continue;  // nothing to call it by
-      const std::string name = offered_name(prefix + own, offer.run);
+      const std::string name = offered_name(prefix + own);
       const bool read_only = tool.contains("annotations") && tool["annotations"].is_object() &&
                              tool["annotations"].value("readOnlyHint", false) == true;
       offer.run[name] = RunEntry{server.url, own, read_only};
@@ -551,6 +539,22 @@ std::pair<bool, std::string> check(const std::string& url) {
 }
 
 namespace detail {
+
+std::string OfferedNames::operator()(const std::string& full) {
+  constexpr std::size_t room = 64;
+  std::string name = base::text::slice(full, 0, static_cast<long>(room));
+  if (!taken_(name)) return name;
+  // The suffixes below the kept one were all found taken, and a name once taken stays so.
+  int& next = next_.try_emplace(name, 2).first->second;
+  for (;; ++next) {
+    const std::string suffix = fmt::format("_{}", next);
+    std::string suffixed = base::text::slice(full, 0, static_cast<long>(room - suffix.size())) + suffix;
+    if (!taken_(suffixed)) {
+      ++next;
+      return suffixed;
+    }
+  }
+}
 
 // Credentials travel only where nobody between can read them. Elsewhere a server gets none,
 // and its refusal reads as a sign-in need.

@@ -193,6 +193,20 @@ std::pair<bool, std::string> check(const std::string& url);
 
 namespace detail {
 
+// The names of one offer: a tool's full name cut to 64 characters, and a "_2", "_3"...
+// suffix (still within 64) when that name is taken already, so each call reaches its own
+// tool. The caller takes each name given. Each cut name keeps the suffix it reached, so many
+// tools of one name cost a look or two each rather than one per tool before them.
+class OfferedNames {
+ public:
+  explicit OfferedNames(std::function<bool(const std::string&)> taken) : taken_(std::move(taken)) {}
+  std::string operator()(const std::string& full);
+
+ private:
+  std::function<bool(const std::string&)> taken_;
+  std::map<std::string, int> next_;  // a cut name -> the first suffix not yet found taken
+};
+
 // Whether credentials may go to the address: https, or http that stays on this machine.
 bool carries_credentials(const std::string& url);
 // The registered client of the server, created on first use.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include <fmt/format.h>
@@ -409,6 +410,61 @@ TEST_F(Mcp, OffersToolsUnderTheServersSlug) {
   EXPECT_EQ(offer.run.at(second).name, "a_tool_name_long_enough_to_pass_the_sixty_four_character_limit_two");
   EXPECT_EQ(call(url, offer.run.at(second).name, Json::object()).text,
             "called a_tool_name_long_enough_to_pass_the_sixty_four_character_limit_two");
+}
+
+// A name source over a set of taken names, counting its looks.
+struct TakenNames {
+  std::set<std::string> names;
+  long looks = 0;
+  detail::OfferedNames source() {
+    return detail::OfferedNames([this](const std::string& name) {
+      ++looks;
+      return names.count(name) > 0;
+    });
+  }
+  std::string take(detail::OfferedNames& offered, const std::string& full) {
+    std::string name = offered(full);
+    names.insert(name);
+    return name;
+  }
+};
+
+TEST(McpOfferedNames, TakenNamesGetTheFirstFreeSuffix) {
+  const std::string long_name = "S__" + std::string(70, 'a');
+  const std::string cut = long_name.substr(0, 64);
+  struct Case {
+    std::string label;
+    std::vector<std::string> fulls, offered;
+  };
+  const std::vector<Case> cases{
+      {"distinct", {"S__a", "S__b"}, {"S__a", "S__b"}},
+      {"one name thrice", {"S__x", "S__x", "S__x"}, {"S__x", "S__x_2", "S__x_3"}},
+      {"a suffix taken by a tool's own name", {"S__x_2", "S__x", "S__x", "S__x_3", "S__x"},
+       {"S__x_2", "S__x", "S__x_3", "S__x_3_2", "S__x_4"}},
+      {"cut names", {long_name, long_name + "b", long_name}, {cut, cut.substr(0, 62) + "_2", cut.substr(0, 62) + "_3"}},
+      {"Hebrew cut by characters", {"S__" + std::string(40, 'b') + "שלום עולם שלום עולם שלום עולם", "S__" + std::string(40, 'b') + "שלום עולם שלום עולם שלום עולם"},
+       {"S__" + std::string(40, 'b') + "שלום עולם שלום עולם ש", "S__" + std::string(40, 'b') + "שלום עולם שלום עולם_2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TakenNames taken;
+    auto offered = taken.source();
+    std::vector<std::string> got;
+    for (const auto& full : c.fulls) got.push_back(taken.take(offered, full));
+    EXPECT_EQ(got, c.offered);
+  }
+}
+
+TEST(McpOfferedNames, ManyToolsOfOneNameCostALookOrTwoEach) {
+  constexpr int tools = 10000;
+  TakenNames taken;
+  auto offered = taken.source();
+  for (int i = 1; i <= tools; ++i) {
+    const std::string name = taken.take(offered, "S__same");
+    ASSERT_EQ(name, i == 1 ? std::string("S__same") : fmt::format("S__same_{}", i));
+  }
+  EXPECT_EQ(taken.names.size(), std::size_t(tools));
+  EXPECT_LE(taken.looks, 2L * tools);
 }
 
 // ---- Sign-in hooks

@@ -1,9 +1,12 @@
 // A tool call on a local MCP server: `echo` of the reference server through the session layer,
 // and the same JSON lines written and read raw over the pipes of the same server program
-// started the same way. The difference is what the client adds to each call.
+// started the same way. The difference is what the client adds to each call. Beside them, the
+// names an offer gives to many tools of one name.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <set>
+#include <string>
 
 #include "agent/mcp.h"
 #include "base/json.h"
@@ -70,3 +73,14 @@ void BM_McpEchoRawLines(benchmark::State& state) {
 BENCHMARK(BM_McpEchoRawLines)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The names of an offer of 10,000 tools that share one name, as a server listing them gives.
+void BM_McpOfferedNamesOfOneName(benchmark::State& state) {
+  for (auto _ : state) {
+    std::set<std::string> taken;
+    agent::mcp::detail::OfferedNames offered([&](const std::string& name) { return taken.count(name) > 0; });
+    for (int i = 0; i < 10000; ++i) taken.insert(offered("Server__same"));
+    benchmark::DoNotOptimize(taken);
+  }
+}
+BENCHMARK(BM_McpOfferedNamesOfOneName)->Unit(benchmark::kMillisecond);
