@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <deque>
+#include <set>
 #include <thread>
 
 #include <fmt/format.h>
@@ -212,13 +213,16 @@ std::vector<base::Json> Client::list_tools() {
     if (base::clock().time() - listing_.listed <= LIST_FOR) return listing_.tools;
   }
   std::vector<Json> tools;
+  std::set<std::string> cursors;  // a server that comes back to one would be listed for ever
   Json page = request("tools/list");
-  for (;;) {
+  for (int pages = 1;; ++pages) {
     if (page.is_object() && page.contains("tools") && page["tools"].is_array()) {
       for (auto& tool : page["tools"]) tools.push_back(tool);
     }
     std::string cursor = string_at(page, "nextCursor");
     if (cursor.empty()) break;
+    if (!cursors.insert(cursor).second) throw std::runtime_error(std::string(LIST_REPEATS));
+    if (pages == LIST_PAGES) throw std::runtime_error(fmt::format(fmt::runtime(LIST_ENDLESS), LIST_PAGES));
     page = request("tools/list", Json{{"cursor", cursor}});
   }
   std::lock_guard guard(listing_mu_);

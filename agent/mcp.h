@@ -2,7 +2,7 @@
 // The chat's client of the Model Context Protocol. One session per server the user added: a
 // remote server reached by its address over Streamable HTTP, or a local command started here
 // and spoken to in JSON lines over its standard input and output. Tools are listed (every
-// page, kept 300 s per session, their names kept on disk), offered to the models as tool specs
+// page, up to LIST_PAGES, kept 300 s per session, their names kept on disk), offered to the models as tool specs
 // named by the server's slug, and called, with their results turned into text and at most one
 // PNG picture.
 #include <array>
@@ -30,6 +30,7 @@ namespace agent::mcp {
 inline constexpr std::string_view PROTOCOL = "2025-06-18";
 inline constexpr double TIMEOUT = 60;   // one HTTP request; one answer line of a local server
 inline constexpr double LIST_FOR = 300;  // how long a session's tool list is reused
+inline constexpr int LIST_PAGES = 100;   // the most pages of one tool listing
 inline constexpr std::string_view KNOWN_PATH = "~/.kelbrin_mcp_tools.json";
 inline constexpr std::pair<std::string_view, std::string_view> AGENT{"User-Agent", "Orvessa"};
 
@@ -69,6 +70,8 @@ inline constexpr std::string_view SIGNED_OUT =
 inline constexpr std::string_view HEADER_REFUSED = "The server refused the header in Auth…";
 inline constexpr std::string_view STREAM_ENDED = "The server's stream ended without an answer";
 inline constexpr std::string_view EXITED = "The server exited";
+inline constexpr std::string_view LIST_REPEATS = "The server's tool list gave one page cursor twice";
+inline constexpr std::string_view LIST_ENDLESS = "The server's tool list runs past {} pages";
 
 // The server wants a sign-in the program does not have, or refused the one it had. The text
 // is the server's "WWW-Authenticate" challenge (empty when it sent none).
@@ -109,7 +112,8 @@ class Client {
   // Opens the session.
   void initialize();
   // The server's tools as it describes them, listed again once the last listing is older than
-  // LIST_FOR.
+  // LIST_FOR. A listing that comes back to a page cursor or runs past LIST_PAGES pages is an
+  // error, so a server cannot keep it going for ever.
   std::vector<base::Json> list_tools();
   // A tool's result as text (and a picture), opening a session first when there is none.
   ToolResult call(const std::string& name, const base::Json& arguments);

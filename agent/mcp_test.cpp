@@ -285,6 +285,36 @@ TEST_F(Mcp, ASessionLostAgainIsAnError) {
   EXPECT_NE(words.find("Session not found"), std::string::npos);
 }
 
+TEST_F(Mcp, AToolListThatNeverEndsIsRefused) {
+  struct Case {
+    std::string paging, error;
+    long pages;  // tools/list requests the server saw
+  };
+  const std::vector<Case> cases{
+      {"circle", std::string(LIST_REPEATS), 3},
+      {"endless", fmt::format("The server's tool list runs past {} pages", LIST_PAGES), LIST_PAGES},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.paging);
+    std::filesystem::remove(record);
+    McpHttpPeer::Options options;
+    options.record = record;
+    options.env["FIXTURE_PAGING"] = c.paging;
+    McpHttpPeer peer(McpHttpPeer::Kind::Fixture, options);
+    const std::string url = use(peer.url());
+    EXPECT_EQ(status(url), std::make_pair(false, c.error));
+    auto received = messages();
+    EXPECT_EQ(std::count_if(received.begin(), received.end(),
+                            [](const Json& m) { return m["method"] == "tools/list"; }),
+              c.pages);
+    Offer offer = tools({{"Endless", url}});
+    EXPECT_TRUE(offer.specs.empty());
+    ASSERT_EQ(offer.failed.size(), 1u);
+    EXPECT_EQ(offer.failed[0], std::make_pair(std::string("Endless"), c.error));
+    detail::_drop(url);
+  }
+}
+
 // ---- Local servers
 
 TEST_F(Mcp, LocalServerRunsThroughTheLoginShellsProfile) {

@@ -105,6 +105,7 @@ void McpHttpPeer::start() {
     if (!options_.record.empty()) options.env_set["FIXTURE_RECORD"] = options_.record.string();
     if (options_.lose_sessions) options.env_set["FIXTURE_LOSE_SESSIONS"] = "1";
     if (!options_.token.empty()) options.env_set["FIXTURE_TOKEN"] = options_.token;
+    for (const auto& [name, value] : options_.env) options.env_set[name] = value;
   }
   options.env_set["PORT"] = std::to_string(port_);
   options.merge_stderr = true;

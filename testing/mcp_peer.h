@@ -35,7 +35,7 @@ class McpHttpPeer {
     std::filesystem::path record;  // the fixture's record of what it received
     bool lose_sessions = false;    // the fixture answers 404 to every request naming a session
     std::string token;             // the fixture answers 401 without "Authorization: Bearer token"
-    std::map<std::string, std::string> env;  // the OAuth fixture's switches (OAUTH_...)
+    std::map<std::string, std::string> env;  // the fixtures' switches (FIXTURE_..., OAUTH_...)
   };
   explicit McpHttpPeer(Kind kind);
   McpHttpPeer(Kind kind, Options options);

@@ -62,6 +62,12 @@ const TOOLS = [
   { name: LONG + "two", description: "Second of two long names", inputSchema: object() },
 ];
 const PAGES = 3;
+// FIXTURE_PAGING=endless: every page of the tool list has a next one; =circle: the cursors go
+// a, b, a... Either ends only after GIVE_UP pages, so that a client that would list for ever
+// shows it by finishing.
+const PAGING = process.env.FIXTURE_PAGING;
+const GIVE_UP = 1000;
+let circled = 0;
 const PAGE = Math.ceil(TOOLS.length / PAGES);
 
 // Handlers running now, over every session: a client that overlaps its requests shows here.
@@ -82,7 +88,19 @@ function makeServer() {
   const server = new Server({ name: "orvessa-fixture", version: "1" },
                             { capabilities: { tools: {}, logging: {} } });
   server.setRequestHandler(ListToolsRequestSchema, counted(async (request) => {
-    const start = Number(request.params?.cursor ?? 0);
+    const cursor = request.params?.cursor;
+    if (PAGING === "endless") {
+      const n = Number(cursor ?? 0);
+      const page = { tools: [{ name: `more-${n}`, inputSchema: object() }] };
+      if (n + 1 < GIVE_UP) page.nextCursor = String(n + 1);
+      return page;
+    }
+    if (PAGING === "circle") {
+      const page = { tools: TOOLS.slice(0, 1) };
+      if (++circled < GIVE_UP) page.nextCursor = cursor === "a" ? "b" : "a";
+      return page;
+    }
+    const start = Number(cursor ?? 0);
     const page = { tools: TOOLS.slice(start, start + PAGE) };
     if (start + PAGE < TOOLS.length) page.nextCursor = String(start + PAGE);
     return page;
