@@ -13,6 +13,7 @@
 #include <tuple>
 #include <unordered_set>
 
+#include "base/log.h"
 #include "base/resources.h"
 #include "base/text.h"
 #include "platform/run_loop.h"
@@ -64,6 +65,8 @@ class Dictionary {
   }
 
   bool spelled_right(const std::string& word) { return !checker() || accepts(word); }
+
+  const std::string& name() const { return name_; }
 
   // The engine's ranking of a misspelled word. On the main thread the last one stays for the
   // rest of the run loop's turn: the correction and the guesses of one word, asked in one
@@ -260,7 +263,12 @@ std::vector<std::string> completions(NSRange range, const std::string& t,
 void load_in_background() {
   if (loading_in_background.exchange(true)) return;
   for (const char* language : {"en", "he"})
-    std::thread([dict = dictionary(language)] { dict->load(); }).detach();
+    std::thread([dict = dictionary(language)] {
+      dict->load();
+      // The log tells when corrections begin, which start-up is measured to.
+      base::log::line("Spell checker " + dict->name() + ": " +
+                      (dict->speller() ? "corrects from now" : "no dictionary"));
+    }).detach();
 }
 
 namespace sim {

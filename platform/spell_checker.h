@@ -42,8 +42,9 @@ std::vector<std::string> completions(NSRange range, const std::string& text,
                                      const std::string& language);
 
 // Starts loading every language's dictionary on threads of their own, as the system does when
-// it starts. From then on no question waits for a load: a language still loading finds
-// nothing misspelled and offers nothing. Without it, the first question loads what it needs.
+// it starts, and says in the log as each language starts correcting. From then on no question
+// waits for a load: a language still loading finds nothing misspelled and offers nothing.
+// Without it, the first question loads what it needs.
 void load_in_background();
 
 namespace sim {
