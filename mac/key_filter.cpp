@@ -368,8 +368,7 @@ q::EventRef intercept(q::EventType type, q::EventRef e) {
   if (type == q::KeyDown && mods == 0 && h->fixes_shown && h->fixes_shown() &&
       (code == 125 || code == 126 || code == 36 || code == 76 || code == 53)) {
     tap_state.swallowed.set(code);
-    auto fixes_key = h->fixes_key;
-    if (fixes_key) detail::_on_main([fixes_key, code] { fixes_key(code); });
+    if (h->fixes_key) detail::_on_main(h->fixes_key(code));
     return nullptr;
   }
   if (type == q::KeyDown && code == 48 && suggestion_tab(h, mods)) return nullptr;

@@ -45,7 +45,10 @@ struct Suggestion {
 struct KeyFilterHooks {
   std::function<bool()> paused{};
   std::function<bool()> fixes_shown{};
-  std::function<void(int keycode)> fixes_key{};  // run on the main thread
+  // Called on the tap thread with a key for the fixes pop-up: takes the pop-up showing then
+  // with the key, and gives what to run on the main thread, which acts only while that pop-up
+  // still shows.
+  std::function<std::function<void()>(int keycode)> fixes_key{};
   std::function<std::shared_ptr<const Suggestion>()> suggestion{};
   std::function<void()> hide_suggestion{};
   std::function<std::optional<std::size_t>(const ScreenRect&, const std::vector<std::string>&)>

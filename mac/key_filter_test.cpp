@@ -292,7 +292,9 @@ TEST_F(KeyFilterTest, ControlArrowsMoveTheWindowOnlyWithNothingElseHeld) {
 TEST_F(KeyFilterTest, TheFixesPopUpTakesItsKeysWithoutModifiers) {
   std::vector<int> taken;
   set_key_filter_hooks({.fixes_shown = [] { return true; },
-                        .fixes_key = [&](int code) { taken.push_back(code); }});
+                        .fixes_key = [&](int code) -> std::function<void()> {
+                          return [&taken, code] { taken.push_back(code); };
+                        }});
   keyboard::tap_key(36);
   keyboard::tap_key(125);
   chord({SHIFT}, 36);

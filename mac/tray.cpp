@@ -60,9 +60,10 @@ void hook_key_filter(core::TextControl& c) {
     if (auto* o = overlays()) o->hide_suggestion();
   };
   hooks.fixes_shown = [] { return fixes_shown(); };
-  // The filter hands over the key alone: the pop-up it meant is the one still showing when the
-  // main thread takes the key.
-  hooks.fixes_key = [](int code) { detail::_fixes_key(code, detail::_fixes_state()); };
+  // The pop-up the key was typed at goes with it: one that replaced it meanwhile is not its.
+  hooks.fixes_key = [](int code) -> std::function<void()> {
+    return [code, typed_at = detail::_fixes_state()] { detail::_fixes_key(code, typed_at); };
+  };
   hooks.menu_pick = [](const ScreenRect& rect, const std::vector<std::string>& labels) {
     std::vector<MenuEntry> entries;
     for (std::size_t i = 0; i < labels.size(); ++i)

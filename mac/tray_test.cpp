@@ -5,6 +5,7 @@
 #include <future>
 
 #include "base/files.h"
+#include "base/guarded.h"
 #include "core/app_info.h"
 #include "core/controller.h"
 #include "mac/fixes_menu.h"
@@ -153,6 +154,42 @@ TEST_F(Tray, TheKeyboardDrivesTheFixesPopUpAndTheApplicationNeverSeesItsKeys) {
   EXPECT_EQ(picked.get_future().get(), "tea");
   EXPECT_TRUE(platform::quartz::sim::delivered().empty());
   EXPECT_EQ(field->text(), "I like teh");
+}
+
+// The main thread is busy while the user presses Return at one pop-up and another replaces it
+// before the main thread takes the key: the Return was not for the new one.
+TEST_F(Tray, AKeyForAPopUpSinceReplacedDoesNothing) {
+  front_field("I like teh and wrold");
+  auto handle = focused_text().first;
+  core::KeyHandlers handlers;
+  handlers.filter = true;
+  listen_keys(std::move(handlers));
+  base::Guarded<std::vector<std::string>> picked;
+  const auto pick = [&](const std::string& v) { picked.with([&](auto& all) { all.push_back(v); }); };
+  show_fixes(handle, "teh", {"the"}, 7, pick);
+  settle();
+  ASSERT_TRUE(fixes_shown());
+
+  std::promise<void> release;
+  std::promise<void> held;
+  platform::main_run_loop().perform([&] {
+    held.set_value();
+    release.get_future().wait();
+  });
+  held.get_future().wait();
+  show_fixes(handle, "wrold", {"world"}, 15, pick);  // queued behind the held main thread
+  platform::quartz::sim::tap_key(36);                 // typed at the pop-up still showing
+  platform::quartz::sim::settle();
+  release.set_value();
+  settle();
+
+  ASSERT_TRUE(fixes_shown());
+  EXPECT_EQ(detail::_fixes_state()->entries.at(0)->first, "world");
+  // The next Return is the new pop-up's, and the only pick made.
+  platform::quartz::sim::tap_key(36);
+  ASSERT_TRUE(::testing::eventually([&] { return !picked.get().empty(); }));
+  EXPECT_EQ(picked.get(), std::vector<std::string>{"world"});
+  EXPECT_TRUE(platform::quartz::sim::delivered().empty());
 }
 
 }  // namespace
