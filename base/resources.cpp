@@ -18,4 +18,12 @@ std::filesystem::path resources_dir() {
   return fs::path(ORVESSA_SOURCE_DIR) / "resources";
 }
 
+std::filesystem::path built_resource(const std::string& name) {
+  namespace fs = std::filesystem;
+  const fs::path delivered = resources_dir() / name;
+  std::error_code ec;
+  if (fs::exists(delivered, ec)) return delivered;
+  return fs::path(ORVESSA_BINARY_DIR) / "resources" / name;
+}
+
 }  // namespace base

@@ -120,6 +120,10 @@ function(orvessa_module)
     # test program compiled without that define silently goes without it.
     target_link_libraries(${test_target} PRIVATE ${ARG_NAME} ${test_deps} GTest::gmock_main
                           PkgConfig::HTTPLIB)
+    # A test that spells maps the tree's spelling indexes, which the build makes once.
+    if(NOT ARG_NAME STREQUAL "base")
+      add_dependencies(${test_target} spelling_indexes)
+    endif()
     if(ARG_NAME STREQUAL "base")
       target_precompile_headers(${test_target} PRIVATE ${ORVESSA_PCH_HEADERS} <gtest/gtest.h>)
     else()

@@ -18,6 +18,7 @@
 #include "base/text.h"
 #include "platform/run_loop.h"
 #include "platform/speller.h"
+#include "platform/spelling_sources.h"
 
 namespace platform::spell {
 namespace {
@@ -25,26 +26,17 @@ namespace {
 namespace fs = std::filesystem;
 namespace text = base::text;
 
-constexpr const char* DICTIONARIES = "/usr/share/hunspell";
-
 // Set once the program has started loading every dictionary on threads of their own: from
 // then on a question never waits for a load, and a dictionary still loading answers as a
 // language without one does. Until then (tests) the first question loads what it needs.
 std::atomic<bool> loading_in_background{false};
-
-// hunspell's Hebrew dictionary writes geresh and gershayim as ASCII quotes.
-std::string hebrew_quotes_as_ascii(std::string word) {
-  word = text::replace_all(word, "\u05F3", "'");
-  return text::replace_all(word, "\u05F4", "\"");
-}
 
 // One language: hunspell, which checks a word, and the spelling engine, which corrects,
 // guesses and completes. Hunspell objects are not safe for concurrent calls, so each is used
 // under its own lock; the engine is immutable once built.
 class Dictionary {
  public:
-  Dictionary(std::string name, std::string short_name, Script script)
-      : name_(std::move(name)), short_name_(std::move(short_name)), script_(script) {}
+  explicit Dictionary(Language language) : language_(std::move(language)) {}
 
   // Both stages, in order; a later caller waits for the first.
   void load() {
@@ -66,7 +58,7 @@ class Dictionary {
 
   bool spelled_right(const std::string& word) { return !checker() || accepts(word); }
 
-  const std::string& name() const { return name_; }
+  const std::string& short_name() const { return language_.short_name; }
 
   // The engine's ranking of a misspelled word. On the main thread the last one stays for the
   // rest of the run loop's turn: the correction and the guesses of one word, asked in one
@@ -84,7 +76,7 @@ class Dictionary {
   // A name of the delivered list, exactly as written there.
   bool name(const std::string& word) {
     std::call_once(names_once_, [this] {
-      if (script_ != Script::latin) return;
+      if (language_.script != Script::latin) return;
       std::ifstream in(base::resources_dir() / "names.txt");
       std::string line;
       while (std::getline(in, line))
@@ -96,50 +88,31 @@ class Dictionary {
  private:
   void load_checker() {
     std::call_once(checker_once_, [this] {
-      fs::path base = fs::path(DICTIONARIES) / name_;
-      fs::path aff = base.string() + ".aff", dic = base.string() + ".dic";
+      const Speller::Sources s = delivered_sources(language_);
       std::error_code ec;
-      if (fs::exists(aff, ec) && fs::exists(dic, ec))
-        hunspell_ = std::make_unique<Hunspell>(aff.c_str(), dic.c_str());
+      if (fs::exists(s.affixes, ec) && fs::exists(s.dictionary, ec))
+        hunspell_ = std::make_unique<Hunspell>(s.affixes.c_str(), s.dictionary.c_str());
       checker_ready_ = true;
     });
   }
   void load_speller() {
     std::call_once(speller_once_, [this] {
-      if (hunspell_) speller_ = std::make_unique<Speller>(sources());
+      if (hunspell_) {
+        Speller::Sources s = delivered_sources(language_);
+        s.accepts = [this](const std::string& word) { return accepts(word); };
+        speller_ = std::make_unique<Speller>(std::move(s));
+      }
       speller_ready_ = true;
     });
-  }
-
-  Speller::Sources sources() {
-    const fs::path resources = base::resources_dir();
-    Speller::Sources s;
-    s.script = script_;
-    if (script_ == Script::latin)
-      s.word_lists = {resources / "words_en_forms.txt", resources / "words.txt"};
-    else
-      s.word_lists = {resources / "words_he.txt"};
-    // English has a list of its own here, spoken and written counts together: the typing
-    // core's list, spoken counts alone, misses common written words ("portion", "aerial").
-    s.frequencies = resources / (script_ == Script::latin ? "words_en_spelling_freq.txt"
-                                                          : "words_" + short_name_ + "_freq.txt");
-    if (script_ == Script::latin) {
-      s.common = resources / "words.txt";
-      s.irregular = resources / "words_en_irregular.txt";
-    }
-    s.affixes = fs::path(DICTIONARIES) / (name_ + ".aff");
-    s.accepts = [this](const std::string& word) { return accepts(word); };
-    return s;
   }
 
   // Once hunspell has loaded.
   bool accepts(const std::string& word) {
     std::lock_guard lock(mu_);
-    return hunspell_->spell(script_ == Script::hebrew ? hebrew_quotes_as_ascii(word) : word);
+    return hunspell_accepts(*hunspell_, language_.script, word);
   }
 
-  std::string name_, short_name_;
-  Script script_;
+  Language language_;
   std::once_flag checker_once_, speller_once_, names_once_;
   std::atomic<bool> checker_ready_{false}, speller_ready_{false};
   std::unique_ptr<Hunspell> hunspell_;
@@ -155,11 +128,15 @@ class Dictionary {
   std::optional<LastRanked> last_;
 };
 
+// A language named by its code or a regional one ("en", "en_GB"), by the dictionary's own.
 Dictionary* dictionary(const std::string& language) {
-  static auto* english = new Dictionary("en_US", "en", Script::latin);
-  static auto* hebrew = new Dictionary("he_IL", "he", Script::hebrew);
-  if (language.rfind("en", 0) == 0) return english;
-  if (language.rfind("he", 0) == 0) return hebrew;
+  static auto* dictionaries = [] {
+    auto* all = new std::vector<Dictionary*>;
+    for (const Language& l : delivered_languages()) all->push_back(new Dictionary(l));
+    return all;
+  }();
+  for (Dictionary* d : *dictionaries)
+    if (language.rfind(d->short_name(), 0) == 0) return d;
   return nullptr;
 }
 
@@ -262,11 +239,12 @@ std::vector<std::string> completions(NSRange range, const std::string& t,
 
 void load_in_background() {
   if (loading_in_background.exchange(true)) return;
-  for (const char* language : {"en", "he"})
-    std::thread([dict = dictionary(language)] {
+  for (const Language& language : delivered_languages())
+    std::thread([language] {
+      Dictionary* dict = dictionary(language.short_name);
       dict->load();
       // The log tells when corrections begin, which start-up is measured to.
-      base::log::line("Spell checker " + dict->name() + ": " +
+      base::log::line("Spell checker " + language.name + ": " +
                       (dict->speller() ? "corrects from now" : "no dictionary"));
     }).detach();
 }

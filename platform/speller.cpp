@@ -1,12 +1,15 @@
 #include "platform/speller.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/sha256_stream.h"
 #include "base/text.h"
 
 namespace platform::spell {
@@ -56,6 +59,11 @@ std::vector<std::string> read_lines(const std::filesystem::path& path) {
   return lines;
 }
 
+// English forms are those of the lists that hunspell takes; Hebrew takes its list whole.
+bool filtered_by_checker(const Speller::Sources& s) {
+  return s.script == Script::latin && s.accepts;
+}
+
 std::vector<SpellingIndex::Form> read_forms(const Speller::Sources& s) {
   std::unordered_map<std::string, int> ranks;
   for (const std::string& word : read_lines(s.frequencies))
@@ -77,7 +85,7 @@ std::vector<SpellingIndex::Form> read_forms(const Speller::Sources& s) {
   std::unordered_set<std::string> seen;
   for (const auto& list : s.word_lists)
     for (std::string& word : read_lines(list))
-      if (s.script != Script::latin || !s.accepts || s.accepts(word)) seen.insert(std::move(word));
+      if (!filtered_by_checker(s) || s.accepts(word)) seen.insert(std::move(word));
   std::vector<SpellingIndex::Form> forms;
   for (const std::string& word : seen) {
     const std::string folded = fold_case(word);
@@ -90,6 +98,39 @@ std::vector<SpellingIndex::Form> read_forms(const Speller::Sources& s) {
 }
 
 }  // namespace
+
+std::vector<std::filesystem::path> forms_inputs(const Speller::Sources& s) {
+  std::vector<std::filesystem::path> files = s.word_lists;
+  files.push_back(s.frequencies);
+  files.push_back(s.common);
+  if (filtered_by_checker(s)) {
+    files.push_back(s.affixes);
+    files.push_back(s.dictionary);
+  }
+  return files;
+}
+
+// Each file's bytes followed by their count, so that no two sets of files digest alike; a
+// missing file reads as an empty one, as the lists' reader takes it.
+std::string forms_digest(const Speller::Sources& s) {
+  base::digest::Sha256Stream digest;
+  std::array<char, 1 << 16> chunk;
+  for (const std::filesystem::path& file : forms_inputs(s)) {
+    std::uint64_t count = 0;
+    std::ifstream in(file, std::ios::binary);
+    while (in) {
+      in.read(chunk.data(), chunk.size());
+      digest.update(std::string_view(chunk.data(), std::size_t(in.gcount())));
+      count += std::uint64_t(in.gcount());
+    }
+    char length[sizeof count];
+    std::memcpy(length, &count, sizeof count);
+    digest.update(std::string_view(length, sizeof length));
+  }
+  return digest.hex();
+}
+
+SpellingIndex index_forms(const Speller::Sources& s) { return SpellingIndex(read_forms(s)); }
 
 Tuning default_tuning(Script script) {
   Tuning t;
@@ -121,7 +162,7 @@ Speller::Speller(Sources sources)
       tuning_(default_tuning(sources.script)),
       rep_(read_rep_pairs(sources.affixes.string())),
       model_(script_, rep_, tuning_.slips),
-      index_(std::make_shared<const SpellingIndex>(read_forms(sources))),
+      index_(std::make_shared<const SpellingIndex>(index_forms(sources))),
       irregular_(std::make_shared<const IrregularForms>(sources.irregular)),
       accepts_(std::move(sources.accepts)) {}
 

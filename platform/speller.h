@@ -72,6 +72,9 @@ class Speller {
     // they rank above the rest. May be empty or absent.
     std::filesystem::path common;
     std::filesystem::path affixes;                  // the hunspell .aff file, for its REP pairs
+    // The hunspell .dic file beside it, whose words `accepts` takes: the English forms are
+    // filtered by the two, so they are among the files the forms are made from.
+    std::filesystem::path dictionary;
     // English verbs and nouns whose past or plural is irregular; may be empty or absent.
     std::filesystem::path irregular;
     // Whether the dictionary accepts a form: filters the English lists, and checks a Hebrew
@@ -129,5 +132,13 @@ class Speller {
   std::shared_ptr<const IrregularForms> irregular_;
   std::function<bool(const std::string&)> accepts_;
 };
+
+// Every file the forms are made from, in the order of their digest: the word lists, the
+// frequency and common lists, and the hunspell pair where it filters the forms.
+std::vector<std::filesystem::path> forms_inputs(const Speller::Sources& sources);
+// The digest of those files, which a prebuilt index records: lowercase hex SHA-256.
+std::string forms_digest(const Speller::Sources& sources);
+// The index of every form the lists hold, ranked by the frequency lists, made in memory.
+SpellingIndex index_forms(const Speller::Sources& sources);
 
 }  // namespace platform::spell

@@ -77,7 +77,18 @@ std::string fold_case(std::string_view word) {
   return text::casefold(word);
 }
 
+// The arrays of an index made in memory, which its views read.
+struct SpellingIndex::Built {
+  std::string folded_text, written_text;
+  std::u32string letters;
+  std::vector<std::uint32_t> folded_at, written_at, letters_at;
+  std::vector<std::int32_t> ranks;
+  std::vector<std::uint32_t> bucket_at, filed;
+};
+
 SpellingIndex::SpellingIndex(std::vector<Form> forms) {
+  auto built = std::make_shared<Built>();
+  Built& b = *built;
   std::vector<std::string> folded(forms.size());
   for (std::size_t i = 0; i < forms.size(); ++i) folded[i] = fold_case(forms[i].written);
   std::vector<std::uint32_t> order(forms.size());
@@ -95,26 +106,26 @@ SpellingIndex::SpellingIndex(std::vector<Form> forms) {
   letters.reserve(order.size());
   std::size_t filings = 0;
   for (std::uint32_t i : order) {
-    folded_at_.push_back(std::uint32_t(folded_text_.size()));
-    folded_text_ += folded[i];
-    written_at_.push_back(std::uint32_t(written_text_.size()));
-    written_text_ += forms[i].written;
-    ranks_.push_back(forms[i].rank);
+    b.folded_at.push_back(std::uint32_t(b.folded_text.size()));
+    b.folded_text += folded[i];
+    b.written_at.push_back(std::uint32_t(b.written_text.size()));
+    b.written_text += forms[i].written;
+    b.ranks.push_back(forms[i].rank);
     letters.push_back(text::to_u32(folded[i]));
     const std::size_t n = std::min(letters.back().size(), LONGEST_FILED);
     filings += 1 + n + n * (n - 1) / 2;
   }
-  folded_at_.push_back(std::uint32_t(folded_text_.size()));
-  written_at_.push_back(std::uint32_t(written_text_.size()));
+  b.folded_at.push_back(std::uint32_t(b.folded_text.size()));
+  b.written_at.push_back(std::uint32_t(b.written_text.size()));
   std::size_t all_letters = 0;
   for (const auto& w : letters) all_letters += w.size();
-  letters_.reserve(all_letters);
-  letters_at_.reserve(letters.size() + 1);
+  b.letters.reserve(all_letters);
+  b.letters_at.reserve(letters.size() + 1);
   for (const auto& w : letters) {
-    letters_at_.push_back(std::uint32_t(letters_.size()));
-    letters_ += w;
+    b.letters_at.push_back(std::uint32_t(b.letters.size()));
+    b.letters += w;
   }
-  letters_at_.push_back(std::uint32_t(letters_.size()));
+  b.letters_at.push_back(std::uint32_t(b.letters.size()));
 
   // Two passes over the deletions, counting then filing, so that no list of pairs as long as
   // all the filings together is ever held.
@@ -123,22 +134,48 @@ SpellingIndex::SpellingIndex(std::vector<Form> forms) {
   bucket_bits_ = unsigned(std::countr_zero(buckets));
   id_bits_ = unsigned(std::bit_width(std::max<std::size_t>(letters.size(), 2) - 1));
   if (id_bits_ + LENGTH_BITS >= 32) throw std::length_error("too many word forms to index");
-  bucket_at_.assign(buckets + 1, 0);
+  b.bucket_at.assign(buckets + 1, 0);
   std::vector<Deletion> filings_of_word;
   for (const auto& w : letters) {
     deletions(w, MOST_EDITS, filings_of_word);
-    for (const Deletion& d : filings_of_word) ++bucket_at_[(d.hash & bucket_mask_) + 1];
+    for (const Deletion& d : filings_of_word) ++b.bucket_at[(d.hash & bucket_mask_) + 1];
   }
-  std::partial_sum(bucket_at_.begin(), bucket_at_.end(), bucket_at_.begin());
-  filed_.resize(bucket_at_.back());
-  std::vector<std::uint32_t> next(bucket_at_.begin(), bucket_at_.end() - 1);
+  std::partial_sum(b.bucket_at.begin(), b.bucket_at.end(), b.bucket_at.begin());
+  b.filed.resize(b.bucket_at.back());
+  std::vector<std::uint32_t> next(b.bucket_at.begin(), b.bucket_at.end() - 1);
   for (std::uint32_t id = 0; id < letters.size(); ++id) {
     deletions(letters[id], MOST_EDITS, filings_of_word);
     const std::uint32_t length = std::uint32_t(std::min(letters[id].size(), LENGTH_UNKNOWN));
     for (const Deletion& d : filings_of_word)
-      filed_[next[d.hash & bucket_mask_]++] =
+      b.filed[next[d.hash & bucket_mask_]++] =
           id | length << id_bits_ | fingerprint(d.hash) << (id_bits_ + LENGTH_BITS);
   }
+
+  folded_text_ = b.folded_text;
+  written_text_ = b.written_text;
+  letters_ = b.letters;
+  folded_at_ = b.folded_at;
+  written_at_ = b.written_at;
+  letters_at_ = b.letters_at;
+  ranks_ = b.ranks;
+  bucket_at_ = b.bucket_at;
+  filed_ = b.filed;
+  storage_ = std::move(built);
+}
+
+// The checks that cost a few reads, not a pass over the arrays: each spelling's last end is its
+// text's end, an entry's id and length fit its bits, and the buckets end where the entries do.
+bool SpellingIndex::consistent() const {
+  const std::size_t forms = ranks_.size();
+  auto ends_at = [](std::span<const std::uint32_t> at, std::size_t count, std::size_t end) {
+    return at.size() == count + 1 && at.front() == 0 && at.back() == end;
+  };
+  return ends_at(folded_at_, forms, folded_text_.size()) &&
+         ends_at(written_at_, forms, written_text_.size()) &&
+         ends_at(letters_at_, forms, letters_.size()) && bucket_bits_ < 32 &&
+         ends_at(bucket_at_, std::size_t(1) << bucket_bits_, filed_.size()) &&
+         id_bits_ == unsigned(std::bit_width(std::max<std::size_t>(forms, 2) - 1)) &&
+         id_bits_ + LENGTH_BITS < 32;
 }
 
 std::uint32_t SpellingIndex::fingerprint(std::uint64_t hash) const {
@@ -147,17 +184,15 @@ std::uint32_t SpellingIndex::fingerprint(std::uint64_t hash) const {
 }
 
 std::string_view SpellingIndex::folded(std::uint32_t id) const {
-  return std::string_view(folded_text_).substr(folded_at_[id], folded_at_[id + 1] - folded_at_[id]);
+  return folded_text_.substr(folded_at_[id], folded_at_[id + 1] - folded_at_[id]);
 }
 
 std::u32string_view SpellingIndex::letters(std::uint32_t id) const {
-  return std::u32string_view(letters_).substr(letters_at_[id],
-                                              letters_at_[id + 1] - letters_at_[id]);
+  return letters_.substr(letters_at_[id], letters_at_[id + 1] - letters_at_[id]);
 }
 
 std::string_view SpellingIndex::written(std::uint32_t id) const {
-  return std::string_view(written_text_)
-      .substr(written_at_[id], written_at_[id + 1] - written_at_[id]);
+  return written_text_.substr(written_at_[id], written_at_[id + 1] - written_at_[id]);
 }
 
 std::vector<std::uint32_t> SpellingIndex::within(std::u32string_view word, int max_edits) const {
@@ -239,9 +274,9 @@ std::optional<std::uint32_t> SpellingIndex::find(std::string_view word) const {
 }
 
 std::size_t SpellingIndex::bytes() const {
-  return folded_text_.capacity() + written_text_.capacity() + 4 * letters_.capacity() +
-         4 * (folded_at_.capacity() + written_at_.capacity() + letters_at_.capacity() +
-              ranks_.capacity() + bucket_at_.capacity() + filed_.capacity());
+  return folded_text_.size() + written_text_.size() + letters_.size() * sizeof(char32_t) +
+         folded_at_.size_bytes() + written_at_.size_bytes() + letters_at_.size_bytes() +
+         ranks_.size_bytes() + bucket_at_.size_bytes() + filed_.size_bytes();
 }
 
 }  // namespace platform::spell

@@ -9,8 +9,14 @@
 // word finds its candidates by looking up its own deletions, without trying every word. The
 // filing keeps only a hash bucket per deletion (collisions merely add candidates that the
 // exact distance check then drops), which keeps both languages' index well under 200 MB.
+//
+// Building the index takes seconds, so the build makes it once into a file (write()) that the
+// program and every test maps read-only (map()): its layout is in spelling_index_file.cpp.
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +33,15 @@ class SpellingIndex {
   // The index of no words.
   SpellingIndex() = default;
   explicit SpellingIndex(std::vector<Form> forms);
+
+  // The index a file made by write() holds, mapped read-only, its pages read from the file as
+  // lookups first touch them. Throws std::runtime_error saying why when the file is missing,
+  // not of this layout, or made from lists other than the ones `digest` names: such an index
+  // would answer for other words.
+  static SpellingIndex map(const std::filesystem::path& file, std::string_view digest);
+  // Writes the index whole (through a temporary and a rename, so a program mapping the old file
+  // keeps it), recording the digest of the lists it was made from. Throws std::system_error.
+  void write(const std::filesystem::path& file, std::string_view digest) const;
 
   std::size_t size() const { return ranks_.size(); }
   std::string_view folded(std::uint32_t id) const;
@@ -50,17 +65,27 @@ class SpellingIndex {
   std::optional<std::uint32_t> find(std::string_view folded) const;
   bool contains(std::string_view folded) const { return find(folded).has_value(); }
 
-  // The index's own memory, for the benchmark.
+  // The index's own memory (in a mapped index, what it maps), for the benchmark.
   std::size_t bytes() const;
 
  private:
-  std::string folded_text_, written_text_;
-  std::u32string letters_;
+  struct Built;
+  // Calls visit on each array, in the order of the index's file.
+  template <class Index, class Visit>
+  static void each_array(Index& index, Visit visit);
+  // Whether the arrays fit together as a lookup relies on: checked as a file is mapped.
+  bool consistent() const;
+
+  // What the views below read, shared by the copies of an index: the arrays built in memory,
+  // or a mapped file.
+  std::shared_ptr<const void> storage_;
+  std::string_view folded_text_, written_text_;
+  std::u32string_view letters_;
   // One more than forms: the ends.
-  std::vector<std::uint32_t> folded_at_, written_at_, letters_at_;
-  std::vector<std::int32_t> ranks_;
-  std::vector<std::uint32_t> bucket_at_;  // where each bucket's ids begin in filed_
-  std::vector<std::uint32_t> filed_;  // per bucket: id, length and the hash's next bits
+  std::span<const std::uint32_t> folded_at_, written_at_, letters_at_;
+  std::span<const std::int32_t> ranks_;
+  std::span<const std::uint32_t> bucket_at_;  // where each bucket's ids begin in filed_
+  std::span<const std::uint32_t> filed_;  // per bucket: id, length and the hash's next bits
   std::uint64_t bucket_mask_ = 0;
   unsigned bucket_bits_ = 0, id_bits_ = 0;
 
