@@ -244,10 +244,10 @@ std::optional<std::string> contextual_spelling_choice(const std::string& t, long
     sentences[std::to_string(i + 1)] = before + candidates[i] + after;
   prompt += base::dump(sentences, {.ensure_ascii = false});
 
+  // A failure is kept as the answer too: a model that keeps timing out costs its wait once.
   auto reply = ask_model(prompt);
-  if (!reply) return std::nullopt;  // a failure is asked again next time
   std::optional<std::string> chosen;
-  auto words = text::split_ws(*reply);
+  auto words = reply ? text::split_ws(*reply) : std::vector<std::string>();
   if (!words.empty()) {
     std::string number = text::strip_chars(words[0], ".)");
     for (std::size_t i = 0; i < candidates.size(); ++i)
@@ -267,7 +267,6 @@ std::optional<std::string> sentence_spelling(const std::string& sentence,
   prompt += "Sentence: ";
   prompt += sentence;
   auto reply = ask_model(prompt);
-  if (!reply) return std::nullopt;
   sentence_cache().put(key, reply);
   return reply;
 }
