@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "core/backend.h"
 #include "core/settings.h"
+#include "memory/told_once.h"
 
 namespace agent {
 namespace {
@@ -84,6 +85,12 @@ std::string summing_text(const ChatTurns& turns, std::size_t from, std::size_t u
 }  // namespace
 
 void open_chat(TextControl& c) {
+  // A user who opens the chat knows it: its tip is not offered again.
+  try {
+    memory::nudge_once("tip:chat");
+  } catch (const std::exception& e) {
+    base::log::failed("Keeping the chat's tip told", e);
+  }
   if (c.paused) return;
   const base::Json history = c.chat.with([](const ChatState& s) { return base::Json(*s.chat); });
   std::weak_ptr<TextControl> weak = c.weak_from_this();

@@ -15,6 +15,7 @@
 #include "base/text.h"
 #include "core/backend.h"
 #include "core/settings.h"
+#include "memory/told_once.h"
 #include "testing/failing_writes.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_vendor.h"
@@ -381,6 +382,22 @@ TEST_F(ChatControl, OpeningShowsTheTurnsAndWiresSendAndNew) {
   EXPECT_NE(open_id(*c), old_id);
 
   c->paused = true;
+  open_chat(*c);
+  EXPECT_EQ(fake->count("show_chat"), 1);
+}
+
+TEST_F(ChatControl, OpeningTheChatMarksItsTipTold) {
+  write_settings({{"vendor", "anthropic"}});
+  auto c = controller();
+  c->paused = true;  // marked even when the window stays shut
+  open_chat(*c);
+  EXPECT_TRUE(memory::_load_nudges().contains("tip:chat"));
+  EXPECT_FALSE(memory::nudge_once("tip:chat"));
+
+  // The told-once store cannot be written: the chat opens all the same.
+  std::filesystem::remove(home / ".kelbrin_nudges.json");
+  std::filesystem::create_directory(home / ".kelbrin_nudges.json");
+  c->paused = false;
   open_chat(*c);
   EXPECT_EQ(fake->count("show_chat"), 1);
 }
