@@ -62,6 +62,32 @@ CREATE TRIGGER IF NOT EXISTS messages_ad AFTER DELETE ON messages BEGIN
 END;
 )sql";
 
+// The people known to the memory: every name a chat or a sender goes by (meetings aside), with
+// the number of rows that use it, so that the person search compares a few thousand names
+// rather than reading every row. Triggers keep it as rows come and go, whoever writes them; the
+// indexes find a named chat's or sender's newest rows.
+const char* const NAMES_SCHEMA = R"sql(
+CREATE TABLE names (name TEXT PRIMARY KEY, uses INTEGER NOT NULL) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS messages_channel ON messages (channel, ts);
+CREATE INDEX IF NOT EXISTS messages_sender ON messages (sender, ts);
+CREATE TRIGGER names_ai AFTER INSERT ON messages WHEN new.app != 'Meeting' BEGIN
+  INSERT INTO names (name, uses) SELECT new.channel, 1 WHERE new.channel != ''
+    ON CONFLICT (name) DO UPDATE SET uses = uses + 1;
+  INSERT INTO names (name, uses) SELECT new.sender, 1 WHERE new.sender != ''
+    ON CONFLICT (name) DO UPDATE SET uses = uses + 1;
+END;
+CREATE TRIGGER names_ad AFTER DELETE ON messages WHEN old.app != 'Meeting' BEGIN
+  UPDATE names SET uses = uses - 1 WHERE name = old.channel;
+  UPDATE names SET uses = uses - 1 WHERE name = old.sender;
+  DELETE FROM names WHERE name IN (old.channel, old.sender) AND uses <= 0;
+END;
+INSERT INTO names (name, uses)
+  SELECT name, count(*) FROM (
+    SELECT channel AS name FROM messages WHERE app != 'Meeting'
+    UNION ALL SELECT sender FROM messages WHERE app != 'Meeting')
+  WHERE name != '' GROUP BY name;
+)sql";
+
 std::mutex& hook_mutex() {
   static std::mutex mu;
   return mu;
@@ -149,6 +175,22 @@ void first_use(Database& db) {
   tx.commit();
 }
 
+bool has_table(Database& db, const char* name) {
+  Statement st = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+  st.bind(1, std::string_view(name));
+  return st.step();
+}
+
+// A store made before the table of names gains it, filled from the rows it holds, in one
+// transaction with its triggers, so that no row added meanwhile is missed or counted twice.
+void ensure_names(Database& db) {
+  if (has_table(db, "names")) return;
+  Transaction tx(db);
+  if (has_table(db, "names")) return;  // another connection made it while this one waited
+  db.exec(NAMES_SCHEMA);
+  tx.commit();
+}
+
 bool truthy(const base::Json& value) {
   if (value.is_null()) return false;
   if (value.is_boolean()) return value.get<bool>();
@@ -221,6 +263,7 @@ Connection::Connection() : Database(private_file(DB_PATH()), BUSY_MS) {
   } catch (const DatabaseError& e) {
     if (std::string_view(e.what()).find("duplicate column name") == std::string_view::npos) throw;
   }
+  ensure_names(*this);
   if (user_version(*this) < 1) first_use(*this);
 }
 
@@ -340,7 +383,7 @@ void set_document(const std::string& path, const std::string& version,
         .bind(1, path)
         .bind(2, version)
         .run();
-    tx.commit();
+      tx.commit();
   }
   add(pieces);
 }

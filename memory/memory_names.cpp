@@ -2,7 +2,7 @@
 // that a name written in Hebrew letters and the same name in Latin letters meet.
 #include <algorithm>
 #include <array>
-#include <deque>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -203,42 +203,8 @@ bool _same_name(std::string_view word, std::string_view name_word) {
 
 namespace {
 
-// Strings met many times (a chat's name on every row) are kept once and named by number.
-class Interned {
- public:
-  std::uint32_t id(std::string_view s) {
-    if (auto it = ids_.find(s); it != ids_.end()) return it->second;
-    strings_.emplace_back(s);
-    auto n = static_cast<std::uint32_t>(strings_.size() - 1);
-    ids_.emplace(strings_.back(), n);
-    return n;
-  }
-  const std::string& operator[](std::uint32_t n) const { return strings_[n]; }
-  std::uint32_t size() const { return static_cast<std::uint32_t>(strings_.size()); }
-
- private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  std::deque<std::string> strings_;  // stable addresses for the keys below
-  std::unordered_map<std::string_view, std::uint32_t, Hash, std::equal_to<>> ids_;
-};
-
-// One row as the person search first reads it: no text, its names by number.
-struct RowKey {
-  std::int64_t id;
-  double ts;
-  std::uint32_t app, channel, sender;
-  bool sent;
-};
-
-bool newer(const RowKey& a, const RowKey& b) { return a.ts != b.ts ? a.ts > b.ts : a.id > b.id; }
-
-std::uint64_t chat_of(const RowKey& r) { return (std::uint64_t{r.app} << 32) | r.channel; }
-
-// Which of the asked words name some word of a name, each distinct name word's skeletons made
-// once.
+// Which of the asked words name some word of a name, each distinct name word tried once: the
+// same first and last names recur across thousands of chats and senders.
 class NameMatcher {
  public:
   explicit NameMatcher(const std::vector<std::string>& words) : words_(words) {
@@ -246,16 +212,13 @@ class NameMatcher {
   }
 
   // Marks in `naming` the asked words (by place) that name a word of `name`; true when any does.
-  bool names(const std::string& name, std::vector<char>& naming) {
+  bool names(std::string_view name, std::vector<char>& naming) {
     bool any = false;
     const std::string low = lowered(name);  // the matches point into it
     for (const auto& m : word_re().find_all(low)) {
-      const std::string name_word = m.group();
-      const auto& theirs = skeletons(name_word);
-      for (std::size_t i = 0; i < words_.size(); ++i) {
-        const auto& ours = asked_[i];
-        if (words_[i] == name_word ||
-            std::any_of(ours.begin(), ours.end(), [&](const std::string& s) { return theirs.count(s) > 0; })) {
+      const std::vector<char>& by = naming_words(m.group());
+      for (std::size_t i = 0; i < by.size(); ++i) {
+        if (by[i]) {
           naming[i] = 1;
           any = true;
         }
@@ -270,16 +233,74 @@ class NameMatcher {
     static const base::Regex pattern(R"re(\w+)re");
     return pattern;
   }
-  const std::set<std::string>& skeletons(const std::string& name_word) {
+  // Which asked words name this name word.
+  const std::vector<char>& naming_words(const std::string& name_word) {
     auto it = cache_.find(name_word);
-    if (it == cache_.end()) it = cache_.emplace(name_word, detail::_skeletons(name_word)).first;
-    return it->second;
+    if (it != cache_.end()) return it->second;
+    const std::set<std::string> theirs = detail::_skeletons(name_word);
+    std::vector<char> by(words_.size(), 0);
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+      const auto& ours = asked_[i];
+      by[i] = words_[i] == name_word ||
+              std::any_of(ours.begin(), ours.end(), [&](const std::string& s) { return theirs.count(s) > 0; });
+    }
+    return cache_.emplace(name_word, std::move(by)).first->second;
   }
 
   const std::vector<std::string>& words_;
   std::vector<std::vector<std::string>> asked_;
-  std::unordered_map<std::string, std::set<std::string>> cache_;
+  std::unordered_map<std::string, std::vector<char>> cache_;
 };
+
+// One row the person search found, before it is read whole.
+struct Found {
+  std::int64_t id;
+  double ts;
+  std::string app, channel;
+};
+
+bool newer(const Found& a, const Found& b) { return a.ts != b.ts ? a.ts > b.ts : a.id > b.id; }
+
+// The `k` newest rows (meetings aside) whose channel or sender is one of `named`, newest first.
+// Each name's newest rows come from its index, so the work follows the names, not the table.
+std::vector<Found> newest_rows(Database& db, const std::vector<std::string>& named, int k) {
+  const std::size_t keep = static_cast<std::size_t>(std::max(k, 0));
+  std::vector<Found> found;
+  if (keep == 0) return found;
+  std::unordered_set<std::int64_t> listed;  // a row named by its chat and its sender is one row
+  for (const char* column : {"channel", "sender"}) {
+    Statement st = db.prepare(std::string("SELECT id, ts, app, channel FROM messages WHERE ") + column +
+                              " = ?1 AND app != 'Meeting' ORDER BY ts DESC, id DESC LIMIT ?2");
+    for (const auto& name : named) {
+      st.bind(1, name).bind(2, static_cast<std::int64_t>(keep));
+      while (st.step()) {
+        Found f{st.int64(0), st.real(1), st.text(2), st.text(3)};
+        // Past the k newest found so far, this name's older rows cannot get in either.
+        if (found.size() >= keep && !newer(f, found.front())) break;
+        if (!listed.insert(f.id).second) continue;
+        found.push_back(std::move(f));
+        std::push_heap(found.begin(), found.end(), newer);  // the front is the oldest kept
+        if (found.size() > keep) {
+          std::pop_heap(found.begin(), found.end(), newer);
+          listed.erase(found.back().id);
+          found.pop_back();
+        }
+      }
+      st.reset();
+    }
+  }
+  std::sort(found.begin(), found.end(), newer);
+  return found;
+}
+
+// The user's next message in a chat after a moment: its oldest sent row later than `after`.
+std::optional<std::int64_t> next_answer(Statement& st, const Found& row) {
+  st.bind(1, row.channel).bind(2, row.ts).bind(3, row.app);
+  std::optional<std::int64_t> id;
+  if (st.step()) id = st.int64(0);
+  st.reset();
+  return id;
+}
 
 }  // namespace
 
@@ -295,65 +316,36 @@ PersonHits by_person(const std::vector<std::string>& words, int k) {
   if (asked_words.empty()) return {};
   detail::Connection db;
   Transaction tx(db, Transaction::DEFERRED);  // every read below sees the same rows
-  // One pass reads every row's names and place: the distinct names, the rows they name and the
-  // user's answers after them all come from it, and only the rows returned are read whole.
-  Interned apps, names;
-  std::vector<RowKey> rows;
+  NameMatcher matcher(asked_words);
+  std::vector<char> naming(asked_words.size(), 0);
+  std::vector<std::string> named;
   {
-    Statement st = db.prepare(
-        "SELECT id, ts, app, channel, sender, direction = 'sent' FROM messages"
-        " WHERE app != 'Meeting'");
+    Statement st = db.prepare("SELECT name FROM names");
     while (st.step()) {
-      rows.push_back({st.int64(0), st.real(1), apps.id(st.text_view(2)), names.id(st.text_view(3)),
-                      names.id(st.text_view(4)), st.int64(5) != 0});
+      if (matcher.names(st.text_view(0), naming)) named.push_back(st.text(0));
     }
   }
-  NameMatcher matcher(asked_words);
-  std::vector<char> named(names.size(), 0);
-  std::vector<char> naming(asked_words.size(), 0);
-  for (std::uint32_t n = 0; n < names.size(); ++n) named[n] = matcher.names(names[n], naming);
   PersonHits result;
   for (std::size_t w = 0; w < asked_words.size(); ++w) {
     if (naming[w]) result.names.insert(asked_words[w]);
   }
   if (result.names.empty()) return {};
 
-  std::vector<const RowKey*> found;
-  for (const auto& r : rows) {
-    if (named[r.channel] || named[r.sender]) found.push_back(&r);
-  }
-  const std::size_t keep = std::min(found.size(), static_cast<std::size_t>(std::max(k, 0)));
-  std::partial_sort(found.begin(), found.begin() + static_cast<long>(keep), found.end(),
-                    [](const RowKey* a, const RowKey* b) { return newer(*a, *b); });
-  found.resize(keep);
-
-  // A row found by its sender alone brings the user's next message in that chat: the oldest
-  // sent row after it.
-  std::unordered_map<std::uint64_t, std::vector<std::size_t>> by_sender_alone;  // chat -> places
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    if (!named[found[i]->channel]) by_sender_alone[chat_of(*found[i])].push_back(i);
-  }
-  std::vector<const RowKey*> answer(found.size(), nullptr);
-  if (!by_sender_alone.empty()) {
-    for (const auto& s : rows) {
-      if (!s.sent) continue;
-      auto it = by_sender_alone.find(chat_of(s));
-      if (it == by_sender_alone.end()) continue;
-      for (std::size_t i : it->second) {
-        const RowKey*& best = answer[i];
-        if (s.ts > found[i]->ts && (!best || s.ts < best->ts || (s.ts == best->ts && s.id < best->id)))
-          best = &s;
-      }
-    }
-  }
+  const std::vector<Found> found = newest_rows(db, named, k);
+  const std::unordered_set<std::string> named_set(named.begin(), named.end());
   std::vector<std::int64_t> ids;
   std::unordered_set<std::int64_t> listed;
-  for (const RowKey* r : found) {
-    ids.push_back(r->id);
-    listed.insert(r->id);
+  for (const Found& f : found) {
+    ids.push_back(f.id);
+    listed.insert(f.id);
   }
-  for (const RowKey* a : answer) {
-    if (a && listed.insert(a->id).second) ids.push_back(a->id);
+  // A row found by its sender alone brings the user's next message in that chat.
+  Statement answer = db.prepare(
+      "SELECT id FROM messages WHERE channel = ?1 AND ts > ?2 AND app = ?3 AND direction = 'sent'"
+      " ORDER BY ts, id LIMIT 1");
+  for (const Found& f : found) {
+    if (named_set.count(f.channel)) continue;
+    if (auto id = next_answer(answer, f); id && listed.insert(*id).second) ids.push_back(*id);
   }
   result.hits = detail::hits_by_id(db, ids);
   std::stable_sort(result.hits.begin(), result.hits.end(),

@@ -1,8 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
+#include "base/text.h"
 #include "memory/memory.h"
 #include "memory/memory_test_home.h"
+#include "memory/store.h"
 
 namespace memory {
 namespace {
@@ -129,6 +134,111 @@ TEST_F(PersonSearch, KeepsTheNewestK) {
   for (int i = 0; i < 30; ++i) keep_row("Signal", "Noa", "Noa", "received", "line " + std::to_string(i), 1000 + i);
   PersonHits found = by_person({"noa"}, 3);
   EXPECT_THAT(texts(found), ElementsAre("line 29", "line 28", "line 27"));
+}
+
+// The names the search compares, as the table of names holds them: name and how many rows use it.
+std::map<std::string, std::int64_t> kept_names() {
+  Database db(DB_PATH(), 5000);
+  Statement st = db.prepare("SELECT name, uses FROM names");
+  std::map<std::string, std::int64_t> out;
+  while (st.step()) out[st.text(0)] = st.int64(1);
+  return out;
+}
+
+TEST_F(PersonSearch, TheNamesFollowTheRowsAddedAndRemoved) {
+  add({{"WhatsApp", "Dana", "Dana", "received", "hi", 100, nullptr},
+       {"WhatsApp", "Dana", "", "sent", "hello", 110, nullptr},
+       {"File", "plan.txt", "", "kept", "the plan", 120, {{"path", "/plan.txt"}}},
+       {"Meeting", "Weekly with Ron", "", "transcript", "notes", 130, nullptr}});
+  EXPECT_EQ(kept_names(), (std::map<std::string, std::int64_t>{{"Dana", 3}, {"plan.txt", 1}}));
+
+  set_document("/plan.txt", "2", {{"File", "plan v2.txt", "", "kept", "new plan", 140, {{"path", "/plan.txt"}}}});
+  EXPECT_EQ(kept_names(), (std::map<std::string, std::int64_t>{{"Dana", 3}, {"plan v2.txt", 1}}));
+
+  EXPECT_EQ(prune({"WhatsApp"}, 105), 1);
+  EXPECT_EQ(kept_names(), (std::map<std::string, std::int64_t>{{"Dana", 1}, {"plan v2.txt", 1}}));
+  EXPECT_THAT(texts(by_person({"dana"})), ElementsAre("hello"));
+
+  EXPECT_EQ(prune({"WhatsApp"}, 200), 1);
+  EXPECT_EQ(kept_names(), (std::map<std::string, std::int64_t>{{"plan v2.txt", 1}}));
+  EXPECT_THAT(by_person({"dana"}).names, IsEmpty());
+}
+
+// The search as it would run over every row of the table: the distinct names of the rows, the
+// newest rows of the named ones by time then id, and the user's next answer after a row found
+// by its sender alone.
+std::vector<std::int64_t> person_rows_read_plainly(const std::vector<std::string>& words, int k) {
+  Database db(DB_PATH(), 5000);
+  std::set<std::string> named;
+  Statement pairs = db.prepare("SELECT DISTINCT channel, sender FROM messages WHERE app != 'Meeting'");
+  const base::Regex name_word(R"re(\w+)re");
+  while (pairs.step()) {
+    for (int col : {0, 1}) {
+      const std::string name = pairs.text(col);
+      const std::string lowered = base::text::lower(name);
+      for (const auto& m : name_word.find_all(lowered)) {
+        for (const auto& w : words) {
+          if (detail::_same_name(base::text::lower(w), m.group())) named.insert(name);
+        }
+      }
+    }
+  }
+  base::Json list = base::Json::array();
+  for (const auto& n : named) list.push_back(n);
+  Statement rows = db.prepare(
+      "SELECT id, app, channel, ts, channel IN (SELECT value FROM json_each(?1)) FROM messages"
+      " WHERE app != 'Meeting' AND (channel IN (SELECT value FROM json_each(?1))"
+      " OR sender IN (SELECT value FROM json_each(?1))) ORDER BY ts DESC, id DESC LIMIT ?2");
+  rows.bind(1, base::dump(list)).bind(2, static_cast<std::int64_t>(k));
+  std::vector<std::int64_t> ids;
+  std::vector<std::int64_t> answers;
+  while (rows.step()) {
+    ids.push_back(rows.int64(0));
+    if (rows.int64(4)) continue;
+    Statement next = db.prepare(
+        "SELECT id FROM messages WHERE app = ?1 AND channel = ?2 AND direction = 'sent' AND ts > ?3"
+        " ORDER BY ts, id LIMIT 1");
+    next.bind(1, rows.text(1)).bind(2, rows.text(2)).bind(3, rows.real(3));
+    if (next.step()) answers.push_back(next.int64(0));
+  }
+  for (auto id : answers) {
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+  }
+  return ids;
+}
+
+// Many rows share one moment, so which of them are the k newest rests on the ids alone.
+TEST_F(PersonSearch, GivesTheRowsOfAPlainReadOfTheTableWhenTimesTie) {
+  std::vector<MessageRow> rows;
+  const char* chats[] = {"Dana Levi", "Group of Dana", "Ron", "דנה כהן", "Family"};
+  const char* senders[] = {"Dana Levi", "Avi", "Ron", "דנה כהן", "Dana Levi"};
+  for (int i = 0; i < 400; ++i) {
+    int c = i % 5;
+    bool sent = i % 3 == 0;
+    rows.push_back({i % 7 == 0 ? "Telegram" : "WhatsApp", chats[c], sent ? "" : senders[(i / 5) % 5],
+                    sent ? "sent" : "received", "line " + std::to_string(i), 1000.0 + (i / 40), nullptr});
+  }
+  rows.push_back({"Meeting", "Dana Levi", "", "transcript", "a meeting", 2000, nullptr});
+  add(rows);
+  for (int k : {1, 7, 20, 45, 500}) {
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"dana"}, {"Ron", "avi"}, {"לדנה"}, {"levi", "family"}}) {
+      PersonHits found = by_person(words, k);
+      std::vector<std::int64_t> expected = person_rows_read_plainly(words, k);
+      std::vector<std::int64_t> ids;
+      for (const auto& h : found.hits) ids.push_back(h.id);
+      // Both newest first: the plain read's answers placed by their time among the rows.
+      std::vector<std::int64_t> sorted_expected;
+      std::vector<MessageHit> by_time = [&] {
+        Database db(DB_PATH(), 5000);
+        return detail::hits_by_id(db, expected);
+      }();
+      std::stable_sort(by_time.begin(), by_time.end(),
+                       [](const MessageHit& a, const MessageHit& b) { return a.ts > b.ts; });
+      for (const auto& h : by_time) sorted_expected.push_back(h.id);
+      EXPECT_EQ(ids, sorted_expected) << words[0] << " k=" << k;
+    }
+  }
 }
 
 }  // namespace

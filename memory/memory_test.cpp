@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
 
 #include "base/digest.h"
 #include "base/files.h"
+#include "memory/half_vectors.h"
 #include "memory/memory_test_home.h"
+#include "memory/store.h"
 
 namespace memory {
 namespace {
@@ -210,6 +214,103 @@ TEST_F(MemoryStore, OldDatabaseIsCleanedUpOnce) {
   }
   // The same received text is now one row: adding it again keeps nothing.
   EXPECT_THAT(add({row("Slack", "received", "dup", 50)}), IsEmpty());
+  expect_index_matches_rows();
+}
+
+// A store as the program wrote it before it kept the names: its schema's statements as they
+// were, the clean-up done.
+void make_store_of_the_version_before(const std::vector<std::string>& inserts) {
+  base::files::make_private_dir(MEMORY_DIR());
+  base::files::write_atomic(DB_PATH(), "", 0600);
+  Database db(DB_PATH(), 5000);
+  db.exec(R"sql(
+CREATE TABLE IF NOT EXISTS messages (
+  id INTEGER PRIMARY KEY, app TEXT, channel TEXT, sender TEXT, direction TEXT, text TEXT,
+  ts REAL, hash TEXT UNIQUE, lang TEXT, vec BLOB, context TEXT);
+CREATE TABLE IF NOT EXISTS documents (path TEXT PRIMARY KEY, version TEXT);
+CREATE TABLE IF NOT EXISTS seen_lines (hash TEXT PRIMARY KEY, ts REAL);
+CREATE VIRTUAL TABLE IF NOT EXISTS messages_fts USING fts5(
+  text, channel, sender, content='messages', content_rowid='id', tokenize='trigram');
+CREATE TRIGGER IF NOT EXISTS messages_ai AFTER INSERT ON messages BEGIN
+  INSERT INTO messages_fts(rowid, text, channel, sender)
+  VALUES (new.id, new.text, new.channel, new.sender);
+END;
+CREATE TRIGGER IF NOT EXISTS messages_ad AFTER DELETE ON messages BEGIN
+  INSERT INTO messages_fts(messages_fts, rowid, text, channel, sender)
+  VALUES ('delete', old.id, old.text, old.channel, old.sender);
+END;
+INSERT INTO messages_fts(messages_fts, rank) VALUES ('automerge', 8);
+PRAGMA user_version = 1;
+)sql");
+  db.exec("BEGIN");
+  for (const auto& sql : inserts) db.exec(sql.c_str());
+  db.exec("COMMIT");
+}
+
+TEST_F(MemoryStore, AStoreOfTheVersionBeforeGainsWhatItLacksAndKeepsEveryRow) {
+  // 700 rows: vectors of two widths and two models, words-only and pending rows, meetings, and
+  // the chats and senders of a few people.
+  std::vector<std::string> inserts;
+  auto quoted_hex = [](const std::vector<unsigned char>& blob) {
+    static const char* digits = "0123456789abcdef";
+    std::string hex = "x'";
+    for (unsigned char b : blob) {
+      hex += digits[b >> 4];
+      hex += digits[b & 15];
+    }
+    return hex + "'";
+  };
+  for (int i = 1; i <= 700; ++i) {
+    const double a = i * 0.37;
+    std::string vec = "NULL", lang = "NULL";
+    if (i % 10 == 0) {
+      vec = "x''", lang = "''";
+    } else if (i % 10 != 5) {
+      const bool wide = i % 17 == 0;
+      vec = quoted_hex(detail::to_half_blob(wide ? std::vector<double>{std::cos(a), std::sin(a), 0}
+                                                 : std::vector<double>{std::cos(a), std::sin(a)}));
+      lang = i % 23 == 0 ? "'old'" : "'m'";
+    }
+    const char* chats[] = {"'Dana Levi', 'Dana Levi'", "'Family', 'Ron'", "'רון כהן', ''", "'Weekly', ''"};
+    const char* app = i % 4 == 3 ? "'Meeting'" : "'WhatsApp'";
+    inserts.push_back("INSERT INTO messages (id, app, channel, sender, direction, text, ts, hash, lang, vec)"
+                      " VALUES (" + std::to_string(i) + ", " + app + ", " + chats[i % 4] + ", 'received', 'line " +
+                      std::to_string(i) + "', " + std::to_string(1000 + i) + ", 'h" + std::to_string(i) + "', " +
+                      lang + ", " + vec + ")");
+  }
+  make_store_of_the_version_before(inserts);
+  const Vector query{"m", {1, 0}};
+  std::vector<std::pair<float, std::int64_t>> scored;  // the rows' own scan, best first
+  {
+    const std::vector<float> q{1, 0};
+    for (int i = 1; i <= 700; ++i) {
+      if (i % 10 == 0 || i % 10 == 5 || i % 17 == 0 || i % 23 == 0) continue;
+      const double a = i * 0.37;
+      auto blob = detail::to_half_blob({std::cos(a), std::sin(a)});
+      scored.emplace_back(-detail::dot_half(blob.data(), q.data(), 2), i);
+    }
+    std::sort(scored.begin(), scored.end());
+  }
+  std::vector<std::int64_t> expected;
+  for (std::size_t i = 0; i < scored.size() && i < static_cast<std::size_t>(HITS); ++i) {
+    if (-scored[i].first >= MIN_SIMILARITY) expected.push_back(scored[i].second);
+  }
+  auto found_ids = [&] {
+    std::vector<std::int64_t> out;
+    for (const auto& h : search("", query, HITS)) out.push_back(h.id);
+    return out;
+  };
+
+  // Opened: the names are there at once.
+  EXPECT_EQ(found_ids(), expected);
+  PersonHits ron = by_person({"ron"}, 500);
+  EXPECT_EQ(ron.hits.size(), 350u);  // Family's and רון כהן's rows, meetings aside
+  EXPECT_EQ(by_person({"dana"}, 500).hits.size(), 175u);
+  forget_vectors("m");  // what the embedder does first in every run
+  EXPECT_EQ(found_ids(), expected);
+  EXPECT_EQ(count(), 700);
+  EXPECT_EQ(count("lang = 'm'"), 536);  // all but the 70 words-only, 70 pending and 24 of 'old'
+  EXPECT_THAT(search("line 699"), ::testing::Not(IsEmpty()));
   expect_index_matches_rows();
 }
 
