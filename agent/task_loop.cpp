@@ -126,6 +126,16 @@ bool has_event_trigger(const std::vector<tasks::ScheduledTask>& kept) {
   });
 }
 
+// One part of a pass; its failure is logged and leaves the other parts to run.
+template <class F>
+void pass_part(F part) {
+  try {
+    part();
+  } catch (const std::exception& e) {
+    base::log::failed("Running tasks failed", e);
+  }
+}
+
 }  // namespace
 
 std::string_view TASK_SAID(bool hebrew) {
@@ -164,25 +174,30 @@ void add_built_in_tasks(TextControl&, const std::string& days) {
 
 void task_pass(TextControl& c, TaskPass& pass) {
   if (c.paused) return;
-  try {
-    const double now = base::clock().time();
-    core::Backend& backend = core::backend();
-    if (has_event_trigger(tasks::load())) {
+  const double now = base::clock().time();
+  core::Backend& backend = core::backend();
+  bool events = false;
+  pass_part([&] { events = has_event_trigger(tasks::load()); });
+  if (events) {
+    pass_part([&] {
       const std::optional<int> reading = backend.battery();
       if (reading && pass.battery && *reading < *pass.battery) tasks::fire("battery", std::to_string(*reading));
       pass.battery = reading;
-      if (pass.looked_at) {
-        for (const std::string& name : backend.downloaded_since(*pass.looked_at)) tasks::fire("download", name);
-      }
+    });
+  }
+  // A download look that fails is made again from the same time at the next pass.
+  pass_part([&] {
+    if (events && pass.looked_at) {
+      for (const std::string& name : backend.downloaded_since(*pass.looked_at)) tasks::fire("download", name);
     }
     pass.looked_at = now;
+  });
+  pass_part([&] {
     auto self = c.shared_from_this();
     for (const tasks::ScheduledTask& task : tasks::take_due()) {
       c.threads->start("kelbrin_task", [self, task] { run_task(*self, task); });
     }
-  } catch (const std::exception& e) {
-    base::log::failed("Running tasks failed", e);
-  }
+  });
 }
 
 void task_loop(TextControl& c) {

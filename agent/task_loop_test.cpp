@@ -64,11 +64,11 @@ class TaskRuns : public ChatRunHome {
       if (t.id == id) return t;
     throw std::logic_error("not kept");
   }
-  // Makes every kept task due a minute ago.
-  static void all_due() {
+  // Makes every kept task, or the one numbered, due a minute ago.
+  static void all_due(std::optional<long long> only = std::nullopt) {
     Json list = Json::array();
     for (ScheduledTask t : tasks::load()) {
-      t.next = base::clock().time() - 60;
+      if (!only || t.id == *only) t.next = base::clock().time() - 60;
       list.push_back(t.to_json());
     }
     base::files::write_atomic(tasks::TASKS_PATH(), list.dump());
@@ -165,6 +165,52 @@ TEST_F(TaskRuns, ABatteryFallingPastTheTriggerFiresItsTaskAndARiseDoesNot) {
   ASSERT_EQ(notices().size(), 1u);
   EXPECT_EQ(notices()[0][0], "⏰ Remind me to charge");
   EXPECT_EQ(notices()[0][1], "Plug in the charger.");
+}
+
+// Each source of a pass fails on its own: a battery or a download look that throws neither
+// keeps the due tasks from running nor the other source from being read.
+TEST_F(TaskRuns, AFailingEventReadStopsNoOtherTask) {
+  vendor.answer_rest([](const VendorRequest&) { return says("Done."); });
+  tasks::NewTask low;
+  low.task = "Remind me to charge";
+  low.repeat = "event";
+  low.on = tasks::event("battery:20");
+  tasks::add(low);
+  tasks::NewTask fetched;
+  fetched.task = "Sort what I downloaded";
+  fetched.repeat = "event";
+  fetched.on = tasks::event("download:report");
+  tasks::add(fetched);
+  const auto fails = [](const char* what) { return [what]() -> std::optional<int> { throw std::runtime_error(what); }; };
+  const std::function<core::Texts(const double&)> downloads = [](const double&) { return core::Texts{"report.pdf"}; };
+  const std::function<core::Texts(const double&)> no_downloads = [](const double&) -> core::Texts {
+    throw std::runtime_error("no downloads folder");
+  };
+
+  TaskPass pass;
+  pass.looked_at = base::clock().time() - 60;
+  pass.battery = 30;
+  int weather = 0;
+  for (const bool battery_fails : {true, false}) {
+    SCOPED_TRACE(battery_fails ? "the battery read fails" : "the download look fails");
+    tasks::NewTask due;
+    due.task = "Check the weather";
+    due.at = "09:00";
+    due.repeat = "once";
+    all_due(tasks::add(due));
+    if (battery_fails) {
+      fake->script(core::Op::battery, std::function<std::optional<int>()>(fails("no battery")));
+      fake->script(core::Op::downloaded_since, downloads);
+    } else {
+      fake->answer(core::Op::battery, std::optional<int>(15));
+      fake->script(core::Op::downloaded_since, no_downloads);
+    }
+    task_pass(*c, pass);
+    c->threads->wait();
+    EXPECT_EQ(runs_asking("Check the weather"), ++weather);
+    EXPECT_EQ(runs_asking("Sort what I downloaded"), 1);
+    EXPECT_EQ(runs_asking("Remind me to charge"), battery_fails ? 0 : 1);
+  }
 }
 
 TEST_F(TaskRuns, WhilePausedNothingRunsThenEachDueTaskRunsOnce) {
