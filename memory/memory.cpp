@@ -18,6 +18,7 @@
 #include "memory/half_vectors.h"
 #include "memory/scan_connections.h"
 #include "memory/store.h"
+#include "memory/vector_blocks.h"
 
 namespace memory {
 
@@ -172,6 +173,7 @@ void first_use(Database& db) {
       .bind(1, static_cast<std::int64_t>(INDEX_AUTOMERGE))
       .run();
   db.exec("PRAGMA user_version = 1");
+  detail::refresh_vector_blocks(db);
   tx.commit();
 }
 
@@ -264,6 +266,7 @@ Connection::Connection() : Database(private_file(DB_PATH()), BUSY_MS) {
     if (std::string_view(e.what()).find("duplicate column name") == std::string_view::npos) throw;
   }
   ensure_names(*this);
+  ensure_vector_blocks(*this);
   if (user_version(*this) < 1) first_use(*this);
 }
 
@@ -383,7 +386,8 @@ void set_document(const std::string& path, const std::string& version,
         .bind(1, path)
         .bind(2, version)
         .run();
-      tx.commit();
+    detail::refresh_vector_blocks(db);
+    tx.commit();
   }
   add(pieces);
 }
@@ -408,6 +412,7 @@ void set_vectors(const std::vector<std::pair<std::int64_t, std::optional<Vector>
     update.bind_blob(2, blob).bind(3, id).run();
     update.reset();
   }
+  detail::refresh_vector_blocks(db);
   tx.commit();
 }
 
@@ -417,6 +422,7 @@ void forget_vectors(const std::string& model) {
   db.prepare("UPDATE messages SET lang = NULL, vec = NULL WHERE coalesce(lang, '') != ?1")
       .bind(1, model)
       .run();
+  detail::refresh_vector_blocks(db);
   tx.commit();
 }
 
@@ -435,6 +441,7 @@ int prune(const std::vector<std::string>& apps, double before) {
       "DELETE FROM documents WHERE version != 'secret' AND path NOT IN ("
       " SELECT p FROM (SELECT CASE WHEN json_valid(context) THEN json_extract(context, '$.path')"
       " END AS p FROM messages) WHERE p IS NOT NULL)");
+  detail::refresh_vector_blocks(db);
   tx.commit();
   return gone;
 }

@@ -1,16 +1,17 @@
 // The memory's search: word hits from the trigram index, meaning hits from a scan of the stored
 // vectors, merged by reciprocal rank.
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "base/text.h"
-#include "memory/half_vectors.h"
 #include "memory/memory.h"
 #include "memory/scan_connections.h"
 #include "memory/store.h"
+#include "memory/vector_blocks.h"
 
 namespace memory {
 namespace {
@@ -20,43 +21,19 @@ constexpr double RANK_OFFSET = 60;  // a list's first place adds 1/60
 constexpr std::int64_t ROWS_PER_THREAD = 4096;
 constexpr unsigned MAX_THREADS = 8;
 
-struct Scored {
-  float score;
-  std::int64_t id;
-};
-
-bool better(const Scored& a, const Scored& b) {
-  return a.score != b.score ? a.score > b.score : a.id < b.id;
+std::atomic<unsigned>& scan_threads_cap() {
+  static std::atomic<unsigned> cap{0};
+  return cap;
 }
 
-// The best HITS rows of one id range, best first.
-std::vector<Scored> scan_range(Database& db, const std::string& model, std::int64_t lo,
-                               std::int64_t hi, const std::vector<float>& query) {
-  Statement st = db.prepare("SELECT id, vec FROM messages WHERE id BETWEEN ?1 AND ?2 AND lang = ?3");
-  st.bind(1, lo).bind(2, hi).bind(3, model);
-  const std::size_t width = query.size();
-  std::vector<Scored> top;  // a heap whose front is the weakest kept
-  top.reserve(HITS + 1);
-  auto weaker_first = [](const Scored& a, const Scored& b) { return better(a, b); };
-  while (st.step()) {
-    auto blob = st.blob(1);
-    if (blob.size() != width * 2) continue;  // words-only rows and vectors of another width
-    Scored s{detail::dot_half(blob.data(), query.data(), width), st.int64(0)};
-    if (top.size() < static_cast<std::size_t>(HITS)) {
-      top.push_back(s);
-      std::push_heap(top.begin(), top.end(), weaker_first);
-    } else if (better(s, top.front())) {
-      std::pop_heap(top.begin(), top.end(), weaker_first);
-      top.back() = s;
-      std::push_heap(top.begin(), top.end(), weaker_first);
-    }
-  }
-  std::sort(top.begin(), top.end(), better);
-  return top;
+unsigned threads_for(std::int64_t rows) {
+  unsigned machine = std::max(1u, std::thread::hardware_concurrency());
+  if (unsigned cap = scan_threads_cap().load()) machine = std::min(machine, cap);
+  return static_cast<unsigned>(std::clamp<std::int64_t>(rows / ROWS_PER_THREAD, 1, std::min(MAX_THREADS, machine)));
 }
 
-// Every vector of the query's model compared with the query; the memory grows for years, so
-// a large table is split by row id over several kept connections scanning side by side.
+// Every vector of the query's model compared with the query; the memory grows for years, so a
+// large table's blocks are split over several kept connections scanning side by side.
 std::vector<std::int64_t> meaning_hits(Database& db, const Vector& vector) {
   std::vector<float> query(vector.numbers.begin(), vector.numbers.end());
   std::int64_t lo = 0, hi = -1;
@@ -70,36 +47,41 @@ std::vector<std::int64_t> meaning_hits(Database& db, const Vector& vector) {
     }
   }
   if (hi < lo) return {};
-  std::int64_t span = hi - lo + 1;
-  unsigned threads = static_cast<unsigned>(std::clamp<std::int64_t>(
-      span / ROWS_PER_THREAD, 1, std::min(MAX_THREADS, std::max(1u, std::thread::hardware_concurrency()))));
-  std::vector<std::vector<Scored>> parts(threads);
-  if (threads == 1) {
-    parts[0] = scan_range(db, vector.model, lo, hi, query);
+  const std::int64_t first = lo >> detail::BLOCK_SHIFT, last = hi >> detail::BLOCK_SHIFT;
+  std::vector<std::vector<detail::Scored>> parts;
+  if (hi - lo + 1 < ROWS_PER_THREAD) {
+    parts.push_back(detail::scan_blocks(db, vector.model, first, last, query));
   } else {
+    // Kept connections map the file, so the blocks are read in place; each scans in a
+    // snapshot of its own.
+    const unsigned threads = threads_for(hi - lo + 1);
+    parts.resize(threads);
     std::vector<std::exception_ptr> errors(threads);
+    auto scan = [&](unsigned t, std::int64_t from, std::int64_t to) {
+      try {
+        detail::ScanConnection connection(t);
+        Transaction snapshot(connection.db(), Transaction::DEFERRED);
+        parts[t] = detail::scan_blocks(connection.db(), vector.model, from, to, query);
+        snapshot.commit();
+      } catch (...) {
+        errors[t] = std::current_exception();
+      }
+    };
     std::vector<std::thread> workers;
-    std::int64_t step = (span + threads - 1) / threads;
-    for (unsigned t = 0; t < threads; ++t) {
-      std::int64_t from = lo + step * t;
-      std::int64_t to = std::min(hi, from + step - 1);
-      workers.emplace_back([&, t, from, to] {
-        try {
-          detail::ScanConnection scan(t);
-          parts[t] = scan_range(scan.db(), vector.model, from, to, query);
-        } catch (...) {
-          errors[t] = std::current_exception();
-        }
-      });
+    const std::int64_t step = (last - first + threads) / threads;
+    for (unsigned t = 1; t < threads; ++t) {
+      const std::int64_t from = first + step * t;
+      workers.emplace_back(scan, t, from, std::min(last, from + step - 1));
     }
+    scan(0, first, std::min(last, first + step - 1));  // this thread scans its share too
     for (auto& w : workers) w.join();
     for (auto& e : errors) {
       if (e) std::rethrow_exception(e);
     }
   }
-  std::vector<Scored> all;
+  std::vector<detail::Scored> all;
   for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  std::sort(all.begin(), all.end(), better);
+  std::sort(all.begin(), all.end(), detail::better);
   if (all.size() > static_cast<std::size_t>(HITS)) all.resize(HITS);
   std::vector<std::int64_t> ids;
   for (const auto& s : all) {
@@ -143,6 +125,8 @@ std::string quoted(const std::string& term) {
 }  // namespace
 
 namespace detail {
+
+void set_scan_threads(unsigned threads) { scan_threads_cap() = threads; }
 
 std::string _terms(const std::string& question) {
   std::vector<std::string> terms;

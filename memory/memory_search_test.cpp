@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -130,6 +131,86 @@ TEST_F(MemorySearch, KeptScanConnectionsFollowTheFile) {
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].id, second[100]);
   EXPECT_EQ(hits[0].text, "row 100");
+}
+
+// The vector list as a scan of every row of the table gives it: the best HITS by score, then by
+// id, of those scoring at least MIN_SIMILARITY.
+std::vector<std::int64_t> meaning_read_plainly(const Vector& query) {
+  std::vector<float> q(query.numbers.begin(), query.numbers.end());
+  std::vector<std::pair<float, std::int64_t>> scored;
+  Database db(DB_PATH(), 5000);
+  Statement st = db.prepare("SELECT id, vec FROM messages WHERE lang = ?1");
+  st.bind(1, query.model);
+  while (st.step()) {
+    auto blob = st.blob(1);
+    if (blob.size() == q.size() * 2) scored.emplace_back(-detail::dot_half(blob.data(), q.data(), q.size()), st.int64(0));
+  }
+  std::sort(scored.begin(), scored.end());
+  std::vector<std::int64_t> out;
+  for (std::size_t i = 0; i < scored.size() && i < static_cast<std::size_t>(HITS); ++i) {
+    if (-scored[i].first >= MIN_SIMILARITY) out.push_back(scored[i].second);
+  }
+  return out;
+}
+
+// Thousands of rows share a handful of vectors, so which of them make the list rests on the
+// ids alone; the blocks must give what the rows give after every kind of change, on one thread
+// and on several.
+TEST_F(MemorySearch, MeaningHitsAreThoseOfAScanOfEveryRowWhenScoresTie) {
+  const std::vector<std::vector<double>> shared = {{1, 0, 0, 0}, {0.6, 0.8, 0, 0}, {0, 0, 1, 0}, {0.8, 0, 0.6, 0}};
+  std::vector<MessageRow> rows;
+  for (int i = 0; i < 9000; ++i) {
+    rows.push_back({i % 2 ? "Slack" : "Notes", "c" + std::to_string(i % 40), "", "received",
+                    "row " + std::to_string(i), 100.0 + i, nullptr});
+  }
+  add(rows);
+  std::vector<std::int64_t> row_ids;
+  for (auto pending = unembedded(1000); !pending.empty(); pending = unembedded(1000)) {
+    std::vector<std::pair<std::int64_t, std::optional<Vector>>> vectors;
+    for (const auto& [id, text] : pending) {
+      row_ids.push_back(id);
+      if (id % 97 == 0) {
+        vectors.emplace_back(id, std::nullopt);  // words only
+      } else {
+        vectors.emplace_back(id, Vector{id % 13 == 0 ? "old" : "m", shared[static_cast<std::size_t>(id) % 7 % 4]});
+      }
+    }
+    set_vectors(vectors);
+  }
+  const Vector query{"m", {1, 0, 0, 0}};
+  auto expect_plain_scan = [&](const char* after) {
+    for (unsigned threads : {1u, 4u}) {
+      detail::set_scan_threads(threads);
+      EXPECT_EQ(ids(search("", query, HITS)), meaning_read_plainly(query)) << after << ", threads " << threads;
+    }
+    detail::set_scan_threads(0);
+  };
+  expect_plain_scan("laid out");
+
+  EXPECT_GT(prune({"Notes"}, 100.0 + 4000), 0);
+  expect_plain_scan("rows pruned");
+
+  std::vector<std::pair<std::int64_t, std::optional<Vector>>> changed;
+  for (std::size_t i = 5000; i < 5300; ++i) changed.emplace_back(row_ids[i], Vector{"m", {0.9, 0, 0, std::sqrt(0.19)}});
+  set_vectors(changed);
+  expect_plain_scan("vectors changed");
+
+  {
+    // A writer that does not lay the blocks out again, as an older version of the program.
+    Database other(DB_PATH(), 5000);
+    other.prepare("UPDATE messages SET vec = ?1 WHERE id % 5 = 0")
+        .bind_blob(1, detail::to_half_blob({0.95, 0, std::sqrt(1 - 0.95 * 0.95), 0}))
+        .run();
+    other.exec("DELETE FROM messages WHERE id % 11 = 0");
+  }
+  expect_plain_scan("written by another program");
+
+  forget_vectors("m");
+  expect_plain_scan("another model's vectors forgotten");
+  Database db(DB_PATH(), 5000);
+  Statement stale = db.prepare("SELECT count(*) FROM stale_vector_blocks");
+  stale.step();
+  EXPECT_EQ(stale.int64(0), 0);  // the store's own write laid every block out again
 }
 
 TEST(HalfVectors, RoundTripAndDotProduct) {

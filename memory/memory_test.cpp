@@ -217,8 +217,8 @@ TEST_F(MemoryStore, OldDatabaseIsCleanedUpOnce) {
   expect_index_matches_rows();
 }
 
-// A store as the program wrote it before it kept the names: its schema's statements as they
-// were, the clean-up done.
+// A store as the program wrote it before it kept the names and the vector blocks: its schema's
+// statements as they were, the clean-up done.
 void make_store_of_the_version_before(const std::vector<std::string>& inserts) {
   base::files::make_private_dir(MEMORY_DIR());
   base::files::write_atomic(DB_PATH(), "", 0600);
@@ -248,8 +248,8 @@ PRAGMA user_version = 1;
 }
 
 TEST_F(MemoryStore, AStoreOfTheVersionBeforeGainsWhatItLacksAndKeepsEveryRow) {
-  // 700 rows: vectors of two widths and two models, words-only and pending rows, meetings, and
-  // the chats and senders of a few people.
+  // 700 rows over three blocks: vectors of two widths and two models, words-only and pending
+  // rows, meetings, and the chats and senders of a few people.
   std::vector<std::string> inserts;
   auto quoted_hex = [](const std::vector<unsigned char>& blob) {
     static const char* digits = "0123456789abcdef";
@@ -301,7 +301,8 @@ TEST_F(MemoryStore, AStoreOfTheVersionBeforeGainsWhatItLacksAndKeepsEveryRow) {
     return out;
   };
 
-  // Opened: the names are there at once.
+  // Opened: the names are there at once; the vectors are read from the rows until a write lays
+  // them out.
   EXPECT_EQ(found_ids(), expected);
   PersonHits ron = by_person({"ron"}, 500);
   EXPECT_EQ(ron.hits.size(), 350u);  // Family's and רון כהן's rows, meetings aside
@@ -310,6 +311,13 @@ TEST_F(MemoryStore, AStoreOfTheVersionBeforeGainsWhatItLacksAndKeepsEveryRow) {
   EXPECT_EQ(found_ids(), expected);
   EXPECT_EQ(count(), 700);
   EXPECT_EQ(count("lang = 'm'"), 536);  // all but the 70 words-only, 70 pending and 24 of 'old'
+  {
+    Database db(DB_PATH(), 5000);
+    Statement blocks = db.prepare("SELECT count(DISTINCT block), (SELECT count(*) FROM stale_vector_blocks) FROM vector_blocks");
+    ASSERT_TRUE(blocks.step());
+    EXPECT_EQ(blocks.int64(0), 3);
+    EXPECT_EQ(blocks.int64(1), 0);
+  }
   EXPECT_THAT(search("line 699"), ::testing::Not(IsEmpty()));
   expect_index_matches_rows();
 }

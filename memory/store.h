@@ -33,6 +33,10 @@ inline bool is_prefix_letter(char32_t c) { return _PREFIXES.find(c) != std::u32s
 // A character of the Hebrew block, letters, points and marks alike.
 inline bool in_hebrew_block(char32_t c) { return c >= 0x0590 && c <= 0x05FF; }
 
+// At most this many threads scan the vectors (0: as many as the machine has), so that a
+// measurement can set the machine it runs on.
+void set_scan_threads(unsigned threads);
+
 // The rows with these ids, in the order given; an id no longer kept is left out.
 std::vector<MessageHit> hits_by_id(Database& db, const std::vector<std::int64_t>& ids);
 
