@@ -1,40 +1,37 @@
 #include "base/devtools.h"
 
-// Beast stays inside this one source: it is header-only and slow to compile.
-#include <boost/asio/connect.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
+// The WebSocket is libwslay's frames under an opening handshake written here, over a plain
+// socket: Beast took some 50 s to compile this one source, and Debian 12 builds libcurl
+// without its WebSocket support.
+#include <openssl/rand.h>
 
-#include <chrono>
-#include <cstdlib>
+#include <charconv>
 
+#include "base/base64.h"
 #include "base/url.h"
+#include "base/websocket.h"
 
 namespace base {
 namespace {
-
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
-using boost::system::error_code;
-using Steady = std::chrono::steady_clock;
 
 constexpr std::string_view LOOPBACK = "127.0.0.1";
 constexpr std::string_view ENDPOINT_PATH = "/devtools/browser/";
 // A page's accessibility tree or a full screenshot in Base64 runs to tens of megabytes.
 constexpr std::size_t MESSAGE_LIMIT = 128u << 20;
 
+using websocket::Failure;
+
 // The kind of a failure, named as the model is told it: what went wrong, not where.
-std::string kind_of(const error_code& ec) {
-  namespace errc = boost::system::errc;
-  if (ec == asio::error::timed_out || ec == beast::error::timeout) return "TimeoutError";
-  if (ec == errc::connection_refused) return "ConnectionRefusedError";
-  if (ec == errc::connection_reset || ec == asio::error::eof) return "ConnectionResetError";
-  if (ec == errc::broken_pipe) return "BrokenPipeError";
-  if (ec.category() == beast::websocket::make_error_code(websocket::error::closed).category())
-    return "WebSocketError";
+std::string kind_of(Failure failure) {
+  switch (failure) {
+    case Failure::timed_out: return "TimeoutError";
+    case Failure::refused: return "ConnectionRefusedError";
+    case Failure::reset: return "ConnectionResetError";
+    case Failure::broken_pipe: return "BrokenPipeError";
+    case Failure::protocol:
+    case Failure::closed: return "WebSocketError";
+    case Failure::other: break;
+  }
   return "OSError";
 }
 
@@ -59,87 +56,77 @@ std::optional<Endpoint> browser_endpoint(const std::string& address) {
   return endpoint;
 }
 
+// "HTTP/1.1 101 Switching Protocols": a version, a three-digit status and maybe a reason.
+bool is_status_line(std::string_view line) {
+  auto digit = [&](std::size_t at) { return at < line.size() && line[at] >= '0' && line[at] <= '9'; };
+  return line.starts_with("HTTP/") && digit(5) && line.substr(6, 1) == "." && digit(7) &&
+         line.substr(8, 1) == " " && digit(9) && digit(10) && digit(11) &&
+         (line.size() == 12 || line[12] == ' ');
+}
+
+// The socket after the opening handshake, and what the browser sent past its answer. Throws
+// websocket::Error.
+std::pair<Fd, std::string> open_websocket(const Endpoint& endpoint,
+                                          websocket::Clock::time_point deadline) {
+  int port = -1;
+  const char* end = endpoint.port.data() + endpoint.port.size();
+  if (std::from_chars(endpoint.port.data(), end, port).ptr != end || port < 0 || port > 65535)
+    throw websocket::Error(Failure::other);
+  Fd socket = websocket::connect_loopback(port, deadline);
+
+  unsigned char nonce[16];
+  if (RAND_bytes(nonce, sizeof nonce) != 1) throw websocket::Error(Failure::other);
+  const std::string key = base64(std::string_view(reinterpret_cast<const char*>(nonce), sizeof nonce));
+  // No Origin: Chromium refuses a DevTools connection from an origin it was not told to allow.
+  websocket::write_all(socket.get(),
+                       "GET " + endpoint.target + " HTTP/1.1\r\n"
+                       "Host: " + std::string(LOOPBACK) + ":" + endpoint.port + "\r\n"
+                       "Upgrade: websocket\r\n"
+                       "Connection: Upgrade\r\n"
+                       "Sec-WebSocket-Key: " + key + "\r\n"
+                       "Sec-WebSocket-Version: 13\r\n"
+                       "User-Agent: Orvessa\r\n\r\n",
+                       deadline);
+
+  websocket::Head answer = websocket::read_head(socket.get(), deadline);
+  // What is no HTTP status line fails as the socket's peer; an HTTP answer that opens no
+  // WebSocket fails as the protocol.
+  if (!is_status_line(answer.start_line)) throw websocket::Error(Failure::other);
+  auto accepted = answer.fields.find("sec-websocket-accept");
+  if (!answer.start_line.starts_with("HTTP/1.1 101") || !websocket::has_token(answer, "connection", "upgrade") ||
+      !websocket::has_token(answer, "upgrade", "websocket") || accepted == answer.fields.end() ||
+      accepted->second != websocket::accept_key(key))
+    throw websocket::Error(Failure::protocol);
+  return {std::move(socket), std::move(answer.rest)};
+}
+
 }  // namespace
 
 struct Connection::Impl {
-  asio::io_context io;
-  websocket::stream<beast::tcp_stream> ws{io};
-  beast::flat_buffer buffer;
-  bool open = false;
+  std::optional<websocket::Session> session;
 
-  // Runs one asynchronous operation to its end or to the deadline; past the deadline the
-  // socket's operations are cancelled and the wait is a time-out. Socket waits are real I/O,
-  // measured on the steady clock.
-  template <class Start>
-  error_code finish_by(Steady::time_point deadline, Start start) {
-    bool done = false;
-    error_code result;
-    start([&](error_code ec, std::size_t = 0) {
-      result = ec;
-      done = true;
-    });
-    io.restart();
-    auto left = deadline - Steady::now();
-    if (left > Steady::duration::zero()) io.run_for(left);
-    if (done) return result;
-    error_code ignored;
-    beast::get_lowest_layer(ws).socket().cancel(ignored);
-    io.restart();
-    io.run();
-    return asio::error::timed_out;
-  }
-
-  void shut() {
-    if (!open) return;
-    open = false;
-    error_code ignored;
-    beast::get_lowest_layer(ws).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-    beast::get_lowest_layer(ws).socket().close(ignored);
-  }
+  void shut() { session.reset(); }
 };
 
 Connection::Connection(const std::string& address, EventHandler on_event, double timeout)
     : impl_(std::make_unique<Impl>()), on_event_(std::move(on_event)) {
   auto endpoint = browser_endpoint(address);
   if (!endpoint) throw BrowserError("Refused an unrecognized Chrome debugging endpoint.");
-  const auto deadline =
-      Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(timeout));
-  auto opening_failed = [](const error_code& ec) {
-    return BrowserError("Chrome's debugging connection could not be opened (" + kind_of(ec) + ").");
-  };
-  error_code ec;
-  asio::ip::tcp::resolver resolver(impl_->io);
-  auto found = resolver.resolve(std::string(LOOPBACK), endpoint->port,
-                                asio::ip::resolver_base::numeric_host |
-                                    asio::ip::resolver_base::numeric_service,
-                                ec);
-  if (ec) throw opening_failed(ec);
-  auto& tcp = beast::get_lowest_layer(impl_->ws);
-  ec = impl_->finish_by(deadline, [&](auto done) {
-    tcp.socket().async_connect(*found.begin(), [done](error_code e) { done(e); });
-  });
-  if (ec) throw opening_failed(ec);
-  impl_->open = true;
-  impl_->ws.read_message_max(MESSAGE_LIMIT);
-  impl_->ws.set_option(websocket::stream_base::decorator([](websocket::request_type& request) {
-    request.set(beast::http::field::user_agent, "Orvessa");
-  }));
-  const std::string host = std::string(LOOPBACK) + ":" + endpoint->port;
-  ec = impl_->finish_by(deadline, [&](auto done) {
-    impl_->ws.async_handshake(host, endpoint->target, [done](error_code e) { done(e); });
-  });
-  if (ec) {
-    impl_->shut();
-    throw opening_failed(ec);
+  try {
+    auto [socket, already_read] = open_websocket(*endpoint, websocket::deadline_in(timeout));
+    impl_->session.emplace(std::move(socket), websocket::Role::client, std::move(already_read),
+                           MESSAGE_LIMIT);
+  } catch (const websocket::Error& error) {
+    throw BrowserError("Chrome's debugging connection could not be opened (" +
+                       kind_of(error.failure) + ").");
   }
-  impl_->ws.text(true);
 }
 
 Connection::~Connection() { close(); }
 
 bool Connection::is_open() const {
   std::lock_guard guard(lock_);
-  return impl_->open;
+  return impl_->session.has_value();
 }
 
 void Connection::close() {
@@ -153,30 +140,30 @@ Json Connection::call(const std::string& method, const Json& params,
   const long long id = ++last_id_;
   Json command = {{"id", id}, {"method", method}, {"params", params}};
   if (session) command["sessionId"] = *session;
-  const auto deadline =
-      Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(timeout));
+  const auto deadline = websocket::deadline_in(timeout);
   auto fail = [&](const std::string& kind) {
     impl_->shut();
     return connection_failed(kind);
   };
-  if (!impl_->open) throw connection_failed("ConnectionResetError");
+  if (!impl_->session) throw connection_failed("ConnectionResetError");
 
   const std::string text = dump(command, {.compact = true, .ensure_ascii = false});
-  error_code ec = impl_->finish_by(deadline, [&](auto done) {
-    impl_->ws.async_write(asio::buffer(text), done);
-  });
-  if (ec) throw fail(kind_of(ec));
+  try {
+    impl_->session->send(text, deadline);
+  } catch (const websocket::Error& error) {
+    throw fail(kind_of(error.failure));
+  }
 
   while (true) {
-    if (Steady::now() >= deadline) throw fail("TimeoutError");
-    impl_->buffer.clear();
-    ec = impl_->finish_by(deadline, [&](auto done) { impl_->ws.async_read(impl_->buffer, done); });
-    if (ec == websocket::error::closed) {
+    if (websocket::Clock::now() >= deadline) throw fail("TimeoutError");
+    std::string message;
+    try {
+      message = impl_->session->receive(deadline);
+    } catch (const websocket::Error& error) {
+      if (error.failure != Failure::closed) throw fail(kind_of(error.failure));
       impl_->shut();
       throw BrowserError("Chrome disconnected. Inspect the page before retrying any action.");
     }
-    if (ec) throw fail(kind_of(ec));
-    const std::string message = beast::buffers_to_string(impl_->buffer.data());
     if (message.empty())
       throw BrowserError("Chrome disconnected. Inspect the page before retrying any action.");
     auto reply = try_parse_json(message);

@@ -4,8 +4,9 @@
 
 #include <stdexcept>
 
-#include "testing/devtools_peer.h"
+#include "base/base64.h"
 #include "testing/error_text.h"
+#include "testing/fixtures/devtools_peer.h"
 
 namespace {
 
@@ -123,6 +124,71 @@ TEST(DevToolsConnection, AClosedPortCannotBeOpened) {
               Connection("ws://127.0.0.1:" + std::to_string(port) + "/devtools/browser/x", nullptr);
             }),
             "Chrome's debugging connection could not be opened (ConnectionRefusedError).");
+}
+
+// The opening answer is checked as the protocol asks: a 101 over HTTP/1.1 that upgrades the
+// connection to a WebSocket with the accept key this key owes, tokens in any case.
+TEST(DevToolsConnection, AnAnswerThatOpensNoWebSocketFailsTheOpening) {
+  struct Case {
+    const char* name;
+    std::string (*answer)(const std::string& accept);
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"upgrades among other tokens",
+       [](const std::string& accept) {
+         return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: WebSocket\r\n"
+                "Connection: keep-alive, upgrade\r\nSec-WebSocket-Accept: " + accept + "\r\n\r\n";
+       },
+       nullptr},
+      {"another key's accept",
+       [](const std::string&) {
+         return std::string("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
+                            "Connection: Upgrade\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n");
+       },
+       "WebSocketError"},
+      {"no accept",
+       [](const std::string&) {
+         return std::string("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n");
+       },
+       "WebSocketError"},
+      {"no upgrade",
+       [](const std::string& accept) {
+         return "HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
+                accept + "\r\n\r\n";
+       },
+       "WebSocketError"},
+      {"a refusal",
+       [](const std::string&) { return std::string("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n"); },
+       "WebSocketError"},
+      {"an older HTTP",
+       [](const std::string& accept) {
+         return "HTTP/1.0 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                "Sec-WebSocket-Accept: " + accept + "\r\n\r\n";
+       },
+       "WebSocketError"},
+      {"no HTTP at all", [](const std::string&) { return std::string("SSH-2.0-OpenSSH\r\n\r\n"); }, "OSError"},
+      {"silence, then the end", [](const std::string&) { return std::string(); }, "OSError"},
+  };
+  for (const auto& c : cases) {
+    testing::DevToolsPeer peer;
+    peer.set_opening(c.answer);
+    const std::string expected =
+        c.failure ? std::string("Chrome's debugging connection could not be opened (") + c.failure + ")."
+                  : "(no error)";
+    EXPECT_EQ(message_of([&] { Connection(peer.address(), nullptr); }), expected) << c.name;
+  }
+}
+
+TEST(DevToolsConnection, TheOpeningRequestNamesTheHostAndTheProgram) {
+  testing::DevToolsPeer peer;
+  Connection connection(peer.address(), nullptr);
+  connection.call("Browser.getVersion");
+  auto headers = peer.opening_headers();
+  EXPECT_EQ(headers["host"], "127.0.0.1:" + std::to_string(peer.port()));
+  EXPECT_EQ(headers["user-agent"], "Orvessa");
+  EXPECT_EQ(headers["sec-websocket-version"], "13");
+  EXPECT_EQ(base::unbase64_strict(headers["sec-websocket-key"]).value_or("").size(), 16u);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// Message digests as lowercase hex, over the bytes given.
+// Message digests over the bytes given: as lowercase hex, or as the digest's own bytes.
 #include <string>
 #include <string_view>
 
@@ -7,5 +7,6 @@ namespace base::digest {
 
 std::string sha1_hex(std::string_view data);
 std::string sha256_hex(std::string_view data);
+std::string sha1(std::string_view data);  // the 20 bytes
 
 }  // namespace base::digest

@@ -9,6 +9,8 @@ find_package(nlohmann_json 3.11 REQUIRED)
 find_package(fmt REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
+# The DevTools client's and its test peer's WebSocket frames.
+find_package(wslay REQUIRED)
 # The system's own interpreter, whatever else PATH offers first: the script runner embeds it
 # and reaches its array library (python3-numpy) through it.
 if(EXISTS /usr/bin/python3)

@@ -10,7 +10,7 @@
 #include "base/digest.h"
 #include "base/files.h"
 #include "base/process.h"
-#include "testing/devtools_peer.h"
+#include "testing/fixtures/devtools_peer.h"
 #include "testing/error_text.h"
 #include "testing/eventually.h"
 #include "testing/temp_home.h"

@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev sqlite3
   libcurl4-openssl-dev libssl-dev ca-certificates
   libcpp-httplib-dev nlohmann-json3-dev libfmt-dev libpcre2-dev libicu-dev
-  libdfp-dev libgumbo-dev libyaml-cpp-dev libzip-dev libboost-dev
+  libdfp-dev libgumbo-dev libyaml-cpp-dev libzip-dev libwslay-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpython3-dev python3 python3-onnx python3-numpy pandoc unrtf catdoc docx2txt odt2txt html2text
   libhunspell-dev hunspell-en-us hunspell-he hunspell-tools
