@@ -21,7 +21,7 @@
 #include "testing/fake_backend.h"
 #include "testing/model_script.h"
 #include "testing/temp_home.h"
-#include "testing/web_server.h"
+#include "testing/fixtures/web_server.h"
 
 namespace agent {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/accessibility_trees.h"
 #include "platform/browser_sim.h"
 #include "platform/workspace.h"
-#include "testing/web_server.h"
+#include "testing/fixtures/web_server.h"
 
 namespace mac::testing {
 

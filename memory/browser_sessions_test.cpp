@@ -19,7 +19,7 @@
 #include "testing/error_text.h"
 #include "testing/eventually.h"
 #include "testing/temp_home.h"
-#include "testing/web_server.h"
+#include "testing/fixtures/web_server.h"
 
 namespace memory {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "base/files.h"
 #include "platform/user_defaults.h"
-#include "testing/web_server.h"
+#include "testing/fixtures/web_server.h"
 #include "vimbry/tools/endpoints.h"
 #include "vimbry/test_binary.h"
 #include "vimbry/test_home.h"

@@ -10,7 +10,7 @@
 #include "platform/user_defaults.h"
 #include "testing/fake_programs.h"
 #include "testing/vimbry_run.h"
-#include "testing/web_server.h"
+#include "testing/fixtures/web_server.h"
 #include "vimbry/programs.h"
 #include "vimbry/test_home.h"
 #include "vimbry/tools/endpoints.h"

@@ -11,7 +11,7 @@
 #include "platform/workspace.h"
 #include "testing/fake_programs.h"
 #include "testing/vimbry_run.h"
-#include "testing/web_server.h"
+#include "testing/fixtures/web_server.h"
 #include "vimbry/tools/places/test_places.h"
 
 namespace vimbry::places {

@@ -5,7 +5,7 @@
 #include "base/json.h"
 #include "platform/user_defaults.h"
 #include "testing/time_zone.h"
-#include "testing/web_server.h"
+#include "testing/fixtures/web_server.h"
 #include "vimbry/state.h"
 #include "vimbry/test_home.h"
 #include "vimbry/tools/endpoints.h"

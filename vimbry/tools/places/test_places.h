@@ -12,7 +12,7 @@
 #include "base/text.h"
 #include "platform/foundation_models.h"
 #include "platform/user_defaults.h"
-#include "testing/web_server.h"
+#include "testing/fixtures/web_server.h"
 #include "vimbry/state.h"
 #include "vimbry/test_home.h"
 #include "vimbry/tools.h"

@@ -4,7 +4,7 @@
 
 #include "build_paths.h"
 #include "testing/vimbry_run.h"
-#include "testing/web_server.h"
+#include "testing/fixtures/web_server.h"
 #include "vimbry/test_home.h"
 
 namespace vimbry::places {
