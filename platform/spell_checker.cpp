@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace text = base::text;
 
-// Set once the program has started loading every dictionary on threads of their own: from
+// Set once the program has started loading every dictionary in the background: from
 // then on a question never waits for a load, and a dictionary still loading answers as a
 // language without one does. Until then (tests) the first question loads what it needs.
 std::atomic<bool> loading_in_background{false};
@@ -45,8 +45,8 @@ class Dictionary {
   }
 
   // The stage a question needs, or null when the language has none or it is still loading.
-  // Without the background load, a check builds only hunspell: the engine's index takes
-  // seconds, and only corrections, guesses and completions need it.
+  // Without the background load, a check builds only hunspell: only corrections, guesses and
+  // completions need the engine, whose index takes seconds where the build's does not fit.
   Hunspell* checker() {
     if (!loading_in_background) load_checker();
     return checker_ready_ ? hunspell_.get() : nullptr;
@@ -237,16 +237,20 @@ std::vector<std::string> completions(NSRange range, const std::string& t,
   return speller ? speller->completions(partial) : std::vector<std::string>{};
 }
 
+// The languages load one after the other on one thread, the quickest first: on a busy or a
+// single processor, English corrects after its own load rather than after sharing the processor
+// with Hebrew's, which takes some eight times as long.
 void load_in_background() {
   if (loading_in_background.exchange(true)) return;
-  for (const Language& language : delivered_languages())
-    std::thread([language] {
+  std::thread([] {
+    for (const Language& language : delivered_languages()) {
       Dictionary* dict = dictionary(language.short_name);
       dict->load();
       // The log tells when corrections begin, which start-up is measured to.
       base::log::line("Spell checker " + language.name + ": " +
                       (dict->speller() ? "corrects from now" : "no dictionary"));
-    }).detach();
+    }
+  }).detach();
 }
 
 namespace sim {

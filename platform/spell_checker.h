@@ -41,7 +41,7 @@ std::optional<std::string> correction(NSRange range, const std::string& text,
 std::vector<std::string> completions(NSRange range, const std::string& text,
                                      const std::string& language);
 
-// Starts loading every language's dictionary on threads of their own, as the system does when
+// Starts loading every language's dictionary on a thread of its own, as the system does when
 // it starts, and says in the log as each language starts correcting. From then on no question
 // waits for a load: a language still loading finds nothing misspelled and offers nothing.
 // Without it, the first question loads what it needs.

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/log.h"
 #include "base/sha256_stream.h"
 #include "base/text.h"
 
@@ -97,6 +98,19 @@ std::vector<SpellingIndex::Form> read_forms(const Speller::Sources& s) {
   return forms;
 }
 
+// The prebuilt index when it was made from these very files, else the forms indexed here.
+std::shared_ptr<const SpellingIndex> load_index(const Speller::Sources& s) {
+  if (!s.prebuilt.empty()) {
+    try {
+      return std::make_shared<const SpellingIndex>(SpellingIndex::map(s.prebuilt, forms_digest(s)));
+    } catch (const std::exception& e) {
+      base::log::line("The spelling index " + s.prebuilt.string() + " is not used (" + e.what() +
+                      "): its word lists are indexed in memory instead");
+    }
+  }
+  return std::make_shared<const SpellingIndex>(index_forms(s));
+}
+
 }  // namespace
 
 std::vector<std::filesystem::path> forms_inputs(const Speller::Sources& s) {
@@ -162,7 +176,7 @@ Speller::Speller(Sources sources)
       tuning_(default_tuning(sources.script)),
       rep_(read_rep_pairs(sources.affixes.string())),
       model_(script_, rep_, tuning_.slips),
-      index_(std::make_shared<const SpellingIndex>(index_forms(sources))),
+      index_(load_index(sources)),
       irregular_(std::make_shared<const IrregularForms>(sources.irregular)),
       accepts_(std::move(sources.accepts)) {}
 

@@ -80,6 +80,9 @@ class Speller {
     // Whether the dictionary accepts a form: filters the English lists, and checks a Hebrew
     // word made by putting prefix letters before a form.
     std::function<bool(const std::string&)> accepts;
+    // The index of the forms made ahead from these files (SpellingIndex::write), mapped when
+    // it was made from exactly them; else, with a line in the log, the forms are indexed here.
+    std::filesystem::path prebuilt;
   };
   explicit Speller(Sources sources);
   // The same words, weighed otherwise: for tuning.

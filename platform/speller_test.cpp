@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "base/log.h"
 #include "base/temporary_folder.h"
 #include "platform/spelling_sources.h"
 
@@ -30,6 +31,49 @@ class SpellingLists : public ::testing::Test {
   Speller::Sources sources;
 };
 
+// The lists beside an index made ahead, and the log's lines.
+class PrebuiltIndex : public SpellingLists {
+ protected:
+  void SetUp() override {
+    SpellingLists::SetUp();
+    base::log::set_sink([this](std::string_view line) { logged.emplace_back(line); });
+    sources.prebuilt = folder.path() / "spelling.index";
+  }
+  void TearDown() override { base::log::set_sink({}); }
+
+  std::vector<std::string> logged;
+};
+
+TEST_F(PrebuiltIndex, AnIndexMadeFromTheListsIsMappedAsItIs) {
+  // An index of other forms, recorded as made from these lists: only a mapped one holds them.
+  SpellingIndex({{"zebra", 1}}).write(sources.prebuilt, forms_digest(sources));
+  const Speller speller(sources);
+  EXPECT_TRUE(speller.index().contains("zebra"));
+  EXPECT_FALSE(speller.index().contains("cat"));
+  EXPECT_TRUE(logged.empty());
+}
+
+// A list changed since the index was made: the index would answer for other words, so the
+// forms are indexed from the lists themselves, and the log says why. So too without an index.
+TEST_F(PrebuiltIndex, AnIndexOfOtherListsIsNotUsedAndTheLogSaysWhy) {
+  index_forms(sources).write(sources.prebuilt, forms_digest(sources));
+  base::files::write_atomic(words, "cat\ndog\nhouse\nmouse\n");
+  const Speller speller(sources);
+  EXPECT_TRUE(speller.index().contains("mouse"));
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find(sources.prebuilt.string() +
+                           " is not used (it was made from other word lists)"),
+            std::string::npos)
+      << logged[0];
+
+  logged.clear();
+  fs::remove(sources.prebuilt);
+  EXPECT_TRUE(Speller(sources).index().contains("mouse"));
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("its word lists are indexed in memory instead"), std::string::npos)
+      << logged[0];
+}
+
 // The same bytes split otherwise between the lists, or a filtering dictionary changed, make
 // other forms: each digests otherwise.
 TEST_F(SpellingLists, TheDigestCoversEachFileTheFormsAreMadeFrom) {
@@ -52,13 +96,14 @@ TEST_F(SpellingLists, TheDigestCoversEachFileTheFormsAreMadeFrom) {
   EXPECT_EQ(forms_digest(sources), hebrew);
 }
 
-// The build makes each index from the very lists and dictionary the spell checker reads.
+// The build makes each index from the very lists and dictionary the spell checker reads, so that
+// the program and every test process map it rather than indexing the lists again.
 TEST(DeliveredSpelling, TheBuildsIndexesAreMadeFromTheDeliveredLists) {
   for (const Language& language : delivered_languages()) {
     Speller::Sources s = delivered_sources(language);
     s.accepts = [](const std::string&) { return true; };
-    EXPECT_NO_THROW(SpellingIndex::map(prebuilt_index(language), forms_digest(s)))
-        << language.name;
+    EXPECT_EQ(s.prebuilt, prebuilt_index(language));
+    EXPECT_NO_THROW(SpellingIndex::map(s.prebuilt, forms_digest(s))) << language.name;
   }
 }
 

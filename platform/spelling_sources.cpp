@@ -39,6 +39,7 @@ Speller::Sources delivered_sources(const Language& language) {
   }
   s.affixes = fs::path(HUNSPELL_DICTIONARIES) / (language.name + ".aff");
   s.dictionary = fs::path(HUNSPELL_DICTIONARIES) / (language.name + ".dic");
+  s.prebuilt = prebuilt_index(language);
   return s;
 }
 

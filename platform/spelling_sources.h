@@ -19,8 +19,8 @@ struct Language {
 // The languages the checker has an engine for.
 const std::vector<Language>& delivered_languages();
 
-// The language's lists and hunspell's dictionary beside them. Leaves `accepts` for the
-// caller, who owns the hunspell object it asks.
+// The language's lists, hunspell's dictionary beside them and the index made ahead. Leaves
+// `accepts` for the caller, who owns the hunspell object it asks.
 Speller::Sources delivered_sources(const Language& language);
 
 // Where the build puts the language's index, made ahead from those sources.
