@@ -7,6 +7,7 @@
 #include "base/process.h"
 #include "platform/alert.h"
 #include "testing/returning_user.h"
+#include "testing/scoped_variable.h"
 #include "testing/temp_home.h"
 
 namespace app {
@@ -23,6 +24,9 @@ class SingleCopy : public testing::TempHomeTest {
     o.env_unset = {"KELBRIN_SIM_DIR"};
     return o;
   }
+  // The test answers and reads the alerts of the simulated Mac its copies share, the one under
+  // this home: a folder exported for running the program by hand is neither theirs nor its.
+  testing::ScopedVariable sim_dir{"KELBRIN_SIM_DIR", std::nullopt};
   // A copy that runs until its standard input closes, once it says it runs.
   std::unique_ptr<base::Child> running_copy() {
     auto copy = std::make_unique<base::Child>(program());
