@@ -1,5 +1,7 @@
 #include "platform/speller.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -108,7 +110,11 @@ std::shared_ptr<const SpellingIndex> load_index(const Speller::Sources& s) {
                       "): its word lists are indexed in memory instead");
     }
   }
-  return std::make_shared<const SpellingIndex>(index_forms(s));
+  auto built = std::make_shared<const SpellingIndex>(index_forms(s));
+  // Indexing frees far more than the index keeps (the lists' lines, the sets of forms, each
+  // form's letters apart), which the allocator would otherwise keep from the system.
+  ::malloc_trim(0);
+  return built;
 }
 
 }  // namespace
