@@ -1,9 +1,13 @@
 // Runs the Orvessa program itself in each of its modes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/test_programs.h"
 #include "base/files.h"
 #include "base/process.h"
+#include "testing/eventually.h"
+#include "testing/failing_writes.h"
 #include "testing/returning_user.h"
 #include "testing/temp_home.h"
 
@@ -80,6 +84,31 @@ TEST_F(ProgramTest, ALogThatCannotBeOpenedLeavesTheProgramOnItsStreams) {
   EXPECT_NE(r.err.find("Opening the log "), std::string::npos) << r.err;
   EXPECT_NE(r.out.find(" Orvessa 1.1.32 on "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Orvessa running."), std::string::npos) << r.out;
+}
+
+TEST_F(ProgramTest, ASettingsFileThatCannotBeWrittenIsToldAndTheProgramRunsOn) {
+  ::testing::put_folder_in_place_of(home / ".kelbrin.json");
+  const auto sim = home / "sim";
+  base::files::make_private_dir(sim);
+  base::files::write_atomic(sim / "alert_answers.json", "[]");  // alerts wait and are recorded
+  base::ProcessOptions o;
+  o.argv = {ORVESSA};
+  o.env_set["HOME"] = home.path().string();
+  o.env_set["KELBRIN_SIM_DIR"] = sim.string();
+  base::Child program(o);
+  for (;;) {
+    auto line = program.read_line(60);
+    ASSERT_TRUE(line) << program.take_stderr();
+    if (*line == "Orvessa running.") break;
+  }
+  // A first launch shows the walkthrough, which cannot be marked seen.
+  EXPECT_TRUE(::testing::eventually([&] {
+    return base::files::read(sim / "alerts_shown.jsonl").value_or("").find("Could not save the settings") !=
+           std::string::npos;
+  })) << program.take_stderr();
+  program.close_stdin();
+  auto r = program.wait(60);
+  EXPECT_EQ(r.exit_code, 0) << program.take_stderr();
 }
 
 }  // namespace

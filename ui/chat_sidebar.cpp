@@ -20,6 +20,7 @@
 #include "ui/chat_window_detail.h"
 #include "ui/interface_language.h"
 #include "ui/pictures.h"
+#include "ui/save_or_tell.h"
 #include "ui/sidebar_rows.h"
 #include "ui/task_editor.h"
 #include "ui/window_behaviour.h"
@@ -172,11 +173,7 @@ class SideGrip : public platform::View {
   void mouse_up(const platform::AppEvent&) override {
     auto chat = chat_.lock();
     if (!chat || !chat->side) return;
-    try {
-      core::save_config({{"sidebar_width", std::lround(chat->side->frame().width)}});
-    } catch (const std::exception& e) {
-      base::log::failed("Saving the sidebar's width", e);
-    }
+    save_config_or_tell({{"sidebar_width", std::lround(chat->side->frame().width)}});
   }
 
  private:

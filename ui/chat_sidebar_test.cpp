@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "agent/chat_control.h"
 #include "agent/saved_chats.h"
 #include "base/clock.h"
@@ -18,6 +20,7 @@
 #include "platform/run_loop.h"
 #include "platform/sim_desktop.h"
 #include "testing/eventually.h"
+#include "testing/failing_writes.h"
 #include "testing/temp_home.h"
 #include "testing/time_zone.h"
 #include "ui/chat_window.h"
@@ -173,6 +176,17 @@ class ChatSidebar : public ::testing::TempHomeTest {
     return p;
   }
 
+  // Drags the sidebar's grip `by` points sideways, from press to release.
+  static void drag_grip(const std::shared_ptr<ChatPanel>& p, double by) {
+    std::shared_ptr<Window> window;
+    double grip_x = 0;
+    sim::on_main([&] {
+      window = p->panel;
+      grip_x = p->side_grip->frame().x + 4;
+    });
+    sim::drag(window, {grip_x, 300}, {grip_x + by, 300});
+  }
+
   std::string open_chat_id() {
     return control->chat.with([](core::ChatState& s) { return s.chat_id; });
   }
@@ -220,21 +234,13 @@ TEST_F(ChatSidebar, ShowingItWidensTheWindowOnItsSideAndListsTheStore) {
 
 TEST_F(ChatSidebar, TheGripClampsTheWidthAndSavesItRoundedAtMouseUp) {
   auto p = open_with_sidebar();
-  std::shared_ptr<Window> window;
-  double grip_x = 0;
-  sim::on_main([&] {
-    window = p->panel;
-    grip_x = p->side_grip->frame().x + 4;
-  });
-  sim::drag(window, {grip_x, 300}, {grip_x + 400.4, 300});
+  drag_grip(p, 400.4);
   sim::on_main([&] { EXPECT_EQ(p->side->frame().width, SIDEBAR_MAX); });
   EXPECT_EQ((*core::settings())["sidebar_width"], 560);
-  sim::on_main([&] { grip_x = p->side_grip->frame().x + 4; });
-  sim::drag(window, {grip_x, 300}, {grip_x - 500, 300});
+  drag_grip(p, -500);
   sim::on_main([&] { EXPECT_EQ(p->side->frame().width, SIDEBAR_MIN); });
   EXPECT_EQ((*core::settings())["sidebar_width"], 200);
-  sim::on_main([&] { grip_x = p->side_grip->frame().x + 4; });
-  sim::drag(window, {grip_x, 300}, {grip_x + 50.6, 300});
+  drag_grip(p, 50.6);
   EXPECT_EQ((*core::settings())["sidebar_width"], 251);
   Rect frame;
   sim::on_main([&] {
@@ -244,6 +250,17 @@ TEST_F(ChatSidebar, TheGripClampsTheWidthAndSavesItRoundedAtMouseUp) {
     EXPECT_EQ(p->panel->frame().x, frame.x);
     EXPECT_EQ(p->panel->frame().width, frame.width + p->side->frame().width - 250.6);
   });
+}
+
+TEST_F(ChatSidebar, AWidthThatCannotBeSavedIsToldAndTheSidebarKeepsIt) {
+  auto p = open_with_sidebar();
+  ::testing::put_folder_in_place_of(home.path() / ".kelbrin.json");
+  sim::answer_alert(0);
+  drag_grip(p, 60);
+  const auto told = sim::shown_alerts();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].message_text, "Could not save the settings");
+  sim::on_main([&] { EXPECT_EQ(p->side->frame().width, SIDEBAR + 60); });
 }
 
 TEST_F(ChatSidebar, InHebrewTheSidebarIsOnTheRightAndDraggingLeftWidensIt) {

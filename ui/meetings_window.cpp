@@ -27,6 +27,7 @@
 #include "ui/clip_row.h"
 #include "ui/interface_language.h"
 #include "ui/markdown_text.h"
+#include "ui/save_or_tell.h"
 #include "ui/window_behaviour.h"
 #include "ui/window_look.h"
 
@@ -752,15 +753,19 @@ void MeetingsPanel::openFolder() {
 
 void MeetingsPanel::pickLanguage() {
   const bool hebrew = language->selected_segment() == 0;
+  // One alert when the settings cannot be written, not one for each of the two saves.
+  bool saved = true;
   if (hebrew && !core::setting_on("meeting_he_warned")) {
-    core::save_config({{"meeting_he_warned", true}});
+    saved = save_config_or_tell({{"meeting_he_warned", true}});
     if (!mac::detail::_ask(tr("Hebrew transcription is limited"),
                            tr("Hebrew transcripts are less accurate than English ones, "
                               "especially with several speakers."),
                            {tr("Use Hebrew"), tr("Keep English")}))
       language->set_selected(1, true);
   }
-  core::save_config({{"meeting_lang", language->selected_segment() == 0 ? "he" : "en"}});
+  const base::Json lang{{"meeting_lang", language->selected_segment() == 0 ? "he" : "en"}};
+  if (saved) save_config_or_tell(lang);
+  else core::save_config_or_log(lang);
 }
 
 void MeetingsPanel::close() {

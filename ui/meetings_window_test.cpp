@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "base/clock.h"
 #include "base/files.h"
 #include "core/controller.h"
@@ -13,6 +15,7 @@
 #include "platform/pasteboard.h"
 #include "platform/run_loop.h"
 #include "platform/sim_desktop.h"
+#include "testing/failing_writes.h"
 #include "testing/temp_home.h"
 #include "ui/chat_window.h"
 #include "ui/window_look.h"
@@ -239,6 +242,20 @@ TEST_F(MeetingsWindow, HebrewWarnsOnceAndKeepEnglishPutsItBack) {
   sim::on_main([&] { p->language->sim_click_segment(0); });
   EXPECT_EQ(sim::shown_alerts().size(), 1u);
   EXPECT_EQ(core::setting_text("meeting_lang"), "he");
+}
+
+TEST_F(MeetingsWindow, ALanguageThatCannotBeSavedIsToldOnceAndTheChoiceStays) {
+  auto p = open();
+  ::testing::put_folder_in_place_of(home.path() / ".kelbrin.json");
+  sim::answer_alert(0);  // told
+  sim::answer_alert(0);  // "Use Hebrew"
+  sim::on_main([&] { p->language->sim_click_segment(0); });
+  const auto shown = sim::shown_alerts();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].message_text, "Could not save the settings");
+  EXPECT_EQ(shown[1].message_text, "Hebrew transcription is limited");
+  EXPECT_EQ(p->language->selected_segment(), 0);
+  EXPECT_FALSE(sim::alert_up());
 }
 
 TEST_F(MeetingsWindow, AnswersTakeTheirPlaceUnderTheirQuestions) {

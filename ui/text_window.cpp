@@ -17,6 +17,7 @@
 #include "ui/markdown_text.h"
 #include "ui/open_windows.h"
 #include "ui/rich_copies.h"
+#include "ui/save_or_tell.h"
 #include "ui/styled_copies.h"
 #include "ui/window_behaviour.h"
 #include "ui/window_look.h"
@@ -504,7 +505,7 @@ std::optional<platform::AppEvent> ResultPanel::key(const platform::AppEvent& eve
 void ResultPanel::window_did_end_live_resize() {
   if (!panel) return;
   const Rect f = panel->frame();
-  core::save_config({{"result_size", {std::lround(f.width), std::lround(f.height)}}});
+  save_config_or_tell({{"result_size", {std::lround(f.width), std::lround(f.height)}}});
 }
 
 void ResultPanel::close() {

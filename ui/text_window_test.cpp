@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "base/guarded.h"
 #include "core/settings.h"
 #include "mac/input_sources.h"
 #include "mac/sim_mac.h"
 #include "mac/test_desktop.h"
+#include "platform/alert.h"
 #include "platform/app_driver.h"
 #include "platform/application.h"
 #include "platform/input_sources.h"
 #include "platform/pasteboard.h"
+#include "testing/failing_writes.h"
 #include "ui/interface_language.h"
 
 namespace ui {
@@ -301,6 +305,22 @@ TEST_F(TextWindow, TheSizeAfterALiveResizeIsSaved) {
     w->panel->delegate->window_did_end_live_resize();
   });
   EXPECT_EQ((*core::settings())["result_size"], (base::Json{700, 521}));
+}
+
+TEST_F(TextWindow, ASizeThatCannotBeSavedIsToldAndTheWindowStays) {
+  show_selection("text", recorder());
+  settle();
+  auto w = window();
+  ::testing::put_folder_in_place_of(home.path() / ".kelbrin.json");
+  platform::sim::reset_alerts();
+  platform::sim::answer_alert(0);
+  platform::sim::on_main([&] { w->panel->delegate->window_did_end_live_resize(); });
+  const auto told = platform::sim::shown_alerts();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].message_text, "Could not save the settings");
+  EXPECT_NE(told[0].informative_text.find(".kelbrin.json"), std::string::npos) << told[0].informative_text;
+  EXPECT_EQ(told[0].buttons, (std::vector<std::string>{"OK"}));
+  EXPECT_TRUE(main([&] { return w->panel && w->panel->visible(); }));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/fonts.h"
 #include "platform/screen.h"
 #include "ui/interface_language.h"
+#include "ui/save_or_tell.h"
 #include "ui/window_behaviour.h"
 
 namespace ui {
@@ -170,7 +171,7 @@ bool welcome_due() {
   return core::setting_text(s, "welcomed") != core::VERSION;
 }
 
-void mark_welcome_shown() { core::save_config({{"welcomed", std::string(core::VERSION)}}); }
+void mark_welcome_shown() { save_config_or_tell({{"welcomed", std::string(core::VERSION)}}); }
 
 std::shared_ptr<platform::Panel> welcome_panel() { return _welcome_panel; }
 

@@ -9,10 +9,12 @@
 #include "core/app_info.h"
 #include "core/hotkeys.h"
 #include "core/settings.h"
+#include "platform/alert.h"
 #include "platform/app_driver.h"
 #include "platform/screen.h"
 #include "platform/sim_desktop.h"
 #include "platform/window_picture.h"
+#include "testing/failing_writes.h"
 #include "testing/temp_home.h"
 #include "ui/interface_language.h"
 
@@ -112,6 +114,18 @@ TEST_F(Walkthrough, ShownOncePerVersionAndASecondOpeningFrontsTheFirst) {
   EXPECT_FALSE(first->visible());
   core::save_config({{"welcomed", "1.0.0"}});
   EXPECT_TRUE(welcome_due()) << "after an update";
+}
+
+TEST_F(Walkthrough, ShownWhenItCannotBeMarkedSeenAndTheUserIsTold) {
+  ::testing::put_folder_in_place_of(home.path() / ".kelbrin.json");
+  platform::sim::reset_alerts();
+  platform::sim::answer_alert(0);
+  on_main([] { show_welcome(); });
+  ASSERT_TRUE(welcome_panel());
+  EXPECT_TRUE(welcome_panel()->visible());
+  const auto told = platform::sim::shown_alerts();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].message_text, "Could not save the settings");
 }
 
 TEST_F(Walkthrough, AHoldKeyShowsHoldAndTheGlobe) {
