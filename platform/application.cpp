@@ -90,6 +90,12 @@ bool is_active() {
 }
 
 void run() {
+  // The last line of defence: a failure that escaped its feature costs that one call, not the
+  // program.
+  main_run_loop().log_failed_calls(true);
+  struct Strict {
+    ~Strict() { main_run_loop().log_failed_calls(false); }
+  } strict;
   if (!attach_terminal) {
     main_run_loop().run();
     return;

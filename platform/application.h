@@ -34,7 +34,8 @@ void hide();
 bool is_active();
 bool is_hidden();
 
-// [NSApp run]: on the thread that becomes the main thread; returns once terminate() ran.
+// [NSApp run]: on the thread that becomes the main thread; returns once terminate() ran. A call
+// or timer that raises meanwhile is logged, and the run goes on.
 void run();
 // [NSApp terminate:]: ends the run on the main thread.
 void terminate();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/log.h"
 
 namespace platform {
 
@@ -27,6 +28,16 @@ bool RunLoop::Timer::valid() const { return data_->valid; }
 namespace {
 // Counted over every loop the process makes, so a fresh loop never repeats a number.
 std::atomic<unsigned long> turns_begun{0};
+
+void run_logging_failure(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    base::log::failed("Error on the main thread", e);
+  } catch (...) {
+    base::log::line("Error on the main thread: an unknown error");
+  }
+}
 }  // namespace
 
 struct RunLoop::State {
@@ -42,6 +53,7 @@ struct RunLoop::State {
   std::thread::id owner;
   bool running = false;
   bool stopping = false;
+  std::atomic<bool> log_failures{false};
   unsigned long generation = 0;  // bumped by whatever may let a waiting loop go on
 
   RunLoopMode mode_locked() const { return modes.empty() ? DefaultRunLoopMode : modes.back(); }
@@ -144,7 +156,8 @@ bool RunLoop::run_pending() {
       }
       if (!fn) break;
       turns_begun.fetch_add(1, std::memory_order_relaxed);
-      fn();
+      if (s->log_failures) run_logging_failure(fn);
+      else fn();
       ran = true;
     }
   } catch (...) {
@@ -191,6 +204,8 @@ void RunLoop::run() {
     if (s->stopping) return;
   }
 }
+
+void RunLoop::log_failed_calls(bool on) { state_->log_failures = on; }
 
 void RunLoop::stop() {
   std::lock_guard lock(state_->mu);

@@ -46,6 +46,12 @@ class RunLoop {
   void run();
   void stop();  // from any thread: run() returns after the call it is running, if any
 
+  // While on, a call or timer that raises is written to the log ("Error on the main thread: "
+  // and the error) and the loop goes on with the next one, as the application's own run goes
+  // on after an event's handler raised. Off, as a test pumping the loop has it, the error
+  // reaches whoever runs the loop.
+  void log_failed_calls(bool on);
+
   // On the main thread (or on any thread while no thread runs the loop): runs the calls and
   // due timers the current mode allows, until none is left; true when it ran anything.
   bool run_pending();

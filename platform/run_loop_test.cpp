@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "base/clock.h"
+#include "base/log.h"
+#include "platform/application.h"
 
 namespace platform {
 namespace {
@@ -112,6 +115,34 @@ TEST_F(RunLoopTest, TheThreadThatRunsTheLoopIsTheMainThread) {
   EXPECT_TRUE(on_main);
   EXPECT_FALSE(loop.is_main_thread());
   EXPECT_FALSE(loop.running());
+}
+
+// A failure that escaped its feature costs the application's run one call, in a modal window
+// too; a test pumping the loop by hand still sees it.
+TEST(ApplicationRun, ACallThatRaisesIsLoggedAndTheRunGoesOn) {
+  reset_main_run_loop();
+  application::sim::set_attach_terminal(false);
+  std::vector<std::string> logged;  // written on this thread, which runs the loop
+  base::log::set_sink([&](std::string_view line) { logged.emplace_back(line); });
+  RunLoop& loop = main_run_loop();
+  bool modal_went_on = false, went_on = false;
+  loop.perform([] { throw std::runtime_error("the settings cannot be written"); });
+  loop.perform([&] {
+    loop.perform([] { throw std::logic_error("in a modal window"); }, ModalPanelRunLoopMode);
+    loop.perform([&] { modal_went_on = true; }, ModalPanelRunLoopMode);
+    loop.run_in_mode_until(ModalPanelRunLoopMode, [&] { return modal_went_on; });
+    went_on = true;
+    application::terminate();
+  });
+  application::run();
+  base::log::set_sink({});
+  EXPECT_TRUE(went_on);
+  EXPECT_EQ(logged, (std::vector<std::string>{"Error on the main thread: the settings cannot be written",
+                                              "Error on the main thread: in a modal window"}));
+  loop.perform([] { throw std::runtime_error("a test's own pump"); });
+  EXPECT_THROW(loop.run_pending(), std::runtime_error);
+  application::sim::set_attach_terminal(true);
+  reset_main_run_loop();
 }
 
 }  // namespace
