@@ -61,6 +61,7 @@ constexpr Row MAIN_LIST[] = {
     {"Version {} is the latest.", "גרסה {} היא העדכנית ביותר."},
     {"Could not check for updates", "לא ניתן לבדוק אם יש עדכונים"},
     {"Could not save the settings", "לא ניתן לשמור את ההגדרות"},
+    {"Could not save the snippets", "לא ניתן לשמור את הקטעים השמורים"},
     {"The update did not install", "העדכון לא הותקן"},
     {"Download it from the website instead?", "להוריד אותו מהאתר במקום זאת?"},
     {"How to Use Orvessa", "איך להשתמש ב-Orvessa"},

@@ -23,6 +23,7 @@
 #include "ui/app_delegate.h"
 #include "ui/interface_language.h"
 #include "ui/mcp_list.h"
+#include "ui/save_or_tell.h"
 #include "ui/settings_lists.h"
 #include "ui/shortcut_editor.h"
 #include "ui/snippets.h"
@@ -818,13 +819,18 @@ void SettingsWindow::settings() {
         self->panel->level = platform::NormalWindowLevel;
       },
       platform::ModalPanelRunLoopMode);
-  // 15. and 16.
-  const long result = app::run_modal(panel);
-  stop_recording();
+  // 15. and 16. A Save that could not write brings the window back as the user left it, so
+  // that nothing they typed is lost: they mend the cause and save again, or cancel.
+  for (;;) {
+    const long result = app::run_modal(panel);
+    stop_recording();
+    panel->order_out();
+    _in_dock(false);
+    if (result != 1 || save()) break;
+    _in_dock(true);
+    app::activate();
+  }
   raise->invalidate();
-  panel->order_out();
-  _in_dock(false);
-  if (result == 1) save();
 }
 
 void SettingsWindow::pickTab(Button& sender) {
@@ -920,16 +926,12 @@ base::Json SettingsWindow::saved_values() const {
   return v;
 }
 
-void SettingsWindow::save() {
+bool SettingsWindow::save() {
   // 1. A cell still being edited commits its text to its row.
   panel->make_first_responder(nullptr);
-  // 2.
+  // 2. Nothing else is written when the settings are not.
   const base::Json values = saved_values();
-  try {
-    core::save_config(values);
-  } catch (const std::exception& e) {
-    base::log::failed("Saving the settings", e);
-  }
+  if (!save_config_or_tell(values)) return false;
   // 3. The status menu in the saved language.
   if (auto* t = tray()) {
     const bool right_to_left = rtl();
@@ -962,12 +964,14 @@ void SettingsWindow::save() {
   try {
     _save_details(rows);
   } catch (const std::exception& e) {
-    base::log::failed("Saving the snippets", e);
+    tell_not_saved(tr("Could not save the snippets"), "Saving the snippets", e);
+    return false;
   }
   // 7. and 8.
   mac::set_launch_at_login(login_box->state == 1);
   const bool vscode = vscode_box->state == 1;
   if (vscode != mac::vscode_accessible()) mac::set_vscode_accessible(vscode);
+  return true;
 }
 
 std::shared_ptr<SettingsWindow> settings_window() { return _settings_window; }

@@ -156,8 +156,9 @@ class SettingsWindow : public std::enable_shared_from_this<SettingsWindow> {
   void pickVendor();
   void stepPause();
   void endSettings(platform::Button& sender);
-  // The Save steps, in order.
-  void save();
+  // The Save steps, in order; false, the user told, when the settings or the snippets could
+  // not be written (the steps after it are not taken).
+  bool save();
 
   // ---- The shortcut editor.
   // The selected row's note under the table, or nothing.

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "base/files.h"
 #include "base/text.h"
 #include "build_paths.h"
@@ -25,6 +27,7 @@
 #include "platform/window_screen.h"
 #include "platform/workspace.h"
 #include "testing/eventually.h"
+#include "testing/failing_writes.h"
 #include "testing/fake_backend.h"
 #include "ui/app_delegate.h"
 #include "ui/clipboard_store.h"
@@ -198,6 +201,58 @@ TEST_F(SettingsDialog, SaveKeepsTheKeyInTheKeychainAndSwitchesTheLoginItem) {
   EXPECT_NE(mac::launches_at_login(), login);
   EXPECT_EQ(core::load_config()["autocomplete_ms"], 600);
 }
+
+// A file Save cannot replace: Settings says so, and stays open with what was typed.
+struct UnsavedFile {
+  const char* name;
+  const char* file;  // in the home folder
+  const char* told;
+  bool key_held_back;  // the steps after the failed one wait for the next Save
+};
+class UnsavedSettings : public SettingsDialog, public ::testing::WithParamInterface<UnsavedFile> {};
+
+TEST_P(UnsavedSettings, TheUserIsToldAndTheWindowStaysOpenWithTheEdits) {
+  auto w = open();
+  ASSERT_TRUE(w);
+  edit([](SettingsWindow& d) {
+    d.model_field->set_string_value("my-model");
+    d.key_field->set_string_value("sk-not-yet");
+  });
+  const auto blocked = home.path() / GetParam().file;
+  std::filesystem::create_directories(blocked.parent_path());
+  ::testing::put_folder_in_place_of(blocked);
+  platform::sim::answer_alert(0);
+  on_main([&] { platform::sim::find_button(w->panel, "Save")->perform_click(); });
+  ASSERT_TRUE(::testing::eventually([&] {
+    bool back = false;
+    on_main([&] { back = app::modal_window() == w->panel && !platform::sim::alert_up(); });
+    return back;
+  }));
+  const auto told = platform::sim::shown_alerts();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].message_text, GetParam().told);
+  EXPECT_NE(told[0].informative_text.find(GetParam().file), std::string::npos) << told[0].informative_text;
+  EXPECT_EQ(dialog(), w);
+  on_main([&] {
+    EXPECT_TRUE(w->panel->visible());
+    EXPECT_EQ(w->model_field->string_value(), "my-model");
+  });
+  EXPECT_EQ(api_key() == "(none)", GetParam().key_held_back);
+
+  // Mended, the same window saves what was typed.
+  std::filesystem::remove(blocked);
+  close("Save");
+  EXPECT_EQ(core::load_config()["model"], "my-model");
+  EXPECT_EQ(api_key(), "sk-not-yet");
+  EXPECT_TRUE(std::filesystem::is_regular_file(blocked));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Save, UnsavedSettings,
+    ::testing::Values(UnsavedFile{"TheSettingsFile", ".kelbrin.json", "Could not save the settings", true},
+                      UnsavedFile{"TheSnippetsFile", ".kelbrin_clipboard/details.json",
+                                  "Could not save the snippets", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsDialog, TheStepperHoldsItsBoundsAndLabelsItsValue) {
   core::save_config({{"autocomplete_ms", 3000}});
