@@ -271,15 +271,20 @@ ToolResult Client::call(const std::string& name, const base::Json& arguments) {
   return ToolResult(std::move(text));
 }
 
-Headers Client::_headers(bool& fixed_header) const {
+Headers Client::_headers(Proof& proof) const {
   Headers headers{{std::string(AGENT.first), std::string(AGENT.second)},
                   {"Accept", "application/json, text/event-stream"},
                   {"MCP-Protocol-Version", std::string(PROTOCOL)}};
   if (session_) headers.emplace_back("Mcp-Session-Id", *session_);
-  fixed_header = false;
-  if (!detail::carries_credentials(url_)) return headers;
+  proof = Proof::Tokens;
+  const bool safe = detail::carries_credentials(url_);
   const std::string line = string_at(credentials_of(url_), "header");
-  if (auto colon = line.find(':'); colon != std::string::npos) {
+  const auto colon = line.find(':');
+  if (!safe) {
+    if (colon != std::string::npos) proof = Proof::HeaderWithheld;
+    return headers;
+  }
+  if (colon != std::string::npos) {
     std::string name = base::text::strip(line.substr(0, colon));
     std::string value = base::text::strip(line.substr(colon + 1));
     auto same = std::find_if(headers.begin(), headers.end(), [&](const auto& h) {
@@ -290,7 +295,7 @@ Headers Client::_headers(bool& fixed_header) const {
     } else {
       headers.emplace_back(name, value);
     }
-    fixed_header = true;
+    proof = Proof::Header;
     return headers;
   }
   Json tokens = tokens_of(url_);
@@ -305,8 +310,8 @@ Headers Client::_headers(bool& fixed_header) const {
 }
 
 std::optional<base::Json> Client::_post(const base::Json& message, bool retry) {
-  bool fixed_header = false;
-  const Headers headers = _headers(fixed_header);
+  Proof proof = Proof::Tokens;
+  const Headers headers = _headers(proof);
   const bool notification = !message.contains("id");
   const Json id = notification ? Json() : message["id"];
 
@@ -345,7 +350,10 @@ std::optional<base::Json> Client::_post(const base::Json& message, bool retry) {
     keep_session(response);
   } catch (const HttpStatusError& e) {
     if (e.status == 401) {
-      if (fixed_header) throw std::runtime_error(std::string(HEADER_REFUSED));
+      if (proof == Proof::Header) throw std::runtime_error(std::string(HEADER_REFUSED));
+      // The user's key was kept back from a plain-http server elsewhere: a sign-in would not
+      // help, the server's address would.
+      if (proof == Proof::HeaderWithheld) throw std::runtime_error(std::string(KEY_WITHHELD));
       if (retry && detail::carries_credentials(url_) && refresh(url_)) return _post(message, false);
       throw NeedsSignIn(e.header("www-authenticate"));
     }

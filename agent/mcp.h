@@ -68,6 +68,9 @@ inline constexpr std::string_view SIGNED_OUT =
     "Failed: signed out of this server. The user signs in again in Orvessa's Settings → "
     "Assistant";
 inline constexpr std::string_view HEADER_REFUSED = "The server refused the header in Auth…";
+// The status of a server refusing a request whose Auth… header was not sent, because its
+// address is plain http outside this computer.
+inline constexpr std::string_view KEY_WITHHELD = "Key not sent: only over https or to this Mac";
 inline constexpr std::string_view STREAM_ENDED = "The server's stream ended without an answer";
 inline constexpr std::string_view EXITED = "The server exited";
 inline constexpr std::string_view LIST_REPEATS = "The server's tool list gave one page cursor twice";
@@ -128,7 +131,10 @@ class Client {
 
  private:
   base::Json _request(const std::string& method, base::Json params);  // lock held
-  Headers _headers(bool& fixed_header) const;
+  // What proved who asks: kept tokens (or nothing), the user's fixed header, or that header
+  // held back from an address it may not travel to.
+  enum class Proof { Tokens, Header, HeaderWithheld };
+  Headers _headers(Proof& proof) const;
 
   const std::string url_;
   std::mutex lock_;  // plain, not re-entrant

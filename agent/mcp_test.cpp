@@ -1,7 +1,11 @@
 #include "agent/mcp.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 
 #include <atomic>
 #include <chrono>
@@ -542,6 +546,52 @@ TEST_F(Mcp, RefusedSignInReadsAsNeedingOne) {
   set_sign_in(hooks);
   EXPECT_EQ(check(url), std::make_pair(true, std::string("18 tools")));
   EXPECT_EQ(challenge, R"(Bearer resource_metadata="http://127.0.0.1/meta")");
+}
+
+// One of this machine's own addresses that is not a loopback one, as another computer would
+// reach it; nullopt when it has none.
+std::optional<std::string> outward_address() {
+  ifaddrs* all = nullptr;
+  if (::getifaddrs(&all) != 0) return std::nullopt;
+  std::optional<std::string> found;
+  for (ifaddrs* a = all; a && !found; a = a->ifa_next) {
+    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || (a->ifa_flags & IFF_LOOPBACK)) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    if (::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text)) found = text;
+  }
+  ::freeifaddrs(all);
+  return found;
+}
+
+TEST_F(Mcp, AKeyHeldBackFromPlainHttpElsewhereIsSaid) {
+  const auto address = outward_address();
+  if (!address) GTEST_SKIP() << "this machine has no address but loopback";
+  McpHttpPeer::Options options;
+  options.record = record;
+  options.token = "secret";
+  options.host = *address;
+  McpHttpPeer peer(McpHttpPeer::Kind::Fixture, options);
+  const std::string url = use(peer.url());
+  ASSERT_FALSE(detail::carries_credentials(url));
+  std::atomic<int> sign_ins = 0;
+  SignIn hooks;
+  hooks.credentials = [](const std::string&) { return Json{{"header", "Authorization: Bearer secret"}}; };
+  hooks.sign_in = [&](const std::string&, const std::string&) { ++sign_ins; };
+  set_sign_in(hooks);
+
+  const auto withheld = std::make_pair(false, std::string(KEY_WITHHELD));
+  EXPECT_EQ(status(url), withheld);
+  EXPECT_EQ(check(url), withheld);
+  EXPECT_EQ(sign_ins, 0);  // a sign-in would not get the key there either
+  Offer offer = tools({{"Plain", url}});
+  ASSERT_EQ(offer.failed.size(), 1u);
+  EXPECT_EQ(offer.failed[0].second, KEY_WITHHELD);
+  EXPECT_EQ(call(url, "echo", Json::object()).text, "Failed: " + std::string(KEY_WITHHELD));
+  auto entries = testing::recorded(record);
+  ASSERT_FALSE(entries.empty());
+  for (const Json& entry : entries) {
+    if (entry.contains("headers")) EXPECT_FALSE(entry["headers"].contains("authorization"));
+  }
 }
 
 TEST_F(Mcp, AFixedHeaderReplacesTokensAndItsRefusalIsNamed) {

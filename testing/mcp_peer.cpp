@@ -85,7 +85,7 @@ McpHttpPeer::~McpHttpPeer() { stop(); }
 
 std::string McpHttpPeer::url() const { return root() + "/mcp"; }
 
-std::string McpHttpPeer::root() const { return fmt::format("http://127.0.0.1:{}", port_); }
+std::string McpHttpPeer::root() const { return fmt::format("http://{}:{}", options_.host, port_); }
 
 void McpHttpPeer::restart() {
   stop();
@@ -106,6 +106,7 @@ void McpHttpPeer::start() {
     if (options_.lose_sessions) options.env_set["FIXTURE_LOSE_SESSIONS"] = "1";
     if (!options_.token.empty()) options.env_set["FIXTURE_TOKEN"] = options_.token;
     for (const auto& [name, value] : options_.env) options.env_set[name] = value;
+    options.env_set["FIXTURE_HOST"] = options_.host;
   }
   options.env_set["PORT"] = std::to_string(port_);
   options.merge_stderr = true;

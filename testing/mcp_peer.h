@@ -25,7 +25,7 @@ std::optional<std::string> mcp_peers_missing();
 std::string everything_command();
 std::string fixture_command(const std::filesystem::path& record);
 
-// A peer over Streamable HTTP on 127.0.0.1, ended with the object. OAuth is the sign-in
+// A peer over Streamable HTTP on 127.0.0.1 (the fixture: on the host given), ended with the object. OAuth is the sign-in
 // fixture (testing/mcp/oauth_server.mjs): an authorization server and, at /mcp, the MCP server
 // it guards.
 class McpHttpPeer {
@@ -36,6 +36,7 @@ class McpHttpPeer {
     bool lose_sessions = false;    // the fixture answers 404 to every request naming a session
     std::string token;             // the fixture answers 401 without "Authorization: Bearer token"
     std::map<std::string, std::string> env;  // the fixtures' switches (FIXTURE_..., OAUTH_...)
+    std::string host = "127.0.0.1";          // the fixture's address, another of this machine's
   };
   explicit McpHttpPeer(Kind kind);
   McpHttpPeer(Kind kind, Options options);
@@ -44,7 +45,7 @@ class McpHttpPeer {
   McpHttpPeer& operator=(const McpHttpPeer&) = delete;
 
   std::string url() const;
-  // "http://127.0.0.1:<port>", where the OAuth fixture's own addresses begin.
+  // "http://<host>:<port>", where the OAuth fixture's own addresses begin.
   std::string root() const;
   // Ends the server and starts a fresh one on the same port: every session is forgotten.
   void restart();

@@ -169,6 +169,7 @@ constexpr Row MAIN_LIST[] = {
     {"Connect", "התחברות"},
     {"Sign Out", "התנתקות"},
     {"Needs sign in: Connect", "נדרשת כניסה: התחברות"},
+    {"Key not sent: only over https or to this Mac", "המפתח לא נשלח: רק ב-https או ל-Mac הזה"},
     {"Connected: {}", "מחובר: {}"},
     {"Failed: {}", "נכשל: {}"},
     {"Connecting… (sign in in your browser if it opens)", "מתחבר… (היכנסו בדפדפן אם הוא נפתח)"},

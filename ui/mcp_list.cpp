@@ -63,6 +63,7 @@ std::shared_ptr<TextField> auth_field(platform::View& view, int i, const std::st
 std::string mcp_status_text(bool ok, const std::string& words) {
   std::string text;
   if (words.starts_with("Needs sign in")) text = tr(std::string(agent::mcp::SIGN_IN_STATUS));
+  else if (words == agent::mcp::KEY_WITHHELD) text = tr(words);  // a rule of ours, not a failure
   else text = fmt::format(fmt::runtime(tr(ok ? "Connected: {}" : "Failed: {}")), words);
   return base::text::slice(text, 0, long(STATUS_ROOM));
 }

@@ -17,6 +17,7 @@
 #include "platform/open_panel.h"
 #include "platform/window_picture.h"
 #include "testing/mcp_peer.h"
+#include "testing/temp_home.h"
 #include "testing/zip_file.h"
 #include "ui/clipboard_store.h"
 #include "ui/mcp_list.h"
@@ -268,6 +269,15 @@ TEST(McpStatusText, SaysWhatTheCheckFoundCutTo200Characters) {
   const std::string failed = mcp_status_text(false, "\u05e9" + long_words);
   EXPECT_EQ(base::text::length(failed), 200u);
   EXPECT_TRUE(failed.starts_with("Failed: \u05e9xx"));
+}
+
+class McpStatusWords : public ::testing::TempHomeTest {};
+
+TEST_F(McpStatusWords, AKeyHeldBackIsSaidAsItselfInBothLanguages) {
+  const std::string withheld(agent::mcp::KEY_WITHHELD);
+  EXPECT_EQ(mcp_status_text(false, withheld), "Key not sent: only over https or to this Mac");
+  core::save_config({{"language", "he"}});
+  EXPECT_EQ(mcp_status_text(false, withheld), "המפתח לא נשלח: רק ב-https או ל-Mac הזה");
 }
 
 TEST_F(McpServers, RealServersOverStdioAndHttpReadConnectedOrFailedOrNeedsSignIn) {

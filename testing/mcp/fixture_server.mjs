@@ -6,6 +6,8 @@
 //   node fixture_server.mjs stdio
 //   PORT=n node fixture_server.mjs http      (PORT 0 or unset: a free port; prints the port)
 //
+// FIXTURE_HOST is the address it listens on over HTTP, 127.0.0.1 when unset.
+//
 // A call of "bad-gateway", a tool it does not list, is answered 502 over HTTP.
 // FIXTURE_LOSE_SESSIONS=1 makes the HTTP server answer 404 to every request naming a session;
 // FIXTURE_TOKEN=t makes it answer 401 to every request without "Authorization: Bearer t".
@@ -206,7 +208,7 @@ async function http() {
     }
     await transport.handleRequest(req, res, body);
   });
-  listener.listen(Number(process.env.PORT ?? 0), "127.0.0.1", () => {
+  listener.listen(Number(process.env.PORT ?? 0), process.env.FIXTURE_HOST ?? "127.0.0.1", () => {
     console.error(`MCP fixture listening on port ${listener.address().port}`);
   });
 }
