@@ -4,9 +4,12 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
+
+#include <fmt/format.h>
 
 #include "base/files.h"
 #include "base/text.h"
@@ -75,9 +78,23 @@ std::string folder_name(std::string_view name) {
 struct ZipCloser {
   void operator()(zip_t* z) const { zip_discard(z); }
 };
+struct ZipFileCloser {
+  void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
 
-// Unpacks the archive into `into`. Every entry must stay inside it: one that would not is
-// refused before anything is written.
+std::invalid_argument entry_too_large(const std::string& name) {
+  return std::invalid_argument(fmt::format("The archive's entry {} unpacks to more than {} bytes: nothing was installed",
+                                           name, ENTRY_BYTES));
+}
+std::invalid_argument archive_too_large() {
+  return std::invalid_argument(
+      fmt::format("The archive unpacks to more than {} bytes: nothing was installed", ARCHIVE_BYTES));
+}
+
+// Unpacks the archive into `into`. Every entry must stay inside it, and the archive within
+// the caps on entries and bytes: one that would not is refused before anything is written as
+// far as its own record tells. The sizes it records may lie, so the bytes are counted again as
+// they come out, and unpacking stops at a cap.
 void unzip(const fs::path& archive, const fs::path& into) {
   int error = 0;
   std::unique_ptr<zip_t, ZipCloser> z(zip_open(archive.c_str(), ZIP_RDONLY, &error));
@@ -90,6 +107,10 @@ void unzip(const fs::path& archive, const fs::path& into) {
     throw std::runtime_error(message);
   }
   const zip_int64_t count = zip_get_num_entries(z.get(), 0);
+  if (count > static_cast<zip_int64_t>(ARCHIVE_ENTRIES))
+    throw std::invalid_argument(
+        fmt::format("The archive holds more than {} entries: nothing was installed", ARCHIVE_ENTRIES));
+  std::uint64_t claimed = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     const std::string name = zip_get_name(z.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
     zip_uint8_t system = 0;
@@ -103,7 +124,14 @@ void unzip(const fs::path& archive, const fs::path& into) {
       throw std::invalid_argument("The archive's entry " + name +
                                   (link ? " is a symbolic link" : " leads outside the skill's folder") +
                                   ": nothing was installed");
+    zip_stat_t stat;
+    if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) {
+      if (stat.size > ENTRY_BYTES) throw entry_too_large(name);
+      claimed += stat.size;
+      if (claimed > ARCHIVE_BYTES) throw archive_too_large();
+    }
   }
+  std::uint64_t unpacked = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     const std::string name = zip_get_name(z.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
     const fs::path target = into / name;
@@ -112,15 +140,21 @@ void unzip(const fs::path& archive, const fs::path& into) {
       continue;
     }
     fs::create_directories(target.parent_path());
-    zip_file_t* file = zip_fopen_index(z.get(), static_cast<zip_uint64_t>(i), 0);
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(z.get(), static_cast<zip_uint64_t>(i), 0));
     if (!file) throw std::runtime_error("Cannot read " + name + " in the archive: " + zip_strerror(z.get()));
-    std::string data;
+    base::files::AtomicWriter out(target, 0644);
+    std::uint64_t entry = 0;
     char buf[65536];
     zip_int64_t n;
-    while ((n = zip_fread(file, buf, sizeof buf)) > 0) data.append(buf, static_cast<std::size_t>(n));
-    zip_fclose(file);
+    while ((n = zip_fread(file.get(), buf, sizeof buf)) > 0) {
+      entry += static_cast<std::uint64_t>(n);
+      unpacked += static_cast<std::uint64_t>(n);
+      if (entry > ENTRY_BYTES) throw entry_too_large(name);
+      if (unpacked > ARCHIVE_BYTES) throw archive_too_large();
+      out.write(std::string_view(buf, static_cast<std::size_t>(n)));
+    }
     if (n < 0) throw std::runtime_error("Cannot read " + name + " in the archive");
-    base::files::write_atomic(target, data, 0644);
+    out.commit();
   }
 }
 
@@ -130,8 +164,10 @@ std::optional<Skill> first_named(const std::string& name) {
   return std::nullopt;
 }
 
+// The first READ_ROOM characters of a file. A character takes four bytes at most and an
+// undecodable byte becomes one, so no more than four times as many bytes are read.
 std::string file_text(const fs::path& p) {
-  auto content = base::files::read(p);
+  auto content = base::files::read_head(p, 4 * READ_ROOM);
   return text::slice(text::valid_utf8(content.value_or("")), 0, static_cast<long>(READ_ROOM));
 }
 

@@ -3,6 +3,7 @@
 // matter names the skill and says what it is for, plus the forms, references and scripts it
 // mentions), kept in ~/.kelbrin_skills and handed to the model as text through two tools.
 // Nothing here runs anything a skill holds.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +16,10 @@ namespace agent::skills {
 
 std::filesystem::path SKILLS_DIR();  // ~/.kelbrin_skills
 inline constexpr std::size_t READ_ROOM = 20000;
+// What a skill's archive may unpack to: entries, bytes of one entry, bytes of them all.
+inline constexpr std::size_t ARCHIVE_ENTRIES = 1000;
+inline constexpr std::uint64_t ENTRY_BYTES = 16 << 20;
+inline constexpr std::uint64_t ARCHIVE_BYTES = 64 << 20;
 
 struct FrontMatter {
   std::optional<std::string> name;
@@ -40,7 +45,8 @@ std::vector<Skill> listed();
 // of the same name; returns the name the skill is listed under. Throws std::invalid_argument
 // "No SKILL.md with a name and description in it" when there is no skill there, and for an
 // archive entry that would land outside the skill (a ".." step, an absolute name, a symbolic
-// link), naming it; errors of reading the archive or copying pass on. Nothing is installed
+// link), naming it, and for an archive past ARCHIVE_ENTRIES, ENTRY_BYTES or ARCHIVE_BYTES;
+// errors of reading the archive or copying pass on. Nothing is installed
 // when it throws. Symbolic links of a folder are not copied.
 std::string add(const std::filesystem::path& path);
 

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 
 #include "base/files.h"
 #include "testing/temp_home.h"
@@ -165,6 +169,72 @@ TEST_F(Skills, ArchiveEntriesThatLeaveTheSkillRefuseTheWholeArchive) {
     EXPECT_TRUE(listed().empty()) << c.said;
   }
   EXPECT_FALSE(fs::exists(home / "evil.txt"));
+}
+
+TEST_F(Skills, ArchivesPastTheirCapsAreRefusedAsTheyUnpack) {
+  std::vector<Entry> many{{"pdf/SKILL.md", skill_md("PDF")}};
+  for (std::size_t i = 0; i < ARCHIVE_ENTRIES; ++i) many.push_back({"pdf/f" + std::to_string(i) + ".md", "x"});
+  const std::string full_entry(ENTRY_BYTES, '\0');
+  const std::string entry_said = "The archive's entry pdf/big.bin unpacks to more than " +
+                                 std::to_string(ENTRY_BYTES) + " bytes: nothing was installed";
+  const std::string archive_said =
+      "The archive unpacks to more than " + std::to_string(ARCHIVE_BYTES) + " bytes: nothing was installed";
+  const Entry md{"pdf/SKILL.md", skill_md("PDF")};
+  const struct {
+    const char* why;
+    std::function<std::vector<Entry>()> entries;  // made case by case: some are large
+    std::optional<std::uint32_t> claimed;         // the size every entry claims, when it lies
+    std::string said;
+  } cases[] = {
+      {"one entry too many", [&] { return many; }, {}, "The archive holds more than 1000 entries: nothing was installed"},
+      {"an entry too large, claiming 10 bytes",
+       [&] { return std::vector<Entry>{md, {"pdf/big.bin", full_entry + "!"}}; }, 10, entry_said},
+      {"entries too large together, each claiming 10 bytes",
+       [&] {
+         return std::vector<Entry>{md, {"pdf/a.bin", full_entry}, {"pdf/b.bin", full_entry},
+                                   {"pdf/c.bin", full_entry}, {"pdf/d.bin", full_entry}, {"pdf/e.bin", "!"}};
+       },
+       10, archive_said},
+      {"an entry claiming more than the cap", [&] { return std::vector<Entry>{md, {"pdf/big.bin", "small"}}; },
+       std::uint32_t(ENTRY_BYTES + 1),
+       "The archive's entry pdf/SKILL.md unpacks to more than " + std::to_string(ENTRY_BYTES) +
+           " bytes: nothing was installed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const fs::path archive = home / "capped.zip";
+    write_zip(archive, c.entries());
+    if (c.claimed) ::testing::claim_sizes(archive, *c.claimed);
+    EXPECT_EQ(add_error(archive), c.said);
+    EXPECT_TRUE(listed().empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(SKILLS_DIR()), fs::directory_iterator()), 0)
+        << "nothing is left of the unpacking";
+  }
+  // An entry right at its cap installs.
+  write_zip(home / "at the cap.zip", {md, {"pdf/big.bin", full_entry}});
+  EXPECT_EQ(add(home / "at the cap.zip"), "PDF");
+  EXPECT_EQ(fs::file_size(SKILLS_DIR() / "PDF" / "big.bin"), ENTRY_BYTES);
+}
+
+// Bytes this process has read from files and pipes so far.
+std::uint64_t bytes_read() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+
+TEST_F(Skills, ReadingAFileStopsAtItsCut) {
+  const fs::path src = source("forms", skill_md("Forms"));
+  const std::string text = std::string(30000, 'w') + "\n";
+  base::files::write_atomic(src / "huge.txt", text);
+  fs::resize_file(src / "huge.txt", 64 << 20);  // the rest a hole, read as zeros
+  add(src);
+  const std::uint64_t before = bytes_read();
+  EXPECT_EQ(read("Forms", "huge.txt"), text.substr(0, READ_ROOM));
+  EXPECT_LT(bytes_read() - before, std::uint64_t(1) << 20);
 }
 
 TEST_F(Skills, UseGivesTheInstructionsAndTheOtherFiles) {

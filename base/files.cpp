@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <system_error>
 #include <tuple>
@@ -122,20 +124,25 @@ fs::path expand(std::string_view p) {
 }
 
 std::optional<std::string> read(const fs::path& p) {
+  return read_head(p, std::numeric_limits<std::size_t>::max());
+}
+
+std::optional<std::string> read_head(const fs::path& p, std::size_t bytes) {
   int fd = open_retry(p, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   Fd guard(fd);
   std::string out;
   char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+  while (out.size() < bytes) {
+    ssize_t n = ::read(fd, buf, std::min(sizeof buf, bytes - out.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
     }
-    if (n == 0) return out;
+    if (n == 0) break;
     out.append(buf, static_cast<std::size_t>(n));
   }
+  return out;
 }
 
 bool exists(const fs::path& p) {

@@ -19,6 +19,8 @@ fs::path home();                      // $HOME, else the account's home folder
 fs::path expand(std::string_view p);  // "~" and "~/x" against home(); other paths as given
 
 std::optional<std::string> read(const fs::path& p);  // nullopt when missing or unreadable
+// The file's first `bytes` bytes (all of a shorter file), reading no further; nullopt as read.
+std::optional<std::string> read_head(const fs::path& p, std::size_t bytes);
 bool exists(const fs::path& p);
 
 // Whole-file replacement; the file ends with the given mode. Throws std::system_error.

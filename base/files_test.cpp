@@ -71,6 +71,17 @@ TEST_F(FilesTest, ReadMissingOrFolderIsNullopt) {
   EXPECT_EQ(size_or_zero(dir_ / "missing"), 0u);
 }
 
+TEST_F(FilesTest, ReadHeadGivesTheFirstBytesOnly) {
+  const fs::path p = dir_ / "long.txt";
+  write_atomic(p, std::string(200000, 'a') + "end");
+  EXPECT_EQ(read_head(p, 5), "aaaaa");
+  EXPECT_EQ(read_head(p, 0), "");
+  EXPECT_EQ(read_head(p, 70000), std::string(70000, 'a'));  // more than one read's worth
+  EXPECT_EQ(read_head(p, 1 << 20), read(p));
+  EXPECT_EQ(read_head(dir_ / "missing", 5), std::nullopt);
+  EXPECT_EQ(read_head(dir_, 5), std::nullopt);
+}
+
 TEST_F(FilesTest, WriteAtomicReplacesWholeWithModeAndLeavesNoTmp) {
   fs::path p = dir_ / "state.json";
   write_atomic(p, "first version, longer");
