@@ -166,19 +166,19 @@ Fitted fitted(TextControl& c, const base::Json& config, const std::string& api_k
           summary};
 }
 
-bool save_chat(TextControl& c, const std::optional<ChatTurn>& pending,
-               const std::shared_ptr<const ChatTurns>& turn_chat) {
+ChatSave save_chat(TextControl& c, const std::optional<ChatTurn>& pending,
+                   const std::shared_ptr<const ChatTurns>& turn_chat) {
   std::lock_guard lock(_CHATS_LOCK());
   std::optional<SavedChat> chat =
       c.chat.with([&](const ChatState& s) -> std::optional<SavedChat> {
         if (s.unsaved || (turn_chat && s.chat != turn_chat)) return std::nullopt;
         return snapshot(s);
       });
-  if (!chat) return false;
+  if (!chat) return {};
   if (pending) chat->turns.push_back(*pending);
   chat->at = base::clock().time();
-  _save_first(*chat);
-  return true;
+  if (auto failure = _save_first(*chat)) return {ChatSave::failed, std::move(*failure)};
+  return {ChatSave::written, {}};
 }
 
 void name_chat(TextControl& c, const std::string& chat_id, const ChatTurn& turn,

@@ -41,14 +41,23 @@ struct Fitted {
 Fitted fitted(core::TextControl& c, const base::Json& config, const std::string& api_key,
               std::size_t room);
 
+// What a save of the open chat did: wrote the chats file; wrote nothing, as it should not; or
+// failed to write, for the reason given (logged; the old file stays). True when written.
+struct ChatSave {
+  enum Outcome { written, skipped, failed };
+  Outcome outcome = skipped;
+  std::string failure;
+  explicit operator bool() const { return outcome == written; }
+};
+
 // Saves the open chat first in the chats file, with `pending` (a turn still running) after its
 // turns; a chat without turns leaves the file. Given the list of turns a running turn started
 // with, the chat is saved only while that list is still the open one, and nothing is written
-// otherwise (false); nor while the chat is marked unsaved (a watch's quiet run). The test and the write happen under _CHATS_LOCK, on one snapshot of the
-// open chat, so one chat's turns are never written under another chat's id. A write that fails
-// is logged; the old file stays.
-bool save_chat(core::TextControl& c, const std::optional<ChatTurn>& pending = std::nullopt,
-               const std::shared_ptr<const ChatTurns>& turn_chat = nullptr);
+// otherwise (skipped); nor while the chat is marked unsaved (a watch's quiet run). The test and
+// the write happen under _CHATS_LOCK, on one snapshot of the open chat, so one chat's turns are
+// never written under another chat's id.
+ChatSave save_chat(core::TextControl& c, const std::optional<ChatTurn>& pending = std::nullopt,
+                   const std::shared_ptr<const ChatTurns>& turn_chat = nullptr);
 
 // Asks the model for the chat's title from its first turn and keeps it in the open chat (when
 // it still is) and in the file. Blocks: run it on a thread of its own.

@@ -195,7 +195,9 @@ TEST_F(ChatControl, AFailedWriteIsLoggedAndTheOldFileStays) {
   add_turn(*c, {"two", "2"});
   {
     testing::FailingWrites failing;
-    save_chat(*c);
+    const ChatSave saved = save_chat(*c);
+    EXPECT_EQ(saved.outcome, ChatSave::failed);
+    EXPECT_NE(saved.failure.find(CHATS_PATH().string()), std::string::npos) << saved.failure;
   }
   EXPECT_EQ(base::files::read(CHATS_PATH()), before);
   auto lines = log_lines();

@@ -537,17 +537,22 @@ void chat_turn(TextControl& c, const core::ChatMessage& sent, const std::shared_
     return true;
   });
   if (!kept) return;
+  ChatSave saved;
   if (answer) {
-    save_chat(c, std::nullopt, chat);
+    saved = save_chat(c, std::nullopt, chat);
     if (earlier.empty() && !ui->unattended()) {
       c.threads->start("kelbrin_chat_name", [control, chat_id, turn_saved, config, api_key] {
         name_chat(*control, chat_id, turn_saved, config, api_key);
       });
     }
   } else if (!records->checkpointed().empty()) {
-    save_chat(c, std::nullopt, chat);
+    saved = save_chat(c, std::nullopt, chat);
   }
-  ui->chat_reply(answer, found);
+  // The window looks as always, but the chat is gone at quit: the user is told under the answer.
+  std::optional<std::string> shown = answer;
+  if (saved.outcome == ChatSave::failed)
+    shown = (answer ? *answer + "\n\n" : std::string()) + NOT_KEPT(hebrew, saved.failure);
+  ui->chat_reply(shown, found);
   // What the message taught about the user is offered to be kept, with the window's own
   // question, after the answer is shown.
   if (apple && answer && ui->can_confirm() && !ui->unattended()) {

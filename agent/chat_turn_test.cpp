@@ -33,6 +33,7 @@
 #include "memory/memory.h"
 #include "memory/tasks.h"
 #include "platform/sim_dir.h"
+#include "testing/failing_writes.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_vendor.h"
 #include "testing/scripted_chat_ui.h"
@@ -484,6 +485,35 @@ TEST_F(ChatTurnTest, ARejectedKeyIsAnsweredAndSavedLikeAnyAnswer) {
   EXPECT_EQ(answer(), "Anthropic turned down the API key (401): check it in Settings.");
   EXPECT_EQ(saved(open_id())->turns.at(0)[1], "Anthropic turned down the API key (401): check it in Settings.");
 }
+
+// A chats file that cannot be written: the window would look as always, and the chat be gone at
+// quit.
+struct UnkeptChat {
+  std::string message, answer, told, reason_ends;
+};
+class UnkeptChats : public ChatTurnTest, public ::testing::WithParamInterface<UnkeptChat> {};
+
+TEST_P(UnkeptChats, TheAnswerIsShownWithWhyTheChatWasNotKept) {
+  use(Dialect::chat);
+  ::testing::put_folder_in_place_of(CHATS_PATH());
+  vendor.reply(text_round(Dialect::chat, {GetParam().answer}));
+
+  send(GetParam().message);
+
+  ASSERT_TRUE(answer());
+  const std::string shown = *answer();
+  EXPECT_TRUE(shown.starts_with(GetParam().answer + "\n\n" + GetParam().told)) << shown;
+  EXPECT_NE(shown.find(CHATS_PATH().string()), std::string::npos) << shown;
+  EXPECT_TRUE(shown.ends_with(GetParam().reason_ends)) << shown;
+  EXPECT_EQ(open_turns().at(0)[1], GetParam().answer) << "the note is for the window only";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothLanguages, UnkeptChats,
+    ::testing::Values(UnkeptChat{"when is lunch?", "At one.", "*Not kept: this chat could not be saved (",
+                                 "), so it is gone once Orvessa quits.*"},
+                      UnkeptChat{"מתי ארוחת הצהריים?", "באחת.", "*לא נשמר: לא הצלחתי לשמור את הצ'אט הזה (",
+                                 "), והוא ייעלם כש-Orvessa ייסגר.*"}));
 
 TEST_F(ChatTurnTest, ARefusedPortSaysTheVendorCouldNotBeReached) {
   int port = 0;

@@ -88,7 +88,7 @@ void after_call(const Dispatched& d, const std::string& name, const Json& argume
     const std::string shown = d.records->shown();
     const core::ChatTurn pending{d.typed, (shown.empty() ? "" : shown + "\n\n") + INTERRUPTED(d.turn->hebrew),
                                  d.records->notes()};
-    return save_chat(*d.control, pending, d.chat);
+    return bool(save_chat(*d.control, pending, d.chat));
   });
 }
 

@@ -174,7 +174,7 @@ void _write_chats(const base::Json& chats) {
   base::files::write_atomic(CHATS_PATH(), json_text(chats), 0600);
 }
 
-void _save_first(const SavedChat& chat) {
+std::optional<std::string> _save_first(const SavedChat& chat) {
   std::vector<Entry> kept;
   if (!chat.turns.empty()) kept.push_back({chat.id, json_text(chat.json())});
   for (Entry& entry : take_entries()) {
@@ -187,9 +187,10 @@ void _save_first(const SavedChat& chat) {
     write_entries(std::move(kept));
   } catch (const std::exception& e) {
     base::log::failed("Saving the chats failed", e);
-    return;
+    return e.what();
   }
   _prune_work(ids);
+  return std::nullopt;
 }
 
 ChatTurns fit_turns(const ChatTurns& turns, std::size_t room) {

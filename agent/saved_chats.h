@@ -75,9 +75,9 @@ void _write_chats(const base::Json& chats);
 
 // Puts the chat first in the file, drops its older copy and keeps at most CHATS_KEPT chats; a
 // chat without turns leaves the file. The script tool's work folders are then pruned to the
-// chats kept. A write that fails is logged and the old file stays. The caller holds
-// _CHATS_LOCK.
-void _save_first(const SavedChat& chat);
+// chats kept. A write that fails is logged and the old file stays: its reason is returned,
+// nothing when the file was written. The caller holds _CHATS_LOCK.
+std::optional<std::string> _save_first(const SavedChat& chat);
 
 // The newest turns that fit in `room` characters, oldest first; the newest always.
 ChatTurns fit_turns(const ChatTurns& turns, std::size_t room);

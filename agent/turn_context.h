@@ -73,4 +73,11 @@ inline std::string INTERRUPTED(bool hebrew) {
                 : "*Interrupted: Orvessa quit before this was done. Say \"go on\" to continue.*";
 }
 
+// Said under the answer when the chats file could not take the chat, with the reason: what is
+// only in the window is gone once the program quits.
+inline std::string NOT_KEPT(bool hebrew, const std::string& reason) {
+  return hebrew ? "*לא נשמר: לא הצלחתי לשמור את הצ'אט הזה (" + reason + "), והוא ייעלם כש-Orvessa ייסגר.*"
+                : "*Not kept: this chat could not be saved (" + reason + "), so it is gone once Orvessa quits.*";
+}
+
 }  // namespace agent
