@@ -100,6 +100,93 @@ std::vector<std::int64_t> word_hits(Database& db, const std::string& query) {
   return ids;
 }
 
+std::string quoted(const std::string& term) {
+  return "\"" + base::text::replace_all(term, "\"", "\"\"") + "\"";
+}
+
+using WordTerms = std::vector<std::vector<std::string>>;
+
+// Any of the words' terms.
+std::string any_of(const std::vector<const std::vector<std::string>*>& words) {
+  std::vector<std::string> parts;
+  for (const auto* terms : words) {
+    for (const auto& term : *terms) parts.push_back(quoted(term));
+  }
+  return base::text::join(parts, " OR ");
+}
+
+// A word held by more than one row in a hundred is a common word of the user's languages
+// ("the", "what", "מחר"): the index lists it under a good part of the table, and with it the
+// query would score that part for every question. Below a few thousand rows the scoring costs
+// little, so a smaller memory keeps every word.
+constexpr double COMMON_SHARE = 0.01;
+constexpr double COMMON_ROWS = 2000;
+constexpr std::int64_t COMMON_SAMPLE = 1000;  // the newest rows a word's share is read from
+// A word held by more than half the rows tells no row from another: bm25 gives it no weight.
+constexpr double MOST_ROWS = 0.5;
+
+// The share of the newest rows that hold each word (one of its terms, in any of the indexed
+// columns, as the trigram index matches them: inside words, in either case). Only an estimate
+// is needed, so capitals are made small for the Latin letters alone, which keeps ICU out of a
+// loop over a thousand rows.
+std::vector<double> shares_among_newest(Database& db, const WordTerms& words) {
+  Statement st = db.prepare("SELECT text, channel, sender FROM messages ORDER BY id DESC LIMIT ?1");
+  st.bind(1, COMMON_SAMPLE);
+  std::vector<int> holding(words.size(), 0);
+  int rows = 0;
+  std::string row;
+  while (st.step()) {
+    ++rows;
+    row.clear();
+    for (int col = 0; col < 3; ++col) {
+      for (char c : st.text_view(col)) row += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      row += '\n';  // no term spans two columns
+    }
+    for (std::size_t w = 0; w < words.size(); ++w) {
+      const auto& terms = words[w];
+      if (std::any_of(terms.begin(), terms.end(), [&](const std::string& t) { return row.find(t) != std::string::npos; }))
+        ++holding[w];
+    }
+  }
+  std::vector<double> shares;
+  for (int n : holding) shares.push_back(rows ? static_cast<double>(n) / rows : 0.0);
+  return shares;
+}
+
+// About how many rows the table holds: the span of its ids, which deleted rows leave gaps in.
+double rows_about(Database& db) {
+  Statement st = db.prepare("SELECT (SELECT max(id) FROM messages) - (SELECT min(id) FROM messages) + 1");
+  return st.step() && !st.is_null(0) ? static_cast<double>(st.int64(0)) : 0.0;
+}
+
+// The full-text query of a question's words. Common words do not widen it: the words the
+// rest of the question holds find its rows, ranked as ever. A question made only of common
+// words finds the rows that hold them all, leaving out the words in most rows unless nothing
+// else is left.
+std::string word_query(Database& db, const WordTerms& words) {
+  std::vector<const std::vector<std::string>*> all;
+  for (const auto& terms : words) all.push_back(&terms);
+  if (words.size() < 2) return any_of(all);
+  const double rows = rows_about(db);
+  if (rows <= COMMON_ROWS) return any_of(all);
+  const std::vector<double> shares = shares_among_newest(db, words);
+  const double common = std::max(COMMON_SHARE, COMMON_ROWS / rows);
+  std::vector<const std::vector<std::string>*> rare;
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    if (shares[w] <= common) rare.push_back(&words[w]);
+  }
+  if (!rare.empty()) return any_of(rare);
+  std::vector<std::string> each;
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    if (shares[w] <= MOST_ROWS) each.push_back("(" + any_of({&words[w]}) + ")");
+  }
+  if (each.empty()) {
+    const auto least = std::min_element(shares.begin(), shares.end()) - shares.begin();
+    return any_of({&words[static_cast<std::size_t>(least)]});
+  }
+  return base::text::join(each, " AND ");
+}
+
 // Reciprocal-rank merge: ties keep the order in which ids were first met.
 std::vector<std::int64_t> merged(const std::vector<std::int64_t>& words,
                                  const std::vector<std::int64_t>& meanings, int k) {
@@ -118,27 +205,24 @@ std::vector<std::int64_t> merged(const std::vector<std::int64_t>& words,
   return order;
 }
 
-std::string quoted(const std::string& term) {
-  return "\"" + base::text::replace_all(term, "\"", "\"\"") + "\"";
-}
-
 }  // namespace
 
 namespace detail {
 
 void set_scan_threads(unsigned threads) { scan_threads_cap() = threads; }
 
-std::string _terms(const std::string& question) {
-  std::vector<std::string> terms;
+std::vector<std::vector<std::string>> word_terms(const std::string& question) {
+  std::vector<std::vector<std::string>> words;
   std::unordered_set<std::string> seen;
-  auto put = [&](std::string term) {
-    if (seen.insert(term).second) terms.push_back(std::move(term));
-  };
   std::string lowered = base::text::lower(question);
   for (const auto& m : WORD().find_all(lowered)) {
     std::string word = m.group();
     std::u32string letters = base::text::to_u32(word);
     if (letters.size() < 3) continue;
+    std::vector<std::string> terms;
+    auto put = [&](std::string term) {
+      if (seen.insert(term).second) terms.push_back(std::move(term));
+    };
     std::string plain = base::text::replace_all(base::text::replace_all(word, "״", "\""), "׳", "'");
     put(plain);
     put(base::text::replace_all(base::text::replace_all(plain, "\"", "״"), "'", "׳"));
@@ -149,9 +233,16 @@ std::string _terms(const std::string& question) {
         std::all_of(letters.begin(), letters.end(), base::text::is_hebrew_letter)) {
       put(base::text::from_cp(letters[0]) + "ו" + base::text::from_u32(letters.substr(1)));
     }
+    if (!terms.empty()) words.push_back(std::move(terms));
   }
+  return words;
+}
+
+std::string _terms(const std::string& question) {
   std::vector<std::string> parts;
-  for (const auto& term : terms) parts.push_back(quoted(term));
+  for (const auto& terms : word_terms(question)) {
+    for (const auto& term : terms) parts.push_back(quoted(term));
+  }
   return base::text::join(parts, " OR ");
 }
 
@@ -179,12 +270,12 @@ std::vector<MessageHit> hits_by_id(Database& db, const std::vector<std::int64_t>
 
 std::vector<MessageHit> search(const std::string& question, const std::optional<Vector>& vector,
                                int k) {
-  std::string query = detail::_terms(question);
-  if (query.empty() && !vector) return {};
+  const WordTerms terms = detail::word_terms(question);
+  if (terms.empty() && !vector) return {};
   detail::Connection db;
   Transaction tx(db, Transaction::DEFERRED);  // the hits are read from the snapshot they came from
   std::vector<std::int64_t> words;
-  if (!query.empty()) words = word_hits(db, query);
+  if (!terms.empty()) words = word_hits(db, word_query(db, terms));
   std::vector<std::int64_t> meanings;
   if (vector && !vector->numbers.empty()) meanings = meaning_hits(db, *vector);
   return detail::hits_by_id(db, merged(words, meanings, k));

@@ -213,6 +213,66 @@ TEST_F(MemorySearch, MeaningHitsAreThoseOfAScanOfEveryRowWhenScoresTie) {
   EXPECT_EQ(stale.int64(0), 0);  // the store's own write laid every block out again
 }
 
+// The word list as SQLite gives it for a full-text query of the terms given.
+std::vector<std::int64_t> word_list_read_plainly(const std::string& query) {
+  Database db(DB_PATH(), 5000);
+  Statement st = db.prepare(
+      "SELECT rowid FROM messages_fts WHERE messages_fts MATCH ?1 ORDER BY bm25(messages_fts) LIMIT ?2");
+  st.bind(1, query).bind(2, static_cast<std::int64_t>(HITS));
+  std::vector<std::int64_t> out;
+  while (st.step()) out.push_back(st.int64(0));
+  return out;
+}
+
+class CommonWords : public MemorySearch {
+ protected:
+  // 5,000 rows: all of them hold "the", nearly half "what" and nearly half "other" (common:
+  // held by thousands of rows, but fewer than half), a few "budget", "plan" or "בבית" (rare);
+  // many rows alike, so that their scores tie.
+  void SetUp() override {
+    MemorySearch::SetUp();
+    std::vector<MessageRow> rows;
+    for (int i = 0; i < 5000; ++i) {
+      std::string text = i % 25 < 12 ? "the other list" : "see the list";
+      if (i % 20 < 9) text += " what now";
+      if (i % 400 == 7) text += " budget";
+      if (i % 300 == 11) text += " plan plan";
+      if (i % 500 == 13) text += " בבית";
+      rows.push_back({"Slack", "general", "", "received", text + " #" + std::to_string(i), 100.0 + i, nullptr});
+    }
+    add(rows);
+  }
+  static std::vector<std::int64_t> word_ids(const std::string& question) { return ids(search(question, std::nullopt, HITS)); }
+};
+
+TEST_F(CommonWords, DoNotWidenTheQueryOfTheOtherWords) {
+  // The rows of the rare words, in the order the plain query of those words gives them.
+  EXPECT_EQ(word_ids("what is the budget plan"), word_list_read_plainly(R"("budget" OR "plan")"));
+  EXPECT_EQ(word_ids("the budget"), word_list_read_plainly(R"("budget")"));
+  EXPECT_EQ(word_ids("the other house הבית"), word_list_read_plainly(R"("house" OR "הבית" OR "בית")"));
+}
+
+TEST_F(CommonWords, AQuestionMadeOnlyOfThemFindsTheRowsHoldingThemAll) {
+  // "the" is in every row and tells none apart; "what" and "other" must both be there.
+  const auto found = search("what other the", std::nullopt, HITS);
+  EXPECT_EQ(ids(found), word_list_read_plainly(R"(("what") AND ("other"))"));
+  ASSERT_EQ(found.size(), static_cast<std::size_t>(HITS));
+  for (const auto& hit : found) {
+    EXPECT_NE(hit.text.find("what"), std::string::npos) << hit.text;
+    EXPECT_NE(hit.text.find("other"), std::string::npos) << hit.text;
+  }
+  EXPECT_EQ(word_ids("the"), word_list_read_plainly(R"("the")"));  // a word alone is its own query
+}
+
+TEST_F(MemorySearch, ASmallMemoryKeepsEveryWordOfTheQuestion) {
+  std::vector<MessageRow> rows;
+  for (int i = 0; i < 1500; ++i) {
+    rows.push_back({"Slack", "general", "", "received", std::string(i % 2 ? "the" : "a") + " line #" + std::to_string(i), 1.0 * i, nullptr});
+  }
+  add(rows);
+  EXPECT_EQ(ids(search("the line", std::nullopt, HITS)), word_list_read_plainly(detail::_terms("the line")));
+}
+
 TEST(HalfVectors, RoundTripAndDotProduct) {
   std::vector<double> numbers;
   for (int i = 0; i < 37; ++i) numbers.push_back(std::sin(i * 0.37));  // a width off the block size
