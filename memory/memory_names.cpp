@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/text.h"
+#include "core/word_letters.h"
 #include "memory/memory.h"
 #include "memory/store.h"
 
@@ -214,27 +215,45 @@ class NameMatcher {
   // Marks in `naming` the asked words (by place) that name a word of `name`; true when any does.
   bool names(std::string_view name, std::vector<char>& naming) {
     bool any = false;
-    const std::string low = lowered(name);  // the matches point into it
-    for (const auto& m : word_re().find_all(low)) {
-      const std::vector<char>& by = naming_words(m.group());
+    const std::string low = lowered(name);
+    for_each_word(low, [&](std::string_view name_word) {
+      const std::vector<char>& by = naming_words(name_word);
       for (std::size_t i = 0; i < by.size(); ++i) {
         if (by[i]) {
           naming[i] = 1;
           any = true;
         }
       }
-    }
+    });
     return any;
   }
 
  private:
-  // A name's words: runs of letters, digits or underscores.
-  static const base::Regex& word_re() {
-    static const base::Regex pattern(R"re(\w+)re");
-    return pattern;
+  // A name's words: runs of letters, digits or underscores. Most names are plain ASCII, whose
+  // runs are found without the pattern: the search splits thousands of names a question.
+  template <typename Take>
+  static void for_each_word(const std::string& name, Take&& take) {
+    if (!core::is_ascii(name)) {
+      static const base::Regex word_re(R"re(\w+)re");
+      for (const auto& m : word_re.find_all(name)) take(m.group());
+      return;
+    }
+    auto in_word = [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    for (std::size_t i = 0; i < name.size();) {
+      if (!in_word(name[i])) {
+        ++i;
+        continue;
+      }
+      std::size_t end = i;
+      while (end < name.size() && in_word(name[end])) ++end;
+      take(std::string_view(name).substr(i, end - i));
+      i = end;
+    }
   }
   // Which asked words name this name word.
-  const std::vector<char>& naming_words(const std::string& name_word) {
+  const std::vector<char>& naming_words(std::string_view name_word) {
     auto it = cache_.find(name_word);
     if (it != cache_.end()) return it->second;
     const std::set<std::string> theirs = detail::_skeletons(name_word);
@@ -244,12 +263,16 @@ class NameMatcher {
       by[i] = words_[i] == name_word ||
               std::any_of(ours.begin(), ours.end(), [&](const std::string& s) { return theirs.count(s) > 0; });
     }
-    return cache_.emplace(name_word, std::move(by)).first->second;
+    return cache_.emplace(std::string(name_word), std::move(by)).first->second;
   }
 
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
   const std::vector<std::string>& words_;
   std::vector<std::vector<std::string>> asked_;
-  std::unordered_map<std::string, std::vector<char>> cache_;
+  std::unordered_map<std::string, std::vector<char>, Hash, std::equal_to<>> cache_;
 };
 
 // One row the person search found, before it is read whole.
