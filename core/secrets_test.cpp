@@ -51,7 +51,20 @@ TEST(Secrets, FindsWhatMayHoldASecretAndLeavesOrdinaryTextAlone) {
       {"see you at 5", false},
       {"נתראה מחר", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(SECRETS().contains(c.text), c.secret) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(SECRETS().contains(c.text), c.secret) << c.text;
+    EXPECT_EQ(holds_secret(c.text), c.secret) << c.text;
+  }
+}
+
+// The quick pass must never let through what the pattern finds: every text on which it does not
+// run the pattern is one the pattern cannot match, in any case and with letters that fold onto
+// the pattern's own.
+TEST(Secrets, TheQuickPassAgreesWithThePattern) {
+  const char* texts[] = {"PASSWORD: x",       "ToKeN=abc",         "the \u017Fecret: 42",  "\u212Aey: 1",
+                         "order 12345 today", "1234 5678 9",       "123456789",            "Message number 19999, see you",
+                         "user",              "call 0501234567",   "\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668\u0669", "plain words only"};
+  for (const char* text : texts) EXPECT_EQ(holds_secret(text), SECRETS().contains(text)) << text;
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ std::vector<core::MessageRow> recent_texts(int days) {
                    std::holds_alternative<std::vector<unsigned char>>(row[2]);
     if (!text || !body_ok || !date || !from_me || !handle || !display_name || !chat_id) continue;
     std::string words = words_of(*text, row[2]);
-    if (words.empty() || core::SECRETS().contains(words)) continue;
+    if (words.empty() || core::holds_secret(words)) continue;
     if (!names) names = contact_names();
     std::string person = who_is(*handle);
     std::string channel = *display_name;
@@ -179,7 +179,9 @@ std::vector<core::MessageRow> recent_texts(int days) {
     message.direction = *from_me ? "sent" : "received";
     message.text = std::move(words);
     message.ts = static_cast<double>(*date) / 1e9 + APPLE_EPOCH;
-    message.context = base::Json{{"chat", channel}};
+    // Assigned rather than built from a list, which costs several times as much a row.
+    message.context = base::Json::object();
+    message.context["chat"] = channel;
     texts.push_back(std::move(message));
   }
   auto by_time = [](const core::MessageRow& a, const core::MessageRow& b) { return a.ts < b.ts; };
