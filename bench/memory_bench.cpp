@@ -1,5 +1,8 @@
-// The message memory at the size years of use give it: 100,000 messages of realistic length in
-// 5,000 chats with as many people, each with a 768-wide half-float vector (154 MB of vectors).
+// The message memory at the sizes years of use give it: messages of realistic length in 5,000
+// chats with as many people, each with a 768-wide half-float vector. Every benchmark runs at
+// each size in MEMORY_BENCH_ROWS (a comma-separated list; 30,000, 100,000 and 300,000 rows
+// unless set), each size a database of its own, with its anchors timed in the same run: a flat
+// scan of the same vectors in memory, and SQLite's own queries of the plain search.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -9,17 +12,21 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "memory/memory.h"
+#include "memory/half_vectors.h"
 #include "memory/store.h"
+#include "memory/vector_blocks.h"
 
 namespace {
 
-constexpr int MESSAGES = 100'000;
 constexpr int CHATS = 5'000;  // one person each; a tenth of them groups
 constexpr int WIDTH = 768;
 constexpr const char* MODEL = "bench-model";
@@ -136,7 +143,8 @@ std::vector<double> unit_vector(std::mt19937& rng) {
   return v;
 }
 
-// One database for the whole run, in a temporary home removed at exit.
+// One database of `rows` messages, in a temporary home of its own removed at exit; HOME points
+// at it while a benchmark of its size runs.
 struct BenchMemory {
   std::filesystem::path home;
   std::mt19937 rng{7};
@@ -149,11 +157,11 @@ struct BenchMemory {
     return std::discrete_distribution<int>(weights.begin(), weights.end());
   }();
 
-  BenchMemory() {
+  explicit BenchMemory(int rows) {
     std::string pattern = (std::filesystem::temp_directory_path() / "memory-bench-XXXXXX").string();
     home = ::mkdtemp(pattern.data());
-    ::setenv("HOME", home.c_str(), 1);
-    for (int done = 0; done < MESSAGES; done += 1000) memory::add(new_rows(1000));
+    enter();
+    for (int done = 0; done < rows; done += 1000) memory::add(new_rows(std::min(1000, rows - done)));
     for (auto pending = memory::unembedded(2000); !pending.empty(); pending = memory::unembedded(2000)) {
       std::vector<std::pair<std::int64_t, std::optional<memory::Vector>>> vectors;
       for (const auto& [id, text] : pending) vectors.emplace_back(id, memory::Vector{MODEL, unit_vector(rng)});
@@ -164,6 +172,7 @@ struct BenchMemory {
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
   }
+  void enter() const { ::setenv("HOME", home.c_str(), 1); }
 
   // Messages of the chats: a third the user's own, the rest received; in a group (every tenth
   // chat) from any of its people, else from the chat's one person.
@@ -182,14 +191,67 @@ struct BenchMemory {
   }
 };
 
-BenchMemory& bench_memory() {
-  static BenchMemory m;
-  return m;
+// The memory of a benchmark's size, made at its first use and entered.
+BenchMemory& bench_memory(const benchmark::State& state) {
+  static std::map<std::int64_t, std::unique_ptr<BenchMemory>> made;
+  auto& m = made[state.range(0)];
+  if (!m) m = std::make_unique<BenchMemory>(static_cast<int>(state.range(0)));
+  m->enter();
+  return *m;
+}
+
+std::vector<std::int64_t> bench_sizes() {
+  const char* listed = std::getenv("MEMORY_BENCH_ROWS");
+  std::string text = listed && *listed ? listed : "30000,100000,300000";
+  std::vector<std::int64_t> sizes;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t comma = std::min(text.find(',', at), text.size());
+    sizes.push_back(std::stoll(text.substr(at, comma - at)));
+    at = comma + 1;
+  }
+  return sizes;
+}
+
+void at_every_size(benchmark::internal::Benchmark* b) {
+  for (auto rows : bench_sizes()) b->Arg(rows);
+}
+
+template <typename Run>
+double seconds_of(Run&& run) {
+  auto start = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The word search as SQLite runs the plain query of a question: every term, bm25 order.
+void plain_word_query(const std::string& question) {
+  memory::detail::Connection db;
+  memory::Statement st = db.prepare(
+      "SELECT rowid FROM messages_fts WHERE messages_fts MATCH ?1 ORDER BY bm25(messages_fts) LIMIT 50");
+  st.bind(1, memory::detail::_terms(question));
+  std::size_t n = 0;
+  while (st.step()) ++n;
+  benchmark::DoNotOptimize(n);
+}
+
+// Times each question's search, and beside it SQLite's plain query of the same question.
+void word_search(benchmark::State& state, const std::vector<std::string>& questions) {
+  double plain_total = 0, search_total = 0;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::string& question = questions[i++ % questions.size()];
+    plain_total += seconds_of([&] { plain_word_query(question); });
+    double took = seconds_of([&] { benchmark::DoNotOptimize(memory::search(question)); });
+    search_total += took;
+    state.SetIterationTime(took);
+  }
+  state.counters["plain_ms"] = plain_total / static_cast<double>(state.iterations()) * 1000;
+  state.counters["x_plain"] = search_total / plain_total;
 }
 
 // What recall asks: two or three of a question's less common words.
 void BM_MemoryWordSearch(benchmark::State& state) {
-  auto& m = bench_memory();
+  auto& m = bench_memory(state);
   std::vector<std::string> questions;
   std::uniform_int_distribution<std::size_t> rank(500, 5000);
   for (int i = 0; i < 20; ++i) {
@@ -197,26 +259,17 @@ void BM_MemoryWordSearch(benchmark::State& state) {
     questions.push_back(language.words[rank(m.rng)] + " " + language.words[rank(m.rng)] +
                         (i % 2 ? " " + language.words[rank(m.rng)] : ""));
   }
-  std::size_t i = 0;
-  for (auto _ : state) {
-    auto hits = memory::search(questions[i++ % questions.size()]);
-    benchmark::DoNotOptimize(hits);
-  }
+  word_search(state, questions);
 }
-BENCHMARK(BM_MemoryWordSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryWordSearch)->Apply(at_every_size)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A question typed as it is, common words and all: the trigram lists are at their longest.
 void BM_MemoryWordSearchCommonWords(benchmark::State& state) {
-  bench_memory();
-  const std::vector<std::string> questions = {"what did they say about the meeting tomorrow",
-                                              "מה אמרו על הפגישה מחר בבית"};
-  std::size_t i = 0;
-  for (auto _ : state) {
-    auto hits = memory::search(questions[i++ % questions.size()]);
-    benchmark::DoNotOptimize(hits);
-  }
+  bench_memory(state);
+  word_search(state, {"what did they say about the meeting tomorrow", "מה אמרו על הפגישה מחר בבית",
+                      "what was that about"});
 }
-BENCHMARK(BM_MemoryWordSearchCommonWords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryWordSearchCommonWords)->Apply(at_every_size)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double process_cpu_seconds() {
   rusage usage{};
@@ -225,94 +278,109 @@ double process_cpu_seconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// A plain sequential read of as many bytes as the vectors take: the machine's bandwidth limit.
-double sequential_read_seconds(const std::vector<std::uint64_t>& buffer) {
-  double best = 1e9;
-  for (int round = 0; round < 5; ++round) {
-    auto start = std::chrono::steady_clock::now();
-    std::uint64_t sum = 0;
-    for (auto word : buffer) sum += word;
-    benchmark::DoNotOptimize(sum);
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
+// The anchor of the meaning search: the same vectors one after another in memory, scored on
+// one thread and the best 50 kept, as the search keeps them.
+struct FlatVectors {
+  std::vector<unsigned char> halves;
+  std::vector<std::int64_t> ids;
 
+  FlatVectors() {
+    memory::detail::Connection db;
+    memory::Statement st = db.prepare("SELECT id, vec FROM messages WHERE lang = ?1");
+    st.bind(1, std::string_view(MODEL));
+    while (st.step()) {
+      auto blob = st.blob(1);
+      ids.push_back(st.int64(0));
+      halves.insert(halves.end(), blob.begin(), blob.end());
+    }
+  }
+
+  std::size_t scan(const std::vector<float>& query) const {
+    std::vector<memory::detail::Scored> top;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      memory::detail::Scored s{memory::detail::dot_half(halves.data() + i * WIDTH * 2, query.data(), WIDTH), ids[i]};
+      if (top.size() < 50) {
+        top.push_back(s);
+        std::push_heap(top.begin(), top.end(), memory::detail::better);
+      } else if (memory::detail::better(s, top.front())) {
+        std::pop_heap(top.begin(), top.end(), memory::detail::better);
+        top.back() = s;
+        std::push_heap(top.begin(), top.end(), memory::detail::better);
+      }
+    }
+    return top.size();
+  }
+};
+
+// The meaning search at each size on 1 and 4 scanning threads, beside the flat scan of the
+// same vectors on one thread, timed in the same run.
 void BM_MemoryMeaningSearch(benchmark::State& state) {
-  auto& m = bench_memory();
-  const std::size_t bytes = static_cast<std::size_t>(MESSAGES) * WIDTH * 2;
-  std::vector<std::uint64_t> buffer(bytes / 8, 1);
-  double read_seconds = sequential_read_seconds(buffer);
+  auto& m = bench_memory(state);
+  static std::map<std::int64_t, std::unique_ptr<FlatVectors>> flats;
+  auto& flat = flats[state.range(0)];
+  if (!flat) flat = std::make_unique<FlatVectors>();
+  memory::detail::set_scan_threads(static_cast<unsigned>(state.range(1)));
   memory::Vector query{MODEL, unit_vector(m.rng)};
-  // The process's first search opens the scanning connections and maps the file; later ones
-  // find both ready.
-  static const double first_seconds = [&] {
-    auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(memory::search("", query));
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }();
-  double total = 0;
-  double cpu_start = process_cpu_seconds();
+  const std::vector<float> query32(query.numbers.begin(), query.numbers.end());
+  // The process's first search of a database opens the scanning connections and maps the file;
+  // later ones find both ready.
+  const double first_seconds = seconds_of([&] { benchmark::DoNotOptimize(memory::search("", query)); });
+  double flat_total = 0, search_total = 0;
+  double cpu_seconds = 0;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    auto hits = memory::search("", query);
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    benchmark::DoNotOptimize(hits);
+    flat_total += seconds_of([&] { benchmark::DoNotOptimize(flat->scan(query32)); });
+    const double cpu_start = process_cpu_seconds();
+    const double took = seconds_of([&] { benchmark::DoNotOptimize(memory::search("", query)); });
+    cpu_seconds += process_cpu_seconds() - cpu_start;
+    search_total += took;
+    state.SetIterationTime(took);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-  state.counters["read_ms"] = read_seconds * 1000;
+  memory::detail::set_scan_threads(0);
+  const double n = static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(n * static_cast<double>(flat->halves.size())));
+  state.counters["flat_ms"] = flat_total / n * 1000;
+  state.counters["x_flat"] = search_total / flat_total;
   state.counters["first_ms"] = first_seconds * 1000;
-  state.counters["x_read"] = total / static_cast<double>(state.iterations()) / read_seconds;
   // The scan's work summed over its threads: what it costs when the cores are not shared.
-  state.counters["cpu_ms_all_threads"] =
-      (process_cpu_seconds() - cpu_start) * 1000 / static_cast<double>(state.iterations());
+  state.counters["cpu_ms_all_threads"] = cpu_seconds / n * 1000;
 }
-BENCHMARK(BM_MemoryMeaningSearch)->Unit(benchmark::kMillisecond);
-
-void BM_MemorySequentialRead(benchmark::State& state) {
-  std::vector<std::uint64_t> buffer(static_cast<std::size_t>(MESSAGES) * WIDTH * 2 / 8, 1);
-  for (auto _ : state) {
-    std::uint64_t sum = 0;
-    for (auto word : buffer) sum += word;
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buffer.size() * 8));
-}
-BENCHMARK(BM_MemorySequentialRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryMeaningSearch)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      for (auto rows : bench_sizes()) {
+        for (int threads : {1, 4}) b->Args({rows, threads});
+      }
+    })
+    ->ArgNames({"rows", "threads"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // What recall asks for every chat message: the rows of the people three of its words name,
-// beside the distinct (channel, sender) query the search starts from, timed in the same run.
+// beside SQLite's own read of the names the search compares, timed in the same run.
 void BM_MemoryPersonSearch(benchmark::State& state) {
-  bench_memory();
+  bench_memory(state);
   const std::vector<std::vector<std::string>> questions = {
       {"dana", "meeting", "tomorrow"}, {"לדוד", "מחר", "פגישה"}, {"chaim", "send", "file"},
       {"cohen", "דנה", "call"},         {"ruth", "שלום", "today"}};
-  auto seconds_of = [](auto&& run) {
-    auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  double pairs_total = 0, search_total = 0;
+  double names_total = 0, search_total = 0;
   std::size_t i = 0, found = 0;
   for (auto _ : state) {
-    pairs_total += seconds_of([] {
+    names_total += seconds_of([] {
       memory::detail::Connection db;
-      memory::Statement st =
-          db.prepare("SELECT DISTINCT channel, sender FROM messages WHERE app != 'Meeting'");
-      std::size_t n = 0;
-      while (st.step()) ++n;
-      benchmark::DoNotOptimize(n);
+      memory::Statement st = db.prepare("SELECT name FROM names");
+      std::size_t bytes = 0;
+      while (st.step()) bytes += st.text_view(0).size();
+      benchmark::DoNotOptimize(bytes);
     });
     double took = seconds_of([&] { found += memory::by_person(questions[i++ % questions.size()]).hits.size(); });
     search_total += took;
     state.SetIterationTime(took);
   }
   const double n = static_cast<double>(state.iterations());
-  state.counters["pairs_ms"] = pairs_total / n * 1000;
-  state.counters["x_pairs"] = search_total / pairs_total;
+  state.counters["names_ms"] = names_total / n * 1000;
+  state.counters["x_names"] = search_total / names_total;
   state.counters["hits"] = static_cast<double>(found) / n;
 }
-BENCHMARK(BM_MemoryPersonSearch)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryPersonSearch)->Apply(at_every_size)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Bytes this process has handed to write calls so far: the database and its journal.
 double written_bytes() {
@@ -325,9 +393,9 @@ double written_bytes() {
   return 0;
 }
 
-// Registered last: the rows it adds would otherwise grow the table the searches above run over.
+// Registered last: the rows it adds would otherwise grow the tables the searches above run over.
 void BM_MemoryAddBatchOf100(benchmark::State& state) {
-  auto& m = bench_memory();
+  auto& m = bench_memory(state);
   double written = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -342,6 +410,6 @@ void BM_MemoryAddBatchOf100(benchmark::State& state) {
   // What the commit must wait for the disk to take: the wall time's share beyond the CPU's.
   state.counters["written_kb"] = written / 1024 / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_MemoryAddBatchOf100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryAddBatchOf100)->Apply(at_every_size)->Unit(benchmark::kMillisecond);
 
 }  // namespace
