@@ -50,13 +50,60 @@ int write_all(int fd, std::string_view data) {
   return 0;
 }
 
+constexpr std::string_view kNameAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789_";
+constexpr std::size_t kRandomNameLength = 10;
+
 std::string random_name_part() {
-  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789_";
   thread_local std::mt19937_64 rng{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof(kAlphabet) - 2);
-  std::string out(10, '\0');
-  for (char& c : out) c = kAlphabet[pick(rng)];
+  std::uniform_int_distribution<std::size_t> pick(0, kNameAlphabet.size() - 1);
+  std::string out(kRandomNameLength, '\0');
+  for (char& c : out) c = kNameAlphabet[pick(rng)];
   return out;
+}
+
+// The temporaries of a whole-file rewrite of the file named `file`: "." + its name + "." + a
+// random part + ".tmp", beside it.
+std::string temporary_prefix(const fs::path& file) { return "." + file.filename().string() + "."; }
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+bool is_temporary_of(std::string_view entry, std::string_view prefix) {
+  if (entry.size() != prefix.size() + kRandomNameLength + kTemporarySuffix.size()) return false;
+  if (!entry.starts_with(prefix) || !entry.ends_with(kTemporarySuffix)) return false;
+  const std::string_view random = entry.substr(prefix.size(), kRandomNameLength);
+  return random.find_first_not_of(kNameAlphabet) == std::string_view::npos;
+}
+
+int flock_retry(int fd, int op) {
+  int rc;
+  do {
+    rc = ::flock(fd, op);
+  } while (rc != 0 && errno == EINTR);
+  return rc;
+}
+
+// Removes the temporaries of `file` that a writer left when it died between its write and its
+// rename. Each writer holds a lock on its temporary from its creation to its rename (or
+// removal), and each has a name of its own, so a temporary is stale exactly when nobody holds
+// its lock: one another writer is filling, here or in another process, is left alone, and
+// so is every other file. Best effort: a temporary that cannot be looked at stays.
+void remove_stale_temporaries(const fs::path& dir, const fs::path& file) {
+  const std::string prefix = temporary_prefix(file);
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path candidate = it->path();
+    if (!is_temporary_of(candidate.filename().native(), prefix)) continue;
+    int fd = open_retry(candidate, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    Fd guard(fd);
+    struct stat held{}, named{};
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::geteuid()) continue;
+    if (flock_retry(fd, LOCK_EX | LOCK_NB) != 0) continue;  // a writer is at it
+    // Still the file looked at, not one that took its name since.
+    if (::lstat(candidate.c_str(), &named) != 0 || named.st_dev != held.st_dev ||
+        named.st_ino != held.st_ino)
+      continue;
+    ::unlink(candidate.c_str());
+  }
 }
 
 constexpr int kMaxNameAttempts = 100;
@@ -159,12 +206,27 @@ void write_atomic(const fs::path& p, std::string_view data, mode_t mode) {
 AtomicWriter::AtomicWriter(const fs::path& p, mode_t mode) : path_(p), mode_(mode) {
   fs::path dir = p.parent_path();
   if (dir.empty()) dir = ".";
-  std::tie(tmp_, fd_) = open_exclusive(dir, "." + p.filename().string() + ".", ".tmp", mode);
+  // First, so that what a crash left (a whole clipboard history, say) no longer fills the disk
+  // this write needs.
+  remove_stale_temporaries(dir, p);
+  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+    std::tie(tmp_, fd_) = open_exclusive(dir, temporary_prefix(p), kTemporarySuffix, mode);
+    // Locked until renamed or removed: the mark of a temporary in use. Another writer's sweep
+    // may have found it unlocked in the instant before, and then holds it or has removed it:
+    // this writer takes a new one.
+    struct stat st{};
+    if (flock_retry(fd_, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd_, &st) == 0 && st.st_nlink > 0)
+      return;
+    ::close(std::exchange(fd_, -1));
+    tmp_.clear();
+  }
+  throw_errno(EEXIST, "no free file name in", dir);
 }
 
 AtomicWriter::~AtomicWriter() {
-  if (fd_ >= 0) ::close(fd_);
+  // Removed while still locked, so that no sweep takes it for a crash's leftover meanwhile.
   if (!tmp_.empty()) ::unlink(tmp_.c_str());
+  if (fd_ >= 0) ::close(fd_);
 }
 
 void AtomicWriter::write(std::string_view data) {
@@ -175,10 +237,11 @@ void AtomicWriter::write(std::string_view data) {
 void AtomicWriter::commit() {
   if (fd_ < 0) throw_errno(EBADF, "cannot write", path_);
   if (::fsync(fd_) != 0 || ::fchmod(fd_, mode_) != 0) throw_errno(errno, "cannot write", path_);
-  int rc = ::close(std::exchange(fd_, -1));
-  if (rc != 0) throw_errno(errno, "cannot write", path_);
+  // Renamed while still locked (see the constructor); closed after, when the data is on disk
+  // already, so that closing can report nothing that would undo the write.
   if (::rename(tmp_.c_str(), path_.c_str()) != 0) throw_errno(errno, "cannot replace", path_);
   tmp_.clear();
+  ::close(std::exchange(fd_, -1));
   // The rename itself lasts through a power loss only once the folder is on disk.
   fs::path dir = path_.parent_path();
   int dir_fd = open_retry(dir.empty() ? fs::path(".") : dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -312,14 +375,6 @@ int open_lock_file(const fs::path& p) {
   int fd = open_retry(p, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) throw_errno(errno, "cannot open lock", p);
   return fd;
-}
-
-int flock_retry(int fd, int op) {
-  int rc;
-  do {
-    rc = ::flock(fd, op);
-  } while (rc != 0 && errno == EINTR);
-  return rc;
 }
 
 }  // namespace

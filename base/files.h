@@ -34,9 +34,11 @@ void rewrite_keeping_mode(const fs::path& p, std::string_view data, mode_t new_m
 fs::path final_target(const fs::path& p);
 
 // A whole-file replacement written piece by piece. The data goes to a temporary made
-// exclusively beside the file, so two writers of one file never share it; commit() syncs it,
-// gives it the mode, renames it over the file and syncs the folder. Dropped uncommitted, the
-// temporary is removed and the file is untouched. Throws std::system_error.
+// exclusively beside the file (".<name>.<random>.tmp"), so two writers of one file never share
+// it, and locked (flock) while the writer has it; commit() syncs it, gives it the mode, renames
+// it over the file and syncs the folder. Dropped uncommitted, the temporary is removed and the
+// file is untouched. Making one first removes the temporaries of the same file that no writer
+// holds: what a writer that died before its rename left. Throws std::system_error.
 class AtomicWriter {
  public:
   explicit AtomicWriter(const fs::path& p, mode_t mode = 0600);

@@ -134,6 +134,41 @@ TEST_F(FilesTest, ConcurrentWritersNeverMixOrFail) {
   EXPECT_EQ(names_in(dir_), std::set<std::string>{"rates.json"});
 }
 
+// A writer that died between its write and its rename left its temporary, data and all: the
+// next write of that file removes it, and leaves every other file alone, a temporary another
+// writer is filling among them.
+TEST_F(FilesTest, TheNextWriteRemovesTheTemporariesACrashLeftOfItsOwnFileOnly) {
+  const fs::path p = dir_ / "history.json";
+  write_atomic(p, "old");
+  const std::string crashed = ".history.json.k3x_9qzv0a.tmp";
+  write_atomic(dir_ / crashed, std::string(1 << 20, 'x'));
+  const std::set<std::string> others{
+      ".rates.json.k3x_9qzv0a.tmp",        // another file's
+      ".history.json.tmp",                 // names only alike
+      ".history.json.short.tmp",           //
+      ".history.json.K3X_9QZV0A.tmp",      //
+      ".history.json.k3x_9qzv0a.tmp.bak",  //
+      "history.json.k3x_9qzv0a.tmp",       //
+  };
+  for (const auto& name : others) write_atomic(dir_ / name, "not a leftover");
+  AtomicWriter filling(p);
+  filling.write("being written");
+  const std::set<std::string> before = names_in(dir_);
+
+  write_atomic(p, "new");
+
+  std::set<std::string> expected = before;
+  expected.erase(crashed);
+  EXPECT_EQ(names_in(dir_), expected);
+  for (const auto& name : others) EXPECT_EQ(read(dir_ / name), "not a leftover") << name;
+  EXPECT_EQ(read(p), "new");
+  filling.commit();
+  EXPECT_EQ(read(p), "being written");
+  expected = others;
+  expected.insert("history.json");
+  EXPECT_EQ(names_in(dir_), expected);
+}
+
 TEST_F(FilesTest, AtomicWriterWritesInPiecesAndDroppedLeavesFileAlone) {
   fs::path p = dir_ / "model.onnx";
   write_atomic(p, "previous");
