@@ -495,6 +495,11 @@ void chat_turn(TextControl& c, const core::ChatMessage& sent, const std::shared_
       ModelFailure said = model_failure(failure, vendor, hebrew);
       error = said.error;
       answer = said.answer;
+      // A stream cut in the middle: what the user read stays, with the failure after it, rather
+      // than the failure in its place. Stopped (Esc, another chat), the turn keeps nothing.
+      const std::string so_far = text::strip(records->shown());
+      if (said.error != "cancelled" && !so_far.empty() && !_JSON_START().match(so_far))
+        answer = said.answer ? so_far + "\n\n" + *said.answer : so_far;
     } else if (abandoned) {
       answer.reset();
     }

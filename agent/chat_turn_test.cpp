@@ -97,6 +97,18 @@ VendorReply text_round(Dialect d, const std::vector<std::string>& pieces) {
   return {};
 }
 
+// A round whose connection drops after these pieces of text, before the stream's end.
+VendorReply cut_round(Dialect d, const std::vector<std::string>& pieces) {
+  VendorReply reply;
+  switch (d) {
+    case Dialect::anthropic: reply = testing::anthropic::Stream().text(pieces).reply(); break;
+    case Dialect::chat: reply = testing::chat::Stream().text(pieces).reply(); break;
+    case Dialect::responses: reply = testing::responses::Stream().text(pieces).reply(); break;
+  }
+  reply.cut = true;
+  return reply;
+}
+
 // Every tool result the request hands back to the model, in order.
 std::vector<std::string> tool_results(const VendorRequest& request) {
   const Json body = request.json();
@@ -514,6 +526,25 @@ INSTANTIATE_TEST_SUITE_P(
                                  "), so it is gone once Orvessa quits.*"},
                       UnkeptChat{"מתי ארוחת הצהריים?", "באחת.", "*לא נשמר: לא הצלחתי לשמור את הצ'אט הזה (",
                                  "), והוא ייעלם כש-Orvessa ייסגר.*"}));
+
+class CutStream : public ChatTurnTest, public ::testing::WithParamInterface<Dialect> {};
+
+TEST_P(CutStream, WhatCameBeforeTheCutStaysWithTheErrorAfterIt) {
+  use(GetParam());
+  vendor.reply(cut_round(GetParam(), {"Lunch is at one, ", "in the small"}));
+
+  send("when is lunch?");
+
+  ASSERT_TRUE(answer());
+  const std::string name = GetParam() == Dialect::anthropic ? "Anthropic" : "OpenAI";
+  EXPECT_TRUE(answer()->starts_with("Lunch is at one, in the small\n\nCouldn't reach " + name + " (")) << *answer();
+  EXPECT_TRUE(answer()->ends_with("). Check the internet connection, then Retry.")) << *answer();
+  EXPECT_EQ(open_turns().at(0)[1], *answer()) << "kept as shown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, CutStream,
+                         ::testing::Values(Dialect::anthropic, Dialect::chat, Dialect::responses),
+                         [](const auto& info) { return dialect_name(info.param); });
 
 TEST_F(ChatTurnTest, ARefusedPortSaysTheVendorCouldNotBeReached) {
   int port = 0;

@@ -184,9 +184,9 @@ void FakeVendor::serve(const VendorRequest&, VendorReply answer, void* response)
     return;
   }
   auto events = std::make_shared<std::vector<std::string>>(std::move(answer.events));
-  bool hang = answer.hang;
+  bool hang = answer.hang, cut = answer.cut;
   res.set_chunked_content_provider(
-      "text/event-stream", [this, events, hang](size_t, httplib::DataSink& sink) {
+      "text/event-stream", [this, events, hang, cut](size_t, httplib::DataSink& sink) {
         // Sent in packets of many events, as a busy server's output reaches the network.
         std::string packet;
         for (std::size_t i = 0; i < events->size(); ++i) {
@@ -198,6 +198,7 @@ void FakeVendor::serve(const VendorRequest&, VendorReply answer, void* response)
           }
           packet.clear();
         }
+        if (cut) return false;  // the connection closes without the stream's last chunk
         while (hang && !stopping_) {
           // A comment line keeps probing the connection; readers skip it.
           static constexpr std::string_view probe = ": waiting\n\n";

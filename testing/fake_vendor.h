@@ -43,6 +43,7 @@ struct VendorReply {
   std::string body;                 // a whole answer (one-off replies, error bodies)
   std::vector<std::string> events;  // server-sent event blocks; when any, the answer streams
   bool hang = false;  // after the events the stream stays open until the client goes away
+  bool cut = false;   // after the events the connection drops, the answer unfinished
   bool stop_after = false;  // the vendor stops listening after this answer: connects are refused
   double delay = 0;  // seconds the answer waits before it goes out (a slow server, for benchmarks)
 
