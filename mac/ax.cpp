@@ -53,6 +53,8 @@ std::optional<Element> _parent(const Element& element) {
   return p ? std::optional(*p) : std::nullopt;
 }
 
+bool _is_web_area(const Element& element) { return _ax_text(element, "AXRole") == "AXWebArea"; }
+
 std::vector<Element> _elements(const Element& element, std::string_view attribute) {
   std::vector<Element> out;
   auto v = _ax(element, attribute);

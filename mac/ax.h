@@ -46,6 +46,8 @@ std::vector<Element> _elements(const Element& element, std::string_view attribut
 std::vector<Element> _children(const Element& element);
 // AXParent; none at the top.
 std::optional<Element> _parent(const Element& element);
+// Whether the element is a browser's page (its role is AXWebArea).
+bool _is_web_area(const Element& element);
 
 // Depth first in reading order below root (root included): each element before its children,
 // children in their order, at most `limit` elements visited. visit(element, state) gives

@@ -139,7 +139,23 @@ std::optional<std::pair<int, int>> window_and_tab(const std::string& answer) {
 
 }  // namespace detail
 
-using namespace detail;
+using detail::CHECK_PAUSE;
+using detail::CHECK_TRIES;
+using detail::CHROME_FRONT;
+using detail::CHROME_OPEN;
+using detail::LISTING_TIMEOUT;
+using detail::LOAD_PAUSE;
+using detail::LOAD_TRIES;
+using detail::SAFARI_FRONT;
+using detail::SAFARI_OPEN;
+using detail::_default_browser;
+using detail::_js;
+using detail::_tell;
+using detail::is_chrome;
+using detail::loaded;
+using detail::parsed;
+using detail::tabs_listing;
+using detail::window_and_tab;
 
 BrowserTab page_open(const std::string& url, bool show) {
   const std::string browser = _default_browser();

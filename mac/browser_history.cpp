@@ -18,6 +18,7 @@
 #include "core/settings.h"
 #include "mac/local_data.h"
 #include "mac/protected_database.h"
+#include "mac/time_spans.h"
 #include "platform/temporary_directory.h"
 
 namespace mac {
@@ -26,7 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::int64_t WINDOWS_EPOCH_OFFSET = 11644473600;  // 1601-01-01 to 1970-01-01, seconds
-constexpr double DAY = 86400;
 constexpr int COPY_BUSY_MS = 5000;
 
 // Chromium keeps times as microseconds since 1601; every row is compared in that base.

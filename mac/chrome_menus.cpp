@@ -14,7 +14,6 @@ namespace ax = platform::ax;
 using detail::_ax_text;
 using detail::_children;
 
-constexpr double MENUS_READY_WAIT = 0.6;   // Chrome reads its menus only once in front
 constexpr double MENU_PRESS_WAIT = 0.5;    // the pressed item's effect takes this long
 constexpr double PROFILE_SWITCH_WAIT = 0.5;
 

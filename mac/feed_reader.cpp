@@ -35,8 +35,7 @@ constexpr int NO_GROWTH_LIMIT = 3;
 constexpr int NO_POSTS_LIMIT = 4;
 constexpr int TOP_READ = 40;
 constexpr int WATCH_READ = 20;
-constexpr double MENUS_READY_WAIT = 0.6;
-constexpr double PROFILE_SWITCH_WAIT = 0.8;
+constexpr double FEED_PROFILE_SWITCH_WAIT = 0.8;
 
 // The three parts of the page script that differ by site, each a function of the page's
 // post element (and, for the link, the site's origin).
@@ -242,7 +241,7 @@ void _feed_tab(const FeedSite& site, const std::string& profile) {
       if (auto chrome = _running(CHROME_NAME)) platform::workspace::activate(chrome->pid);
       base::clock().sleep(MENUS_READY_WAIT);
       platform::ax::perform_action(candidate.item, "AXPress");
-      base::clock().sleep(PROFILE_SWITCH_WAIT);
+      base::clock().sleep(FEED_PROFILE_SWITCH_WAIT);
       break;
     }
   }

@@ -9,6 +9,7 @@
 #include "core/daemon.h"
 #include "core/live_correction.h"
 #include "mac/dispatch.h"
+#include "mac/first_screen.h"
 #include "mac/tray.h"
 #include "platform/menu.h"
 #include "platform/quartz_events.h"
@@ -23,11 +24,6 @@ using detail::_on_main;
 
 constexpr std::string_view KEEP = "Keep \u201C{}\u201D";
 constexpr double ROW = 22, GAP = 4;
-
-double first_screen_height() {
-  auto all = platform::screens();
-  return all.empty() ? 0 : all.front().height;
-}
 
 std::string keep_title(const std::string& word) {
   return base::text::replace_all(tr(std::string(KEEP)), "{}", word);

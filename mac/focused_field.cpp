@@ -15,6 +15,7 @@
 #include "mac/ax.h"
 #include "mac/dispatch.h"
 #include "mac/field_kinds.h"
+#include "mac/first_screen.h"
 #include "mac/ui_hooks.h"
 #include "platform/screen.h"
 #include "platform/workspace.h"
@@ -143,11 +144,6 @@ std::optional<ScreenRect> counted(const std::optional<Value>& bound) {
   const auto* r = bound->get<ax::Rect>();
   if (!r || !(r->height > 0 && r->height < 80)) return std::nullopt;
   return ScreenRect{r->x + r->width, r->y, r->width, r->height};
-}
-
-double first_screen_height() {
-  auto screens = platform::screens();
-  return screens.empty() ? 0 : screens.front().height;
 }
 
 bool editable_element(const Element& e) {

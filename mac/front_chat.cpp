@@ -23,8 +23,6 @@ constexpr std::size_t CHAT_WALK = 3000;
 constexpr int PAGE_CLIMB = 80;
 constexpr std::size_t WINDOW_TEXT_WALK = 8000;
 
-bool is_web_area(const Element& e) { return _role(e) == "AXWebArea"; }
-
 }  // namespace
 
 std::string _collapsed(std::string_view s) { return text::join(text::split_ws(s), " "); }
@@ -71,7 +69,7 @@ std::optional<std::string> _box_text(const Element& element, const std::string& 
 }
 
 std::optional<Element> _web_area(const Element& window) {
-  return _find(window, is_web_area, WEB_AREA_WALK);
+  return _find(window, _is_web_area, WEB_AREA_WALK);
 }
 
 std::string _window_text(const Element& window) {
@@ -124,7 +122,7 @@ base::Json _context(const platform::RunningApplication& app, const std::string& 
   if (field) {
     std::optional<Element> e = *field;
     for (int step = 0; e && step <= PAGE_CLIMB; ++step) {
-      if (is_web_area(*e)) {
+      if (_is_web_area(*e)) {
         page = e;
         break;
       }

@@ -41,7 +41,7 @@ Sources& sources() {
   return s;
 }
 
-base::Guarded<LayoutHooks>& hooks() {
+base::Guarded<LayoutHooks>& layout_hooks() {
   static base::Guarded<LayoutHooks> h;
   return h;
 }
@@ -74,7 +74,7 @@ void offer_wrong_layout_tip() {
   for (double t : recent_deletes())
     if (now - t <= 5.0) ++recent;
   if (recent < 3) return;
-  const LayoutHooks h = hooks().get();
+  const LayoutHooks h = layout_hooks().get();
   if (!h.tip) return;
   std::string text;
   if (core::setting_on("auto_convert")) {
@@ -94,7 +94,7 @@ void offer_wrong_layout_tip() {
 void changed() {
   refresh();
   offer_wrong_layout_tip();
-  auto follow = hooks().with([](const LayoutHooks& h) { return h.follow_keyboard; });
+  auto follow = layout_hooks().with([](const LayoutHooks& h) { return h.follow_keyboard; });
   if (follow) follow();
 }
 
@@ -129,7 +129,7 @@ void set_layout(const std::string& language) {
 }
 
 void set_layout_hooks(LayoutHooks h) {
-  hooks().set(std::move(h));
+  layout_hooks().set(std::move(h));
 }
 
 void reset_input_sources() {

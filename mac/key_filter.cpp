@@ -73,7 +73,7 @@ std::mutex shortcut_mu;
 base::Guarded<std::shared_ptr<const KeyFilterHooks>> hooks_now{
     std::make_shared<const KeyFilterHooks>()};
 
-std::shared_ptr<const KeyFilterHooks> hooks() { return hooks_now.get(); }
+std::shared_ptr<const KeyFilterHooks> filter_hooks() { return hooks_now.get(); }
 
 pid_t own_pid() {
   static const pid_t self = getpid();
@@ -358,7 +358,7 @@ q::EventRef intercept(q::EventType type, q::EventRef e) {
   const int code = e->keycode;
   if (code == 8 && mods == q::FlagMaskCommand) return e;
 
-  auto h = hooks();
+  auto h = filter_hooks();
   const std::string app = front_app();
   if ((h->paused && h->paused()) || recording() || off_app(app)) {
     tap_state.chord = false;
@@ -484,7 +484,7 @@ q::TapCallback keep_taps_on(q::TapCallback callback) {
       base::log::line(fmt::format("Event tap turned off by macOS (0x{:x}), on again",
                                   static_cast<std::uint32_t>(type)));
       q::tap_enable(tap, true);
-      auto h = hooks();
+      auto h = filter_hooks();
       // Keys were missed while the tap was off.
       if (auto c = h->control ? h->control() : nullptr)
         c->typing.with([](core::TypingState& t) { t.typed.clear(); });

@@ -12,6 +12,7 @@
 #include "core/debug_log.h"
 #include "core/settings.h"
 #include "mac/key_desktop.h"
+#include "platform/key_codes.h"
 
 namespace mac::testing {
 namespace {
@@ -19,7 +20,11 @@ namespace {
 namespace q = platform::quartz;
 namespace keyboard = platform::quartz::sim;
 
-constexpr int CMD = 55, CTRL = 59, SHIFT = 56, OPTION = 58, RIGHT_SHIFT = 60;
+using platform::KEY_COMMAND;
+using platform::KEY_CONTROL;
+using platform::KEY_OPTION;
+using platform::KEY_RIGHT_SHIFT;
+using platform::KEY_SHIFT;
 
 class KeyFilterTest : public KeyDesktopTest {
  protected:
@@ -62,13 +67,13 @@ TEST_F(KeyFilterTest, CommandCAlwaysReachesTheApplication) {
     return core::Combos{{"copy_thing", "combo:1048576:8:⌘C"}};
   });
   set_key_filter_hooks({.paused = [] { return true; }, .fixes_shown = [] { return true; }});
-  chord({CMD}, 8);
+  chord({KEY_COMMAND}, 8);
   EXPECT_EQ(keyboard::actions(), std::vector<std::string>{"copy"});
 }
 
 TEST_F(KeyFilterTest, ControlShortcutsOnTheHebrewLayoutAreSentAgainInEnglish) {
   use_hebrew();
-  chord({CTRL}, 0);  // the key of ש
+  chord({KEY_CONTROL}, 0);  // the key of ש
   wait_until([] { return !keyboard::actions().empty(); });
   keyboard::settle();
   EXPECT_EQ(keyboard::actions(), std::vector<std::string>{"shortcut ⌃A"});
@@ -80,7 +85,7 @@ TEST_F(KeyFilterTest, ControlShortcutsOnTheHebrewLayoutAreSentAgainInEnglish) {
   EXPECT_EQ(keys[0].unicode, u"a");
   EXPECT_EQ(keys[0].user_data, OURS);
 
-  chord({CTRL}, 41);  // Control-semicolon
+  chord({KEY_CONTROL}, 41);  // Control-semicolon
   wait_until([this] { return delivered_keys().size() == 4; });
   keys = delivered_keys();
   ASSERT_EQ(keys.size(), 4u);
@@ -90,7 +95,7 @@ TEST_F(KeyFilterTest, ControlShortcutsOnTheHebrewLayoutAreSentAgainInEnglish) {
 
 TEST_F(KeyFilterTest, CommandWithAHebrewKeyPassesUnchanged) {
   use_hebrew();
-  chord({CMD}, 0);
+  chord({KEY_COMMAND}, 0);
   auto keys = delivered_keys();
   ASSERT_EQ(keys.size(), 2u);
   EXPECT_EQ(keys[0].user_data, 0);
@@ -99,9 +104,9 @@ TEST_F(KeyFilterTest, CommandWithAHebrewKeyPassesUnchanged) {
 
 TEST_F(KeyFilterTest, ShiftWithALetterOnTheHebrewLayoutTypesTheEnglishCapital) {
   use_hebrew();
-  chord({SHIFT}, 0);
-  chord({SHIFT}, 43);   // comma: not a letter, the layout's own character
-  chord({OPTION}, 0);   // Option with a letter: untouched
+  chord({KEY_SHIFT}, 0);
+  chord({KEY_SHIFT}, 43);   // comma: not a letter, the layout's own character
+  chord({KEY_OPTION}, 0);   // Option with a letter: untouched
   EXPECT_EQ(field->text().substr(0, 1), "A");
   EXPECT_EQ(base::text::to_u16(field->text()).substr(1, 1), platform::tis::translate_key(43, true));
   EXPECT_EQ(base::text::to_u16(field->text()).substr(2), platform::tis::translate_key(0, false));
@@ -210,7 +215,7 @@ TEST_F(KeyFilterTest, RetypeOverTheWholeFieldErasesNothingByKey) {
 
 TEST_F(KeyFilterTest, AClaimedKeyAndItsReleaseNeverReachTheApplication) {
   take_undo();
-  chord({CMD}, 6);  // Command-Z
+  chord({KEY_COMMAND}, 6);  // Command-Z
   keyboard::tap_key(0);
   auto keys = delivered_keys();
   ASSERT_EQ(keys.size(), 2u);
@@ -265,26 +270,26 @@ TEST_F(KeyFilterTest, ControlArrowsMoveTheWindowOnlyWithNothingElseHeld) {
   std::atomic<int> maximized{0};
   set_key_filter_hooks({.move_window = [&](int step) { moves.push_back(step); },
                         .maximize_window = [&] { ++maximized; }});
-  chord({CTRL}, 123);
-  chord({CTRL, SHIFT}, 124);
+  chord({KEY_CONTROL}, 123);
+  chord({KEY_CONTROL, KEY_SHIFT}, 124);
   on_main([] {});
   EXPECT_EQ(moves, std::vector<int>{-1});
   EXPECT_EQ(keyboard::actions(), std::vector<std::string>{"shortcut ⌃⇧124"});
 
   // Control and the right Shift pressed alone, one let go: maximize. The left Shift: nothing.
-  keyboard::key(CTRL, true);
-  keyboard::key(RIGHT_SHIFT, true);
-  keyboard::key(RIGHT_SHIFT, false);
-  keyboard::key(CTRL, false);
-  keyboard::key(CTRL, true);
-  keyboard::key(SHIFT, true);
-  keyboard::key(SHIFT, false);
-  keyboard::key(CTRL, false);
+  keyboard::key(KEY_CONTROL, true);
+  keyboard::key(KEY_RIGHT_SHIFT, true);
+  keyboard::key(KEY_RIGHT_SHIFT, false);
+  keyboard::key(KEY_CONTROL, false);
+  keyboard::key(KEY_CONTROL, true);
+  keyboard::key(KEY_SHIFT, true);
+  keyboard::key(KEY_SHIFT, false);
+  keyboard::key(KEY_CONTROL, false);
   on_main([] {});
   EXPECT_EQ(maximized, 1);
 
   core::save_config({{"move_windows", false}});
-  chord({CTRL}, 123);
+  chord({KEY_CONTROL}, 123);
   on_main([] {});
   EXPECT_EQ(moves.size(), 1u);
 }
@@ -297,7 +302,7 @@ TEST_F(KeyFilterTest, TheFixesPopUpTakesItsKeysWithoutModifiers) {
                         }});
   keyboard::tap_key(36);
   keyboard::tap_key(125);
-  chord({SHIFT}, 36);
+  chord({KEY_SHIFT}, 36);
   on_main([] {});
   EXPECT_EQ(taken, (std::vector<int>{36, 125}));
   EXPECT_EQ(field->text(), "\n") << "Shift-Return reaches the application";
@@ -313,8 +318,8 @@ TEST_F(KeyFilterTest, TabOnASuggestionAcceptsItsFirstChoice) {
                         .hide_suggestion = [&] { ++hidden; }});
   keyboard::tap_key(48);
   EXPECT_TRUE(wait_until([&] { return accepted.get() == "one"; }));
-  chord({SHIFT}, 48);  // one choice: the application gets it
-  chord({CTRL}, 48);
+  chord({KEY_SHIFT}, 48);  // one choice: the application gets it
+  chord({KEY_CONTROL}, 48);
   EXPECT_EQ(hidden, 1);
   EXPECT_EQ(delivered_keys().size(), 4u);
 }

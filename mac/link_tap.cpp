@@ -36,7 +36,7 @@ struct LinkTap {
   std::shared_ptr<core::ThreadGroup> clicks = core::ThreadGroup::create();
 };
 
-LinkTap& state() {
+LinkTap& link_tap_state() {
   static auto* s = new LinkTap;
   return *s;
 }
@@ -45,16 +45,12 @@ bool web_address(const std::optional<std::string>& url) {
   return url && (url->starts_with("http://") || url->starts_with("https://"));
 }
 
-bool is_web_area(const ax::Element& element) {
-  return _ax_text(element, "AXRole") == std::optional<std::string>("AXWebArea");
-}
-
 // The link at the point in one look, and the element the point hit (none: nothing there).
 std::pair<std::string, ax::Element> link_once(double x, double y) {
   ax::Element hit;
   if (ax::copy_element_at_position(ax::create_system_wide(), x, y, hit) != ax::Success || !hit) return {};
   std::optional<ax::Element> node = hit;
-  for (int level = 0; level < CLIMB_LEVELS && node && !is_web_area(*node); ++level) {
+  for (int level = 0; level < CLIMB_LEVELS && node && !detail::_is_web_area(*node); ++level) {
     if (auto url = _ax_text(*node, "AXURL"); web_address(url)) return {*url, hit};
     node = detail::_parent(*node);
   }
@@ -88,7 +84,7 @@ void _link_menu(const q::Event& press) {
 }
 
 q::EventRef on_click(q::Tap& tap, q::EventType type, q::EventRef event) {
-  auto& s = state();
+  auto& s = link_tap_state();
   if (type == q::TapDisabledByTimeout || type == q::TapDisabledByUserInput) {
     q::tap_enable(tap, true);
     return event;
@@ -116,7 +112,7 @@ std::string _link_inside(const ax::Element& hit, double x, double y) {
   while (!queue.empty()) {
     ax::Element element = std::move(queue.front());
     queue.pop_front();
-    if (!(element == hit) && !is_web_area(element)) {
+    if (!(element == hit) && !detail::_is_web_area(element)) {
       auto url = _ax_text(element, "AXURL");
       auto position = _ax_pair(element, "AXPosition", PairKind::point);
       auto size = _ax_pair(element, "AXSize", PairKind::size);
@@ -148,7 +144,7 @@ std::string _link_at(double x, double y) {
 }
 
 void start_link_tap(std::function<bool()> paused) {
-  auto& s = state();
+  auto& s = link_tap_state();
   std::lock_guard lock(s.mu);
   s.paused = std::move(paused);
   // The system makes no active tap for a program without the Accessibility permission.
@@ -157,13 +153,13 @@ void start_link_tap(std::function<bool()> paused) {
 }
 
 std::shared_ptr<q::Tap> _link_tap() {
-  auto& s = state();
+  auto& s = link_tap_state();
   std::lock_guard lock(s.mu);
   return s.tap;
 }
 
 void reset_link_tap() {
-  auto& s = state();
+  auto& s = link_tap_state();
   {
     std::lock_guard lock(s.mu);
     if (s.tap) q::tap_enable(*s.tap, false);

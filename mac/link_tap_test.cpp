@@ -7,6 +7,7 @@
 #include "mac/chrome_menus.h"
 #include "mac/key_desktop.h"
 #include "platform/accessibility_trees.h"
+#include "platform/key_codes.h"
 #include "platform/menu.h"
 #include "platform/system_programs.h"
 #include "platform/workspace.h"
@@ -19,7 +20,9 @@ namespace mouse = platform::quartz::sim;
 namespace axsim = platform::ax::sim;
 using platform::ax::Rect;
 
-constexpr int OPTION = 58, SHIFT = 56, COMMAND = 55;
+using platform::KEY_COMMAND;
+using platform::KEY_OPTION;
+using platform::KEY_SHIFT;
 const std::string LINK = "https://example.com/story?id=7";
 
 // A chat application in front: a message whose words are a link, plain text beside it, and a
@@ -82,7 +85,7 @@ class LinkTap : public KeyDesktopTest {
 
 TEST_F(LinkTap, OptionShiftOnALinkOffersChromesProfilesAndOpensItInTheChosenOne) {
   launch_chrome();
-  click_with({OPTION, SHIFT}, 120, 110);
+  click_with({KEY_OPTION, KEY_SHIFT}, 120, 110);
   auto menu = wait_for_menu();
   ASSERT_EQ(menu.items.size(), 2u);
   EXPECT_EQ(menu.items[0].title, "Work");
@@ -100,7 +103,7 @@ TEST_F(LinkTap, OptionShiftOnALinkOffersChromesProfilesAndOpensItInTheChosenOne)
 
 TEST_F(LinkTap, EscapeOpensNothing) {
   launch_chrome();
-  click_with({OPTION, SHIFT}, 350, 300);  // the group's link, on its far edge
+  click_with({KEY_OPTION, KEY_SHIFT}, 350, 300);  // the group's link, on its far edge
   wait_for_menu();
   platform::sim::menu_key(53);
   ASSERT_TRUE(wait_until([] { return !platform::sim::open_menu(); }));
@@ -110,7 +113,7 @@ TEST_F(LinkTap, EscapeOpensNothing) {
 
 TEST_F(LinkTap, PlainTextOrNoProfileGivesTheClickBackMarked) {
   launch_chrome();
-  click_with({OPTION, SHIFT}, 150, 210);
+  click_with({KEY_OPTION, KEY_SHIFT}, 150, 210);
   ASSERT_TRUE(wait_until([] { return mouse::clicks_delivered().size() == 2; }));
   auto clicks = mouse::clicks_delivered();
   EXPECT_EQ(clicks[0].type, q::LeftMouseDown);
@@ -124,7 +127,7 @@ TEST_F(LinkTap, PlainTextOrNoProfileGivesTheClickBackMarked) {
 
   // A link with Chrome not running: no profiles, so the click goes back too.
   platform::sim::quit(platform::workspace::running_applications_with_bundle_identifier("com.google.Chrome")[0].pid);
-  click_with({OPTION, SHIFT}, 120, 110);
+  click_with({KEY_OPTION, KEY_SHIFT}, 120, 110);
   ASSERT_TRUE(wait_until([] { return mouse::clicks_delivered().size() == 4; }));
   EXPECT_EQ(mouse::clicks_delivered()[2].user_data, OURS);
 }
@@ -132,11 +135,11 @@ TEST_F(LinkTap, PlainTextOrNoProfileGivesTheClickBackMarked) {
 TEST_F(LinkTap, OtherClicksAndAPausedProgramPassUntouched) {
   launch_chrome();
   paused = true;
-  click_with({OPTION, SHIFT}, 120, 110);
+  click_with({KEY_OPTION, KEY_SHIFT}, 120, 110);
   paused = false;
   click_with({}, 120, 110);
-  click_with({OPTION}, 120, 110);
-  click_with({OPTION, SHIFT, COMMAND}, 120, 110);
+  click_with({KEY_OPTION}, 120, 110);
+  click_with({KEY_OPTION, KEY_SHIFT, KEY_COMMAND}, 120, 110);
   auto clicks = mouse::clicks_delivered();
   ASSERT_EQ(clicks.size(), 8u);
   for (const auto& c : clicks) EXPECT_EQ(c.user_data, 0);
@@ -160,7 +163,7 @@ TEST_F(LinkTap, ATapTheSystemTurnedOffIsOnAgainAndInstalledOnce) {
   mouse::settle();
   EXPECT_TRUE(q::tap_is_enabled(*tap));
   launch_chrome();
-  click_with({OPTION, SHIFT}, 120, 110);
+  click_with({KEY_OPTION, KEY_SHIFT}, 120, 110);
   wait_for_menu();
   platform::sim::menu_key(53);
   ASSERT_TRUE(wait_until([] { return !platform::sim::open_menu(); }));

@@ -12,6 +12,7 @@
 #include "core/secrets.h"
 #include "mac/permissions.h"
 #include "mac/protected_database.h"
+#include "mac/time_spans.h"
 #include "platform/typed_stream.h"
 
 namespace mac {
@@ -20,7 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::int64_t TEXTS_LIMIT = 20000;
-constexpr double DAY = 86400;
 constexpr std::string_view ATTACHMENT_MARK = "\xEF\xBF\xBC";  // U+FFFC
 
 // A row whose time is not a number would sort among the newest and take a place of the limit:

@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "mac/file_text.h"
 #include "mac/script_output.h"
+#include "mac/time_spans.h"
 #include "platform/system_programs.h"
 
 namespace mac {
@@ -63,7 +64,6 @@ bool _kept_path(const std::filesystem::path& path) {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr double DAY = 86400;
 
 // A number as the dynamic language's float() reads it: surrounding white space allowed.
 double number_from(const std::string& text) {

@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "mac/key_desktop.h"
 #include "platform/carbon_hot_keys.h"
+#include "platform/key_codes.h"
 
 namespace mac::testing {
 namespace {
@@ -12,7 +13,8 @@ namespace q = platform::quartz;
 namespace keyboard = platform::quartz::sim;
 namespace carbon = platform::carbon;
 
-constexpr int CMD = 55, SHIFT = 56;
+using platform::KEY_COMMAND;
+using platform::KEY_SHIFT;
 
 struct RecordCase {
   std::string name;
@@ -83,11 +85,11 @@ class ShortcutTest : public KeyDesktopTest {
 };
 
 TEST_F(ShortcutTest, AComboRunsOnceItsModifiersAreUpAndNeverReachesTheApplication) {
-  keyboard::key(CMD, true);
+  keyboard::key(KEY_COMMAND, true);
   keyboard::tap_key(40);
   keyboard::settle();
   EXPECT_TRUE(names_run().empty()) << "Command is still down";
-  keyboard::key(CMD, false);
+  keyboard::key(KEY_COMMAND, false);
   ASSERT_TRUE(wait_until([this] { return !names_run().empty(); }));
   EXPECT_EQ(names_run(), std::vector<std::string>{"read_key"}) << "the first listed wins";
   EXPECT_EQ(ran[0].second, 0u);
@@ -95,20 +97,20 @@ TEST_F(ShortcutTest, AComboRunsOnceItsModifiersAreUpAndNeverReachesTheApplicatio
 }
 
 TEST_F(ShortcutTest, TheMaskMustMatchExactly) {
-  keyboard::key(SHIFT, true);
-  keyboard::key(CMD, true);
+  keyboard::key(KEY_SHIFT, true);
+  keyboard::key(KEY_COMMAND, true);
   keyboard::tap_key(40);
-  keyboard::key(CMD, false);
-  keyboard::key(SHIFT, false);
+  keyboard::key(KEY_COMMAND, false);
+  keyboard::key(KEY_SHIFT, false);
   EXPECT_EQ(keyboard::actions(), std::vector<std::string>{"shortcut ⇧⌘K"});
   EXPECT_TRUE(names_run().empty());
 }
 
 TEST_F(ShortcutTest, RecordingLetsTheComboThrough) {
   set_recording(true);
-  keyboard::key(CMD, true);
+  keyboard::key(KEY_COMMAND, true);
   keyboard::tap_key(40);
-  keyboard::key(CMD, false);
+  keyboard::key(KEY_COMMAND, false);
   EXPECT_EQ(keyboard::actions(), std::vector<std::string>{"shortcut ⌘K"});
   EXPECT_TRUE(names_run().empty());
 }
@@ -140,11 +142,11 @@ TEST_F(ShortcutTest, HotKeysMirrorTheCombosOnlyUnderSecureInput) {
 TEST_F(ShortcutTest, AHotKeyRunsOnlyOnceItsModifiersAreUp) {
   carbon::sim::set_secure_event_input(true);
   on_main([] { sync_hot_keys(false, false); });
-  keyboard::key(CMD, true);
+  keyboard::key(KEY_COMMAND, true);
   ASSERT_TRUE(carbon::sim::press(40, carbon::CMD_KEY));
   on_main([] {});
   EXPECT_TRUE(names_run().empty());
-  keyboard::key(CMD, false);
+  keyboard::key(KEY_COMMAND, false);
   ASSERT_TRUE(wait_until([this] { return !names_run().empty(); }));
   EXPECT_EQ(ran[0].second, 0u) << "the action saw no modifier held";
 }

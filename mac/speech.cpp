@@ -26,7 +26,7 @@ struct State {
 };
 
 // Readers are daemon threads that may still run at exit: the state is never destroyed.
-State& state() {
+State& speech_state() {
   static auto* s = new State;
   return *s;
 }
@@ -38,14 +38,14 @@ void terminate(pid_t process) {
 
 // Ends a reading that is still the one in progress.
 void finish_locked(const std::shared_ptr<Reading>& reading) {
-  if (state()._speaking == reading) state()._speaking = nullptr;
+  if (speech_state()._speaking == reading) speech_state()._speaking = nullptr;
 }
 
 // The reader of one reading; counted in `readers` by whoever started it.
 void reader(std::shared_ptr<Reading> reading) {
-  auto& s = state();
+  auto& s = speech_state();
   struct Counted {
-    ~Counted() { --state().readers; }
+    ~Counted() { --speech_state().readers; }
   } counted;
   for (;;) {
     std::pair<std::string, std::string> run;
@@ -125,7 +125,7 @@ std::optional<std::string> best_voice(const std::vector<Voice>& voices, const st
 }
 
 std::optional<std::string> _voice(const std::string& lang) {
-  auto& s = state();
+  auto& s = speech_state();
   std::vector<Voice> voices;
   {
     std::lock_guard lock(s.voices_lock);
@@ -142,11 +142,11 @@ std::optional<std::string> _voice(const std::string& lang) {
 }
 
 void forget_voices() {
-  std::lock_guard lock(state().voices_lock);
-  state()._VOICES.reset();
+  std::lock_guard lock(speech_state().voices_lock);
+  speech_state()._VOICES.reset();
 }
 
-int readers_running() { return state().readers.load(); }
+int readers_running() { return speech_state().readers.load(); }
 
 }  // namespace detail
 
@@ -156,7 +156,7 @@ std::shared_ptr<Reading> speak(const core::Combos& runs, std::shared_ptr<Reading
     stop_speaking();
     reading = std::make_shared<Reading>();
   }
-  auto& s = state();
+  auto& s = speech_state();
   {
     std::lock_guard lock(s._speak_lock);
     if (reading->stopped) return reading;  // an answer the user stopped stays stopped
@@ -170,17 +170,17 @@ std::shared_ptr<Reading> speak(const core::Combos& runs, std::shared_ptr<Reading
 }
 
 bool stopped(const std::shared_ptr<Reading>& reading) {
-  std::lock_guard lock(state()._speak_lock);
+  std::lock_guard lock(speech_state()._speak_lock);
   return reading->stopped;
 }
 
 bool speaking() {
-  std::lock_guard lock(state()._speak_lock);
-  return state()._speaking != nullptr;
+  std::lock_guard lock(speech_state()._speak_lock);
+  return speech_state()._speaking != nullptr;
 }
 
 void stop_speaking() {
-  auto& s = state();
+  auto& s = speech_state();
   std::lock_guard lock(s._speak_lock);
   auto reading = std::exchange(s._speaking, nullptr);
   if (!reading) return;

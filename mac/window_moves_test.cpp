@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "mac/key_desktop.h"
+#include "platform/key_codes.h"
 #include "platform/screen.h"
 #include "platform/workspace.h"
 
@@ -16,7 +17,11 @@ namespace keyboard = platform::quartz::sim;
 using ax::Rect;
 using Window = ax::sim::Window;
 
-constexpr int CTRL = 59, RIGHT_SHIFT = 60, SHIFT = 56, LEFT = 123, RIGHT = 124;
+using platform::KEY_CONTROL;
+using platform::KEY_LEFT;
+using platform::KEY_RIGHT;
+using platform::KEY_RIGHT_SHIFT;
+using platform::KEY_SHIFT;
 
 class WindowMoves : public KeyDesktopTest {
  protected:
@@ -41,16 +46,16 @@ class WindowMoves : public KeyDesktopTest {
   }
 
   void control_arrow(int key) {
-    keyboard::key(CTRL, true);
+    keyboard::key(KEY_CONTROL, true);
     keyboard::tap_key(key);
-    keyboard::key(CTRL, false);
+    keyboard::key(KEY_CONTROL, false);
     on_main([] {});
   }
   void maximize_chord() {
-    keyboard::key(CTRL, true);
-    keyboard::key(RIGHT_SHIFT, true);
-    keyboard::key(RIGHT_SHIFT, false);
-    keyboard::key(CTRL, false);
+    keyboard::key(KEY_CONTROL, true);
+    keyboard::key(KEY_RIGHT_SHIFT, true);
+    keyboard::key(KEY_RIGHT_SHIFT, false);
+    keyboard::key(KEY_CONTROL, false);
     on_main([] {});
   }
   static Rect frame_of(const std::shared_ptr<Window>& w) {
@@ -64,12 +69,12 @@ class WindowMoves : public KeyDesktopTest {
 TEST_F(WindowMoves, ALoneDisplayIsHalvedAndTheRightHalfIsTheEnd) {
   use_screens({{0, 0, 1440, 900}});
   auto w = front_window({0, 0, 720, 900});
-  control_arrow(RIGHT);
+  control_arrow(KEY_RIGHT);
   EXPECT_EQ(frame_of(w), (Rect{720, 0, 720, 900}));
   EXPECT_EQ(keyboard::warps().back(), (std::pair<double, double>{1080, 450}));
   EXPECT_TRUE(keyboard::mouse_associated());
   const auto writes = w->writes.size();
-  control_arrow(RIGHT);
+  control_arrow(KEY_RIGHT);
   EXPECT_EQ(frame_of(w), (Rect{720, 0, 720, 900}));
   EXPECT_EQ(w->writes.size(), writes) << "nothing further right: the window is left alone";
   EXPECT_EQ(keyboard::delivered().size(), 0u) << "the arrows never reach the application";
@@ -78,33 +83,33 @@ TEST_F(WindowMoves, ALoneDisplayIsHalvedAndTheRightHalfIsTheEnd) {
 TEST_F(WindowMoves, AWindowAFewPointsOffIsSnappedIntoItsHalf) {
   use_screens({{0, 0, 1440, 900}});
   auto w = front_window({3, 3, 717, 897});
-  control_arrow(LEFT);
+  control_arrow(KEY_LEFT);
   EXPECT_EQ(frame_of(w), (Rect{0, 0, 720, 900}));
 }
 
 TEST_F(WindowMoves, ASmallWindowOnADisplayNeitherWideNorAloneFillsIt) {
   use_screens({{0, 0, 1440, 900}, {1440, 0, 1440, 900}});
   auto w = front_window({500, 300, 300, 200});
-  control_arrow(RIGHT);
+  control_arrow(KEY_RIGHT);
   EXPECT_EQ(frame_of(w), (Rect{0, 0, 1440, 900}));
-  control_arrow(RIGHT);
+  control_arrow(KEY_RIGHT);
   EXPECT_EQ(frame_of(w), (Rect{1440, 0, 1440, 900}));
 }
 
 TEST_F(WindowMoves, AWideDisplayAndItsNeighbourThereAndBack) {
   use_screens({{0, 0, 3440, 1440}, {3440, 0, 1920, 1080}});
   auto w = front_window({1720, 0, 1720, 1440});
-  control_arrow(RIGHT);
+  control_arrow(KEY_RIGHT);
   EXPECT_EQ(frame_of(w), (Rect{3440, 360, 1920, 1080})) << "AppKit's y upwards, turned";
-  control_arrow(LEFT);
+  control_arrow(KEY_LEFT);
   EXPECT_EQ(frame_of(w), (Rect{1720, 0, 1720, 1440}));
 }
 
 TEST_F(WindowMoves, StackedDisplaysAreNeverCrossed) {
   use_screens({{0, 0, 1440, 900}, {0, 900, 1440, 900}});
   auto w = front_window({0, -900, 1440, 900});  // the upper display, in top-left points
-  control_arrow(RIGHT);
-  control_arrow(LEFT);
+  control_arrow(KEY_RIGHT);
+  control_arrow(KEY_LEFT);
   EXPECT_EQ(frame_of(w).y, -900);
 }
 
@@ -135,10 +140,10 @@ TEST_F(WindowMoves, MaximizeTogglesAndAHandResizeIsSavedAnew) {
   EXPECT_EQ(frame_of(w), (Rect{0, 0, 480, 900}));
 
   // The left Shift is no chord.
-  keyboard::key(CTRL, true);
-  keyboard::key(SHIFT, true);
-  keyboard::key(SHIFT, false);
-  keyboard::key(CTRL, false);
+  keyboard::key(KEY_CONTROL, true);
+  keyboard::key(KEY_SHIFT, true);
+  keyboard::key(KEY_SHIFT, false);
+  keyboard::key(KEY_CONTROL, false);
   on_main([] {});
   EXPECT_EQ(frame_of(w), (Rect{0, 0, 480, 900}));
 }
@@ -151,7 +156,7 @@ TEST_F(WindowMoves, AWindowLandingOffGetsASecondTryAndTheEnhancedInterfaceComesB
     ax::sim::application(app)->attr("AXEnhancedUserInterface", true);
   }
   w->moves_off = 1;
-  control_arrow(RIGHT);
+  control_arrow(KEY_RIGHT);
   EXPECT_EQ(frame_of(w), (Rect{720, 0, 720, 900}));
   std::vector<std::string> order;
   for (const auto& [name, value] : w->writes) order.push_back(name);
@@ -164,7 +169,7 @@ TEST_F(WindowMoves, AWindowLandingOffGetsASecondTryAndTheEnhancedInterfaceComesB
   // One that keeps landing off is left after two tries; the pointer still goes where it was meant.
   w->writes.clear();
   w->moves_off = 5;
-  control_arrow(LEFT);
+  control_arrow(KEY_LEFT);
   EXPECT_EQ(frame_of(w), (Rect{3, 3, 720, 900}));
   EXPECT_EQ(w->writes.size(), 6u);
   EXPECT_EQ(keyboard::warps().back(), (std::pair<double, double>{360, 450}));
@@ -184,7 +189,7 @@ TEST_F(WindowMoves, AClampedWindowStaysWithinItsLargestSize) {
 TEST_F(WindowMoves, OurOwnWindowsNeverMove) {
   use_screens({{0, 0, 1440, 900}});
   platform::workspace::activate(::getpid());
-  control_arrow(RIGHT);
+  control_arrow(KEY_RIGHT);
   maximize_chord();
   EXPECT_EQ(ax::sim::own_process_calls(), 0);
   EXPECT_TRUE(keyboard::warps().empty());
