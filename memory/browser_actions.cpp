@@ -20,7 +20,10 @@
 
 namespace memory {
 
-using namespace browser_detail;
+using browser_detail::allowed;
+using browser_detail::ax_value;
+using browser_detail::node_name;
+using browser_detail::question;
 
 namespace {
 

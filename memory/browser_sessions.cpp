@@ -53,7 +53,12 @@ core::ConfirmRequest question(std::string title, std::string details, std::strin
 
 }  // namespace browser_detail
 
-using namespace browser_detail;
+using browser_detail::allowed;
+using browser_detail::ax_value;
+using browser_detail::cut;
+using browser_detail::node_name;
+using browser_detail::question;
+using browser_detail::value_text;
 
 namespace {
 

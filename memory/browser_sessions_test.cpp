@@ -12,11 +12,11 @@
 #include "base/process.h"
 #include "base/regex.h"
 #include "base/text.h"
+#include "memory/browser_test_errors.h"
 #include "platform/bundle.h"
 #include "platform/process_info.h"
 #include "platform/temporary_directory.h"
 #include "testing/chrome_processes.h"
-#include "testing/error_text.h"
 #include "testing/eventually.h"
 #include "testing/temp_home.h"
 #include "testing/fixtures/web_server.h"
@@ -27,9 +27,7 @@ namespace {
 namespace files = base::files;
 using base::Json;
 
-std::string error_of(const std::function<void()>& action) {
-  return testing::error_text<BrowserError>(action);
-}
+using testing_browser::error_of;
 
 const std::string FORM_PAGE = R"(<!doctype html><html><head><title>Orders</title></head><body>
 <h1>Orders</h1>

@@ -10,8 +10,8 @@
 #include "base/digest.h"
 #include "base/files.h"
 #include "base/process.h"
+#include "memory/browser_test_errors.h"
 #include "testing/fixtures/devtools_peer.h"
-#include "testing/error_text.h"
 #include "testing/eventually.h"
 #include "testing/temp_home.h"
 
@@ -20,9 +20,7 @@ namespace {
 
 namespace files = base::files;
 
-std::string error_of(const std::function<void()>& action) {
-  return testing::error_text<BrowserError>(action);
-}
+using testing_browser::error_of;
 
 mode_t mode(const fs::path& p) {
   struct stat info {};

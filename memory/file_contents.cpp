@@ -36,7 +36,7 @@ constexpr std::string_view CHANGED_WHILE_READ =
 constexpr std::string_view NO_FOLDER = "The destination folder does not exist. Create it first.";
 constexpr std::string_view COPY_UNVERIFIED =
     "Copy verification failed or the source changed; the destination was not published.";
-constexpr std::string_view CANCELLED = "Cancelled before publishing the copy.";
+constexpr std::string_view COPY_CANCELLED = "Cancelled before publishing the copy.";
 constexpr std::string_view PUBLISHED_CHANGED = "The published copy changed before readback.";
 constexpr std::string_view STAGE_PREFIX = ".orvessa-copy-";
 
@@ -367,7 +367,7 @@ Fingerprint copy_verified(const fs::path& source, const fs::path& destination,
     if (!detail::same(fingerprint(source), want) || !detail::same(fingerprint(stage), want)) {
       throw FileError(std::string(COPY_UNVERIFIED));
     }
-    if (cancelled && cancelled()) throw FileError(std::string(CANCELLED));
+    if (cancelled && cancelled()) throw FileError(std::string(COPY_CANCELLED));
     rename_exclusive(stage, destination);
     if (!detail::same(fingerprint(destination), want)) {
       throw FileError(std::string(PUBLISHED_CHANGED));

@@ -41,7 +41,7 @@ constexpr std::string_view INTO_SOURCE =
 constexpr std::string_view FILE_AT_FOLDER = "A file already occupies the requested folder path.";
 constexpr std::string_view NO_PARENT =
     "Create parent folders earlier in the batch, one level at a time.";
-constexpr std::string_view CANCELLED = "Cancelled before the next file operation.";
+constexpr std::string_view OPERATION_CANCELLED = "Cancelled before the next file operation.";
 constexpr std::string_view APPEARED =
     "The destination appeared after the preview; no file was overwritten.";
 constexpr std::string_view SOURCE_CHANGED =
@@ -112,16 +112,6 @@ std::size_t offset_of(const Json& offset) {
     throw std::invalid_argument("The offset must be a whole number.");
   }
   return value < 0 ? 0 : static_cast<std::size_t>(value);
-}
-
-// Inside `outer` or the same path, by whole components.
-bool within(const fs::path& p, const fs::path& outer) {
-  auto it = p.begin();
-  for (const fs::path& part : outer) {
-    if (it == p.end() || *it != part) return false;
-    ++it;
-  }
-  return true;
 }
 
 bool exists_here(const fs::path& p) {  // anything, a dangling link too
@@ -299,7 +289,7 @@ Json Files::plan(const Json& operations) const {
       source = checked(text_of(asked.value("src", Json())));
       before = fingerprint(*source);
       for (const fs::path& earlier : sources) {
-        if (within(*source, earlier) || within(earlier, *source)) refuse(OVERLAPPING);
+        if (detail::within(*source, earlier) || detail::within(earlier, *source)) refuse(OVERLAPPING);
       }
     }
 
@@ -308,7 +298,7 @@ Json Files::plan(const Json& operations) const {
       destination = available(trash_folder() / source->filename(), reserved);
     } else {
       destination = checked(text_of(asked.value("dst", Json())));
-      if (source && within(destination, *source)) refuse(INTO_SOURCE);
+      if (source && detail::within(destination, *source)) refuse(INTO_SOURCE);
       if (kind == "mkdir") {
         struct stat st{};
         if (::lstat(destination.c_str(), &st) == 0) {
@@ -376,7 +366,7 @@ Receipt Files::execute(const Json& planned, const Cancelled& cancelled) {
   for (const Json& each : planned) {
     bool started = false;
     try {
-      if (stopped()) refuse(CANCELLED);
+      if (stopped()) refuse(OPERATION_CANCELLED);
       Json operation = each;
       const bool trash = operation["op"] == "trash";
       if (operation["src"].is_string()) operation["src"] = checked(text_of(operation["src"])).string();
@@ -386,7 +376,7 @@ Receipt Files::execute(const Json& planned, const Cancelled& cancelled) {
           !detail::same(fingerprint(text_of(operation["src"])), operation["before"])) {
         refuse(SOURCE_CHANGED);
       }
-      if (stopped()) refuse(CANCELLED);
+      if (stopped()) refuse(OPERATION_CANCELLED);
 
       operation["state"] = "pending";
       operation["undone"] = false;

@@ -25,6 +25,11 @@ std::vector<std::string> names_in(int dir, const fs::path& shown);
 void read_chunks(int fd, std::vector<char>& buffer, const fs::path& shown,
                  const std::function<void(std::string_view)>& take);
 
+// Strictly below `root`, by whole components: /home/ann-x is not inside /home/ann.
+bool inside(const fs::path& p, const fs::path& root);
+// Inside `root` or the same path, by whole components.
+bool within(const fs::path& p, const fs::path& root);
+
 using file_ops::same;
 
 }  // namespace memory::file_ops::detail

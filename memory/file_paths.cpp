@@ -14,6 +14,22 @@
 #include "platform/temporary_directory.h"
 
 namespace memory::file_ops {
+
+namespace detail {
+
+bool inside(const fs::path& p, const fs::path& root) {
+  auto it = p.begin();
+  for (const fs::path& part : root) {
+    if (it == p.end() || *it != part) return false;
+    ++it;
+  }
+  return it != p.end();
+}
+
+bool within(const fs::path& p, const fs::path& root) { return p == root || inside(p, root); }
+
+}  // namespace detail
+
 namespace {
 
 constexpr std::string_view NOT_ABSOLUTE = "Use an absolute local file path.";
@@ -82,18 +98,6 @@ Canonical canonical_form(const fs::path& absolute) {
 
 fs::path canonical_root(const fs::path& root) { return canonical_form(fs::absolute(root)).path; }
 
-// Strictly below `root`, by whole components: /home/ann-x is not inside /home/ann.
-bool inside(const fs::path& p, const fs::path& root) {
-  auto it = p.begin();
-  for (const fs::path& part : root) {
-    if (it == p.end() || *it != part) return false;
-    ++it;
-  }
-  return it != p.end();
-}
-
-bool within(const fs::path& p, const fs::path& root) { return p == root || inside(p, root); }
-
 // The automation browser's download folders are the one place in ~/Library the agent may use.
 bool browser_download(const std::vector<std::string>& parts) {
   static const std::vector<std::string> BROWSER = {"Library", "Application Support", "Quillane",
@@ -106,7 +110,7 @@ bool browser_download(const std::vector<std::string>& parts) {
 
 void refuse_private_storage(const fs::path& p) {
   const fs::path home = canonical_root(base::files::home());
-  if (!inside(p, home)) return;
+  if (!detail::inside(p, home)) return;
   std::vector<std::string> parts;
   for (const fs::path& part : p.lexically_relative(home)) parts.push_back(part.string());
   for (const std::string& part : parts) {
@@ -148,7 +152,7 @@ fs::path path(std::string_view value, const std::optional<std::vector<fs::path>>
   bool in_root = false, is_root = false;
   for (const fs::path& root : allowed) {
     const fs::path r = canonical_root(root);
-    in_root = in_root || within(p, r);
+    in_root = in_root || detail::within(p, r);
     is_root = is_root || p == r;
   }
   if (!in_root || (is_root && !allow_root)) throw FileError(std::string(OUTSIDE_ROOTS));
