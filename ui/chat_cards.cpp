@@ -15,7 +15,7 @@ namespace {
 using platform::Rect;
 
 constexpr double CARD_RADIUS = 12, PICTURE_RADIUS = 8, LINE_ROOM = 5;
-constexpr Color CARD_FILL = _rgb(36, 40, 66);
+constexpr Color CHAT_CARD_FILL = _rgb(36, 40, 66);
 
 constexpr const char* FSI = "\u2068";
 constexpr const char* LRI = "\u2066";
@@ -56,9 +56,9 @@ std::shared_ptr<platform::Image> _card(const agent::Card& card, double width) {
   std::shared_ptr<platform::Image> picture =
       card.image.empty() ? nullptr : platform::Image::from_file(card.image);
   if (picture && !picture->best_representation()) picture = nullptr;
-  double text_width = width - 2 * CARD_GAP;
-  if (picture) text_width -= CARD_PICTURE + CARD_GAP;
-  const double text_x = (rtl || !picture) ? CARD_GAP : 2 * CARD_GAP + CARD_PICTURE;
+  double text_width = width - 2 * CHAT_CARD_GAP;
+  if (picture) text_width -= CARD_PICTURE + CHAT_CARD_GAP;
+  const double text_x = (rtl || !picture) ? CHAT_CARD_GAP : 2 * CHAT_CARD_GAP + CARD_PICTURE;
 
   auto look = [&](double size, const char* weight, Color colour) {
     platform::TextLook l;
@@ -87,19 +87,19 @@ std::shared_ptr<platform::Image> _card(const agent::Card& card, double width) {
     line.height = std::min(measured + LINE_ROOM, line.max_lines * (line.look.font.size + LINE_ROOM));
     text_height += line.height;
   }
-  const double height = std::max(picture ? CARD_PICTURE : 0.0, text_height) + 2 * CARD_GAP;
+  const double height = std::max(picture ? CARD_PICTURE : 0.0, text_height) + 2 * CHAT_CARD_GAP;
 
   platform::ImageDrawing drawing({width, height});
-  drawing.fill_rounded_rect({0, 0, width, height}, CARD_RADIUS, CARD_FILL);
+  drawing.fill_rounded_rect({0, 0, width, height}, CARD_RADIUS, CHAT_CARD_FILL);
   if (picture) {
     const auto* rep = picture->best_representation();
     const double side = std::min(rep->pixels_wide, rep->pixels_high);
     const Rect square{(rep->pixels_wide - side) / 2, (rep->pixels_high - side) / 2, side, side};
-    const double x = rtl ? width - CARD_PICTURE - CARD_GAP : CARD_GAP;
-    drawing.draw_image(*picture, square, {x, CARD_GAP, CARD_PICTURE, CARD_PICTURE},
+    const double x = rtl ? width - CARD_PICTURE - CHAT_CARD_GAP : CHAT_CARD_GAP;
+    drawing.draw_image(*picture, square, {x, CHAT_CARD_GAP, CARD_PICTURE, CARD_PICTURE},
                        PICTURE_RADIUS);
   }
-  double y = CARD_GAP;
+  double y = CHAT_CARD_GAP;
   for (const auto& line : lines) {
     drawing.draw_text(line.text, {text_x, y, text_width, line.height}, line.look);
     y += line.height;

@@ -13,7 +13,7 @@ namespace ui {
 
 // The sizes of a card, in points.
 inline constexpr double CARD_PICTURE = 76;
-inline constexpr double CARD_GAP = 10;
+inline constexpr double CHAT_CARD_GAP = 10;
 
 namespace detail {
 // Right to left when the card says so, else when its title and subtitle hold more Hebrew

@@ -12,6 +12,7 @@
 #include "platform/accessibility.h"
 #include "platform/window_server.h"
 #include "platform/workspace.h"
+#include "ui/overlays.h"
 
 namespace ui {
 namespace {
@@ -20,7 +21,6 @@ namespace ax = platform::ax;
 using mac::detail::_ax;
 using mac::detail::_ax_text;
 
-constexpr int SELECTION_CLIMB = 40;
 
 // The words that point at the screen: English ones whole, Hebrew ones after at most two of
 // the prefix letters, with no Hebrew letter before the prefix or after the word.

@@ -15,6 +15,7 @@
 #include "mac/dispatch.h"
 #include "memory/tasks.h"
 #include "platform/cursor.h"
+#include "platform/key_codes.h"
 #include "platform/window_picture.h"
 #include "ui/chat_window.h"
 #include "ui/chat_window_detail.h"
@@ -30,20 +31,26 @@ namespace ui {
 namespace {
 
 using platform::Rect;
-using namespace detail;
+using detail::_box;
+using detail::_controller;
+using detail::_label;
+using detail::_rgb;
+using detail::_symbol;
+using detail::_tinted_button;
 namespace tasks = memory::tasks;
 
 constexpr Color SIDE_FILL = _rgb(15, 17, 32);
 constexpr Color TITLE = _rgb(205, 208, 228);
 constexpr Color BUTTON_TINT = _rgb(150, 156, 190);
-constexpr Color DIM = _rgb(130, 136, 170);
+constexpr Color SIDEBAR_DIM = _rgb(130, 136, 170);
 constexpr Color HEAD = _rgb(110, 116, 150);
-constexpr Color RULE = _rgb(32, 35, 60);
+constexpr Color SIDEBAR_RULE = _rgb(32, 35, 60);
 constexpr Color PILL_SELECTED = _rgb(44, 48, 84);
 constexpr Color PILL_HOVERED = _rgb(28, 31, 54);
 constexpr double GRIP = 8, ROW_BUTTON_W = 24, ROW_BUTTON_H = 22;
 constexpr std::size_t TITLE_IN_ALERT = 200;
-constexpr int KEY_DELETE = 51, KEY_FORWARD_DELETE = 117;
+using platform::KEY_DELETE;
+using platform::KEY_FORWARD_DELETE;
 
 // Main thread only: the sidebar shows in every later opening once shown.
 bool _sidebar_shown = false;
@@ -204,10 +211,7 @@ std::optional<tasks::ScheduledTask> stored_task(long long number) {
 
 base::Json turns_json(const core::ChatTurns& turns) { return base::Json(turns); }
 
-template <class F>
-void on_main(F fn) {
-  mac::detail::_on_main(std::move(fn));
-}
+using mac::detail::_on_main;
 
 }  // namespace
 
@@ -290,8 +294,8 @@ void ChatPanel::build_sidebar(const std::shared_ptr<platform::View>& root, doubl
       return b;
     };
     if (two_lines) {
-      auto title = line(cell, r.text, x0, 22, w - 30, 13, r.kind == "none" ? DIM : TITLE);
-      auto second = line(cell, r.second, x0, 5, w - 30, 11, DIM);
+      auto title = line(cell, r.text, x0, 22, w - 30, 13, r.kind == "none" ? SIDEBAR_DIM : TITLE);
+      auto second = line(cell, r.second, x0, 5, w - 30, 11, SIDEBAR_DIM);
       title->tool_tip = r.text;
       if (r.kind == "none") second->tool_tip = r.second;
       cell->lines = {title, second};
@@ -334,10 +338,10 @@ void ChatPanel::build_sidebar(const std::shared_ptr<platform::View>& root, doubl
   scroll->set_document_view(table);
   side->add_subview(scroll);
 
-  auto rule = _box(side, 12, 50, W - 24, 1, 0, RULE);
+  auto rule = _box(side, 12, 50, W - 24, 1, 0, SIDEBAR_RULE);
   rule->autoresizing_mask = platform::ViewWidthSizable;
   auto clear = _tinted_button(side, {14, 14, W - 28, 24}, " " + tr("Clear History\u2026"),
-                              _symbol("trash", 12), DIM, "");
+                              _symbol("trash", 12), SIDEBAR_DIM, "");
   clear->title_font.size = 12;
   clear->alignment = rtl() ? "right" : "left";
   clear->autoresizing_mask = platform::ViewWidthSizable;
@@ -531,7 +535,7 @@ void ChatPanel::open_task_link(const std::string& action, const std::string& val
     if (!c) return;
     std::weak_ptr<ChatPanel> weak = weak_from_this();
     auto done = [weak, number] {
-      on_main([weak, number] {
+      _on_main([weak, number] {
         auto self = weak.lock();
         if (self && self->panel && self->shown_task == number) self->show_task(number);
       });
@@ -563,7 +567,7 @@ void ChatPanel::open_task_link(const std::string& action, const std::string& val
 // ---- The back end's operation
 
 void tasks_changed() {
-  on_main([] {
+  _on_main([] {
     if (auto p = chat_panel(); p && p->panel) p->reload_sidebar();
   });
 }

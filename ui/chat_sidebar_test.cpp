@@ -6,7 +6,6 @@
 #include "agent/saved_chats.h"
 #include "base/clock.h"
 #include "base/files.h"
-#include "base/wall_clock.h"
 #include "core/controller.h"
 #include "core/run_now.h"
 #include "core/settings.h"
@@ -27,6 +26,7 @@
 #include "ui/interface_hooks.h"
 #include "ui/open_windows.h"
 #include "ui/sidebar_rows.h"
+#include "ui/test_dates.h"
 
 namespace ui {
 namespace {
@@ -34,10 +34,7 @@ namespace {
 using namespace platform;
 namespace tasks = memory::tasks;
 
-// Local epoch seconds of a day and time in the test's zone.
-double local(int year, int month, int day, int hour, int minute) {
-  return base::from_wall_clock(base::wall_time(year, month, day, hour, minute));
-}
+using testing_dates::local;
 
 tasks::ScheduledTask task(long long id, const std::string& words, double next,
                           const std::string& repeat = "daily") {

@@ -23,7 +23,12 @@ using platform::AttributedString;
 using platform::NSRange;
 using platform::ParagraphStyle;
 using platform::TextAttributes;
-using namespace detail;
+using detail::_IMAGE;
+using detail::_card;
+using detail::_card_rtl;
+using detail::_controller;
+using detail::_picture;
+using detail::_rgb;
 
 constexpr double TURN_SIZE = 17, CARD_ROOM = 30, CARD_MOST = 460, PICTURE_MOST = 320;
 constexpr Color USER_NAME = _rgb(120, 150, 240);

@@ -19,6 +19,7 @@
 #include "platform/application.h"
 #include "platform/cursor.h"
 #include "platform/image_drawing.h"
+#include "platform/key_codes.h"
 #include "platform/menu.h"
 #include "platform/open_panel.h"
 #include "platform/pasteboard.h"
@@ -36,11 +37,26 @@ namespace ui {
 namespace {
 
 using platform::Rect;
-using namespace detail;
+using detail::_IMAGE;
+using detail::_add_grip;
+using detail::_box;
+using detail::_controller;
+using detail::_dark_panel;
+using detail::_edit_key;
+using detail::_follow_keyboard;
+using detail::_hide_app;
+using detail::_in_dock;
+using detail::_input_field;
+using detail::_label;
+using detail::_png;
+using detail::_rgb;
+using detail::_symbol;
+using detail::_tinted_button;
+using detail::_visible_frame_under_pointer;
 
-constexpr double WIDTH = 720, HEIGHT = 620;
-constexpr double BOX_X = 16, BOX_Y = 44, BOX_HEIGHT = 52, WELL_Y = 108, WELL_GAP = 12;
-constexpr double FIELD_X = 48, FIELD_Y = 15, LINE = 22, TALLEST = 124;
+constexpr double CHAT_WIDTH = 720, CHAT_HEIGHT = 620;
+constexpr double BOX_X = 16, BOX_Y = 44, CHAT_BOX_HEIGHT = 52, WELL_Y = 108, WELL_GAP = 12;
+constexpr double FIELD_X = 48, FIELD_Y = 15, CHAT_LINE = 22, TALLEST = 124;
 constexpr double TILE = 56, DOC_TILE = 180, TILE_GAP = 8;
 constexpr Color TINT = _rgb(150, 156, 190);
 constexpr Color TILE_FILL = _rgb(32, 35, 62);
@@ -49,7 +65,9 @@ constexpr double LISTEN_STEP = 0.2, DICTATED_WAIT = 0.4;
 constexpr std::string_view PICTURE_TYPES[] = {".png", ".jpg", ".jpeg", ".heic",
                                               ".gif", ".tiff", ".webp", ".bmp"};
 
-constexpr int KEY_ESCAPE = 53, KEY_N = 45, KEY_V = 9;
+using platform::KEY_ESCAPE;
+using platform::KEY_N;
+using platform::KEY_V;
 
 // Main thread only.
 std::shared_ptr<ChatPanel> _chat_panel;
@@ -77,10 +95,7 @@ std::optional<std::size_t> sentence_end(const std::u32string& text, std::size_t 
   return found;
 }
 
-template <class F>
-void on_main(F fn) {
-  mac::detail::_on_main(std::move(fn));
-}
+using mac::detail::_on_main;
 
 }  // namespace
 
@@ -132,8 +147,9 @@ void ChatPanel::open(const base::Json& history, core::ChatSend on_send,
   send = std::move(on_send);
   new_chat = std::move(on_new);
   Rect area = _visible_frame_under_pointer();
-  if (area.width <= 0 || area.height <= 0) area = Rect{0, 0, WIDTH, HEIGHT};  // no screen known
-  const double W = std::min(WIDTH, area.width), H = std::min(HEIGHT, area.height);
+  // No screen known: the window's own size.
+  if (area.width <= 0 || area.height <= 0) area = Rect{0, 0, CHAT_WIDTH, CHAT_HEIGHT};
+  const double W = std::min(CHAT_WIDTH, area.width), H = std::min(CHAT_HEIGHT, area.height);
 
   auto delegate = std::make_shared<platform::WindowDelegate>();
   std::weak_ptr<ChatPanel> weak = weak_from_this();
@@ -191,12 +207,12 @@ void ChatPanel::open(const base::Json& history, core::ChatSend on_send,
   well->add_subview(scroll);
 
   const double B = W - 32;
-  box = platform::View::make({BOX_X, BOX_Y, B, BOX_HEIGHT});
+  box = platform::View::make({BOX_X, BOX_Y, B, CHAT_BOX_HEIGHT});
   box->autoresizing_mask = platform::ViewWidthSizable | platform::ViewMaxYMargin;
   main->add_subview(box);
   field = _input_field(box, B);
-  box->layer.corner_radius = BOX_HEIGHT / 2;
-  field->set_frame({FIELD_X, FIELD_Y, B - 100, LINE});
+  box->layer.corner_radius = CHAT_BOX_HEIGHT / 2;
+  field->set_frame({FIELD_X, FIELD_Y, B - 100, CHAT_LINE});
   field->action = [weak](platform::TextField&) {
     if (auto self = weak.lock()) self->sendMessage();
   };
@@ -269,10 +285,10 @@ void ChatPanel::fit() {
   look.font = field->font;
   const std::string typed = field->string_value();
   double height =
-      typed.empty() ? LINE : platform::fonts::wrapped_height(typed, look, field->frame().width);
-  height = std::clamp(height, LINE, TALLEST);
+      typed.empty() ? CHAT_LINE : platform::fonts::wrapped_height(typed, look, field->frame().width);
+  height = std::clamp(height, CHAT_LINE, TALLEST);
   const double strip_height = pngs.empty() && docs.empty() ? 0 : ATTACH_ROW;
-  const double box_height = BOX_HEIGHT + (height - LINE) + strip_height;
+  const double box_height = CHAT_BOX_HEIGHT + (height - CHAT_LINE) + strip_height;
   Rect b = box->frame();
   if (b.height == box_height) return;
   box->set_frame({b.x, BOX_Y, b.width, box_height});
@@ -500,7 +516,7 @@ namespace {
 // conversation goes on by voice until a reading is stopped (Esc, a new chat, another reading).
 void listen_after(std::weak_ptr<ChatPanel> weak, std::shared_ptr<mac::Reading> reading) {
   while (reading && mac::speaking() && !mac::stopped(reading)) base::clock().sleep(LISTEN_STEP);
-  on_main([weak, reading] {
+  _on_main([weak, reading] {
     auto self = weak.lock();
     if (!self || !self->panel || !reading || mac::stopped(reading) || !self->panel->is_key())
       return;
@@ -643,7 +659,7 @@ void ChatPanel::close() {
 
 void show_chat(const base::Json& history, core::ChatSend send, std::function<void()> new_chat) {
   if (auto context = screen_context()) set_chat_screen(std::move(context));
-  on_main([history, send = std::move(send), new_chat = std::move(new_chat)]() mutable {
+  _on_main([history, send = std::move(send), new_chat = std::move(new_chat)]() mutable {
     if (_chat_panel && _chat_panel->panel) {
       auto window = _chat_panel->panel;
       if (window->is_key()) {
@@ -661,13 +677,13 @@ void show_chat(const base::Json& history, core::ChatSend send, std::function<voi
 }
 
 void chat_partial(const std::string& text) {
-  on_main([text] {
+  _on_main([text] {
     if (_chat_panel) _chat_panel->partial(text);
   });
 }
 
 void chat_reply(const std::optional<std::string>& answer, const core::Texts& used) {
-  on_main([answer, used] {
+  _on_main([answer, used] {
     if (_chat_panel) _chat_panel->reply(answer, used);
   });
 }
@@ -686,7 +702,7 @@ core::ConfirmAnswer chat_confirm(const core::ConfirmRequest& request) {
     }
     wait->done.set();
   };
-  on_main([request, finish] {
+  _on_main([request, finish] {
     if (_chat_panel && _chat_panel->panel)
       _chat_panel->ask(request, finish);
     else
@@ -695,7 +711,7 @@ core::ConfirmAnswer chat_confirm(const core::ConfirmRequest& request) {
   if (!wait->done.wait(CONFIRM_WAIT)) {
     // Only one question waits at a time and a newer one answers the older: a question still
     // waiting when this one has no answer is this one.
-    on_main([wait] {
+    _on_main([wait] {
       if (!wait->done.is_set() && _chat_panel) _chat_panel->unask();
     });
     return false;
@@ -708,7 +724,7 @@ core::ConfirmAnswer chat_confirm(const core::ConfirmRequest& request) {
 void dictated() {
   std::thread([] {
     base::clock().sleep(DICTATED_WAIT);
-    on_main([] {
+    _on_main([] {
       if (_chat_panel) _chat_panel->dictated();
     });
   }).detach();

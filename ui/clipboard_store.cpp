@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "core/clip_classifiers.h"
 #include "core/settings.h"
+#include "ui/json_fields.h"
 
 namespace ui {
 namespace {
@@ -106,12 +107,6 @@ std::vector<std::string> content_names_in(std::string_view text) {
   std::vector<std::string> names;
   for (const auto& m : name.find_all(text)) names.push_back(m.group());
   return names;
-}
-
-std::string string_at(const base::Json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 base::Json& _load_clips() {

@@ -32,9 +32,6 @@ std::string keep_by_content(const std::filesystem::path& folder, std::string_vie
 // reads still refers to.
 std::vector<std::string> content_names_in(std::string_view text);
 
-// The string an entry or a row holds under the key; "" when it holds anything else.
-std::string string_at(const base::Json& object, std::string_view key);
-
 // The history object: read from the file on the first call (missing or unreadable: both arrays
 // empty; one that is there but does not read is set aside and its pictures kept), then the
 // object in memory.

@@ -15,9 +15,11 @@
 #include "core/settings.h"
 #include "core/snippet_fields.h"
 #include "core/text_actions.h"
+#include "core/text_helpers.h"
 #include "mac/dispatch.h"
 #include "memory/told_once.h"
 #include "platform/application.h"
+#include "platform/key_codes.h"
 #include "platform/pasteboard.h"
 #include "platform/screen.h"
 #include "platform/workspace.h"
@@ -25,6 +27,8 @@
 #include "ui/clipboard_store.h"
 #include "ui/clipboard_watcher.h"
 #include "ui/interface_language.h"
+#include "ui/json_fields.h"
+#include "ui/menu_items.h"
 #include "ui/open_windows.h"
 #include "ui/paste_back.h"
 #include "ui/picture_text.h"
@@ -52,12 +56,19 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace pb = platform::pasteboard;
-using namespace ui::detail;
+using ui::detail::_box;
+using ui::detail::_clip_frame;
+using ui::detail::_dark_panel;
+using ui::detail::_hide_app;
+using ui::detail::_label;
+using ui::detail::_listed;
+using ui::detail::_rgb;
+using ui::detail::_visible_frame_under_pointer;
 using base::Json;
 using platform::Color;
 using platform::Rect;
 
-constexpr double MARGIN = 16, SEARCH_HEIGHT = 46, TAB_WIDTH = 92, TAB_HEIGHT = 32, TAB_STEP = 96;
+constexpr double SEARCH_HEIGHT = 46, TAB_WIDTH = 92, TAB_HEIGHT = 32, TAB_STEP = 96;
 constexpr double KINDS_WIDTH = 130, KINDS_HEIGHT = 28, LIST_BOTTOM = 30;
 constexpr double PICTURE_ROW = 190, TEXT_ROW = 44, TEXT_LEFT = 54;
 constexpr std::size_t TOOL_TIP = 1000, TYPED_TITLE = 70, CLIP_TITLE = 80, SNIPPET_NAME = 40;
@@ -69,16 +80,12 @@ constexpr const char* TYPED_OFF =
     "It is off. To turn it on: Settings \u2192 Privacy \u2192 \"Keep what you type\".";
 
 constexpr Color TAB_FILL = _rgb(35, 38, 58);
-constexpr Color DIM = _rgb(150, 156, 190);
 constexpr Color ICON = _rgb(200, 204, 225);
 
-// Key codes.
-constexpr int RETURN = 36, ENTER = 76, ESCAPE = 53, TAB = 48, LEFT = 123, RIGHT = 124, DOWN = 125,
-              UP = 126, KEY_F = 3, KEY_P = 35, DELETE = 51, KEY_T = 17;
 // The digits 1 to 9 with Command, by key position.
 constexpr std::array<int, 9> DIGIT_KEYS{18, 19, 20, 21, 23, 22, 26, 28, 25};
 
-void on_main(std::function<void()> fn) { mac::detail::_on_main(std::move(fn)); }
+using mac::detail::_on_main;
 
 platform::Font font(double size, const std::string& weight = "regular") {
   platform::Font f;
@@ -94,14 +101,6 @@ platform::MenuItem menu_item(const std::string& title, bool enabled, std::functi
   i.action = [act = std::move(act)](const platform::MenuItem&) { act(); };
   return i;
 }
-
-platform::MenuItem separator() {
-  platform::MenuItem i;
-  i.separator = true;
-  return i;
-}
-
-bool blank(const std::string& text) { return base::text::strip(text).empty(); }
 
 std::string origin_name(Origin origin) {
   switch (origin) {
@@ -230,7 +229,7 @@ fs::path _clip_image(const Json& entry, Origin origin) {
 namespace detail {
 
 std::vector<ListedRow> _listed(const std::string& query, int tab, std::optional<std::string> kind) {
-  const bool searching = !blank(query);
+  const bool searching = !core::blank(query);
   std::vector<ListedRow> rows = tab_rows(query, tab, searching ? std::nullopt : kind);
   if (!searching) return rows;
   for (int other = 0; other < int(CLIP_TABS.size()); ++other) {
@@ -393,7 +392,7 @@ void ClipPanel::paint_tabs() {
 
 void ClipPanel::filter() {
   const std::string query = base::text::lower(search ? search->string_value() : "");
-  const bool searching = !blank(query);
+  const bool searching = !core::blank(query);
   const auto& shown = CLIP_KINDS[std::size_t(tab)];
   std::optional<std::string> chosen;
   if (!shown.empty() && shown[kind].kind) chosen = std::string(*shown[kind].kind);
@@ -466,30 +465,30 @@ std::optional<platform::AppEvent> ClipPanel::key(const platform::AppEvent& event
   }
   if (option) {
     switch (event.key_code) {
-      case KEY_F: {
+      case platform::KEY_F: {
         const auto& shown = CLIP_KINDS[std::size_t(tab)];
         if (shown.empty()) return std::nullopt;
         switchKind((kind + 1) % shown.size());
         return std::nullopt;
       }
-      case KEY_P: pin(selected); return std::nullopt;
-      case DELETE: remove(selected); return std::nullopt;
-      case KEY_T: show_actions(); return std::nullopt;
-      case RETURN:
-      case ENTER: paste(selected, true, shift); return std::nullopt;
+      case platform::KEY_P: pin(selected); return std::nullopt;
+      case platform::KEY_DELETE: remove(selected); return std::nullopt;
+      case platform::KEY_T: show_actions(); return std::nullopt;
+      case platform::KEY_RETURN:
+      case platform::KEY_ENTER: paste(selected, true, shift); return std::nullopt;
       default: return event;
     }
   }
   switch (event.key_code) {
-    case DOWN: select(selected + 1); return std::nullopt;
-    case UP: select(std::max(0L, selected - 1)); return std::nullopt;
-    case RETURN:
-    case ENTER: paste(selected, shift, shift); return std::nullopt;
-    case ESCAPE: close(); return std::nullopt;
-    case TAB: tab_to(tab == last ? 0 : tab + 1); return std::nullopt;
-    case LEFT:
-    case RIGHT: {
-      const bool back = (event.key_code == LEFT) != rtl();
+    case platform::KEY_DOWN: select(selected + 1); return std::nullopt;
+    case platform::KEY_UP: select(std::max(0L, selected - 1)); return std::nullopt;
+    case platform::KEY_RETURN:
+    case platform::KEY_ENTER: paste(selected, shift, shift); return std::nullopt;
+    case platform::KEY_ESCAPE: close(); return std::nullopt;
+    case platform::KEY_TAB: tab_to(tab == last ? 0 : tab + 1); return std::nullopt;
+    case platform::KEY_LEFT:
+    case platform::KEY_RIGHT: {
+      const bool back = (event.key_code == platform::KEY_LEFT) != rtl();
       tab_to(std::clamp(tab + (back ? -1 : 1), 0, last));
       return std::nullopt;
     }
@@ -572,7 +571,7 @@ void ClipPanel::paste(long row, bool image_text, bool plain, bool run) {
   if (row < 0 || row >= long(rows.size())) return;
   const ListedRow listed = rows[std::size_t(row)];
   const std::string text = string_at(listed.entry, "text");
-  if (runs(listed) && !blank(text) && run) {
+  if (runs(listed) && !core::blank(text) && run) {
     close();
     run_in_terminal(text);
     return;
@@ -602,13 +601,13 @@ void ClipPanel::paste(long row, bool image_text, bool plain, bool run) {
     } catch (const std::exception& e) {
       base::log::failed("Image text failed", e);
     }
-    on_main([weak, listed, read] {
+    _on_main([weak, listed, read] {
       auto self = weak.lock();
       if (!self) return;
       self->reading = false;
       if (self->spinner) self->spinner->stop_animation();
       if (!self->panel) return;
-      if (blank(read)) {
+      if (core::blank(read)) {
         platform::application::beep();
         return;
       }
@@ -738,7 +737,7 @@ void ClipPanel::fill_actions(platform::Menu& menu, long row) {
   }
   // 3. to 5.
   menu.items.push_back(separator());
-  if (has_text && !blank(text) && listed.origin != Origin::character) {
+  if (has_text && !core::blank(text) && listed.origin != Origin::character) {
     if (runs(listed)) {
       menu.items.push_back(item(tr("Paste"), true, [weak, row] {
         if (auto self = weak.lock()) self->paste(row, false, false, false);
@@ -811,7 +810,7 @@ void ClipPanel::close() {
 
 void show_clipboard() {
   memory::nudge_once("tip:clipboard");
-  on_main([] {
+  _on_main([] {
     if (!_clip_panel) _clip_panel = std::make_shared<ClipPanel>();
     if (_clip_panel->panel) _clip_panel->close();
     else _clip_panel->open();

@@ -19,6 +19,7 @@
 #include "platform/open_panel.h"
 #include "platform/workspace.h"
 #include "ui/interface_language.h"
+#include "ui/json_fields.h"
 #include "ui/table_source.h"
 
 namespace ui {
@@ -35,12 +36,6 @@ constexpr double AUTH_WIDTH = 420, AUTH_HEIGHT = 196, AUTH_STEP = 58;
 std::string without_trailing_slashes(std::string url) {
   while (!url.empty() && url.back() == '/') url.pop_back();
   return url;
-}
-
-std::string text_at(const Json& row, const std::string& key) {
-  if (!row.is_object()) return "";
-  auto it = row.find(key);
-  return it != row.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
 // One labelled field of the Auth… view, the i-th from the top.
@@ -78,8 +73,8 @@ long McpList::number_of_rows() const { return long(rows_.size()); }
 std::string McpList::object_value(long row, const std::string& column) {
   if (row < 0 || row >= long(rows_.size())) return "";
   const Json& r = rows_[std::size_t(row)];
-  if (column != "status") return text_at(r, column);
-  const std::string url = base::text::strip(text_at(r, "url"));
+  if (column != "status") return string_at(r, column);
+  const std::string url = base::text::strip(string_at(r, "url"));
   if (url.empty()) return "";
   if (!status.contains(url)) {
     // As AppKit asks only for the cells it draws, a server is checked once its table shows.
@@ -139,7 +134,8 @@ std::optional<std::string> McpList::selected(bool local) {
   end_table_editing(*table);
   const long row = table->selected_row();
   std::string url;
-  if (row >= 0 && row < long(rows_.size())) url = base::text::strip(text_at(rows_[std::size_t(row)], "url"));
+  if (row >= 0 && row < long(rows_.size()))
+    url = base::text::strip(string_at(rows_[std::size_t(row)], "url"));
   if (url.empty() || (!local && agent::mcp::local(url))) {
     app::beep();
     return std::nullopt;
@@ -161,11 +157,11 @@ void McpList::auth() {
   const Json kept = agent::mcp::credentials(*url);
   auto view = platform::View::make({0, 0, AUTH_WIDTH, AUTH_HEIGHT});
   auto header = auth_field(*view, 0, tr("Header"), platform::SecureTextField::make(),
-                           "Authorization: Bearer \u2026", text_at(kept, "header"));
+                           "Authorization: Bearer \u2026", string_at(kept, "header"));
   auto client_id = auth_field(*view, 1, tr("Client ID"), TextField::make(), tr("Optional"),
-                              text_at(kept, "client_id"));
+                              string_at(kept, "client_id"));
   auto client_secret = auth_field(*view, 2, tr("Client secret"), platform::SecureTextField::make(),
-                                  tr("Optional"), text_at(kept, "client_secret"));
+                                  tr("Optional"), string_at(kept, "client_secret"));
   auto redirect = TextField::label(
       fmt::format(fmt::runtime(tr("OAuth app redirect URL: {}")), agent::mcp::CALLBACK));
   redirect->font = platform::Font{11};
@@ -220,7 +216,7 @@ void McpList::addPopular(platform::PopUpButton& sender) {
   end_table_editing(*table);
   long row = -1;
   for (std::size_t i = 0; i < rows_.size() && row < 0; ++i)
-    if (without_trailing_slashes(base::text::strip(text_at(rows_[i], "url"))) == wanted) row = long(i);
+    if (without_trailing_slashes(base::text::strip(string_at(rows_[i], "url"))) == wanted) row = long(i);
   if (row < 0) {
     rows_.push_back({{"name", server.name}, {"url", server.endpoint}});
     row = long(rows_.size()) - 1;

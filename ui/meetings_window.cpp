@@ -35,18 +35,27 @@ namespace ui {
 namespace {
 
 using platform::Rect;
-using namespace detail;
+using detail::_add_grip;
+using detail::_box;
+using detail::_brand_button;
+using detail::_controller;
+using detail::_dark_panel;
+using detail::_follow_keyboard;
+using detail::_input_field;
+using detail::_is_hebrew;
+using detail::_label;
+using detail::_rgb;
+using detail::_tinted_button;
 namespace fs = std::filesystem;
 namespace meetings = memory::meetings;
 
-constexpr double WIDTH = 900, HEIGHT = 600, MIN_WIDTH = 720, MIN_HEIGHT = 420;
-constexpr double MARGIN = 16, LIST_WIDTH = 270, GAP = 12;
+constexpr double MEETINGS_WIDTH = 900, MEETINGS_HEIGHT = 600, MIN_WIDTH = 720, MIN_HEIGHT = 420;
+constexpr double LIST_WIDTH = 270, GAP = 12;
 constexpr double TOP_ROW = 30, WELL_BOTTOM = 56, BOTTOM_ROW = 14;
 constexpr double COPIED_FOR = 1.5;
 constexpr double MENU_BAR_FONT = 14;
 
 constexpr Color WELL = _rgb(11, 13, 26);
-constexpr Color DIM = _rgb(150, 156, 190);
 constexpr Color LIVE_RED = _rgb(255, 90, 90);
 constexpr Color RECORDING = _rgb(235, 72, 72);
 constexpr Color FAILED = _rgb(240, 170, 90);
@@ -66,10 +75,7 @@ const char* const BOTTOM_BUTTONS[] = {"Copy", "Show in Finder", "Regenerate", "D
 // Main thread only.
 std::shared_ptr<MeetingsPanel> _meetings_panel;
 
-template <class F>
-void on_main(F fn) {
-  mac::detail::_on_main(std::move(fn));
-}
+using mac::detail::_on_main;
 
 std::string fill(const std::string& text, const std::string& value) {
   return base::text::replace_all(text, "{}", value);
@@ -100,7 +106,7 @@ std::string notes_of(const std::string& base) {
 
 std::shared_ptr<core::TextControl> controller() { return _controller(); }
 
-std::shared_ptr<platform::TextView> page_text(const std::shared_ptr<platform::View>& page,
+std::shared_ptr<platform::TextView> meeting_page_text(const std::shared_ptr<platform::View>& page,
                                               Rect frame) {
   auto scroll = platform::ScrollView::make(frame);
   scroll->autoresizing_mask = platform::ViewWidthSizable | platform::ViewHeightSizable;
@@ -142,7 +148,7 @@ std::string label_of(const std::string& path) {
 // ---- Building
 
 void MeetingsPanel::open() {
-  const double W = WIDTH, H = HEIGHT;
+  const double W = MEETINGS_WIDTH, H = MEETINGS_HEIGHT;
   auto delegate = std::make_shared<platform::WindowDelegate>();
   std::weak_ptr<MeetingsPanel> weak = weak_from_this();
   delegate->window_should_close = [weak] {
@@ -277,9 +283,9 @@ void MeetingsPanel::open() {
     (*page)->autoresizing_mask = platform::ViewWidthSizable | platform::ViewHeightSizable;
     pages->add_subview(*page);
   }
-  summary_view = page_text(summary_page, whole);
-  transcript_view = page_text(transcript_page, whole);
-  answers_view = page_text(ask_page, {0, 56, whole.width, whole.height - 56});
+  summary_view = meeting_page_text(summary_page, whole);
+  transcript_view = meeting_page_text(transcript_page, whole);
+  answers_view = meeting_page_text(ask_page, {0, 56, whole.width, whole.height - 56});
   auto ask_box = _box(ask_page, 8, 8, whole.width - 16, 40, 10, ASK_FILL);
   ask_box->autoresizing_mask = platform::ViewWidthSizable;
   question = _input_field(ask_box, whole.width - 16);
@@ -580,12 +586,12 @@ void MeetingsPanel::ask() {
       *c, path, asked, history,
       [weak, path, asked](const std::optional<std::string>& answer,
                           const std::optional<std::string>& error) {
-        on_main([weak, path, asked, answer, error] {
+        _on_main([weak, path, asked, answer, error] {
           if (auto self = weak.lock()) self->answered(path, asked, answer, error);
         });
       },
       [weak, path, asked](const std::string& so_far) {
-        on_main([weak, path, asked, so_far] {
+        _on_main([weak, path, asked, so_far] {
           auto self = weak.lock();
           if (!self) return;
           self->partials[{path, asked}] = so_far;
@@ -652,7 +658,7 @@ void MeetingsPanel::translatePressed() {
       *c, path,
       [weak, path](const std::optional<std::string>& translation,
                    const std::optional<std::string>& error) {
-        on_main([weak, path, translation, error] {
+        _on_main([weak, path, translation, error] {
           auto self = weak.lock();
           if (!self) return;
           if (self->translating == path) self->translating.reset();
@@ -665,7 +671,7 @@ void MeetingsPanel::translatePressed() {
         });
       },
       [weak, path](const std::string& so_far) {
-        on_main([weak, path, so_far] {
+        _on_main([weak, path, so_far] {
           auto self = weak.lock();
           if (self && self->shown == path)
             self->summary_view->set_attributed_string(
@@ -825,27 +831,27 @@ void offer_interrupted(core::TextControl& control) {
 }
 
 void meeting_started(const std::string& path, std::function<void()> stop) {
-  on_main([path, stop = std::move(stop)]() mutable {
+  _on_main([path, stop = std::move(stop)]() mutable {
     auto p = show_meetings();
     p->started(path, std::move(stop));
   });
 }
 
 void meeting_heard(const std::string& path, const std::string& text, bool final) {
-  on_main([path, text, final] {
+  _on_main([path, text, final] {
     if (_meetings_panel) _meetings_panel->heard(path, text, final);
   });
 }
 
 void meeting_progress(const std::string& path, int done, int total) {
   mac::set_status("\U0001F4DD");
-  on_main([path, done, total] {
+  _on_main([path, done, total] {
     if (_meetings_panel) _meetings_panel->progress(path, done, total);
   });
 }
 
 void meeting_partial(const std::string& path, const std::string& notes) {
-  on_main([path, notes] {
+  _on_main([path, notes] {
     if (_meetings_panel) _meetings_panel->summary_partial(path, notes);
   });
 }
@@ -853,7 +859,7 @@ void meeting_partial(const std::string& path, const std::string& notes) {
 void meeting_summary(const std::string& path, const std::string&,
                      const std::optional<std::string>& error) {
   mac::set_status(std::nullopt);
-  on_main([path, error] {
+  _on_main([path, error] {
     if (_meetings_panel) _meetings_panel->summarized(path, error);
   });
 }

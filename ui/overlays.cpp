@@ -12,6 +12,7 @@
 #include "mac/ax.h"
 #include "mac/chrome_menus.h"
 #include "mac/dispatch.h"
+#include "mac/first_screen.h"
 #include "mac/fixes_menu.h"
 #include "mac/overlay_hooks.h"
 #include "platform/accessibility_batch.h"
@@ -30,6 +31,7 @@ namespace ui {
 namespace {
 
 namespace ax = platform::ax;
+using mac::first_screen_height;
 using mac::ScreenRect;
 using mac::detail::_on_main;
 using platform::Color;
@@ -39,7 +41,7 @@ using platform::Rect;
 using platform::TextField;
 
 // The sheet's geometry, in points.
-constexpr double COLUMN = 270, LINE = 18, MARGIN = 24, COLUMN_TEXT = 262, TAB_STOP = 254;
+constexpr double COLUMN = 270, SHEET_LINE = 18, SHEET_MARGIN = 24, COLUMN_TEXT = 262, TAB_STOP = 254;
 constexpr double HEADING_HEIGHT = 20, TITLE_ROOM = 28;
 constexpr std::size_t TITLE_LIMIT = 31;
 constexpr double ITEM_SIZE = 12;
@@ -65,11 +67,6 @@ struct Popups {
 Popups& popups() {
   static auto* p = new Popups;
   return *p;
-}
-
-double first_screen_height() {
-  auto all = platform::screens();
-  return all.empty() ? 0 : all.front().height;
 }
 
 // A line of the system font that size, as a label sized to fit takes it.
@@ -293,14 +290,14 @@ void walk_menu(const ax::Element& element, int depth, detail::CheatMenu& menu) {
 }
 
 // natural_line: the height the text view gives a 12-point line; the spacing brings every line
-// to exactly LINE.
+// to exactly SHEET_LINE.
 platform::AttributedString column_text(const std::vector<detail::CheatMenu>& menus,
                                        const std::vector<std::size_t>& indexes,
                                        double natural_line) {
   platform::ParagraphStyle style;
   style.alignment = platform::TextAlignment::Left;
   style.tab_stops = {{TAB_STOP, platform::TextAlignment::Right}};
-  style.line_spacing = LINE - natural_line;
+  style.line_spacing = SHEET_LINE - natural_line;
   auto attrs = [&](Color colour, const std::string& weight) {
     platform::TextAttributes a;
     a.font = Font{.size = ITEM_SIZE, .weight = weight};
@@ -332,14 +329,14 @@ void draw_sheet(const std::string& app_name, const std::vector<detail::CheatMenu
   const Rect a = detail::_visible_frame_under_pointer();
   const auto layout = detail::_cheat_layout(menus, a);
   p.sheet->set_frame({0, 0, layout.width, layout.height});
-  detail::_label(content, app_name, MARGIN, layout.height - MARGIN - HEADING_HEIGHT,
-                 layout.width - 2 * MARGIN,
+  detail::_label(content, app_name, SHEET_MARGIN, layout.height - SHEET_MARGIN - HEADING_HEIGHT,
+                 layout.width - 2 * SHEET_MARGIN,
                  {.size = 15, .weight = "bold", .colour = WHITE, .height = HEADING_HEIGHT});
   for (std::size_t c = 0; c < layout.columns.size(); ++c) {
     auto text = platform::TextView::make();
     text->editable = false;
     text->draws_background = false;
-    text->set_frame({MARGIN + double(c) * COLUMN, MARGIN, COLUMN_TEXT, layout.tallest});
+    text->set_frame({SHEET_MARGIN + double(c) * COLUMN, SHEET_MARGIN, COLUMN_TEXT, layout.tallest});
     text->set_attributed_string(
         column_text(menus, layout.columns[c], text->line_height * ITEM_SIZE / 13));
     content->add_subview(text);
@@ -577,9 +574,9 @@ CheatLayout _cheat_layout(const std::vector<CheatMenu>& menus, Rect visible) {
     lines += size;
     longest = std::max(longest, lines);
   }
-  layout.tallest = std::min(double(longest) * LINE, visible.height - 120);
-  layout.width = double(layout.columns.size()) * COLUMN + 2 * MARGIN;
-  layout.height = layout.tallest + 2 * MARGIN + TITLE_ROOM;
+  layout.tallest = std::min(double(longest) * SHEET_LINE, visible.height - 120);
+  layout.width = double(layout.columns.size()) * COLUMN + 2 * SHEET_MARGIN;
+  layout.height = layout.tallest + 2 * SHEET_MARGIN + TITLE_ROOM;
   return layout;
 }
 

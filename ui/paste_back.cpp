@@ -8,6 +8,7 @@
 #include "mac/dispatch.h"
 #include "mac/focused_field.h"
 #include "mac/key_filter.h"
+#include "platform/key_codes.h"
 #include "platform/workspace.h"
 #include "ui/clipboard_watcher.h"
 
@@ -15,7 +16,6 @@ namespace ui {
 namespace {
 
 namespace pb = platform::pasteboard;
-constexpr int KEY_V = 9;
 
 std::string single_spaced(const std::string& text) {
   std::string out;
@@ -59,7 +59,7 @@ void _front_again(std::optional<pid_t> app) {
   base::clock().sleep(FRONT_SETTLE);
 }
 
-void _post_paste() { mac::post_command_key(KEY_V); }
+void _post_paste() { mac::post_command_key(platform::KEY_V); }
 
 PasteOutcome paste_and_check(std::optional<pid_t> app, const std::optional<BoardSnapshot>& snapshot,
                              const std::string& expected) {

@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "mac/dispatch.h"
 #include "mac/key_filter.h"
+#include "platform/key_codes.h"
 #include "platform/pasteboard.h"
 #include "platform/quartz_events.h"
 #include "ui/clipboard_watcher.h"
@@ -21,7 +22,6 @@ namespace {
 
 namespace pb = platform::pasteboard;
 using mac::detail::_main_sync;
-constexpr int KEY_C = 8;
 
 struct Copied {
   std::optional<std::string> text, rtf, html;
@@ -60,7 +60,7 @@ std::optional<std::string> _copy_selection() {
       [] { return std::make_pair(_board_items(), pb::change_count()); }, SNAPSHOT_LIMIT);
   CopyingScope copying;
   wait_for_option_up();
-  mac::post_command_key(KEY_C);
+  mac::post_command_key(platform::KEY_C);
   const long count_before = before ? before->second : pb::change_count();
   bool changed = false;
   for (int i = 0; i < CHANGE_CHECKS && !changed; ++i) {

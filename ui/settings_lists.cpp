@@ -7,6 +7,7 @@
 #include "platform/application.h"
 #include "platform/open_panel.h"
 #include "ui/interface_language.h"
+#include "ui/json_fields.h"
 #include "ui/snippets.h"
 #include "ui/table_source.h"
 #include "ui/tray.h"
@@ -16,12 +17,6 @@ namespace {
 
 namespace app = platform::application;
 using base::Json;
-
-std::string text_at(const Json& row, const std::string& key) {
-  if (!row.is_object()) return "";
-  auto it = row.find(key);
-  return it != row.end() && it->is_string() ? it->get<std::string>() : "";
-}
 
 bool in_range(const Json& rows, long row) { return row >= 0 && row < long(rows.size()); }
 
@@ -88,7 +83,7 @@ std::string CommandList::object_value(long index, const std::string& column) con
     return tr(std::string(column == "name" ? command.name : command.note));
   }
   const long user = index - long(BUILT_IN.size());
-  return in_range(rows_, user) ? text_at(rows_[std::size_t(user)], column) : "";
+  return in_range(rows_, user) ? string_at(rows_[std::size_t(user)], column) : "";
 }
 
 void CommandList::set_object_value(const std::string& value, long index, const std::string& column) {
@@ -150,8 +145,8 @@ std::string DetailList::object_value(long row, const std::string& column) const 
   const Json& r = rows_[std::size_t(row)];
   if (column == "run") return r.is_object() && r.value("run", Json(false)) == Json(true) ? "1" : "0";
   if (column == "value")
-    return text_at(r, "image").empty() ? text_at(r, "text") : tr(std::string(IMAGE_PLACEHOLDER));
-  return text_at(r, column);
+    return string_at(r, "image").empty() ? string_at(r, "text") : tr(std::string(IMAGE_PLACEHOLDER));
+  return string_at(r, column);
 }
 
 void DetailList::set_object_value(const std::string& value, long row, const std::string& column) {
@@ -175,8 +170,8 @@ void DetailList::addOrRemove(long segment) {
     long blank = -1;
     for (std::size_t i = 0; i < rows_.size() && blank < 0; ++i) {
       const Json& r = rows_[i];
-      if (base::text::strip(text_at(r, "name")).empty() && text_at(r, "text").empty() &&
-          text_at(r, "image").empty())
+      if (base::text::strip(string_at(r, "name")).empty() && string_at(r, "text").empty() &&
+          string_at(r, "image").empty())
         blank = long(i);
     }
     if (blank < 0) {

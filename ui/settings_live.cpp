@@ -36,7 +36,6 @@ using platform::AttributedString;
 using platform::NSRange;
 
 // What a permission is for, and the closing explanation, read dimmer than the names.
-constexpr Color DIM = detail::_rgb(150, 156, 190);
 
 const std::u16string BOXES[] = {u"\u2705", u"\u2B1C", u"\u274C"};
 

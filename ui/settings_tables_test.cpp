@@ -6,6 +6,8 @@
 #include <atomic>
 #include <mutex>
 
+#include <fmt/format.h>
+
 #include "agent/mcp.h"
 #include "agent/mcp_sign_in.h"
 #include "agent/skills.h"

@@ -41,26 +41,29 @@ using platform::Button;
 using platform::Rect;
 using platform::TextField;
 using platform::View;
-using namespace detail;
+using detail::_box;
+using detail::_brand_button;
+using detail::_brand_panel;
+using detail::_in_dock;
+using detail::_label;
+using detail::_rgb;
 
 std::shared_ptr<SettingsWindow> _settings_window;  // main thread
 
 constexpr double PAGE_WIDTH = 800, PAGE_HEIGHT = 540, CONTENT_WIDTH = 780, RIGHT_EDGE = 790;
 constexpr double CARD_WIDTH = PAGE_WIDTH + 2 * 12, CARD_HEIGHT = PAGE_HEIGHT + 2 * 12;
-constexpr double SIDEBAR_WIDTH = 160, MARGIN = 28;
-constexpr double WINDOW_WIDTH = SIDEBAR_WIDTH + 16 + CARD_WIDTH + 2 * MARGIN;  // 1056
+constexpr double SIDEBAR_WIDTH = 160, SETTINGS_MARGIN = 28;
+constexpr double WINDOW_WIDTH = SIDEBAR_WIDTH + 16 + CARD_WIDTH + 2 * SETTINGS_MARGIN;  // 1056
 constexpr double WINDOW_HEIGHT = 80 + CARD_HEIGHT + 150;                       // 794
 constexpr double CARD_Y = 80;
-constexpr double BOX_HEIGHT = 18;
+constexpr double SETTINGS_BOX_HEIGHT = 18;
 
-constexpr Color CARD_FILL = _rgb(21, 24, 44);
 constexpr Color CARD_EDGE = _rgb(40, 44, 72);
 constexpr Color TABLE_FILL = _rgb(14, 16, 34);
 constexpr Color HEADER_TEXT = _rgb(150, 156, 190);
-constexpr Color RULE = _rgb(40, 44, 72);
+constexpr Color SETTINGS_RULE = _rgb(40, 44, 72);
 // secondaryLabelColor as the dark appearance draws it.
 constexpr Color NOTE_GREY{1, 1, 1, 0.55, "secondaryLabelColor"};
-constexpr Color TEXT = _rgb(235, 237, 250);
 
 const platform::Font BOX_FONT{13};
 
@@ -91,9 +94,9 @@ std::shared_ptr<Button> check_box(Lines& l, const std::string& english,
   box->title_font = BOX_FONT;
   box->title_color = TEXT;
   const double width = std::min(CONTENT_WIDTH, platform::fonts::width(box->title, BOX_FONT) + 24);
-  box->set_frame({10, l.y - BOX_HEIGHT, width, BOX_HEIGHT});
+  box->set_frame({10, l.y - SETTINGS_BOX_HEIGHT, width, SETTINGS_BOX_HEIGHT});
   l.page->add_subview(box);
-  double bottom = l.y - BOX_HEIGHT;
+  double bottom = l.y - SETTINGS_BOX_HEIGHT;
   if (!note_english.empty()) {
     grey_label(l.page, tr(note_english), {30, bottom - 1 - 16, CONTENT_WIDTH - 20, 16}, false);
     bottom -= 17;
@@ -127,7 +130,7 @@ std::shared_ptr<platform::PopUpButton> pop_up(const std::shared_ptr<View>& page,
 
 void heading(Lines& l, const std::string& english, bool rule = true) {
   if (!l.first_heading && rule) {
-    _box(l.page, 10, l.y - 4, CONTENT_WIDTH, 1, 0, RULE);
+    _box(l.page, 10, l.y - 4, CONTENT_WIDTH, 1, 0, SETTINGS_RULE);
     l.y -= 16;
   }
   l.first_heading = false;
@@ -323,7 +326,7 @@ void SettingsWindow::build_general(const std::shared_ptr<View>& page) {
   l.y -= 40;
   login_box = check_box(l, "Open at login");
   login_box->state = mac::launches_at_login() ? 1 : 0;
-  _box(page, 10, l.y - 4, CONTENT_WIDTH, 1, 0, RULE);
+  _box(page, 10, l.y - 4, CONTENT_WIDTH, 1, 0, SETTINGS_RULE);
   l.y -= 8;
   toolbar_box = check_box(l, "When you select text with the mouse, show");
   const std::string toolbar = core::setting_text(config, "toolbar");
@@ -723,8 +726,8 @@ void SettingsWindow::build_window(long shown) {
   _label(content, tr("Orvessa Settings"), 0, WINDOW_HEIGHT - 136, WINDOW_WIDTH,
          {20, "bold", WHITE, true, 28});
 
-  const double card_x = right_to_left ? MARGIN : MARGIN + SIDEBAR_WIDTH + 16;
-  const double sidebar_x = right_to_left ? MARGIN + CARD_WIDTH + 16 : MARGIN;
+  const double card_x = right_to_left ? SETTINGS_MARGIN : SETTINGS_MARGIN + SIDEBAR_WIDTH + 16;
+  const double sidebar_x = right_to_left ? SETTINGS_MARGIN + CARD_WIDTH + 16 : SETTINGS_MARGIN;
   auto card = _box(content, card_x, CARD_Y, CARD_WIDTH, CARD_HEIGHT, 16, CARD_FILL, CARD_EDGE);
   settings_tabs->set_frame_origin({12, 12});
   card->add_subview(settings_tabs);
@@ -756,15 +759,14 @@ void SettingsWindow::build_window(long shown) {
   auto end = [weak](Button& sender) {
     if (auto self = weak.lock()) self->endSettings(sender);
   };
+  const double left = SETTINGS_MARGIN, right = WINDOW_WIDTH - SETTINGS_MARGIN;
   _brand_button(content, tr("How to Use Orvessa\u2026"), [](Button&) { show_welcome(); },
-                {right_to_left ? WINDOW_WIDTH - MARGIN - 210 : MARGIN, 20, 210, 42}, "", false);
+                {right_to_left ? right - 210 : left, 20, 210, 42}, "", false);
   auto save_button = _brand_button(content, tr("Save"), end,
-                                   {right_to_left ? MARGIN : WINDOW_WIDTH - MARGIN - 140, 20, 140, 42},
-                                   "\r", true);
+                                   {right_to_left ? left : right - 140, 20, 140, 42}, "\r", true);
   save_button->tag = 1;
   auto cancel = _brand_button(content, tr("Cancel"), end,
-                              {right_to_left ? MARGIN + 140 + 12 : WINDOW_WIDTH - MARGIN - 140 - 12 - 120,
-                               20, 120, 42},
+                              {right_to_left ? left + 140 + 12 : right - 140 - 12 - 120, 20, 120, 42},
                               "", false);
   cancel->tag = 0;
 }

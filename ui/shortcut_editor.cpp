@@ -7,6 +7,7 @@
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/fonts.h"
+#include "platform/key_codes.h"
 #include "ui/interface_language.h"
 #include "ui/settings_window.h"
 #include "ui/table_source.h"
@@ -16,7 +17,7 @@ namespace {
 
 using platform::View;
 
-constexpr double ROW_HEIGHT = 26;
+constexpr double SHORTCUT_ROW_HEIGHT = 26;
 
 static_assert([] {
   for (std::size_t i = 0; i < SHORTCUT_ACTIONS.size(); ++i)
@@ -68,7 +69,7 @@ _ShortcutList::_ShortcutList(const base::Json& values, std::shared_ptr<platform:
 
 void _ShortcutList::attach() {
   auto source = source_of(shared_from_this());
-  source->height_of_row = [](long) { return ROW_HEIGHT; };
+  source->height_of_row = [](long) { return SHORTCUT_ROW_HEIGHT; };
   table->source = source;
   std::weak_ptr<_ShortcutList> weak = weak_from_this();
   table->selection_did_change = [weak](platform::TableView&) {
@@ -99,8 +100,8 @@ std::shared_ptr<View> _ShortcutList::view_for_column(long row, const std::string
   const double width = table->columns[std::size_t(index)].width;
   const bool right_to_left = rtl();
   if (column == "key" && !r.setting.empty()) {
-    auto holder = View::make({0, 0, width, ROW_HEIGHT});
-    auto popup = platform::PopUpButton::make({0, 0, width - 4, ROW_HEIGHT});
+    auto holder = View::make({0, 0, width, SHORTCUT_ROW_HEIGHT});
+    auto popup = platform::PopUpButton::make({0, 0, width - 4, SHORTCUT_ROW_HEIGHT});
     popup->autoresizing_mask = platform::ViewWidthSizable;
     if (right_to_left) popup->user_interface_layout_direction = platform::LayoutDirection::RightToLeft;
     popup->tag = row;
@@ -119,10 +120,6 @@ std::shared_ptr<View> _ShortcutList::view_for_column(long row, const std::string
 }
 
 // ---- The dialog's side: picking and recording.
-
-namespace {
-constexpr int ESCAPE = 53;
-}
 
 void SettingsWindow::refresh_shortcut_editor() {
   if (!shortcut_note || !shortcut_list.table) return;
@@ -163,7 +160,7 @@ void SettingsWindow::pickKey(platform::PopUpButton& sender) {
       [weak, row](const platform::AppEvent& event) -> std::optional<platform::AppEvent> {
         auto self = weak.lock();
         if (!self) return event;
-        if (event.key_code == ESCAPE) {
+        if (event.key_code == platform::KEY_ESCAPE) {
           self->stop_recording();
         } else if (auto combo = mac::combo_of(event.modifier_flags, event.key_code,
                                               event.characters_ignoring_modifiers)) {

@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "mac/shortcuts.h"
 #include "platform/application.h"
+#include "platform/key_codes.h"
 #include "ui/settings_test_fixture.h"
 
 namespace ui {
@@ -15,7 +16,8 @@ namespace app = platform::application;
 using platform::sim::on_main;
 
 constexpr long DICTATE_ROW = 6, CHAT_ROW = 5;
-constexpr int KEY_K = 40, KEY_ESCAPE = 53;
+using platform::KEY_ESCAPE;
+using platform::KEY_K;
 
 std::vector<std::string> values_of(const platform::PopUpButton& p) {
   std::vector<std::string> values;

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "platform/pasteboard.h"
 #include "ui/clipboard_store.h"
+#include "ui/json_fields.h"
 
 namespace ui {
 namespace {

@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "ui/clipboard_store.h"
 #include "ui/interface_language.h"
+#include "ui/json_fields.h"
 
 namespace ui {
 

@@ -17,17 +17,20 @@ namespace ui {
 namespace {
 
 using platform::Rect;
-using namespace detail;
+using detail::_box;
+using detail::_brand_button;
+using detail::_brand_panel;
+using detail::_label;
+using detail::_rgb;
 namespace tasks = memory::tasks;
 
-constexpr double WIDTH = 520, HEIGHT = 610, MARGIN = 32, INNER = 456;
+constexpr double TASK_WIDTH = 520, TASK_HEIGHT = 610, TASK_MARGIN = 32, INNER = 456;
 constexpr Color CAPTION = _rgb(130, 136, 170);
 constexpr Color BOX_FILL = _rgb(22, 24, 44);
 constexpr Color BOX_EDGE = _rgb(52, 56, 90);
-constexpr Color TEXT = _rgb(235, 237, 250);
 constexpr Color SAID = _rgb(150, 156, 190);
 constexpr Color REFUSED = _rgb(240, 120, 120);
-constexpr Color RULE = _rgb(40, 44, 76);
+constexpr Color TASK_RULE = _rgb(40, 44, 76);
 
 long choice_of(const std::string& repeat) {
   const bool one_day = std::find_if(std::begin(_WEEK), std::end(_WEEK), [&](const char* d) {
@@ -44,7 +47,7 @@ std::string upper_caption(const std::string& text) { return base::text::upper(tr
 }  // namespace
 
 void _TaskEditor::build() {
-  auto [window, content] = _brand_panel(WIDTH, HEIGHT, tr("Edit task"), 40);
+  auto [window, content] = _brand_panel(TASK_WIDTH, TASK_HEIGHT, tr("Edit task"), 40);
   panel = window;
   auto delegate = std::make_shared<platform::WindowDelegate>();
   std::weak_ptr<_TaskEditor> weak = weak_from_this();
@@ -56,9 +59,9 @@ void _TaskEditor::build() {
     if (auto self = weak.lock()) self->refresh();
   };
 
-  _label(content, tr("Edit task"), MARGIN, 482, INNER, {20, "semibold", WHITE, true, 28});
-  _label(content, upper_caption("Task"), MARGIN, 448, INNER, {11, "semibold", CAPTION});
-  _box(content, MARGIN, 358, INNER, 84, 10, BOX_FILL, BOX_EDGE);
+  _label(content, tr("Edit task"), TASK_MARGIN, 482, INNER, {20, "semibold", WHITE, true, 28});
+  _label(content, upper_caption("Task"), TASK_MARGIN, 448, INNER, {11, "semibold", CAPTION});
+  _box(content, TASK_MARGIN, 358, INNER, 84, 10, BOX_FILL, BOX_EDGE);
   auto scroll = platform::ScrollView::make({42, 364, 436, 72});
   scroll->draws_background = false;
   scroll->has_vertical_scroller = true;
@@ -75,10 +78,10 @@ void _TaskEditor::build() {
   scroll->set_document_view(words);
   content->add_subview(scroll);
 
-  _label(content, upper_caption("When"), MARGIN, 326, INNER, {11, "semibold", CAPTION});
+  _label(content, upper_caption("When"), TASK_MARGIN, 326, INNER, {11, "semibold", CAPTION});
   pickers.clear();
   for (auto [x, width, elements] :
-       {std::tuple{MARGIN, 170.0, platform::DatePicker::Elements::YearMonthDay},
+       {std::tuple{TASK_MARGIN, 170.0, platform::DatePicker::Elements::YearMonthDay},
         std::tuple{214.0, 110.0, platform::DatePicker::Elements::HourMinute}}) {
     _box(content, x, 286, width, 34, 10, BOX_FILL, BOX_EDGE);
     auto picker = platform::DatePicker::make({x + 10, 291, width - 16, 24}, elements);
@@ -91,9 +94,9 @@ void _TaskEditor::build() {
     pickers.push_back(picker);
   }
 
-  _label(content, upper_caption("Repeat"), MARGIN, 254, INNER, {11, "semibold", CAPTION});
+  _label(content, upper_caption("Repeat"), TASK_MARGIN, 254, INNER, {11, "semibold", CAPTION});
   repeat = platform::SegmentedControl::make(
-      {MARGIN, 218, INNER, 28},
+      {TASK_MARGIN, 218, INNER, 28},
       {tr("Once"), tr("Hourly"), tr("Daily"), tr("Weekly"), tr("Days")});
   repeat->action = [changed](platform::SegmentedControl&) { changed(); };
   content->add_subview(repeat);
@@ -103,7 +106,7 @@ void _TaskEditor::build() {
     label[0] = char(std::toupper(static_cast<unsigned char>(label[0])));
     day_labels.push_back(tr(label));
   }
-  days = platform::SegmentedControl::make({MARGIN, 180, INNER, 28}, day_labels,
+  days = platform::SegmentedControl::make({TASK_MARGIN, 180, INNER, 28}, day_labels,
                                           platform::SegmentedControl::Tracking::SelectAny);
   days->action = [changed](platform::SegmentedControl&) { changed(); };
   content->add_subview(days);
@@ -114,9 +117,9 @@ void _TaskEditor::build() {
       for (long i = 0; i < 7; ++i)
         if (base::text::strip(day) == _WEEK[i]) days->set_selected(i, true);
 
-  said = _label(content, "", MARGIN, 150, INNER, {12, "regular", SAID});
+  said = _label(content, "", TASK_MARGIN, 150, INNER, {12, "regular", SAID});
 
-  apps = platform::Switch::make({MARGIN, 104, 40, 24});
+  apps = platform::Switch::make({TASK_MARGIN, 104, 40, 24});
   apps->set_on(task.apps);
   apps->changed = [changed](platform::Switch&) { changed(); };
   content->add_subview(apps);
@@ -124,7 +127,7 @@ void _TaskEditor::build() {
   _label(content, tr("Clicks and types in apps; never sends, pays or deletes"), 84, 94,
          INNER - 52, {12, "regular", CAPTION});
 
-  _box(content, MARGIN, 84, INNER, 1, 0, RULE);
+  _box(content, TASK_MARGIN, 84, INNER, 1, 0, TASK_RULE);
   // Cancel takes the secondary look of the brand buttons.
   _brand_button(
       content, tr("Cancel"),
@@ -146,9 +149,9 @@ void _TaskEditor::run(const tasks::ScheduledTask& edited) {
   build();
   refresh();
   const auto frames = platform::visible_frames();
-  const Rect area = frames.empty() ? Rect{0, 0, WIDTH, HEIGHT} : frames.front();
-  panel->set_frame({area.x + (area.width - WIDTH) / 2, area.y + (area.height - HEIGHT) / 2,
-                    WIDTH, HEIGHT});
+  const Rect area = frames.empty() ? Rect{0, 0, TASK_WIDTH, TASK_HEIGHT} : frames.front();
+  panel->set_frame({area.x + (area.width - TASK_WIDTH) / 2, area.y + (area.height - TASK_HEIGHT) / 2,
+                    TASK_WIDTH, TASK_HEIGHT});
   platform::application::activate();
   panel->make_key_and_order_front();
   panel->make_first_responder(words);

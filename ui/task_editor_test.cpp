@@ -4,12 +4,12 @@
 
 #include "base/clock.h"
 #include "base/files.h"
-#include "base/wall_clock.h"
 #include "core/settings.h"
 #include "platform/app_driver.h"
 #include "platform/application.h"
 #include "testing/temp_home.h"
 #include "testing/time_zone.h"
+#include "ui/test_dates.h"
 #include "ui/window_look.h"
 
 namespace ui {
@@ -18,9 +18,7 @@ namespace {
 using namespace platform;
 namespace tasks = memory::tasks;
 
-double local(int year, int month, int day, int hour, int minute) {
-  return base::from_wall_clock(base::wall_time(year, month, day, hour, minute));
-}
+using testing_dates::local;
 
 class TaskEditor : public ::testing::TempHomeTest {
  protected:

@@ -7,11 +7,13 @@
 #include "core/markdown_html.h"
 #include "core/read_aloud.h"
 #include "core/settings.h"
+#include "core/text_helpers.h"
 #include "mac/dispatch.h"
 #include "mac/input_sources.h"
 #include "mac/tray.h"
 #include "platform/application.h"
 #include "platform/fonts.h"
+#include "platform/key_codes.h"
 #include "ui/hebrew.h"
 #include "ui/interface_language.h"
 #include "ui/markdown_text.h"
@@ -28,13 +30,26 @@ std::shared_ptr<ResultPanel> _result_panel;
 
 namespace {
 
-using namespace ui::detail;
+using ui::detail::_add_grip;
+using ui::detail::_counts_title;
+using ui::detail::_dark_panel;
+using ui::detail::_edit_key;
+using ui::detail::_follow_keyboard;
+using ui::detail::_hide_app;
+using ui::detail::_hint;
+using ui::detail::_in_dock;
+using ui::detail::_input_field;
+using ui::detail::_label;
+using ui::detail::_result_frame;
+using ui::detail::_rgb;
+using ui::detail::_right_to_left;
+using ui::detail::_tag_for;
+using ui::detail::_visible_frame_under_pointer;
 using platform::Color;
 using platform::Font;
 using platform::Rect;
 
-constexpr int KEY_ESCAPE = 53;
-constexpr double MARGIN = 16, BOX_HEIGHT = 40, ASK_RISE = 50, ANSWER_TITLE_BAND = 30;
+constexpr double ASK_BOX_HEIGHT = 40, ASK_RISE = 50, ANSWER_TITLE_BAND = 30;
 constexpr const char* HINT =
     "\u23181 summarize   \u23182 translate   \u23183 revise   \u23184 ask   \u23185 reply   esc "
     "close";
@@ -44,14 +59,11 @@ constexpr const char* PLACEHOLDER = "Type here\u2026";
 constexpr const char* COMMAND_PREFIX = "command:";
 constexpr std::array<int, 2> DEFAULT_SIZE{1200, 860};  // a saved size that counts as none
 
-constexpr Color TEXT = _rgb(225, 228, 245);
-constexpr Color DIM = _rgb(150, 156, 190);
+constexpr Color RESULT_TEXT = _rgb(225, 228, 245);
 constexpr Color BUTTON = _rgb(35, 38, 58);
 constexpr Color CHOSEN = _rgb(64, 98, 214);
 
-void on_main(std::function<void()> fn) { mac::detail::_on_main(std::move(fn)); }
-
-bool blank(const std::string& text) { return base::text::strip(text).empty(); }
+using mac::detail::_on_main;
 
 // A well: a rounded box holding a scrolling styled-paste text view and a spinner in its middle.
 std::shared_ptr<_StyledPaste> add_well(const std::shared_ptr<platform::View>& well,
@@ -76,7 +88,7 @@ std::shared_ptr<_StyledPaste> add_well(const std::shared_ptr<platform::View>& we
   text->selected_background = CHOSEN;
   platform::TextAttributes typing;
   typing.font = Font{.size = 18};
-  typing.foreground = TEXT;
+  typing.foreground = RESULT_TEXT;
   text->typing_attributes = typing;
   scroll->set_document_view(text);
   well->add_subview(scroll);
@@ -226,7 +238,7 @@ void ResultPanel::open(const std::optional<std::string>& selected,
   main->add_subview(split);
 
   // The question box, hidden until Ask.
-  box = platform::View::make({MARGIN, 64 + L, W - 2 * MARGIN, BOX_HEIGHT});
+  box = platform::View::make({MARGIN, 64 + L, W - 2 * MARGIN, ASK_BOX_HEIGHT});
   box->autoresizing_mask = platform::ViewWidthSizable | platform::ViewMaxYMargin;
   main->add_subview(box);
   field = _input_field(box, W - 2 * MARGIN);
@@ -288,7 +300,7 @@ void ResultPanel::ready(const std::string& selected, const std::optional<std::st
   reading->stop_animation();
   selection->editable = true;
   heading->set_string_value(
-      tr(heading_text.value_or(blank(selected) ? "Text" : "Selected text")));
+      tr(heading_text.value_or(core::blank(selected) ? "Text" : "Selected text")));
   place_heading();
   show(selected);
   platform::application::activate();
@@ -334,7 +346,7 @@ void ResultPanel::show(const std::string& text, std::optional<bool> hebrew) {
   } else {
     selection->set_string(text);
   }
-  colour_all(*selection, TEXT);
+  colour_all(*selection, RESULT_TEXT);
   align(hebrew, selection);
 }
 
@@ -425,7 +437,7 @@ void ResultPanel::answer_text(const std::string& text) {
     return;
   }
   answer->set_string(text);
-  colour_all(*answer, TEXT);
+  colour_all(*answer, RESULT_TEXT);
   align(std::nullopt, answer);
 }
 
@@ -444,7 +456,7 @@ void ResultPanel::act_on(const platform::Button& sender) {
     return;
   }
   const std::string text = shown();
-  if (blank(text) || !act) return;
+  if (core::blank(text) || !act) return;
   if (tag >= COMMAND)
     act(COMMAND_PREFIX + std::to_string(tag - COMMAND), std::nullopt, text);
   else if (tag >= 0 && std::size_t(tag) < ACTIONS.size())
@@ -469,7 +481,7 @@ void ResultPanel::ask_box() {
 void ResultPanel::ask() {
   const std::string question = base::text::strip(field->string_value());
   const std::string text = shown();
-  if (question.empty() || blank(text) || !act) return;
+  if (question.empty() || core::blank(text) || !act) return;
   act("Answer", question, text);
 }
 
@@ -484,7 +496,7 @@ void ResultPanel::speak() {
 
 std::optional<platform::AppEvent> ResultPanel::key(const platform::AppEvent& event) {
   if (!panel || event.window.lock() != panel) return event;
-  if (event.key_code == KEY_ESCAPE) {
+  if (event.key_code == platform::KEY_ESCAPE) {
     close();
     return std::nullopt;
   }
@@ -524,7 +536,7 @@ void ResultPanel::close() {
 
 void show_selection(const std::optional<std::string>& selected, core::Backend::ActFunction act,
                     const core::Texts& commands, const std::optional<std::string>& start) {
-  on_main([selected, act = std::move(act), commands, start]() mutable {
+  _on_main([selected, act = std::move(act), commands, start]() mutable {
     if (_result_panel && _result_panel->panel) {
       const bool key = _result_panel->panel->is_key();
       _result_panel->close();
@@ -537,7 +549,7 @@ void show_selection(const std::optional<std::string>& selected, core::Backend::A
 
 void selection_ready(const std::string& selected, const std::optional<std::string>& start,
                      const std::optional<std::string>& heading) {
-  on_main([selected, start, heading] {
+  _on_main([selected, start, heading] {
     if (_result_panel && _result_panel->panel) _result_panel->ready(selected, start, heading);
   });
 }
@@ -546,13 +558,13 @@ core::ResultFill show_result(const std::string& title) {
   // Bound on the main thread to the window open when the wait is shown; every later delivery
   // goes to that window only while it stays open.
   auto bound = std::make_shared<std::weak_ptr<ResultPanel>>();
-  on_main([bound, title] {
+  _on_main([bound, title] {
     if (!_result_panel || !_result_panel->panel) return;
     *bound = _result_panel;
     _result_panel->wait(title);
   });
   auto deliver = [bound](std::function<void(ResultPanel&)> step) {
-    on_main([bound, step = std::move(step)] {
+    _on_main([bound, step = std::move(step)] {
       auto window = bound->lock();
       if (window && window->panel) step(*window);
     });

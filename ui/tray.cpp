@@ -38,6 +38,7 @@
 #include "ui/clipboard_watcher.h"
 #include "ui/interface_language.h"
 #include "ui/meetings_window.h"
+#include "ui/menu_items.h"
 #include "ui/picture_text.h"
 #include "ui/pictures.h"
 #include "ui/settings_window.h"
@@ -59,12 +60,6 @@ const platform::Font MENU_FONT{14, "regular", ""};
 const platform::Font LABEL_FONT{12, "regular", ""};
 constexpr const char* LABEL_COLOR = "secondaryLabelColor";
 constexpr double LABEL_GAP = 30;
-
-platform::MenuItem separator() {
-  platform::MenuItem item;
-  item.separator = true;
-  return item;
-}
 
 // Runs on a daemon thread of its own, holding the controller, so the main thread never waits
 // for Accessibility.

@@ -14,6 +14,7 @@
 #include "ui/interface_language.h"
 #include "ui/save_or_tell.h"
 #include "ui/window_behaviour.h"
+#include "ui/window_look.h"
 
 namespace ui {
 namespace {
@@ -23,7 +24,6 @@ using detail::_rgb;
 const std::map<std::string, std::string, std::less<>> KEY_SYMBOLS{
     {"shift", "\u21e7"}, {"ctrl", "\u2303"}, {"alt", "\u2325"}, {"cmd", "\u2318"}};
 
-constexpr Color CARD_FILL = _rgb(21, 24, 44);
 constexpr Color CARD_BORDER = _rgb(40, 44, 72);
 constexpr Color HAIRLINE = _rgb(36, 40, 66);
 constexpr Color KEY_FILL = _rgb(40, 44, 76);
@@ -34,7 +34,7 @@ constexpr Color EXAMPLE_GREY = _rgb(140, 146, 180);
 constexpr Color FOOTER_GREY = _rgb(120, 126, 160);
 
 const platform::Font KEY_FONT{13, "semibold", ""};
-const platform::Font LABEL_FONT{10, "semibold", ""};
+const platform::Font KEYCAP_LABEL_FONT{10, "semibold", ""};
 constexpr double CAP_GAP = 5;
 
 std::shared_ptr<platform::Panel> _welcome_panel;  // main thread
@@ -158,7 +158,7 @@ double keycaps(const std::shared_ptr<platform::View>& view, const Keycaps& caps,
       detail::_label(view, cap->text, x, y - 10, w, {13, "semibold", WHITE, true, 20});
     } else {
       const std::string text = all_ascii(cap->text) ? base::text::upper(cap->text) : cap->text;
-      const double w = platform::fonts::width(text, LABEL_FONT) + 4;
+      const double w = platform::fonts::width(text, KEYCAP_LABEL_FONT) + 4;
       x -= w;
       detail::_label(view, text, x, y - 8, w, {10, "semibold", SUBTITLE_GREY, false, 16});
     }

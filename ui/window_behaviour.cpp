@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "mac/input_sources.h"
 #include "platform/application.h"
+#include "platform/key_codes.h"
 #include "platform/pasteboard.h"
 #include "platform/screen.h"
 #include "ui/hebrew.h"
@@ -25,7 +26,6 @@ bool holds_hebrew(const std::string& text) {
 }
 
 // Key positions of the editing shortcuts.
-constexpr int KEY_A = 0, KEY_Z = 6, KEY_X = 7, KEY_C = 8, KEY_V = 9;
 constexpr double PLACEHOLDER_SIZE = 16;
 
 void copy(const std::shared_ptr<platform::Responder>& responder,
@@ -105,19 +105,19 @@ bool _edit_key(const platform::Window& window, const platform::AppEvent& event,
   const auto responder = window.first_responder();
   const bool shift = event.modifier_flags & platform::EventModifierShift;
   switch (event.key_code) {
-    case KEY_C:
+    case platform::KEY_C:
       copy(responder, whole);
       return true;
-    case KEY_V:
+    case platform::KEY_V:
       if (responder) responder->try_to_perform("paste:");
       return true;
-    case KEY_X:
+    case platform::KEY_X:
       if (responder) responder->try_to_perform("cut:");
       return true;
-    case KEY_A:
+    case platform::KEY_A:
       if (responder) responder->try_to_perform("selectAll:");
       return true;
-    case KEY_Z:
+    case platform::KEY_Z:
       if (auto undo = responder ? responder->undo_manager() : nullptr) {
         if (shift) undo->redo();
         else undo->undo();

@@ -39,6 +39,14 @@ inline constexpr Color DARK_BORDER = detail::_rgb(52, 56, 82);
 inline constexpr Color INPUT_WELL = detail::_rgb(11, 13, 26);
 inline constexpr Color PLACEHOLDER_GREY = detail::_rgb(110, 116, 150);
 inline constexpr Color WHITE = detail::_rgb(255, 255, 255);
+// The text of the brand windows, the quieter text of the dark ones, and the cards the brand
+// windows lay their content on.
+inline constexpr Color TEXT = detail::_rgb(235, 237, 250);
+inline constexpr Color DIM = detail::_rgb(150, 156, 190);
+inline constexpr Color CARD_FILL = detail::_rgb(21, 24, 44);
+
+// The dark windows' margin, in points, around what they hold.
+inline constexpr double MARGIN = 16;
 
 // A panel that takes the keyboard even without a normal title bar, and keeps taking keys and
 // clicks while Settings runs as a modal dialog.
