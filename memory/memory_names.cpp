@@ -276,19 +276,19 @@ class NameMatcher {
 };
 
 // One row the person search found, before it is read whole.
-struct Found {
+struct PersonRow {
   std::int64_t id;
   double ts;
   std::string app, channel;
 };
 
-bool newer(const Found& a, const Found& b) { return a.ts != b.ts ? a.ts > b.ts : a.id > b.id; }
+bool newer(const PersonRow& a, const PersonRow& b) { return a.ts != b.ts ? a.ts > b.ts : a.id > b.id; }
 
 // The `k` newest rows (meetings aside) whose channel or sender is one of `named`, newest first.
 // Each name's newest rows come from its index, so the work follows the names, not the table.
-std::vector<Found> newest_rows(Database& db, const std::vector<std::string>& named, int k) {
+std::vector<PersonRow> newest_rows(Database& db, const std::vector<std::string>& named, int k) {
   const std::size_t keep = static_cast<std::size_t>(std::max(k, 0));
-  std::vector<Found> found;
+  std::vector<PersonRow> found;
   if (keep == 0) return found;
   std::unordered_set<std::int64_t> listed;  // a row named by its chat and its sender is one row
   for (const char* column : {"channel", "sender"}) {
@@ -297,7 +297,7 @@ std::vector<Found> newest_rows(Database& db, const std::vector<std::string>& nam
     for (const auto& name : named) {
       st.bind(1, name).bind(2, static_cast<std::int64_t>(keep));
       while (st.step()) {
-        Found f{st.int64(0), st.real(1), st.text(2), st.text(3)};
+        PersonRow f{st.int64(0), st.real(1), st.text(2), st.text(3)};
         // Past the k newest found so far, this name's older rows cannot get in either.
         if (found.size() >= keep && !newer(f, found.front())) break;
         if (!listed.insert(f.id).second) continue;
@@ -317,7 +317,7 @@ std::vector<Found> newest_rows(Database& db, const std::vector<std::string>& nam
 }
 
 // The user's next message in a chat after a moment: its oldest sent row later than `after`.
-std::optional<std::int64_t> next_answer(Statement& st, const Found& row) {
+std::optional<std::int64_t> next_answer(Statement& st, const PersonRow& row) {
   st.bind(1, row.channel).bind(2, row.ts).bind(3, row.app);
   std::optional<std::int64_t> id;
   if (st.step()) id = st.int64(0);
@@ -354,11 +354,11 @@ PersonHits by_person(const std::vector<std::string>& words, int k) {
   }
   if (result.names.empty()) return {};
 
-  const std::vector<Found> found = newest_rows(db, named, k);
+  const std::vector<PersonRow> found = newest_rows(db, named, k);
   const std::unordered_set<std::string> named_set(named.begin(), named.end());
   std::vector<std::int64_t> ids;
   std::unordered_set<std::int64_t> listed;
-  for (const Found& f : found) {
+  for (const PersonRow& f : found) {
     ids.push_back(f.id);
     listed.insert(f.id);
   }
@@ -366,7 +366,7 @@ PersonHits by_person(const std::vector<std::string>& words, int k) {
   Statement answer = db.prepare(
       "SELECT id FROM messages WHERE channel = ?1 AND ts > ?2 AND app = ?3 AND direction = 'sent'"
       " ORDER BY ts, id LIMIT 1");
-  for (const Found& f : found) {
+  for (const PersonRow& f : found) {
     if (named_set.count(f.channel)) continue;
     if (auto id = next_answer(answer, f); id && listed.insert(*id).second) ids.push_back(*id);
   }
