@@ -29,13 +29,13 @@ namespace {
 // Counted over every loop the process makes, so a fresh loop never repeats a number.
 std::atomic<unsigned long> turns_begun{0};
 
+// Only a feature's failure is logged and passed over: whatever else unwinds the loop (the
+// simulated process's end, a thread's forced unwinding) is not an error and goes on out.
 void run_logging_failure(const std::function<void()>& fn) {
   try {
     fn();
   } catch (const std::exception& e) {
     base::log::failed("Error on the main thread", e);
-  } catch (...) {
-    base::log::line("Error on the main thread: an unknown error");
   }
 }
 }  // namespace

@@ -11,6 +11,7 @@
 #include "base/clock.h"
 #include "base/log.h"
 #include "platform/application.h"
+#include "platform/process_end.h"
 
 namespace platform {
 namespace {
@@ -141,6 +142,25 @@ TEST(ApplicationRun, ACallThatRaisesIsLoggedAndTheRunGoesOn) {
                                               "Error on the main thread: in a modal window"}));
   loop.perform([] { throw std::runtime_error("a test's own pump"); });
   EXPECT_THROW(loop.run_pending(), std::runtime_error);
+  application::sim::set_attach_terminal(true);
+  reset_main_run_loop();
+}
+
+// What ends the process from inside a call (here the simulated process's end) is no error of a
+// feature: it leaves the run as it would without the loop's guard.
+TEST(ApplicationRun, TheProcessEndingInACallEndsTheRun) {
+  reset_main_run_loop();
+  application::sim::set_attach_terminal(false);
+  sim::catch_process_end(true);
+  main_run_loop().perform([] { end_process_now(3); });
+  main_run_loop().perform([] { application::terminate(); });
+  try {
+    application::run();
+    ADD_FAILURE() << "the run went on after the process ended";
+  } catch (const sim::ProcessEnded& ended) {
+    EXPECT_EQ(ended.status, 3);
+  }
+  sim::catch_process_end(false);
   application::sim::set_attach_terminal(true);
   reset_main_run_loop();
 }
