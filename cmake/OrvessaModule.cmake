@@ -16,7 +16,7 @@ set(ORVESSA_PCH_HEADERS
 # once a batch rather than once a file. A batch holds neighbouring files (related modules share
 # most of their headers) up to about this many bytes of source, so that no one object holds up
 # a small machine's build.
-option(ORVESSA_UNITY "Compile each folder's sources in unity batches" OFF)
+option(ORVESSA_UNITY "Compile each folder's sources in unity batches" ON)
 set(ORVESSA_UNITY_LIBRARY_BYTES 40000 CACHE STRING "Source bytes in one unity batch of a library")
 set(ORVESSA_UNITY_TEST_BYTES 24000 CACHE STRING "Source bytes in one unity batch of a test program")
 
