@@ -546,7 +546,7 @@ TEST_F(McpSignIn, NoRedirectInTimeDidNotFinish) {
   const std::string redirect = value_of(query_pairs(opened()), "redirect_uri");
   ASSERT_TRUE(eventually([&] { return clock->waiters() > 0; }));
   clock->advance(SIGN_IN_TIMEOUT - 1);
-  EXPECT_EQ(clock->waiters(), 1);  // still waiting
+  EXPECT_TRUE(eventually([&] { return clock->waiters() == 1; }));  // still waiting
   clock->advance(2);
   EXPECT_EQ(connected.get(), Check(false, std::string(SIGN_IN_UNFINISHED)));
   EXPECT_THROW(get(redirect + "?code=late"), base::HttpError);  // the catcher is closed

@@ -54,11 +54,14 @@ bool SystemClock::wait_until(std::unique_lock<std::mutex>& lock, std::condition_
 // deadline check and its wait cannot be lost. Lock order is always caller's mutex, then the
 // clock's; advance() never holds the clock's mutex while it takes a caller's mutex, and a
 // waiter never leaves while an advance() still holds a pointer to its record (busy).
+// A waiter is asleep from its last look at the clock until something wakes it: advance()
+// wakes every waiter, so a test that sees the sleepers back knows the move was seen.
 struct TestClock::State {
   struct Waiter {
     std::mutex* mu;
     std::condition_variable* cv;
     int busy = 0;
+    bool asleep = false;
   };
 
   mutable std::mutex mu;
@@ -115,8 +118,11 @@ bool TestClock::wait_until(std::unique_lock<std::mutex>& lock, std::condition_va
     {
       std::lock_guard guard(s.mu);
       if (s.mono >= deadline) return false;
+      me->asleep = true;
     }
     cv.wait(lock);
+    std::lock_guard guard(s.mu);
+    me->asleep = false;
   }
 }
 
@@ -130,6 +136,7 @@ void TestClock::advance(double seconds) {
     s.mono += seconds;
     for (auto& w : s.waiters) {
       ++w.busy;
+      w.asleep = false;
       to_wake.push_back(&w);
     }
   }
@@ -151,7 +158,8 @@ void TestClock::set_time(double wall) {
 
 int TestClock::waiters() const {
   std::lock_guard guard(state_->mu);
-  return static_cast<int>(state_->waiters.size());
+  return static_cast<int>(std::count_if(state_->waiters.begin(), state_->waiters.end(),
+                                        [](const State::Waiter& w) { return w.asleep; }));
 }
 
 namespace {

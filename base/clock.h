@@ -41,7 +41,10 @@ class TestClock final : public Clock {
                   const std::function<bool()>& pred) override;
   void advance(double seconds);
   void set_time(double wall);
-  int waiters() const;  // threads blocked in wait_until or sleep, for tests to sync on
+  // Threads blocked in wait_until or sleep, for tests to sync on. A thread advance() woke
+  // counts again only once it has looked at the moved clock and waits anew: "nothing happens
+  // before the deadline" is shown by the waiters coming back after an advance short of it.
+  int waiters() const;
 
  private:
   struct State;

@@ -11,21 +11,17 @@
 #include <thread>
 #include <vector>
 
+#include "testing/eventually.h"
+
 namespace base {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Real time is spent only as a safety bound for a broken implementation, never as the way a
-// test makes progress.
-constexpr auto kSafety = 10s;
+using ::testing::eventually;
+using ::testing::eventually_ready;
 
 void await_waiters(const TestClock& c, int n) {
-  auto give_up = std::chrono::steady_clock::now() + kSafety;
-  while (c.waiters() != n) {
-    ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "waiters stuck at " << c.waiters();
-    std::this_thread::yield();
-  }
+  ASSERT_TRUE(eventually([&] { return c.waiters() == n; })) << "waiters stuck at " << c.waiters();
 }
 
 class ProcessClock : public ::testing::Test {
@@ -51,7 +47,10 @@ TEST(SystemClock, WaitReturnsOnPredicateOrDeadline) {
   bool ready = false;
   std::unique_lock lock(mu);
   EXPECT_FALSE(c.wait_until(lock, cv, c.monotonic() - 1, [&] { return ready; }));
-  EXPECT_FALSE(c.wait_until(lock, cv, c.monotonic() + 0.01, [&] { return ready; }));
+  // The one real wait of these tests: the system clock's own deadline, a millisecond away.
+  const double deadline = c.monotonic() + 0.001;
+  EXPECT_FALSE(c.wait_until(lock, cv, deadline, [&] { return ready; }));
+  EXPECT_GE(c.monotonic(), deadline);
   EXPECT_TRUE(lock.owns_lock());
 
   std::thread setter([&] {
@@ -89,12 +88,39 @@ TEST(TestClock, SleepEndsOnlyWhenAdvancePassesDeadline) {
   });
   await_waiters(c, 1);
   c.advance(9.5);
+  await_waiters(c, 1);  // it looked at the moved clock and sleeps on
   EXPECT_FALSE(done);
-  EXPECT_EQ(c.waiters(), 1);
   c.advance(0.5);
-  ASSERT_EQ(sleeper.wait_for(kSafety), std::future_status::ready);
+  ASSERT_TRUE(eventually_ready(sleeper));
   EXPECT_TRUE(done);
   EXPECT_EQ(c.waiters(), 0);
+}
+
+// A waiter that advance() woke is no longer counted until it has looked at the clock and
+// waits again, so a test that sees it back knows the move was seen.
+TEST(TestClock, AWokenWaiterCountsAgainOnlyOnceItWaitsAnew) {
+  TestClock c;
+  std::mutex mu;
+  std::condition_variable cv;
+  std::atomic<int> looks{0};
+  std::promise<void> let_look;
+  std::shared_future<void> may_look = let_look.get_future().share();
+  auto waiter = std::async(std::launch::async, [&] {
+    std::unique_lock lock(mu);
+    return c.wait_until(lock, cv, c.monotonic() + 10, [&] {
+      if (++looks == 2) may_look.wait();  // the look after the advance, held by the test
+      return false;
+    });
+  });
+  await_waiters(c, 1);
+  c.advance(1);
+  ASSERT_TRUE(eventually([&] { return looks == 2; }));
+  EXPECT_EQ(c.waiters(), 0) << "counted while it had not looked";
+  let_look.set_value();
+  await_waiters(c, 1);
+  c.advance(9);
+  ASSERT_TRUE(eventually_ready(waiter));
+  EXPECT_FALSE(waiter.get());
 }
 
 TEST(TestClock, NotifyWakesWaiterBeforeDeadline) {
@@ -112,7 +138,7 @@ TEST(TestClock, NotifyWakesWaiterBeforeDeadline) {
     ready = true;
   }
   cv.notify_all();
-  ASSERT_EQ(waiter.wait_for(kSafety), std::future_status::ready);
+  ASSERT_TRUE(eventually_ready(waiter));
   EXPECT_TRUE(waiter.get());
   EXPECT_EQ(c.monotonic(), 1000.0);
 }
@@ -136,7 +162,7 @@ TEST(TestClock, ManyWaitersAcrossManyAdvances) {
   await_waiters(c, kThreads);
   for (int step = 0; step < 400; ++step) c.advance(0.025);
   for (auto& f : woke) {
-    ASSERT_EQ(f.wait_for(kSafety), std::future_status::ready);
+    ASSERT_TRUE(eventually_ready(f));
     EXPECT_GE(f.get(), 0.0);
   }
   EXPECT_EQ(c.waiters(), 0);
@@ -162,7 +188,7 @@ TEST_F(ProcessClock, EventFlagAndTimeouts) {
   auto timed = std::async(std::launch::async, [&] { return e.wait(30); });
   await_waiters(*test_clock_, 1);
   test_clock_->advance(30);
-  ASSERT_EQ(timed.wait_for(kSafety), std::future_status::ready);
+  ASSERT_TRUE(eventually_ready(timed));
   EXPECT_FALSE(timed.get());
 }
 
@@ -171,9 +197,10 @@ TEST_F(ProcessClock, EventWithoutLimitWakesOnSet) {
   auto forever = std::async(std::launch::async, [&] { return e.wait(-1); });
   await_waiters(*test_clock_, 1);
   test_clock_->advance(1e9);
+  await_waiters(*test_clock_, 1);  // it looked at the moved clock and waits on
   EXPECT_EQ(forever.wait_for(0s), std::future_status::timeout);
   e.set();
-  ASSERT_EQ(forever.wait_for(kSafety), std::future_status::ready);
+  ASSERT_TRUE(eventually_ready(forever));
   EXPECT_TRUE(forever.get());
 }
 
@@ -188,7 +215,7 @@ TEST_F(ProcessClock, SwapWhileWaitingKeepsOldClockAlive) {
   set_clock(test_clock_);
   first->advance(5);
   first.reset();
-  ASSERT_EQ(sleeper.wait_for(kSafety), std::future_status::ready);
+  ASSERT_TRUE(eventually_ready(sleeper));
   EXPECT_FALSE(old.expired());
 }
 

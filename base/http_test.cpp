@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -26,7 +25,6 @@
 namespace base {
 namespace {
 
-using namespace std::chrono_literals;
 using Kind = HttpError::Kind;
 
 // A server on 127.0.0.1 and a port the system picks, listening on its own thread.
@@ -40,7 +38,7 @@ class LocalServer {
     if (!thread_.joinable()) return;
     // stop() is a no-op until the accept loop runs; connections made meanwhile sit in the
     // backlog, so a test may finish before it starts.
-    for (int i = 0; i < 500 && !server_->is_running(); ++i) std::this_thread::sleep_for(1ms);
+    testing::eventually([&] { return server_->is_running(); });
     // The server's workers wait out the keep-alive time on idle connections before stop()
     // returns: have this thread's kept connection closed first.
     HttpRequest closing;
@@ -115,52 +113,72 @@ class HttpTest : public testing::Test {
     server_->Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
       res.set_redirect("file:///etc/passwd");
     });
-    server_->Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-      std::this_thread::sleep_for(400ms);
-      res.set_content("late", "text/plain");
-    });
-    server_->Get("/stream", [](const httplib::Request&, httplib::Response& res) {
+    // Holds its answer until the test ends (or lets it go): a peer slower than any limit.
+    auto silent = [this](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock lock(mutex_);
+      ++held_;
+      cv_.notify_all();
+      cv_.wait(lock, [this] { return released_.load(); });
+      res.set_content("finally", "text/plain");
+    };
+    server_->Get("/slow", silent);
+    server_->Get("/silent", silent);
+    // Four events; with ?paced each waits until the client has taken the one before, so they
+    // cannot arrive together.
+    server_->Get("/stream", [this](const httplib::Request& req, httplib::Response& res) {
       auto sent = std::make_shared<int>(0);
-      res.set_chunked_content_provider("text/event-stream", [sent](size_t, httplib::DataSink& sink) {
+      const bool paced = req.has_param("paced");
+      res.set_chunked_content_provider("text/event-stream", [this, sent, paced](size_t, httplib::DataSink& sink) {
         if (*sent == 4) {
           sink.done();
           return true;
         }
+        if (paced) {
+          std::unique_lock lock(mutex_);
+          cv_.wait(lock, [&] { return taken_ >= *sent || released_; });
+        }
         std::string event = fmt::format("data: ev{}\n\n", (*sent)++);
-        if (!sink.write(event.data(), event.size())) return false;
-        std::this_thread::sleep_for(30ms);
-        return true;
+        return sink.write(event.data(), event.size());
       });
     });
     server_->Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
       res.set_chunked_content_provider("text/event-stream", [this](size_t, httplib::DataSink& sink) {
         if (released_) return false;
         std::string event = "data: tick\n\n";
-        if (!sink.write(event.data(), event.size())) return false;
-        std::this_thread::sleep_for(20ms);
-        return true;
+        return sink.write(event.data(), event.size());
       });
-    });
-    server_->Get("/silent", [this](const httplib::Request&, httplib::Response& res) {
-      std::unique_lock lock(mutex_);
-      cv_.wait_for(lock, 5s, [this] { return released_.load(); });
-      res.set_content("finally", "text/plain");
     });
     server_.start();
   }
 
-  void TearDown() override {
+  void TearDown() override { release(); }
+
+  void release() {
     {
       std::lock_guard lock(mutex_);
       released_ = true;
     }
     cv_.notify_all();
   }
+  // What the client took of a paced stream: lets the next event go.
+  void take_event() {
+    {
+      std::lock_guard lock(mutex_);
+      ++taken_;
+    }
+    cv_.notify_all();
+  }
+  int held() {
+    std::lock_guard lock(mutex_);
+    return held_;
+  }
 
   LocalServer server_;
   std::mutex mutex_;
   std::condition_variable cv_;
   std::atomic<bool> released_{false};
+  int held_ = 0;   // requests the silent peer holds or held
+  int taken_ = 0;  // events of a paced stream the client took
 };
 
 TEST_F(HttpTest, GetReturnsBodyStatusAndLowerCasedHeaders) {
@@ -329,12 +347,22 @@ TEST_F(HttpTest, HeadDecidesWhereTheBodyGoes) {
 
 TEST_F(HttpTest, StreamedBodyArrivesInPieces) {
   std::vector<std::string> pieces;
-  HttpRequest r = get(server_.url("/stream"));
+  HttpRequest r = get(server_.url("/stream?paced"));
   r.timeout = 0;
   r.low_speed_bytes = 1;
   r.low_speed_time = 5;
+  std::string received;
+  std::size_t taken = 0;
   r.on_body = [&](std::string_view chunk) {
     pieces.emplace_back(chunk);
+    received += chunk;
+    // Each whole event taken lets the peer send the next.
+    for (std::size_t at = 0, ends = 0; (at = received.find("\n\n", at)) != std::string::npos; at += 2) {
+      if (++ends > taken) {
+        ++taken;
+        take_event();
+      }
+    }
     return true;
   };
   HttpResponse res = http_request(r);
@@ -371,18 +399,21 @@ TEST_F(HttpTest, StreamCancelledMidway) {
 
 TEST_F(HttpTest, CancelledWhileThePeerIsSilent) {
   std::atomic<bool> cancel{false};
+  std::atomic<bool> returned{false};
   std::thread canceller([&] {
-    std::this_thread::sleep_for(100ms);
+    testing::eventually([&] { return held() == 1; });  // the request is out and unanswered
     cancel = true;
+    // A client that never looks at the cancel would wait for good: the peer then answers, and
+    // the request's answer fails the test.
+    if (!testing::eventually([&] { return returned.load(); })) release();
   });
   HttpRequest r = get(server_.url("/silent"));
   r.timeout = 0;
   r.cancelled = [&] { return cancel.load(); };
-  auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(error_kind(r), Kind::Aborted);
+  returned = true;
   canceller.join();
-  // The handler holds its answer for 5 s: ending well before shows the poll, not the peer.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_FALSE(released_) << "the peer answered first";
 }
 
 TEST_F(HttpTest, CallbackExceptionReachesTheCaller) {

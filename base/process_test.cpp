@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
+
+#include "testing/eventually.h"
 
 namespace base {
 namespace {
@@ -24,15 +25,13 @@ ProcessOptions shell(const std::string& script) { return command({"sh", "-c", sc
 
 // True once pid is gone or only a zombie waiting for its new parent to reap it.
 bool process_gone(pid_t pid) {
-  for (int i = 0; i < 200; ++i) {
+  return testing::eventually([pid] {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     if (!std::getline(stat, line)) return true;
     auto close = line.rfind(')');
-    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+  });
 }
 
 struct ExitCase {
@@ -162,11 +161,13 @@ TEST(Child, ConversationLineByLine) {
 }
 
 TEST(Child, ReadLineTimesOutThenGetsTheLateLine) {
-  Child c(shell("echo first; sleep 0.3; echo second"));
+  // The second line waits for the test's word, which comes only after the time-out.
+  Child c(shell("echo first; read go; echo second"));
   EXPECT_EQ(c.read_line(5), "first");
   bool timed_out = false;
   EXPECT_EQ(c.read_line(0.05, &timed_out), std::nullopt);
   EXPECT_TRUE(timed_out);
+  EXPECT_TRUE(c.write("go\n"));
   EXPECT_EQ(c.read_line(5, &timed_out), "second");
   EXPECT_FALSE(timed_out);
   EXPECT_EQ(c.read_all_stdout(5), "");
@@ -186,7 +187,7 @@ TEST(Child, StderrIsDrainedInTheBackground) {
 
 TEST(Child, WriteToAChildThatEndedFailsWithoutSigpipe) {
   Child c(command({"true"}));
-  while (c.running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(testing::eventually([&] { return !c.running(); }));
   // Reaching the next line at all shows SIGPIPE did not end the test program.
   EXPECT_FALSE(c.write(std::string(100000, 'x'), 5));
   EXPECT_FALSE(c.write("more"));

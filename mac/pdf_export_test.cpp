@@ -8,6 +8,7 @@
 #include "base/files.h"
 #include "mac/test_desktop.h"
 #include "platform/pdf_document.h"
+#include "testing/eventually.h"
 
 namespace mac {
 namespace {
@@ -79,7 +80,8 @@ TEST_F(PdfExport, AMainThreadBusyPastHalfAMinuteWritesNothing) {
     std::thread caller([&] { error = error_of(operation); });
     while (clock->waiters() == 0) std::this_thread::yield();
     clock->advance(PDF_TIMEOUT - 1);
-    EXPECT_EQ(clock->waiters(), 1) << "still waiting within the half minute";
+    EXPECT_TRUE(::testing::eventually([&] { return clock->waiters() == 1; }))
+        << "still waiting within the half minute";
     clock->advance(1);
     caller.join();
     return error;

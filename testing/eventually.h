@@ -3,6 +3,7 @@
 // long as that takes; the limit is generous because a loaded machine can keep a new thread or
 // child from starting for seconds. Needs nothing of the program, so every folder's tests use it.
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace testing {
@@ -16,6 +17,12 @@ bool eventually(F ready) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return ready();
+}
+
+// True as soon as the future (or shared future) holds its value or its error.
+template <class Future>
+bool eventually_ready(const Future& f) {
+  return eventually([&] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
 }
 
 }  // namespace testing
