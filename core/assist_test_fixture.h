@@ -77,7 +77,7 @@ class AssistTest : public TypingTest {
     });
     while (!done) {
       if (clock->waiters() > 0) clock->advance(0.01);
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      std::this_thread::yield();
     }
     t.join();
   }

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <future>
 #include <thread>
 
+#include "base/clock.h"
 #include "base/files.h"
 #include "core/backend.h"
 #include "core/settings.h"
@@ -16,7 +16,6 @@
 namespace core {
 namespace {
 
-using namespace std::chrono_literals;
 using testing::FakeBackend;
 
 // A controller on a fresh fake back end in a temporary home, whose worker runs.
@@ -30,6 +29,7 @@ class ControllerTest : public testing::TempHomeTest {
   void TearDown() override {
     for (const auto& c : running) c->stop();
     set_backend(nullptr);
+    base::set_clock(nullptr);
     drop_caches();
   }
   std::shared_ptr<TextControl> started(Features features = {}, Services services = {}) {
@@ -71,6 +71,8 @@ TEST_F(ControllerTest, JobsRunOneAtATimeInTheOrderTheyWereQueued) {
     }
     if (n == 3) all_done.set_value();
   };
+  auto clock = std::make_shared<base::TestClock>();
+  base::set_clock(clock);
   auto c = started(f);
   c->queue_flip();
   c->queue_flip();
@@ -79,13 +81,16 @@ TEST_F(ControllerTest, JobsRunOneAtATimeInTheOrderTheyWereQueued) {
     std::lock_guard lock(mu);
     return !log.empty();
   }));
-  std::this_thread::sleep_for(20ms);
+  // The worker waits inside the first job's call, on a clock that stands still: the other
+  // jobs are still queued, and nothing else may have taken one.
+  ASSERT_TRUE(eventually([&] { return clock->waiters() == 1; }));
+  EXPECT_EQ(c->task_queue->size(), 2u);
   {
     std::lock_guard lock(mu);
     EXPECT_EQ(log, std::vector<std::string>{"start 1"}) << "the second job started early";
   }
   release_first.set_value();
-  ASSERT_EQ(all_done.get_future().wait_for(5s), std::future_status::ready);
+  ASSERT_TRUE(::testing::eventually_ready(all_done.get_future()));
   std::lock_guard lock(mu);
   EXPECT_EQ(log, (std::vector<std::string>{"start 1", "end 1", "start 2", "end 2", "start 3",
                                            "end 3"}));
@@ -123,13 +128,17 @@ TEST_F(ControllerTest, AJobThatFailsIsReportedAndTheWorkerGoesOn) {
   ::testing::internal::CaptureStdout();
   c->queue_flip();
   c->queue_flip();
-  auto ran = later_ran.get_future().wait_for(5s);
+  const bool ran = ::testing::eventually_ready(later_ran.get_future());
   std::string out = ::testing::internal::GetCapturedStdout();
-  ASSERT_EQ(ran, std::future_status::ready);
+  ASSERT_TRUE(ran);
   EXPECT_NE(out.find("Error processing task: the field is gone\n"), std::string::npos) << out;
 }
 
 TEST_F(ControllerTest, EscAbandonsTheBlockingCallAtOnceAndTheCallKeepsItsData) {
+  // The wait looks at Esc on a timer too: with the clock standing still, only Esc itself can
+  // end it.
+  auto clock = std::make_shared<base::TestClock>();
+  base::set_clock(clock);
   auto c = TextControl::create();
   auto call_started = std::make_shared<std::promise<void>>();
   auto started_future = call_started->get_future();
@@ -146,12 +155,11 @@ TEST_F(ControllerTest, EscAbandonsTheBlockingCallAtOnceAndTheCallKeepsItsData) {
     }));
   });
   data.reset();
-  ASSERT_EQ(started_future.wait_for(5s), std::future_status::ready);
-  auto before = std::chrono::steady_clock::now();
+  ASSERT_TRUE(::testing::eventually_ready(started_future));
+  ASSERT_TRUE(eventually([&] { return clock->waiters() == 1; }));  // the job waits for the call
   c->cancel->set();
   auto result = got.get_future();
-  ASSERT_EQ(result.wait_for(2s), std::future_status::ready);
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 200ms);
+  ASSERT_TRUE(::testing::eventually_ready(result));
   EXPECT_EQ(result.get(), std::nullopt);
   job.join();
   EXPECT_FALSE(watch.expired()) << "the abandoned call lost what it captured";

@@ -8,13 +8,13 @@
 #include "base/regex.h"
 #include "core/controller.h"
 #include "core/settings.h"
+#include "testing/eventually.h"
 #include "testing/fake_backend.h"
 #include "testing/temp_home.h"
 
 namespace core {
 namespace {
 
-using namespace std::chrono_literals;
 using testing::FakeBackend;
 
 class StartUpTest : public testing::TempHomeTest {
@@ -95,17 +95,25 @@ TEST_F(StartUpTest, WithoutAccessibilityThePermissionIsAskedFor) {
 }
 
 TEST_F(StartUpTest, TheOnDeviceModelIsCheckedOnlyWhenTheFileNamesItsVendor) {
-  auto checked = std::make_shared<std::promise<void>>();
-  startup.services.apple_available = [checked] { checked->set_value(); };
+  // A check, once started, keeps its copy of the function (and the token in it) until the
+  // gate opens: the copies alive show whether one was started, with nothing to wait for.
+  std::promise<void> open;
+  std::shared_future<void> gate = open.get_future().share();
+  auto first_token = std::make_shared<int>();
+  startup.services.apple_available = [first_token, gate] { gate.wait(); };
   base::files::write_atomic(home / ".kelbrin.json", R"({"vendor": "anthropic"})");
   run();
-  EXPECT_EQ(checked->get_future().wait_for(50ms), std::future_status::timeout);
 
-  auto checked_again = std::make_shared<std::promise<void>>();
-  startup.services.apple_available = [checked_again] { checked_again->set_value(); };
+  auto checked = std::make_shared<std::promise<void>>();
+  startup.services.apple_available = [checked, gate] {
+    checked->set_value();
+    gate.wait();
+  };
   base::files::write_atomic(home / ".kelbrin.json", R"({"vendor": "apple"})");
-  run();
-  EXPECT_EQ(checked_again->get_future().wait_for(5s), std::future_status::ready);
+  run();  // its controller takes the first one's place in the back end
+  EXPECT_TRUE(::testing::eventually_ready(checked->get_future()));
+  EXPECT_EQ(first_token.use_count(), 1) << "the first start-up checked too";
+  open.set_value();
 }
 
 TEST(Entry, EmbedServesEmbeddingsAndLoadingTheCoreHooksTheMemory) {

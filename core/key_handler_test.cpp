@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <string>
 #include <vector>
 
 #include "core/key_test_fixture.h"
 #include "core/shortcuts.h"
+#include "testing/eventually.h"
 
 namespace core::test {
 namespace {
+
+using ::testing::eventually;
 
 std::vector<std::string> with_prefix(const std::vector<std::string>& lines,
                                      const std::string& prefix) {
@@ -220,9 +221,7 @@ TEST_F(KeyTest, ReturnHeldBackForTheCheckIsSwallowed) {
   EXPECT_EQ(fake->count("hold_enter"), 1);
   EXPECT_TRUE(with_prefix(log, "check:").empty());
   wait(0.5);  // nobody took the held Return: it goes out by itself
-  for (int i = 0; i < 2000 && fake->count("press_enter") == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(fake->count("press_enter"), 1);
+  EXPECT_TRUE(eventually([&] { return fake->count("press_enter") == 1; }));
 }
 
 TEST_F(KeyTest, EscCancelsWaitingWorkDictationAndReading) {
@@ -291,15 +290,19 @@ TEST_F(KeyTest, WordEndsKeepTheFieldAtMostEveryTwoSeconds) {
 
 TEST_F(KeyTest, HoldingRightCommandShowsTheShortcutsAfterASecond) {
   press(named("cmd_r"));
+  ASSERT_TRUE(eventually([&] { return clock->waiters() == 1; }));  // the panel's timer
   wait(0.5);
+  ASSERT_TRUE(eventually([&] { return clock->waiters() == 1; }));  // not its time yet
+  EXPECT_EQ(fake->count("show_shortcuts"), 0);
   release(named("cmd_r"));
+  // Let go early, the timer is called off: nothing waits for the second to pass.
+  ASSERT_TRUE(eventually([&] { return clock->waiters() == 0; }));
   wait(1);
   EXPECT_EQ(fake->count("show_shortcuts"), 0);
   press(named("cmd_r"));
+  ASSERT_TRUE(eventually([&] { return clock->waiters() == 1; }));
   wait(1.01);
-  for (int i = 0; i < 2000 && fake->count("show_shortcuts") == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(fake->count("show_shortcuts"), 1);
+  EXPECT_TRUE(eventually([&] { return fake->count("show_shortcuts") == 1; }));
 }
 
 TEST_F(KeyTest, NoShortcutsPanelWhenSwitchedOff) {

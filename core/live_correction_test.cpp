@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <map>
 #include <thread>
 
@@ -16,7 +15,6 @@
 namespace core::test {
 namespace {
 
-using namespace std::chrono_literals;
 using Corrections = std::map<std::string, std::string>;
 using ::testing::FakeField;
 
@@ -100,7 +98,7 @@ class LiveTest : public TypingTest {
     while (!started) std::this_thread::yield();
     while (!done) {
       if (clock->waiters() > 0) clock->advance(0.01);
-      std::this_thread::sleep_for(50us);
+      std::this_thread::yield();
     }
     t.join();
   }
@@ -372,8 +370,9 @@ TEST_F(LiveTest, HeldReturnSendsOnceWhenItsJobWins) {
   ASSERT_TRUE(eventually([&] { return clock->waiters() == 1; }));  // the timer waits
   drain();
   EXPECT_EQ(f->text, "Hello world");
+  // The job called the timer off: nothing waits on the clock, so its time passing sends nothing.
+  ASSERT_TRUE(eventually([&] { return clock->waiters() == 0; }));
   clock->advance(1.0);
-  std::this_thread::sleep_for(20ms);
   EXPECT_EQ(desk->count("press_enter"), 1);
 }
 

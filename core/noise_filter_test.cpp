@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/app_info.h"
+#include "testing/eventually.h"
 
 namespace core {
 namespace {
@@ -40,18 +43,32 @@ TEST(NoiseFilter, LinesWithTheQuietTextAreDroppedAndOthersPassByteForByte) {
   (void)saved;  // the filter keeps writing to its saved destination for the process's life
 }
 
+// Whether a descriptor of this process still holds the pipe.
+bool pipe_open(ino_t pipe) {
+  const std::string name = "pipe:[" + std::to_string(pipe) + "]";
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code unread;
+    if (std::filesystem::read_symlink(fd.path(), unread).string() == name) return true;
+  }
+  return false;
+}
+
 TEST(NoiseFilter, ADestinationThatWentAwayDoesNotEndTheProcess) {
   int destination[2];
   ASSERT_EQ(::pipe(destination), 0);
   int stream = ::dup(destination[1]);
   ::close(destination[1]);
   filter_noise(stream);
+  struct stat filtered {};
+  ASSERT_EQ(::fstat(stream, &filtered), 0);
   ::close(destination[0]);
   std::string line = "nobody reads this\n";
   for (int i = 0; i < 100; ++i) ASSERT_EQ(::write(stream, line.data(), line.size()), 18);
   ::close(stream);
-  usleep(20'000);  // the filter has had time to meet the closed destination
-  SUCCEED();
+  // The filter closes its end once it has passed everything on, so it has met the closed
+  // destination by then; this process still running shows that did not end it.
+  EXPECT_TRUE(::testing::eventually([&] { return !pipe_open(filtered.st_ino); }));
 }
 
 }  // namespace

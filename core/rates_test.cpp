@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <chrono>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -16,12 +15,11 @@
 #include "base/json.h"
 #include "base/log.h"
 #include "core/calculator.h"
+#include "testing/eventually.h"
 #include "testing/temp_home.h"
 
 namespace core {
 namespace {
-
-using namespace std::chrono_literals;
 
 constexpr double NOW = 1'792'756'800.0;
 constexpr std::string_view GOOD = R"({"result": "success", "base_code": "USD",
@@ -35,7 +33,8 @@ class RateService {
     server_.set_keep_alive_max_count(1);  // no kept connection delays the stop
     server_.Get(std::string(RATES_URL), [this](const httplib::Request&, httplib::Response& res) {
       ++requests;
-      if (hold_) release_.wait_for(10s);
+      if (hold_) release_.wait();
+      ++answered;
       std::lock_guard lock(mu_);
       res.status = status_;
       res.set_content(body_, "application/json");
@@ -45,7 +44,7 @@ class RateService {
   }
   ~RateService() {
     released_.set_value();
-    for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(1ms);
+    ::testing::eventually([&] { return server_.is_running(); });
     server_.stop();
     thread_.join();
   }
@@ -55,9 +54,11 @@ class RateService {
     body_ = body;
     status_ = status;
   }
+  // Holds every answer back until the service goes.
   void hold() { hold_ = true; }
 
   std::atomic<int> requests{0};
+  std::atomic<int> answered{0};
 
  private:
   httplib::Server server_;
@@ -242,9 +243,9 @@ TEST_F(Rates, ASlowServiceHoldsAConversionNoLongerThanTheTimeLimit) {
   RateService service;
   service.hold();
   use(service.host(), 0.3);
-  const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(calculate("$30="), std::nullopt);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_EQ(service.requests, 1);
+  EXPECT_EQ(service.answered, 0) << "the conversion waited for the answer";
   ASSERT_EQ(logged().size(), 1u);
   EXPECT_TRUE(logged()[0].starts_with("Exchange rates failed: ")) << logged()[0];
 }
@@ -253,14 +254,16 @@ TEST_F(Rates, AStaleRefreshRunsOffTheCallersThread) {
   RateService service;
   service.hold();
   write_cache(R"({"at": 1700000000, "rates": {"USD": 1, "ILS": 3.5}})");
-  std::vector<std::thread> refreshes;
+  // The refresh is only kept here, not begun: the conversion answers from the cache with its
+  // refresh still to run, so it cannot have waited for it.
+  std::vector<std::function<void()>> refreshes;
   set_exchange_rates(std::make_shared<ExchangeRates>(
-      service.host(), 0.3, [&](std::function<void()> job) { refreshes.emplace_back(job); }));
-  const auto started = std::chrono::steady_clock::now();
+      service.host(), 0.3, [&](std::function<void()> job) { refreshes.push_back(std::move(job)); }));
   EXPECT_EQ(shekels("$10="), "35.00 ₪");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 250ms);
   ASSERT_EQ(refreshes.size(), 1u);
-  refreshes[0].join();  // before the home folder goes
+  EXPECT_EQ(service.requests, 0);
+  refreshes[0]();  // before the home folder goes
+  EXPECT_EQ(service.answered, 0);
   EXPECT_EQ(logged().size(), 1u);
 }
 

@@ -5,20 +5,20 @@
 #include <future>
 
 #include "base/clock.h"
+#include "testing/eventually.h"
 
 namespace core {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::eventually;
 
 class TimerTest : public ::testing::Test {
  protected:
   void SetUp() override { base::set_clock(clock); }
   void TearDown() override { base::set_clock(nullptr); }
-  // Lets the timer's thread reach its wait before time moves.
-  void settle() {
-    for (int i = 0; i < 1000 && clock->waiters() == 0; ++i) std::this_thread::sleep_for(1ms);
-  }
+  // The timer's thread waits on the clock, having looked at it as it stands.
+  void settle() { ASSERT_TRUE(eventually([&] { return clock->waiters() == 1; })); }
   std::shared_ptr<base::TestClock> clock = std::make_shared<base::TestClock>();
 };
 
@@ -28,18 +28,23 @@ TEST_F(TimerTest, RunsOnceItsTimeHasPassed) {
   settle();
   auto done = fired->get_future();
   clock->advance(0.9);
-  EXPECT_EQ(done.wait_for(20ms), std::future_status::timeout);
+  settle();  // it saw the time short of its own and waits on
+  EXPECT_EQ(done.wait_for(0s), std::future_status::timeout);
   clock->advance(0.1);
-  EXPECT_EQ(done.wait_for(5s), std::future_status::ready);
+  EXPECT_TRUE(::testing::eventually_ready(done));
 }
 
 TEST_F(TimerTest, ACancelledTimerNeverRuns) {
   std::atomic<bool> fired{false};
-  auto timer = Timer::start(1.0, [&] { fired = true; });
+  // The timer's thread holds its function, and with it this token, until it ends.
+  auto token = std::make_shared<int>();
+  std::weak_ptr<int> held = token;
+  auto timer = Timer::start(1.0, [&fired, token] { fired = true; });
+  token.reset();
   settle();
   timer->cancel();
   clock->advance(2.0);
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(eventually([&] { return held.expired(); })) << "the timer's thread never ended";
   EXPECT_FALSE(fired);
   EXPECT_TRUE(timer->cancelled());
 }
