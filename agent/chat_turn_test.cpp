@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -33,6 +32,7 @@
 #include "memory/memory.h"
 #include "memory/tasks.h"
 #include "platform/sim_dir.h"
+#include "testing/eventually.h"
 #include "testing/failing_writes.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_vendor.h"
@@ -312,9 +312,12 @@ TEST_F(ChatTurnTest, EscLeavesTheChatAsItWasBeforeTheTurn) {
   vendor.answer_rest([&](const VendorRequest&) {
     mid_turn = saved(id);
     c->cancel->set();  // Esc while the model works
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The reply comes only once the turn has given up on it.
+    ::testing::eventually([&] { return ui->replies().size() == 1; });
     return text_round(Dialect::chat, {"Too late."});
   });
+  // The model's call holds the Esc flag until it ends, abandoned or not.
+  const long flag_holders = c->cancel.use_count();
 
   send("set a timer");
 
@@ -322,7 +325,8 @@ TEST_F(ChatTurnTest, EscLeavesTheChatAsItWasBeforeTheTurn) {
   EXPECT_EQ(mid_turn->turns.size(), 2u);  // the checkpoint was there
   ASSERT_EQ(ui->replies().size(), 1u);
   EXPECT_EQ(answer(), std::nullopt);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the abandoned reply runs out
+  EXPECT_TRUE(::testing::eventually([&] { return c->cancel.use_count() == flag_holders; }))
+      << "the abandoned reply never ran out";
   const auto after = saved(id);
   ASSERT_TRUE(after);
   EXPECT_EQ(after->turns, (core::ChatTurns{{"hi", "Hello!"}}));
@@ -331,13 +335,16 @@ TEST_F(ChatTurnTest, EscLeavesTheChatAsItWasBeforeTheTurn) {
 
 TEST_F(ChatTurnTest, ConsentQuestionsOfOneRoundComeOneAfterAnotherInTheMessagesLanguage) {
   use(Dialect::chat);
-  handle("askFirst", [](const Json& arguments, const TurnContext& turn) {
+  handle("askFirst", [this](const Json& arguments, const TurnContext& turn) {
     core::ConfirmRequest request;
     request.title = "Do " + arguments.value("what", std::string()) + "?";
+    ui->coming();
     const core::ConfirmAnswer said = turn.confirm(request);
     return ToolResult(said == core::ConfirmAnswer(true) ? "Done." : "The user didn't allow it.");
   });
-  ui->think(150);
+  // A question stays open until the round's three tools have come to ask and the others are
+  // held up: two questions at once would show then.
+  ui->hold_questions_for(3);
   ui->answer(true);
   ui->answer(false);
   ui->answer(true);

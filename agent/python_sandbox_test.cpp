@@ -3,10 +3,13 @@
 #include <arpa/inet.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -17,6 +20,7 @@
 #include "platform/test_sim_dir.h"
 #include "testing/eventually.h"
 #include "testing/temp_home.h"
+#include "testing/threads.h"
 
 namespace agent {
 namespace {
@@ -172,15 +176,37 @@ TEST_F(PythonSandbox, AnEndlessLoopIsStopped) {
 }
 
 TEST_F(PythonSandbox, RunsOfOneChatTakeTurns) {
-  // Each program reads main.py again after a pause: shared without turns, one would find the
-  // other's code there.
+  // Each program reads main.py, waits at a pipe the test holds and reads main.py again:
+  // shared without turns, the first would find the second's code there.
   auto program = [](const std::string& name) {
-    return "import time\nmine = open('main.py').read()\ntime.sleep(0.3)\n"
+    return "mine = open('main.py').read()\nopen('go').read()\n"
            "print('" + name + "', open('main.py').read() == mine)\n";
   };
+  base::files::make_private_dir(WORK_PATH());
+  base::files::make_private_dir(WORK_PATH() / "shared");
+  const std::string go = (WORK_PATH() / "shared" / "go").string();
+  ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+  // The pipe's far end, open once a program waits at it; closing it lets the program go on.
+  auto held = [&] {
+    int end = -1;
+    ::testing::eventually([&] { return (end = ::open(go.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; });
+    return end;
+  };
+
   auto first = std::async(std::launch::async, [&] { return run_python(program("first"), "shared"); });
-  auto second = std::async(std::launch::async, [&] { return run_python(program("second"), "shared"); });
+  const int first_waits = held();
+  ASSERT_GE(first_waits, 0) << "the first program never came to the pipe";
+  std::atomic<pid_t> asker{0};
+  auto second = std::async(std::launch::async, [&] {
+    asker = ::testing::this_thread_id();
+    return run_python(program("second"), "shared");
+  });
+  // The second run is held up, at its turn or (without turns) beside the first at the pipe.
+  EXPECT_TRUE(::testing::eventually([&] { return asker != 0 && ::testing::thread_asleep(asker); }));
+  ::close(first_waits);
   EXPECT_EQ(first.get(), "first True\n");
+  const int second_waits = held();
+  if (second_waits >= 0) ::close(second_waits);
   EXPECT_EQ(second.get(), "second True\n");
 }
 

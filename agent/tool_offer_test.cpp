@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -19,6 +18,7 @@
 #include "build_paths.h"
 #include "core/backend.h"
 #include "core/worker.h"
+#include "testing/eventually.h"
 #include "testing/tool_names.h"
 #include "testing/fake_backend.h"
 #include "testing/mcp_peer.h"
@@ -390,19 +390,18 @@ TEST_F(Offer, AServerThatCannotBeListedIsNotedAndLogged) {
 TEST_F(Offer, EscWhileListingGivesNoTools) {
   OfferAsked asked = ask("ask sleepy", "anthropic", {{"Sleepy", "sleep 30"}});
   // The listing clears Esc as it starts, as a press before it is no answer to it: the press
-  // is repeated until the offer is back, however long a loaded machine takes to get there.
+  // is repeated each time the flag is found cleared, until the offer is back.
   std::atomic<bool> back{false};
   std::thread esc([flag = cancel, &back] {
     while (!back) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
       flag->set();
+      ::testing::eventually([&] { return back || !flag->is_set(); });
     }
   });
-  const auto start = std::chrono::steady_clock::now();
   const Offered offered = offer_tools(asked);
   back = true;
   esc.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  // A listing left to its own time limit would name the silent server as missing.
   EXPECT_TRUE(offered.note.empty());
   for (const std::string& name : sent(offered)) EXPECT_EQ(name.find("Sleepy__"), std::string::npos);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "base/clock.h"
 #include "core/debug_log.h"
+#include "testing/eventually.h"
 #include "testing/fake_vendor.h"
 #include "testing/temp_home.h"
 
@@ -168,7 +170,8 @@ TEST_F(Transport, KeptConnectionClosedByTheServerCostsNothingButANewOne) {
   FakeVendor closing(FakeVendor::Scheme::Https, /*keep_idle=*/false);
   closing.answer_rest([](const testing::VendorRequest&) { return VendorReply::json({{"ok", 1}}); });
   EXPECT_EQ(post(closing.url("/v1/messages")), "200 {\"ok\": 1}");
-  std::this_thread::sleep_for(20ms);  // the server has dropped the kept connection by now
+  ASSERT_TRUE(::testing::eventually([&] { return closing.connections_closed() == 1; }))
+      << "the server kept the connection";
   EXPECT_EQ(post(closing.url("/v1/messages")), "200 {\"ok\": 1}");
   EXPECT_EQ(closing.connections(), 2);
 }
@@ -199,7 +202,14 @@ class Blackhole {
       ::connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
       fillers_.push_back(c);
     }
-    std::this_thread::sleep_for(20ms);
+    // Full once a connection waits to be accepted: the system's count of those passes the
+    // backlog of none.
+    ::testing::eventually([&] {
+      tcp_info info{};
+      socklen_t size = sizeof info;
+      return ::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+             info.tcpi_unacked > info.tcpi_sacked;
+    });
   }
   ~Blackhole() {
     for (int c : fillers_) ::close(c);

@@ -14,11 +14,10 @@
 #include "base/clock.h"
 #include "base/http.h"
 #include "base/process.h"
+#include "testing/eventually.h"
 
 namespace testing {
 namespace {
-
-using namespace std::chrono_literals;
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -80,6 +79,23 @@ const std::string& certificate_dir() {
   return folder.path;
 }
 
+// The server's connection workers, counting the connections they are done with: each task
+// serves one connection to its end and closes it.
+class CountingPool final : public httplib::ThreadPool {
+ public:
+  explicit CountingPool(std::atomic<int>& closed)
+      : httplib::ThreadPool(CPPHTTPLIB_THREAD_POOL_COUNT), closed_(closed) {}
+  void enqueue(std::function<void()> serve) override {
+    httplib::ThreadPool::enqueue([this, serve = std::move(serve)] {
+      serve();
+      ++closed_;
+    });
+  }
+
+ private:
+  std::atomic<int>& closed_;
+};
+
 std::unique_ptr<httplib::Server> make_server(bool tls) {
   if (!tls) return std::make_unique<httplib::Server>();
   const std::string& dir = certificate_dir();
@@ -98,6 +114,7 @@ FakeVendor::FakeVendor(Scheme scheme, bool keep_idle, int port)
   // One second bounds teardown while a connection idles; none drops it at once.
   server_->set_keep_alive_timeout(keep_idle ? 1 : 0);
   server_->set_tcp_nodelay(true);       // each event leaves at once, as a streaming server sends it
+  server_->new_task_queue = [this] { return new CountingPool(closed_); };
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
     VendorRequest request;
     request.method = req.method;
@@ -140,11 +157,15 @@ FakeVendor::FakeVendor(Scheme scheme, bool keep_idle, int port)
   }
   if (port_ <= 0) throw std::runtime_error("the fake vendor cannot listen");
   thread_ = std::make_unique<std::thread>([this] { server_->listen_after_bind(); });
-  for (int i = 0; i < 500 && !server_->is_running(); ++i) std::this_thread::sleep_for(1ms);
+  eventually([&] { return server_->is_running(); });
 }
 
 FakeVendor::~FakeVendor() {
-  stopping_ = true;
+  {
+    std::lock_guard lock(mu_);
+    stopping_ = true;
+  }
+  stopped_.notify_all();
   if (server_->is_running()) {
     // The server's workers wait out the keep-alive time of idle connections before stop()
     // returns: have this thread's kept connection closed first.
@@ -173,7 +194,7 @@ void FakeVendor::stop() {
 
 void FakeVendor::serve(const VendorRequest&, VendorReply answer, void* response) {
   auto& res = *static_cast<httplib::Response*>(response);
-  if (answer.delay > 0) std::this_thread::sleep_for(std::chrono::duration<double>(answer.delay));
+  if (answer.delay > 0 && pause(answer.delay)) return;
   res.status = answer.status;
   for (const auto& [name, value] : answer.headers) res.set_header(name, value);
   // Closes the listening socket at once; this answer still goes out, and the connection that
@@ -206,11 +227,16 @@ void FakeVendor::serve(const VendorRequest&, VendorReply answer, void* response)
             ++cut_;
             return false;
           }
-          std::this_thread::sleep_for(5ms);
+          pause(0.005);
         }
         sink.done();
         return true;
       });
+}
+
+bool FakeVendor::pause(double seconds) {
+  std::unique_lock lock(mu_);
+  return stopped_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return stopping_.load(); });
 }
 
 std::string FakeVendor::url(std::string_view path) const {
@@ -249,12 +275,10 @@ int FakeVendor::connections() const {
 int FakeVendor::streams_cut() const { return cut_; }
 
 bool FakeVendor::wait_cut(int n) const {
-  for (int i = 0; i < 400; ++i) {
-    if (cut_ >= n) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return cut_ >= n;
+  return eventually([&] { return cut_ >= n; });
 }
+
+int FakeVendor::connections_closed() const { return closed_; }
 
 namespace {
 

@@ -4,6 +4,7 @@
 // OpenAI Responses, one-off and streamed as server-sent events; each test scripts its
 // answers in order and reads back every request it was sent, headers and body.
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -45,7 +46,7 @@ struct VendorReply {
   bool hang = false;  // after the events the stream stays open until the client goes away
   bool cut = false;   // after the events the connection drops, the answer unfinished
   bool stop_after = false;  // the vendor stops listening after this answer: connects are refused
-  double delay = 0;  // seconds the answer waits before it goes out (a slow server, for benchmarks)
+  double delay = 0;  // seconds the answer waits before it goes out (a slow server)
 
   static VendorReply json(const base::Json& body, int status = 200);
   static VendorReply error(int status, std::string_view message = "scripted error");
@@ -77,12 +78,15 @@ class FakeVendor {
   VendorRequest last() const;
   int connections() const;  // TCP connections that carried a request
   int streams_cut() const;  // streams whose client left before their end
-  // Waits (really, briefly) until streams_cut() reaches n; false after two seconds.
+  // Waits until streams_cut() reaches n; false when it does not come soon.
   bool wait_cut(int n) const;
+  int connections_closed() const;  // TCP connections this end has closed, their answers out
   void stop();  // no longer listening: later connects are refused
 
  private:
   void serve(const VendorRequest& request, VendorReply answer, void* response);
+  // The peer's own pause, in real time, cut short when the vendor goes: true if it went.
+  bool pause(double seconds);
 
   std::string scheme_ = "http";
   std::string ca_file_;
@@ -90,11 +94,13 @@ class FakeVendor {
   std::unique_ptr<std::thread> thread_;
   int port_ = 0;
   mutable std::mutex mu_;
+  std::condition_variable stopped_;
   std::vector<VendorRequest> requests_;
   std::vector<VendorReply> queue_;
   std::function<VendorReply(const VendorRequest&)> answerer_;
   std::map<std::pair<std::string, int>, int> connection_numbers_;
   std::atomic<int> cut_{0};
+  std::atomic<int> closed_{0};
   std::atomic<bool> stopping_{false};
 };
 

@@ -2,17 +2,17 @@
 // A chat interface for tests of chat turns: it keeps every partial and reply, answers each
 // question from a script (false when the script is used up) and notes whether two questions
 // were ever open at once.
-#include <chrono>
-#include <condition_variable>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/chat_ui.h"
+#include "testing/eventually.h"
+#include "testing/threads.h"
 
 namespace testing {
 
@@ -34,7 +34,6 @@ class ScriptedChatUi : public core::ChatUi {
   void chat_reply(const std::optional<std::string>& answer, const core::Texts& used) override {
     std::lock_guard lock(mu_);
     replies_.push_back({answer, used});
-    cv_.notify_all();
   }
   bool can_confirm() const override { return can_ask_; }
   core::ConfirmAnswer chat_confirm(const core::ConfirmRequest& request) override {
@@ -48,10 +47,18 @@ class ScriptedChatUi : public core::ChatUi {
         answers_.pop_front();
       }
     }
-    // Long enough for a second question of the same round to arrive if nothing held it back.
-    std::this_thread::sleep_for(std::chrono::milliseconds(think_ms_));
+    // Open until every asker that came is held up: one that nothing held back is in here by
+    // then, beside this question.
+    const pid_t me = this_thread_id();
+    eventually([&] {
+      std::lock_guard lock(mu_);
+      if (came_ < expected_) return false;
+      return std::all_of(coming_.begin(), coming_.end(),
+                         [&](pid_t asker) { return asker == me || thread_asleep(asker); });
+    });
     std::lock_guard lock(mu_);
     --open_;
+    coming_.erase(std::remove(coming_.begin(), coming_.end(), me), coming_.end());
     return answer;
   }
   bool apps() const override { return apps_; }
@@ -62,7 +69,17 @@ class ScriptedChatUi : public core::ChatUi {
     std::lock_guard lock(mu_);
     answers_.push_back(std::move(a));
   }
-  void think(int milliseconds) { think_ms_ = milliseconds; }
+  // Each question stays open until `askers` threads have come to ask (each calls coming()
+  // before it asks) and every other one still to be answered is held up.
+  void hold_questions_for(std::size_t askers) {
+    std::lock_guard lock(mu_);
+    expected_ = askers;
+  }
+  void coming() {
+    std::lock_guard lock(mu_);
+    ++came_;
+    coming_.push_back(this_thread_id());
+  }
   // Runs for every partial, under the interface's lock (keep it short; do not call back in).
   void on_partial(std::function<void(const std::string&)> f) {
     std::lock_guard lock(mu_);
@@ -86,18 +103,12 @@ class ScriptedChatUi : public core::ChatUi {
     std::lock_guard lock(mu_);
     return overlapped_;
   }
-  // Waits (really) until `n` replies came; false after `seconds`.
-  bool wait_replies(std::size_t n, double seconds = 20) {
-    std::unique_lock lock(mu_);
-    return cv_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return replies_.size() >= n; });
-  }
 
  private:
   const bool can_ask_;
   const bool unattended_;
   const bool apps_;
   mutable std::mutex mu_;
-  std::condition_variable cv_;
   std::vector<std::string> partials_;
   std::vector<Reply> replies_;
   std::vector<core::ConfirmRequest> asked_;
@@ -105,7 +116,9 @@ class ScriptedChatUi : public core::ChatUi {
   std::function<void(const std::string&)> on_partial_;
   int open_ = 0;
   bool overlapped_ = false;
-  int think_ms_ = 0;
+  std::size_t expected_ = 0;
+  std::size_t came_ = 0;
+  std::vector<pid_t> coming_;  // askers not yet answered
 };
 
 }  // namespace testing
