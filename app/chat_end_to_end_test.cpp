@@ -9,15 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <functional>
 #include <string>
-#include <thread>
 
 #include "build_paths.h"
 #include "app/test_programs.h"
 #include "base/files.h"
 #include "base/json.h"
 #include "base/process.h"
+#include "testing/eventually.h"
 #include "testing/fake_vendor.h"
 #include "testing/returning_user.h"
 #include "testing/temp_home.h"
@@ -84,7 +84,8 @@ TEST_F(ChatEndToEnd, AVendorAtALocalAddressAnswersWithTheKeychainsKey) {
 }
 
 // The program on a pseudo-terminal, as run.sh starts it in a terminal: the keys typed burst by
-// burst, the screen read until `wanted` shows (or a minute passes), then Ctrl-D.
+// burst, each key once the program has drawn what the last one did, the screen read until
+// `wanted` shows, then Ctrl-D.
 std::string terminal_screen_until(const base::ProcessOptions& o,
                                   const std::vector<std::string>& bursts,
                                   const std::string& wanted) {
@@ -114,35 +115,49 @@ std::string terminal_screen_until(const base::ProcessOptions& o,
     ::_exit(127);
   }
   std::string screen;
-  auto read_for = [&](std::chrono::milliseconds span) {
-    const auto end = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < end) {
-      if (!wanted.empty() && screen.find(wanted) != std::string::npos) return;
+  bool ended = false;
+  // Reads what the program draws until `shown` holds for it, or the program ends.
+  auto read_until = [&](const std::function<bool()>& shown) {
+    return ::testing::eventually([&] {
       struct pollfd p {master, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      char buf[8192];
-      const ssize_t n = ::read(master, buf, sizeof buf);
-      if (n <= 0) return;
-      screen.append(buf, std::size_t(n));
-    }
+      while (!ended && ::poll(&p, 1, 0) > 0) {
+        char buf[8192];
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) {
+          ended = true;
+          break;
+        }
+        screen.append(buf, std::size_t(n));
+      }
+      return ended || shown();
+    });
   };
-  read_for(std::chrono::seconds(8));  // the program starts and draws the desktop
+  // Until something new is drawn: the program has taken the key.
+  auto read_change = [&] {
+    const std::size_t seen = screen.size();
+    read_until([&] { return screen.size() > seen; });
+  };
+  // The program listens to keys once it says it runs, and the terminal is its own once it has
+  // hidden the cursor: keys typed before would be the terminal's line, echoed.
+  read_until([&] {
+    return screen.find("Orvessa running.") != std::string::npos && screen.find("\x1b[?25l") != std::string::npos;
+  });
   // An escape sequence goes in one write, as a terminal sends a function key; other keys one
   // at a time, as typed.
   for (const auto& burst : bursts) {
     if (burst.starts_with('\x1b')) {
       (void)!::write(master, burst.data(), burst.size());
-    } else {
-      for (char c : burst) {
-        (void)!::write(master, &c, 1);
-        read_for(std::chrono::milliseconds(30));
-      }
+      read_change();
+      continue;
     }
-    read_for(std::chrono::seconds(1));
+    for (char c : burst) {
+      (void)!::write(master, &c, 1);
+      read_change();
+    }
   }
-  read_for(std::chrono::seconds(60));
+  read_until([&] { return screen.find(wanted) != std::string::npos; });
   (void)!::write(master, "\x04", 1);
-  read_for(std::chrono::seconds(3));
+  read_until([] { return false; });  // to its end
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
   ::close(master);

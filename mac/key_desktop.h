@@ -3,9 +3,7 @@
 // typing the core's own key map), the key filter's module state fresh, the main run loop
 // running and the global key listener on with the filter behind a recording handler.
 #include <atomic>
-#include <chrono>
 #include <mutex>
-#include <thread>
 
 #include "core/settings.h"
 #include "mac/input_sources.h"
@@ -16,6 +14,7 @@
 #include "mac/test_desktop.h"
 #include "platform/input_sources.h"
 #include "platform/quartz_events.h"
+#include "testing/eventually.h"
 
 namespace mac::testing {
 
@@ -59,14 +58,8 @@ class KeyDesktopTest : public DesktopTest {
     });
     wait_until([&] { return done.load(); });
   }
-  // Polls (in real time, briefly) until the condition holds; false on giving up.
-  static bool wait_until(const std::function<bool()>& condition) {
-    for (int i = 0; i < 4000; ++i) {
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    return condition();
-  }
+  // Until the condition holds; false when it does not come soon.
+  static bool wait_until(const std::function<bool()>& condition) { return ::testing::eventually(condition); }
   void switch_by_hand(const std::string& id) {
     platform::tis::sim::select_by_hand(id);
     on_main([] {});

@@ -239,16 +239,19 @@ TEST_F(Notes, AnOffersButtonRunsOnceAndNeverOnTheMainThread) {
   std::atomic<int> runs{0};
   std::mutex id_mu;
   std::thread::id ran_on;
-  offer("Record?", "A meeting started", "Record", [&] {
+  // Every copy of the action holds the token: once none is left, nothing more can run it.
+  auto token = std::make_shared<int>();
+  std::weak_ptr<int> action_kept = token;
+  offer("Record?", "A meeting started", "Record", [&, token] {
     std::lock_guard lock(id_mu);
     ran_on = std::this_thread::get_id();
     ++runs;
   });
+  token.reset();
   auto note = delivered(1).front();
   click(note, "act");
   click(note, "act");
-  ASSERT_TRUE(eventually([&] { return runs > 0; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(eventually([&] { return action_kept.expired(); }));
   EXPECT_EQ(runs, 1);
   std::lock_guard lock(id_mu);
   EXPECT_NE(ran_on, main_id);

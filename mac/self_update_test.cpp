@@ -12,6 +12,8 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
+#include <sstream>
 
 #include "base/files.h"
 #include "base/log.h"
@@ -644,6 +646,20 @@ class SwapScript : public SelfUpdateTest {
     ::waitpid(child, &status, 0);
     return status;
   }
+  // The pid of the pause the script is in now, if it pauses.
+  static std::optional<pid_t> pause_of(pid_t script) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string stat = base::files::read(entry.path() / "stat").value_or("");
+      // "<pid> (<name>) <state> <ppid> ..."
+      const auto open = stat.find(" (sleep) ");
+      if (open == std::string::npos) continue;
+      std::istringstream rest(stat.substr(open + 9));
+      char state = 0;
+      pid_t parent = 0;
+      if (rest >> state >> parent && parent == script) return std::atoi(stat.c_str());
+    }
+    return std::nullopt;
+  }
 };
 
 TEST_F(SwapScript, SwapsOnlyOnceTheProgramHasEndedAndOpensTheNewVersion) {
@@ -657,7 +673,13 @@ TEST_F(SwapScript, SwapsOnlyOnceTheProgramHasEndedAndOpensTheNewVersion) {
   const pid_t script = start(running.pid(), (apps / "Orvessa.app").string(),
                              (apps / ".Orvessa-update.app").string(),
                              (apps / "Orvessa.app").string());
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  // Two pauses seen: the script has looked twice, found the program running both times and
+  // waits on.
+  std::set<pid_t> pauses;
+  EXPECT_TRUE(::testing::eventually([&] {
+    if (auto pause = pause_of(script)) pauses.insert(*pause);
+    return pauses.size() >= 2;
+  }));
   EXPECT_EQ(mark_of((apps / "Orvessa.app").string()), "old") << "swapped while it still ran";
   EXPECT_TRUE(platform::sim::program_runs("open").empty());
 

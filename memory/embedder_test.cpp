@@ -19,6 +19,7 @@
 #include "memory/memory_test_home.h"
 #include "memory/onnx_model.h"
 #include "memory/testdata/tokenizer_fixtures.h"
+#include "testing/eventually.h"
 
 namespace memory {
 namespace {
@@ -77,7 +78,7 @@ class FakeHub {
     server_.set_keep_alive_max_count(1);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::testing::eventually([&] { return server_.is_running(); });
   }
   ~FakeHub() {
     server_.stop();
@@ -144,11 +145,7 @@ class Embedder : public testing_home::MemoryHome {
   // What running the child needs: the runtime and a real model.
   static bool can_embed() { return runtime() && model_files().real; }
 
-  void wait_for_download() {
-    for (int i = 0; i < 2000 && detail::embedder_loading(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
+  void wait_for_download() { ::testing::eventually([] { return !detail::embedder_loading(); }); }
   std::vector<std::string> log() {
     std::lock_guard lock(log_mutex_);
     return log_;

@@ -63,10 +63,10 @@ class Gathering : public testing_home::MemoryWork {
   void end_loop() {
     if (!loop_.joinable()) return;
     control_->stop();
-    while (!loop_ended_) {
+    ASSERT_TRUE(::testing::eventually([&] {
       clock_->advance(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+      return loop_ended_.load();
+    }));
     loop_.join();
     loop_ended_ = false;
     control_ = core::TextControl::create();

@@ -2,7 +2,9 @@
 // caller's descriptors stays open in it, and a program that cannot start is an error.
 #include "platform/spawn.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,8 +30,15 @@ class SpawnOrphaned : public ::testing::Test {
 
 TEST_F(SpawnOrphaned, TheProgramRunsOnWithNoChildLeftToWaitFor) {
   const auto said = folder / "said";
-  spawn_orphaned("/bin/sh", {"/bin/sh", "-c", "sleep 0.2; echo \"$1 $PPID\" > \"$2.tmp\"; mv \"$2.tmp\" \"$2\"", "sh",
-                             "rang", said.string()});
+  const auto go = folder / "go";
+  ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
+  // It speaks only when told, after the call has returned.
+  spawn_orphaned("/bin/sh", {"/bin/sh", "-c", "read word < \"$3\"; echo \"$1 $PPID\" > \"$2.tmp\"; mv \"$2.tmp\" \"$2\"",
+                             "sh", "rang", said.string(), go.string()});
+  int told = -1;
+  ASSERT_TRUE(::testing::eventually([&] { return (told = open(go.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+  ASSERT_EQ(write(told, "go\n", 3), 3);
+  close(told);
   ASSERT_TRUE(::testing::eventually([&] { return std::filesystem::exists(said); }));
   const std::string line = base::files::read(said).value_or("");
   ASSERT_EQ(line.rfind("rang ", 0), 0u) << line;

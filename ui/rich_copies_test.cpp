@@ -16,6 +16,8 @@
 #include "platform/quartz_events.h"
 #include "platform/rtf.h"
 #include "platform/workspace.h"
+#include "testing/eventually.h"
+#include "testing/threads.h"
 #include "ui/clipboard_store.h"
 #include "ui/clipboard_watcher.h"
 #include "ui/paste_back.h"
@@ -337,8 +339,11 @@ TEST_F(RichCopies, TheCopyWaitsUntilOptionIsUp) {
     if (e.type == q::KeyDown && e.keycode == 8) held_at_copy.push_back(q::flags_state());
   });
   q::sim::key(58, true);  // Option held
-  std::thread release([] {
-    base::clock().sleep(0.1);
+  // Let go once the copy, under way, is held up: a copy that does not wait has sent its keys
+  // by then.
+  const pid_t copier = ::testing::this_thread_id();
+  std::thread release([copier] {
+    ::testing::eventually([&] { return _copying && ::testing::thread_asleep(copier); });
     q::sim::key(58, false);
   });
   EXPECT_EQ(_copy_selection(), "hello");

@@ -3,19 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
+#include <thread>
 
 #include "base/clock.h"
 #include "base/files.h"
 #include "base/process.h"
+#include "testing/eventually.h"
 #include "testing/wav_fixture.h"
 #include "vimbry/test_binary.h"
 #include "vimbry/test_home.h"
 
 namespace vimbry {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Heard in Hebrew and English in the microphone's first 0.6 seconds, each result in a later
 // microphone buffer (up to 256 ms long) than the one before.
@@ -120,11 +120,10 @@ TEST_F(Dictation, OneLanguageStillWritesBothKeys) {
   EXPECT_EQ(analyzers(), std::vector<std::string>{"dictation he-IL"});
 }
 
-TEST_F(Dictation, ClosingInputAtOnceEndsAtOnceWithOneEmptyLine) {
+// How soon the end comes is the watchdog's own test, on the test clock.
+TEST_F(Dictation, ClosingInputAtOnceEndsWithOneEmptyLine) {
   auto child = start({"--dictate"});
-  auto closed = Clock::now();
   auto end = child->wait(10);
-  EXPECT_LT(Clock::now() - closed, std::chrono::seconds(3));
   EXPECT_EQ(end.exit_code, 0) << end.err;
   EXPECT_EQ(rest(end.out), std::vector<base::Json>{dictationLine("", 0, "", 0)});
 }
@@ -134,12 +133,9 @@ TEST_F(Dictation, RecognisersThatKeepFinishingAreCutOffAfterThreeSeconds) {
       {"at": 0.05, "final": false, "runs": [{"text": "Still", "confidence": 0.5}]}]}})");
   auto child = start({"--dictate"});
   ASSERT_EQ(lines(*child, 1).size(), 1u);
-  auto closed = Clock::now();
+  // Ended well within the recogniser's minute; the three seconds are the watchdog's own test.
   auto end = child->wait(20);
-  auto took = Clock::now() - closed;
   EXPECT_EQ(end.exit_code, 0);
-  EXPECT_GE(took, std::chrono::milliseconds(2900));
-  EXPECT_LT(took, std::chrono::seconds(6));
   EXPECT_EQ(rest(end.out), std::vector<base::Json>{dictationLine("", 0, "Still", 0.5)});
 }
 
@@ -246,40 +242,78 @@ TEST_F(Dictation, EngineThatCannotStartEndsWithItsError) {
   EXPECT_EQ(end.err, "Input device busy\n");
 }
 
-// The meeting's watchdog on the process clock: a recogniser that never finishes is cut off 15
-// seconds after the input ended, and the end is called once.
-TEST_F(Dictation, MeetingWatchdogEndsAfterFifteenSeconds) {
-  speech(R"({"finishSeconds": 100})");
-  auto clock = std::make_shared<base::TestClock>();
-  base::set_clock(clock);
+// The watchdog on the process clock: a recogniser that never finishes is cut off its limit
+// after the input ended (a dictation then writes its closing line), and the end is called once.
+struct WatchdogCase {
+  const char* name;
+  bool meeting;
+  double limit;
   std::vector<base::Json> written;
-  Heard heard(true, [&](const base::Json& line) { written.push_back(line); });
-  std::vector<ListeningRun> runs(1);
-  runs[0].code = "en";
-  runs[0].module = platform::speech::SpeechModule::speechTranscriber("en-US", {});
-  runs[0].input = std::make_shared<platform::speech::AnalyzerInputStream>();
-  runs[0].analyzer = std::make_unique<platform::speech::SpeechAnalyzer>(runs[0].module);
-  startResults(runs[0], heard);
-  runs[0].analyzer->start(runs[0].input);
+};
 
+class Watchdog : public Dictation, public ::testing::WithParamInterface<WatchdogCase> {
+ protected:
+  void TearDown() override {
+    base::set_clock(nullptr);
+    Dictation::TearDown();
+  }
+  // Starts the runs' finishing on a thread of its own, its end counted in `ends`.
+  void finish() {
+    heard = std::make_unique<Heard>(GetParam().meeting, [this](const base::Json& line) { written.push_back(line); });
+    runs.resize(1);
+    runs[0].code = "en";
+    runs[0].module = platform::speech::SpeechModule::speechTranscriber("en-US", {});
+    runs[0].input = std::make_shared<platform::speech::AnalyzerInputStream>();
+    runs[0].analyzer = std::make_unique<platform::speech::SpeechAnalyzer>(runs[0].module);
+    startResults(runs[0], *heard);
+    runs[0].analyzer->start(runs[0].input);
+    finishing = std::thread([this] {
+      finishRuns(runs, *heard, GetParam().meeting, [this](int status) {
+        EXPECT_EQ(status, 0);
+        ++ends;
+      });
+    });
+  }
+
+  std::shared_ptr<base::TestClock> clock = std::make_shared<base::TestClock>();
+  std::vector<base::Json> written;
+  std::unique_ptr<Heard> heard;
+  std::vector<ListeningRun> runs;
   std::atomic<int> ends{0};
-  std::thread finishing([&] { finishRuns(runs, heard, true, [&](int status) {
-    EXPECT_EQ(status, 0);
-    ++ends;
-  }); });
+  std::thread finishing;
+};
+
+TEST_P(Watchdog, CutsOffARecogniserThatNeverFinishes) {
+  speech(R"({"finishSeconds": 100})");
+  base::set_clock(clock);
+  finish();
   // The watchdog, the analyzer finishing, and the wait for it.
-  while (clock->waiters() < 3) std::this_thread::yield();
-  clock->advance(14.9);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(::testing::eventually([&] { return clock->waiters() == 3; }));
+  clock->advance(GetParam().limit - 0.1);
+  ASSERT_TRUE(::testing::eventually([&] { return clock->waiters() == 3; }));  // all wait on
   EXPECT_EQ(ends, 0);
   clock->advance(0.2);
-  while (ends == 0) std::this_thread::yield();
+  EXPECT_TRUE(::testing::eventually([&] { return ends == 1; }));
   clock->advance(100);  // the analyzer finishes late; nothing ends twice
   finishing.join();
   EXPECT_EQ(ends, 1);
-  EXPECT_TRUE(written.empty());
-  base::set_clock(nullptr);
+  EXPECT_EQ(written, GetParam().written);
 }
+
+TEST_P(Watchdog, RunsThatFinishEndAtOnce) {
+  base::set_clock(clock);
+  finish();
+  // The clock stands still: nothing waits out a limit.
+  finishing.join();
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(written, GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, Watchdog,
+    ::testing::Values(WatchdogCase{"Meeting", true, MEETING_FINISH_LIMIT, {}},
+                      WatchdogCase{"Dictation", false, DICTATION_FINISH_LIMIT, {dictationLine("", 0, "", 0)}}),
+    [](const ::testing::TestParamInfo<WatchdogCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vimbry

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
+#include <thread>
 
+#include "base/clock.h"
 #include "base/files.h"
 #include "platform/user_defaults.h"
+#include "testing/eventually.h"
 #include "testing/fixtures/web_server.h"
 #include "vimbry/tools/endpoints.h"
 #include "vimbry/test_binary.h"
@@ -134,13 +137,26 @@ TEST_F(Permissions, NotesOpensInTheBackgroundAndAnswersAfterTwoSeconds) {
   base::files::write_atomic(root / "sim" / "programs.json",
                             base::dump(base::Json{{"/usr/bin/open", fakeOpen.string()}}));
   privacyDatabase(R"({"automationAnswers": {"com.apple.Notes": "allowed"}})");
-  auto start = std::chrono::steady_clock::now();
   auto run = ask("Notes");
-  auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(run.out, "allowed\n");
   EXPECT_EQ(base::files::read(opened).value_or(""), "-g -b com.apple.Notes\n");
-  EXPECT_GE(took, std::chrono::seconds(2));
   EXPECT_EQ(askedSoFar(), base::Json::array({"com.apple.Notes"}));
+
+  // The two seconds, on the test clock: not asked before they have passed.
+  auto clock = std::make_shared<base::TestClock>();
+  base::set_clock(clock);
+  std::atomic<int> answered{-1};
+  std::thread asking([&] { answered = askFor("Notes", [] { return std::optional<places::Whereabouts>(); }); });
+  ASSERT_TRUE(::testing::eventually([&] { return clock->waiters() == 1; }));
+  EXPECT_EQ(base::files::read(opened).value_or(""), "-g -b com.apple.Notes\n-g -b com.apple.Notes\n");
+  clock->advance(1.9);
+  ASSERT_TRUE(::testing::eventually([&] { return clock->waiters() == 1; }));
+  EXPECT_EQ(answered, -1);
+  EXPECT_EQ(askedSoFar(), base::Json::array({"com.apple.Notes"}));
+  clock->advance(0.1);
+  asking.join();
+  base::set_clock(nullptr);
+  EXPECT_EQ(answered, 1);
 }
 
 }  // namespace

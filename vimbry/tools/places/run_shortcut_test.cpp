@@ -200,15 +200,14 @@ TEST_F(RunShortcutTest, AFailingOrHangingShortcutIsReportedWithItsErrorOutput) {
   ShortcutNames fresh;
   shortcuts({"Log Water"}, "printf started > \"$out\"; echo waiting >&2; sleep 30");
   RunShortcut::timeLimit = 1;
-  const auto start = std::chrono::steady_clock::now();
   userMessage.set("");
   inHebrew = true;
   LinePipes pipes;
   pipes.give("yes\n");
   pipes.endInput();
   // What it wrote before the limit is there only when it started in time on a loaded machine.
+  // Left to its half minute, the shortcut would end well and be reported as run.
   EXPECT_THAT(RunShortcut::call(fresh, asking("Log Water")), ::testing::StartsWith("הקיצור נכשל: "));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   expectNoFilesLeft();
 }
 
