@@ -33,7 +33,10 @@ class AiEditOverTheWire : public ::testing::Test {
     services.revise = core_revise;
     c = core::TextControl::create(services);
   }
-  void TearDown() override { core::drop_caches(); }
+  void TearDown() override {
+    core::set_backend(nullptr);
+    core::drop_caches();
+  }
 
   testing::TempHome home;
   FakeVendor vendor;

@@ -22,6 +22,10 @@ class Documents : public platform::SimDirTest {
     fake = std::make_shared<testing::FakeBackend>();
     core::set_backend(fake);
   }
+  void TearDown() override {
+    core::set_backend(nullptr);
+    SimDirTest::TearDown();
+  }
   std::string made(const std::string& kind, const std::string& name, const std::string& content = "") {
     return fs::path(make_document(kind, name, content)).filename().string();
   }

@@ -118,8 +118,15 @@ function(orvessa_module)
     endforeach()
     # PkgConfig::HTTPLIB for its define: the shared header is made with base_tests' flags, and a
     # test program compiled without that define silently goes without it.
-    target_link_libraries(${test_target} PRIVATE ${ARG_NAME} ${test_deps} GTest::gmock_main
+    target_link_libraries(${test_target} PRIVATE ${ARG_NAME} ${test_deps} test_main
                           PkgConfig::HTTPLIB)
+    # The main guards the process-wide state of the layers the program links (testing/test_program).
+    if(ARG_NAME STREQUAL "core" OR "core" IN_LIST ARG_DEPS)
+      target_link_libraries(${test_target} PRIVATE test_main_core)
+    endif()
+    if(ARG_NAME STREQUAL "platform" OR "platform" IN_LIST ARG_DEPS)
+      target_link_libraries(${test_target} PRIVATE test_main_platform)
+    endif()
     # A test that spells maps the tree's spelling indexes, which the build makes once.
     if(NOT ARG_NAME STREQUAL "base")
       add_dependencies(${test_target} spelling_indexes)

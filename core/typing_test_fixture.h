@@ -48,7 +48,10 @@ class TypingTest : public ::testing::Test {
     set_backend(fake);
     use_fixture();
   }
-  void TearDown() override { drop_caches(); }
+  void TearDown() override {
+    set_backend(nullptr);
+    drop_caches();
+  }
 
   template <class F>
   static bool eventually(F ready) {

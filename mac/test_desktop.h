@@ -19,9 +19,11 @@ namespace ax = platform::ax;
 class DesktopTest : public ::testing::TempHomeTest {
  protected:
   void SetUp() override { platform::sim::reset_desktop(); }
+  // The desktop goes back to a fresh one: no application of the test's is left running.
   void TearDown() override {
     stop_main_thread();
     base::set_clock(nullptr);
+    platform::sim::reset_desktop();
   }
 
   // An application in front, with a window holding one text field that has the focus.

@@ -41,6 +41,7 @@ class TypingEndToEnd : public KeyDesktopTest {
   }
   void TearDown() override {
     KeyDesktopTest::TearDown();
+    core::set_backend(nullptr);
     core::drop_caches();
   }
 

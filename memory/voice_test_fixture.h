@@ -96,6 +96,7 @@ class VoiceTest : public ::testing::Test {
   }
   void TearDown() override {
     base::set_clock(nullptr);
+    core::set_backend(nullptr);
     core::drop_caches();
     unsetenv("KELBRIN_SIM_DIR");
     std::filesystem::remove_all(sim_);

@@ -27,6 +27,7 @@ class Accessibility : public ::testing::Test {
     sim::attach(pid, window);
     sim::focus(pid, field);
   }
+  void TearDown() override { platform::sim::reset_desktop(); }
   pid_t pid = 0;
   std::shared_ptr<sim::Node> window, button;
   std::shared_ptr<sim::TextField> field;

@@ -15,6 +15,7 @@ namespace trees = ax::sim;
 class WindowServer : public ::testing::Test {
  protected:
   void SetUp() override { sim::reset_desktop(); }
+  void TearDown() override { sim::reset_desktop(); }
   pid_t launch(const std::string& name) {
     return sim::launch({0, name, "com.example." + name, "/Applications/" + name});
   }

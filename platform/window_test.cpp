@@ -26,6 +26,7 @@ class AppKitStandIn : public ::testing::Test {
   void TearDown() override {
     quartz::sim::reset();
     base::set_clock(nullptr);
+    sim::reset_desktop();
   }
 
   // A titled window 400 by 300 with one editable field, shown and key.

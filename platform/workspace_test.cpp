@@ -13,8 +13,17 @@
 namespace platform {
 namespace {
 
-TEST(Workspace, RunningApplicationsTheFrontOneAndActivation) {
-  sim::reset_desktop();
+// A fresh desktop for each test, and none of its applications left behind.
+class Workspace : public ::testing::Test {
+ protected:
+  void SetUp() override { sim::reset_desktop(); }
+  void TearDown() override {
+    base::set_clock(nullptr);
+    sim::reset_desktop();
+  }
+};
+
+TEST_F(Workspace, RunningApplicationsTheFrontOneAndActivation) {
   auto own = workspace::frontmost_application();
   ASSERT_TRUE(own);
   EXPECT_EQ(own->pid, ::getpid()) << "the program starts in front";
@@ -41,8 +50,7 @@ TEST(Workspace, RunningApplicationsTheFrontOneAndActivation) {
             (std::vector<std::pair<pid_t, bool>>{{notes, false}, {424242, false}}));
 }
 
-TEST(Workspace, ApplicationsObeyIgnoreOrEndLateWhenAskedToTerminate) {
-  sim::reset_desktop();
+TEST_F(Workspace, ApplicationsObeyIgnoreOrEndLateWhenAskedToTerminate) {
   auto clock = std::make_shared<base::TestClock>();
   base::set_clock(clock);
   auto copy = [] { return sim::launch({0, "Orvessa", "com.kelbrin", "/Applications/Orvessa.app"}); };
@@ -64,7 +72,6 @@ TEST(Workspace, ApplicationsObeyIgnoreOrEndLateWhenAskedToTerminate) {
   EXPECT_EQ(sim::terminate_requests(),
             (std::vector<std::pair<pid_t, bool>>{
                 {obeys, false}, {ignores, false}, {late, false}, {ignores, true}, {ignores, true}}));
-  base::set_clock(nullptr);
 }
 
 class PublishedWorkspace : public SimDirTest {

@@ -68,6 +68,7 @@ class ChatWindow : public ::testing::TempHomeTest {
     base::set_clock(nullptr);
     quartz::sim::reset();
     mac::reset_input_sources();
+    sim::reset_desktop();
     TempHomeTest::TearDown();
   }
 

@@ -49,6 +49,7 @@ class ClipboardStore : public ::testing::TempHomeTest {
     detail::_forget_watcher();
     base::set_clock(nullptr);
     base::log::set_sink({});
+    platform::sim::reset_desktop();
   }
 
   // A copy as an application makes it: the pasteboard cleared and given the forms.

@@ -46,6 +46,7 @@ class WindowKit : public ::testing::TempHomeTest {
   void TearDown() override {
     quartz::sim::reset();
     mac::reset_input_sources();
+    sim::reset_desktop();
     TempHomeTest::TearDown();
   }
 };
