@@ -176,9 +176,11 @@ while kill -0 "$pid" 2>/dev/null; do sleep 0.2; done
 if [ "$bundle" != "$target" ]; then rm -rf "$target"; fi
 rm -rf "$staged.old"
 if mv "$bundle" "$staged.old"; then
-  if [ -e "$target" ] || ! mv "$staged" "$target"; then mv "$staged.old" "$bundle"; fi
+  if [ ! -e "$target" ] && mv "$staged" "$target"; then rm -rf "$staged.old"
+  else mv "$staged.old" "$bundle"
+  fi
 fi
-rm -rf "$staged.old" "$staged"
+rm -rf "$staged"
 )" + shell_quoted(open) + R"( "$target"
 )";
 }

@@ -627,12 +627,15 @@ TEST_F(SelfUpdateTest, AnOldNamedImageIsStagedAndSwappedInAsOrvessa) {
 
 class SwapScript : public SelfUpdateTest {
  protected:
-  // Runs the script to its end, in a session of its own, waiting on `waited`.
+  // Runs the script to its end, in a session of its own, waiting on `waited`; the programs of
+  // the folder `first`, when given, come before the system's.
   pid_t start(pid_t waited, const std::string& bundle, const std::string& staged,
-              const std::string& target) {
+              const std::string& target, const fs::path& first = {}) {
+    const std::string path = first.string() + ":" + std::getenv("PATH");
     const pid_t child = ::fork();
     if (child == 0) {
       ::setsid();
+      if (!first.empty()) ::setenv("PATH", path.c_str(), 1);
       const std::string script = swap_script(platform::program_path("/usr/bin/open"));
       const std::string pid = std::to_string(waited);
       ::execl("/bin/sh", "sh", "-c", script.c_str(), "sh", pid.c_str(), bundle.c_str(),
@@ -710,6 +713,21 @@ TEST_F(SwapScript, AFailedSecondMoveRollsTheOldBundleBack) {
   EXPECT_EQ(platform::sim::program_runs("open"),
             (std::vector<std::vector<std::string>>{{(apps / "Orvessa.app").string()}}))
       << "the old version opens again";
+}
+
+TEST_F(SwapScript, AnOldCopyThatCannotBeMovedBackIsKeptNotRemoved) {
+  const fs::path apps = home / "Apps";
+  make_bundle(apps / "Orvessa.app", "old", std::nullopt);
+  // The staged copy has gone, so the move into place fails; and the move back fails too.
+  const fs::path programs = home / "programs";
+  fs::create_directories(programs);
+  base::files::write_atomic(programs / "mv",
+                            "#!/bin/sh\ncase \"$1\" in *.old) exit 1;; esac\nexec /usr/bin/mv \"$@\"\n",
+                            0755);
+  wait_for(start(NO_SUCH_PROCESS, (apps / "Orvessa.app").string(),
+                 (apps / ".Orvessa-update.app").string(), (apps / "Orvessa.app").string(), programs));
+  EXPECT_EQ(mark_of((apps / ".Orvessa-update.app.old").string()), "old")
+      << "the only copy of the application left";
 }
 
 TEST_F(SwapScript, ALeftoverOldCopyNeverSwallowsTheRunningBundle) {
