@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -45,12 +48,39 @@ std::string_view trim(std::string_view s) {
   return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
 }();
 
+// TLS sessions and resolved names are shared by every handle of the process, so that a new
+// connection to a host another thread reached resumes its TLS session. The connections
+// themselves are not (curl cannot share one cache between threads at once): each lives in the
+// cache of a session, and the sessions are pooled for the whole process below.
+struct Shared {
+  CURLSH* share = curl_share_init();
+  std::mutex locks[CURL_LOCK_DATA_LAST];
+
+  Shared() {
+    if (!share) return;
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, +[](CURL*, curl_lock_data data, curl_lock_access, void* self) {
+      static_cast<Shared*>(self)->locks[data].lock();
+    });
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, +[](CURL*, curl_lock_data data, void* self) {
+      static_cast<Shared*>(self)->locks[data].unlock();
+    });
+    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  }
+};
+
+// Daemon threads may still make requests as the process ends: never destroyed.
+Shared& shared() {
+  static auto* s = new Shared;
+  return *s;
+}
+
 // One multi handle with one easy handle: the multi handle's connection cache keeps each
-// (scheme, host, port) connection open for the thread's next request to it.
+// (scheme, host, port) connection open for the session's next request to it.
 struct Session {
   CURLM* multi = nullptr;
   CURL* easy = nullptr;
-  bool busy = false;
 
   Session() : multi(curl_multi_init()), easy(curl_easy_init()) {
     if (!multi || !easy) throw HttpError(HttpError::Kind::Other, "cannot create a curl handle");
@@ -64,28 +94,61 @@ struct Session {
   Session& operator=(const Session&) = delete;
 };
 
-// Sessions belong to their thread; a request made from inside another's callback on the same
-// thread takes a second one, since curl forbids reusing a handle that is mid-transfer.
-class SessionLease {
+// The sessions idle between requests, for the whole process: by the origin (scheme, host and
+// port) their last request went to, whose connection their cache keeps, the latest last. A
+// request takes the latest of its origin's, or a new one, and has it to itself until it ends,
+// so any thread's next request to that origin finds the connection open; a request made from
+// inside another's callback takes a session of its own, as curl forbids reusing a handle that
+// is mid-transfer.
+class SessionPool {
  public:
-  SessionLease() {
-    thread_local std::vector<std::unique_ptr<Session>> sessions;
-    for (auto& s : sessions) {
-      if (!s->busy) {
-        session_ = s.get();
-        break;
+  std::unique_ptr<Session> take(const std::string& origin) {
+    {
+      std::lock_guard lock(mu_);
+      auto it = idle_.find(origin);
+      if (it != idle_.end() && !it->second.empty()) {
+        std::unique_ptr<Session> session = std::move(it->second.back());
+        it->second.pop_back();
+        return session;
       }
     }
-    if (!session_) session_ = sessions.emplace_back(std::make_unique<Session>()).get();
-    session_->busy = true;
+    return std::make_unique<Session>();
   }
-  ~SessionLease() { session_->busy = false; }
+  void give_back(const std::string& origin, std::unique_ptr<Session> session) {
+    std::lock_guard lock(mu_);
+    idle_[origin].push_back(std::move(session));
+  }
+
+ private:
+  std::mutex mu_;
+  std::map<std::string, std::vector<std::unique_ptr<Session>>> idle_;
+};
+
+SessionPool& session_pool() {
+  static auto* pool = new SessionPool;
+  return *pool;
+}
+
+// scheme://host:port of the URL, as curl tells connections apart; the URL itself when it does
+// not parse (the request then fails on its own).
+std::string origin_of(std::string_view address) {
+  const std::optional<url::Parts> parts = url::parse(address);
+  if (!parts) return std::string(address);
+  return parts->scheme + "://" + lower(parts->host) + ":" + parts->port;
+}
+
+class SessionLease {
+ public:
+  explicit SessionLease(std::string origin)
+      : origin_(std::move(origin)), session_(session_pool().take(origin_)) {}
+  ~SessionLease() { session_pool().give_back(origin_, std::move(session_)); }
   SessionLease(const SessionLease&) = delete;
   SessionLease& operator=(const SessionLease&) = delete;
   Session& operator*() const { return *session_; }
 
  private:
-  Session* session_ = nullptr;
+  std::string origin_;
+  std::unique_ptr<Session> session_;
 };
 
 struct Transfer {
@@ -363,9 +426,10 @@ std::string HttpResponse::header(std::string_view name) const {
 }
 
 HttpResponse http_request(const HttpRequest& request) {
-  SessionLease lease;
+  SessionLease lease(origin_of(request.url));
   Session& session = *lease;
   curl_easy_reset(session.easy);  // keeps the connection cache, forgets the last request
+  if (shared().share) curl_easy_setopt(session.easy, CURLOPT_SHARE, shared().share);
 
   Transfer transfer(request, session.easy);
   HeaderList headers(request.headers);

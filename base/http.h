@@ -1,6 +1,7 @@
 #pragma once
-// HTTPS client on libcurl: TLS verified against the system trust store, one kept connection
-// cache per thread so repeated requests to a host reuse their connection.
+// HTTPS client on libcurl: TLS verified against the system trust store, connections kept for
+// the whole process, so that a request from any thread reuses one a request to the same host
+// left open.
 #include <functional>
 #include <map>
 #include <stdexcept>

@@ -428,7 +428,7 @@ TEST_F(HttpTest, KeptConnectionIsReused) {
   EXPECT_EQ(client_ports.size(), 1u);
 }
 
-TEST_F(HttpTest, EachThreadKeepsItsOwnConnection) {
+TEST_F(HttpTest, ThreadsRequestingAtOnceEachHaveAConnection) {
   std::vector<std::string> bodies(4);
   std::vector<std::thread> threads;
   for (size_t i = 0; i < bodies.size(); ++i) {
@@ -536,6 +536,24 @@ TEST(HttpsTest, TrustedThroughCaFileAndRefusedWithoutIt) {
   EXPECT_EQ(res.body, "secure hello");
 
   EXPECT_EQ(error_kind(get(server.url("/hello"))), Kind::Tls);
+}
+
+// A connection outlives the thread that made it: a tool thread's request finds open the one an
+// earlier thread's request left, rather than paying a new TCP connection and TLS handshake.
+TEST(HttpsTest, AnotherThreadsRequestReusesTheConnection) {
+  TestCertificates certs;
+  LocalServer server(std::make_unique<httplib::SSLServer>(certs.server_cert(), certs.server_key()),
+                     certs.ca_file());
+  server->Get("/peer", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(std::to_string(req.remote_port), "text/plain");
+  });
+  server.start();
+  HttpRequest peer = get(server.url("/peer"));
+  peer.ca_file = certs.ca_file();
+  std::vector<std::string> ports;
+  for (int i = 0; i < 3; ++i) std::thread([&] { ports.push_back(http_request(peer).body); }).join();
+  ports.push_back(http_request(peer).body);
+  EXPECT_EQ(std::set<std::string>(ports.begin(), ports.end()).size(), 1u);
 }
 
 struct EncodeCase {
