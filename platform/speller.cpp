@@ -1,6 +1,8 @@
 #include "platform/speller.h"
 
+#include <fmt/format.h>
 #include <malloc.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -104,7 +106,8 @@ std::vector<SpellingIndex::Form> read_forms(const Speller::Sources& s) {
 std::shared_ptr<const SpellingIndex> load_index(const Speller::Sources& s) {
   if (!s.prebuilt.empty()) {
     try {
-      return std::make_shared<const SpellingIndex>(SpellingIndex::map(s.prebuilt, forms_digest(s)));
+      return std::make_shared<const SpellingIndex>(
+          SpellingIndex::map(s.prebuilt, forms_stamp(s), [&s] { return forms_digest(s); }));
     } catch (const std::exception& e) {
       base::log::line("The spelling index " + s.prebuilt.string() + " is not used (" + e.what() +
                       "): its word lists are indexed in memory instead");
@@ -148,6 +151,19 @@ std::string forms_digest(const Speller::Sources& s) {
     digest.update(std::string_view(length, sizeof length));
   }
   return digest.hex();
+}
+
+std::string forms_stamp(const Speller::Sources& s) {
+  std::string stamp;
+  for (const std::filesystem::path& file : forms_inputs(s)) {
+    struct stat st {};
+    stamp += file.string() + '\t';
+    stamp += ::stat(file.c_str(), &st) != 0
+                 ? std::string("missing")
+                 : fmt::format("{} {}.{:09}", st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    stamp += '\n';
+  }
+  return stamp;
 }
 
 SpellingIndex index_forms(const Speller::Sources& s) { return SpellingIndex(read_forms(s)); }

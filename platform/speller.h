@@ -141,6 +141,10 @@ class Speller {
 std::vector<std::filesystem::path> forms_inputs(const Speller::Sources& sources);
 // The digest of those files, which a prebuilt index records: lowercase hex SHA-256.
 std::string forms_digest(const Speller::Sources& sources);
+// Those files as the file system describes them, each path with its size and modification
+// time (or as missing), which a prebuilt index records beside the digest: what the build
+// itself compares to tell a changed list, read without reading the lists.
+std::string forms_stamp(const Speller::Sources& sources);
 // The index of every form the lists hold, ranked by the frequency lists, made in memory.
 SpellingIndex index_forms(const Speller::Sources& sources);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,6 +51,19 @@ TEST_F(PrebuiltIndex, AnIndexMadeFromTheListsIsMappedAsItIs) {
   const Speller speller(sources);
   EXPECT_TRUE(speller.index().contains("zebra"));
   EXPECT_FALSE(speller.index().contains("cat"));
+  EXPECT_TRUE(logged.empty());
+}
+
+// The stamp follows each list's file: rewritten with the same words it stamps otherwise, and the
+// index, its digest then read, is still mapped.
+TEST_F(PrebuiltIndex, AListRewrittenAsItWasStillMapsTheIndex) {
+  SpellingIndex({{"zebra", 1}}).write(sources.prebuilt, forms_digest(sources), forms_stamp(sources));
+  const std::string stamp = forms_stamp(sources);
+  const std::string words_bytes = base::files::read(words).value();
+  fs::last_write_time(words, fs::last_write_time(words) + std::chrono::seconds(5));
+  EXPECT_NE(forms_stamp(sources), stamp);
+  EXPECT_EQ(base::files::read(words).value(), words_bytes);
+  EXPECT_TRUE(Speller(sources).index().contains("zebra"));
   EXPECT_TRUE(logged.empty());
 }
 
@@ -104,6 +118,13 @@ TEST(DeliveredSpelling, TheBuildsIndexesAreMadeFromTheDeliveredLists) {
     s.accepts = [](const std::string&) { return true; };
     EXPECT_EQ(s.prebuilt, prebuilt_index(language));
     EXPECT_NO_THROW(SpellingIndex::map(s.prebuilt, forms_digest(s))) << language.name;
+    // Stamped as the lists lie, so that a start maps it without reading the lists through.
+    bool digest_read = false;
+    EXPECT_NO_THROW(SpellingIndex::map(s.prebuilt, forms_stamp(s), [&] {
+      digest_read = true;
+      return forms_digest(s);
+    })) << language.name;
+    EXPECT_FALSE(digest_read) << language.name;
   }
 }
 

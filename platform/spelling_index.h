@@ -14,6 +14,7 @@
 // program and every test maps read-only (map()): its layout is in spelling_index_file.cpp.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -39,9 +40,15 @@ class SpellingIndex {
   // not of this layout, or made from lists other than the ones `digest` names: such an index
   // would answer for other words.
   static SpellingIndex map(const std::filesystem::path& file, std::string_view digest);
+  // The same, where the lists' stamp as the index recorded it vouches for them and their
+  // digest, which reads every list, is worked out only when the stamps differ.
+  static SpellingIndex map(const std::filesystem::path& file, std::string_view stamp,
+                           const std::function<std::string()>& digest);
   // Writes the index whole (through a temporary and a rename, so a program mapping the old file
-  // keeps it), recording the digest of the lists it was made from. Throws std::system_error.
-  void write(const std::filesystem::path& file, std::string_view digest) const;
+  // keeps it), recording the digest of the lists it was made from and their stamp. Throws
+  // std::system_error.
+  void write(const std::filesystem::path& file, std::string_view digest,
+             std::string_view stamp = {}) const;
 
   std::size_t size() const { return ranks_.size(); }
   std::string_view folded(std::uint32_t id) const;

@@ -16,11 +16,14 @@
 //                  written and letters begin (32-bit, forms + 1 each, the last the end), the
 //                  ranks (32-bit signed, forms), where each bucket's entries begin (32-bit,
 //                  buckets + 1) and the entries (32-bit)
-// Each array begins at a multiple of 64 bytes after the header, in that order. The version
-// changes whenever the layout or the filing does (the deletions' hash, an entry's bits): an
-// index filed otherwise would find other forms.
+//   240     16     the lists' stamp, as 8 bytes of offset and 8 of length in bytes: text that
+//                  names each list's size and modification time when the index was made
+// Each array begins at a multiple of 64 bytes after the header, in that order, the stamp after
+// them. The version changes whenever the layout or the filing does (the deletions' hash, an
+// entry's bits): an index filed otherwise would find other forms.
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
@@ -33,7 +36,7 @@ namespace platform::spell {
 namespace {
 
 constexpr char INDEX_FILE_MAGIC[8] = {'O', 'R', 'V', 'S', 'P', 'I', 'D', 'X'};
-constexpr std::uint32_t INDEX_FILE_VERSION = 1;
+constexpr std::uint32_t INDEX_FILE_VERSION = 2;
 constexpr std::uint32_t BYTE_ORDER_MARK = 0x01020304;
 constexpr std::size_t ARRAY_ALIGNMENT = 64;
 constexpr std::size_t DIGEST_CHARS = 64;
@@ -49,8 +52,9 @@ struct IndexFileHeader {
   struct Array {
     std::uint64_t offset, count;
   } arrays[9];
+  Array stamp;
 };
-static_assert(sizeof(IndexFileHeader) == 240 && std::is_trivially_copyable_v<IndexFileHeader>);
+static_assert(sizeof(IndexFileHeader) == 256 && std::is_trivially_copyable_v<IndexFileHeader>);
 
 std::uint64_t aligned_offset(std::uint64_t offset) {
   return (offset + ARRAY_ALIGNMENT - 1) / ARRAY_ALIGNMENT * ARRAY_ALIGNMENT;
@@ -71,7 +75,8 @@ void SpellingIndex::each_array(Index& index, Visit visit) {
   visit(index.filed_);
 }
 
-void SpellingIndex::write(const std::filesystem::path& file, std::string_view digest) const {
+void SpellingIndex::write(const std::filesystem::path& file, std::string_view digest,
+                          std::string_view stamp) const {
   if (digest.size() != DIGEST_CHARS) throw std::invalid_argument("a digest is 64 hex digits");
   IndexFileHeader header{};
   std::memcpy(header.magic, INDEX_FILE_MAGIC, sizeof header.magic);
@@ -88,6 +93,7 @@ void SpellingIndex::write(const std::filesystem::path& file, std::string_view di
     header.arrays[n++] = {end, array.size()};
     end += array.size() * sizeof(array[0]);
   });
+  header.stamp = {end, stamp.size()};
 
   base::files::AtomicWriter out(file, 0644);
   out.write(std::string_view(reinterpret_cast<const char*>(&header), sizeof header));
@@ -100,10 +106,16 @@ void SpellingIndex::write(const std::filesystem::path& file, std::string_view di
     out.write(std::string_view(reinterpret_cast<const char*>(array.data()), bytes));
     at += padding.size() + bytes;
   });
+  out.write(stamp);
   out.commit();
 }
 
 SpellingIndex SpellingIndex::map(const std::filesystem::path& file, std::string_view digest) {
+  return map(file, {}, [&] { return std::string(digest); });
+}
+
+SpellingIndex SpellingIndex::map(const std::filesystem::path& file, std::string_view stamp,
+                                 const std::function<std::string()>& digest) {
   auto mapping = std::make_shared<const base::MappedFile>(file);
   const std::string_view bytes = mapping->bytes();
   IndexFileHeader header;
@@ -113,7 +125,13 @@ SpellingIndex SpellingIndex::map(const std::filesystem::path& file, std::string_
     throw std::runtime_error("it is not a spelling index");
   if (header.version != INDEX_FILE_VERSION || header.byte_order != BYTE_ORDER_MARK)
     throw std::runtime_error("it was made by another version of the program");
-  if (std::string_view(header.digest, DIGEST_CHARS) != digest)
+  const bool stamped = header.stamp.offset <= bytes.size() &&
+                       header.stamp.count <= bytes.size() - header.stamp.offset;
+  if (!stamped) throw std::runtime_error("its lists' stamp lies outside it");
+  // Lists stamped as they were then are the same files; any other stamp (a list touched, copied
+  // or replaced) is settled by their digest.
+  if ((stamp.empty() || bytes.substr(header.stamp.offset, header.stamp.count) != stamp) &&
+      std::string_view(header.digest, DIGEST_CHARS) != digest())
     throw std::runtime_error("it was made from other word lists");
 
   SpellingIndex index;

@@ -104,6 +104,40 @@ TEST_F(SpellingIndexFile, AFileThatDoesNotFitIsRefusedWithItsReason) {
   EXPECT_THROW(SpellingIndex::map(folder.path() / "missing.index", DIGEST), std::runtime_error);
 }
 
+// The lists' stamp as the index recorded it vouches for them without their digest; a stamp
+// of lists touched since is settled by the digest, read then only.
+TEST_F(SpellingIndexFile, TheListsStampSparesTheirDigestAndOtherwiseTheDigestDecides) {
+  const std::string STAMP = "words.txt\t120 1700000000.000000001\n";
+  SpellingIndex({{"cat", 1}, {"dog", 2}}).write(file, DIGEST, STAMP);
+  struct Case {
+    std::string name, stamp, digest;
+    bool maps, digest_read;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"the same stamp", STAMP, std::string(64, 'b'), true, false},
+           {"a list touched, its words the same", "words.txt\t120 1700000001.0\n", DIGEST, true,
+            true},
+           {"a list changed", "words.txt\t121 1700000001.0\n", std::string(64, 'b'), false,
+            true},
+           {"no stamp asked for", "", DIGEST, true, true},
+       }) {
+    bool digest_read = false;
+    auto digest = [&] {
+      digest_read = true;
+      return c.digest;
+    };
+    bool maps = true;
+    try {
+      EXPECT_TRUE(SpellingIndex::map(file, c.stamp, digest).contains("dog")) << c.name;
+    } catch (const std::runtime_error& e) {
+      maps = false;
+      EXPECT_NE(std::string(e.what()).find("other word lists"), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(maps, c.maps) << c.name;
+    EXPECT_EQ(digest_read, c.digest_read) << c.name;
+  }
+}
+
 // The file is replaced whole: an index mapped from the old one still answers from it.
 TEST_F(SpellingIndexFile, WritingAgainLeavesAMappedIndexItsFile) {
   SpellingIndex({{"cat", 1}, {"dog", 2}}).write(file, DIGEST);

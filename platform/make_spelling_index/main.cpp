@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
       sources.accepts = [&](const std::string& word) {
         return spell::hunspell_accepts(hunspell, language.script, word);
       };
-      spell::index_forms(sources).write(index_file, spell::forms_digest(sources));
+      spell::index_forms(sources).write(index_file, spell::forms_digest(sources),
+                                        spell::forms_stamp(sources));
       auto escaped = [](const std::string& path) { return base::text::replace_all(path, " ", "\\ "); };
       std::string deps = escaped(index_file) + ":";
       for (const auto& input : spell::forms_inputs(sources))
