@@ -225,8 +225,14 @@ bool delete_chat(TextControl& c, const std::string& chat_id) {
   {
     std::lock_guard lock(_CHATS_LOCK());
     base::Json kept = base::Json::array();
-    for (base::Json& entry : load_chats()) {
-      if (saved_id(entry) != chat_id) kept.push_back(std::move(entry));
+    try {
+      for (base::Json& entry : load_chats(base::StateUse::rewrite)) {
+        if (saved_id(entry) != chat_id) kept.push_back(std::move(entry));
+      }
+    } catch (const std::system_error& e) {
+      // Written from what could not be read, the file would lose every other chat.
+      base::log::failed("Deleting the chat failed", e);
+      return false;
     }
     write_logged(kept);
     _prune_work(ids_of(kept));

@@ -17,6 +17,7 @@
 #include "core/settings.h"
 #include "memory/told_once.h"
 #include "testing/failing_writes.h"
+#include "testing/no_free_files.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_vendor.h"
 #include "testing/temp_home.h"
@@ -169,6 +170,22 @@ TEST_F(ChatControl, AGarbledFileReadsAsNoneAndIsKeptAside) {
             std::vector<std::string>{"[{\"id\": \"1\", \"turns\": [[\"cut"});
   base::files::write_atomic(CHATS_PATH(), "{\"not\": \"a list\"}", 0600);
   EXPECT_TRUE(load_chats().empty());
+}
+
+TEST_F(ChatControl, AFileThatCannotBeReadIsNeverSavedOver) {
+  const std::string kept = R"([{"id": "1", "turns": [["a", "b"]]}, {"id": "2", "turns": [["c", "d"]]}])";
+  base::files::write_atomic(CHATS_PATH(), kept, 0600);
+  auto c = controller();
+  add_turn(*c, {"hello", "hi"});
+  {
+    testing::NoFreeFiles none;
+    EXPECT_FALSE(delete_chat(*c, "1"));
+    save_chat(*c);
+  }
+  EXPECT_EQ(base::files::read(CHATS_PATH()), kept);
+  EXPECT_TRUE(testing::set_aside_contents(CHATS_PATH()).empty());
+  save_chat(*c);
+  EXPECT_EQ(saved_ids(), (std::vector<std::string>{open_id(*c), "1", "2"}));
 }
 
 TEST_F(ChatControl, AFileChangedSinceTheLastSaveIsReadAfresh) {

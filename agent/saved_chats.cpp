@@ -73,7 +73,8 @@ std::vector<Entry> take_entries() {
   if (cache.file && now == cache.file) {
     entries = std::move(cache.entries);
   } else {
-    for (const base::Json& entry : load_chats()) entries.push_back({saved_id(entry), json_text(entry)});
+    for (const base::Json& entry : load_chats(base::StateUse::rewrite))
+      entries.push_back({saved_id(entry), json_text(entry)});
   }
   cache = {};
   return entries;
@@ -165,8 +166,8 @@ std::string saved_id(const base::Json& entry) {
   return it->is_string() ? it->get<std::string>() : base::dump(*it);
 }
 
-base::Json load_chats() {
-  std::optional<base::Json> chats = base::read_json_state(CHATS_PATH(), base::Json::value_t::array);
+base::Json load_chats(base::StateUse use) {
+  std::optional<base::Json> chats = base::read_json_state(CHATS_PATH(), base::Json::value_t::array, use);
   return chats ? std::move(*chats) : base::Json::array();
 }
 
@@ -177,13 +178,13 @@ void _write_chats(const base::Json& chats) {
 std::optional<std::string> _save_first(const SavedChat& chat) {
   std::vector<Entry> kept;
   if (!chat.turns.empty()) kept.push_back({chat.id, json_text(chat.json())});
-  for (Entry& entry : take_entries()) {
-    if (kept.size() == CHATS_KEPT) break;
-    if (entry.id != chat.id) kept.push_back(std::move(entry));
-  }
   std::set<std::string> ids;
-  for (const Entry& entry : kept) ids.insert(entry.id);
   try {
+    for (Entry& entry : take_entries()) {
+      if (kept.size() == CHATS_KEPT) break;
+      if (entry.id != chat.id) kept.push_back(std::move(entry));
+    }
+    for (const Entry& entry : kept) ids.insert(entry.id);
     write_entries(std::move(kept));
   } catch (const std::exception& e) {
     base::log::failed("Saving the chats failed", e);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/state_file.h"
 #include "core/backend_types.h"
 #include "core/controller.h"
 
@@ -67,8 +68,9 @@ struct SavedChat {
 std::string saved_id(const base::Json& entry);
 
 // The chats file's entries; none when it is missing, unreadable, not JSON or not a list (a
-// file that is there but does not read is set aside, never overwritten).
-base::Json load_chats();
+// file that is there but does not parse is set aside, never overwritten). Read to be written
+// back, a file whose bytes cannot be read throws std::system_error.
+base::Json load_chats(base::StateUse use = base::StateUse::read);
 // Writes the list whole, non-ASCII as it is, through a private temporary and a rename; the
 // caller holds _CHATS_LOCK. Throws when the file cannot be written: the old one stays whole.
 void _write_chats(const base::Json& chats);

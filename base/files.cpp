@@ -170,13 +170,16 @@ fs::path expand(std::string_view p) {
   return fs::path(std::string(p));
 }
 
-std::optional<std::string> read(const fs::path& p) {
-  return read_head(p, std::numeric_limits<std::size_t>::max());
-}
+namespace {
 
-std::optional<std::string> read_head(const fs::path& p, std::size_t bytes) {
+// The file's first `bytes` bytes; nullopt when there is no file at p, std::system_error when
+// there is one whose bytes cannot be read.
+std::optional<std::string> existing_head(const fs::path& p, std::size_t bytes) {
   int fd = open_retry(p, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    throw_errno(errno, "cannot open", p);
+  }
   Fd guard(fd);
   std::string out;
   char buf[65536];
@@ -184,12 +187,30 @@ std::optional<std::string> read_head(const fs::path& p, std::size_t bytes) {
     ssize_t n = ::read(fd, buf, std::min(sizeof buf, bytes - out.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::nullopt;
+      throw_errno(errno, "cannot read", p);
     }
     if (n == 0) break;
     out.append(buf, static_cast<std::size_t>(n));
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<std::string> read(const fs::path& p) {
+  return read_head(p, std::numeric_limits<std::size_t>::max());
+}
+
+std::optional<std::string> read_head(const fs::path& p, std::size_t bytes) {
+  try {
+    return existing_head(p, bytes);
+  } catch (const std::system_error&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> read_existing(const fs::path& p) {
+  return existing_head(p, std::numeric_limits<std::size_t>::max());
 }
 
 bool exists(const fs::path& p) {

@@ -21,6 +21,9 @@ fs::path expand(std::string_view p);  // "~" and "~/x" against home(); other pat
 std::optional<std::string> read(const fs::path& p);  // nullopt when missing or unreadable
 // The file's first `bytes` bytes (all of a shorter file), reading no further; nullopt as read.
 std::optional<std::string> read_head(const fs::path& p, std::size_t bytes);
+// The file's bytes; nullopt when there is no file at p. Throws std::system_error when there is
+// one whose bytes cannot be read (no file descriptor left, an I/O error, a folder in its place).
+std::optional<std::string> read_existing(const fs::path& p);
 bool exists(const fs::path& p);
 
 // Whole-file replacement; the file ends with the given mode. Throws std::system_error.

@@ -20,8 +20,8 @@ std::mutex& _STATS_LOCK() {
 
 namespace detail {
 
-base::Json _by_day(const std::filesystem::path& path) {
-  return base::read_json_state(path, base::Json::value_t::object).value_or(base::Json::object());
+base::Json _by_day(const std::filesystem::path& path, base::StateUse use) {
+  return base::read_json_state(path, base::Json::value_t::object, use).value_or(base::Json::object());
 }
 
 void write_by_day(const std::filesystem::path& path, const base::Json& days) {
@@ -43,7 +43,7 @@ base::Json added(const base::Json& value, double amount) {
 void _add_today(const std::filesystem::path& path, std::string_view key, double amount) {
   try {
     std::lock_guard lock(_STATS_LOCK());
-    base::Json days = _by_day(path);
+    base::Json days = _by_day(path, base::StateUse::rewrite);
     std::string today = base::local_day_key(base::clock().time());
     base::Json& day = days[today];
     if (!day.is_object()) day = base::Json::object();

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/json.h"
+#include "base/state_file.h"
 
 namespace core {
 
@@ -56,8 +57,8 @@ void time_in(std::string_view app, double seconds);
 
 namespace detail {
 // The per-day object of a file; an empty object when the file is missing, unreadable or not
-// a JSON object.
-base::Json _by_day(const std::filesystem::path& path);
+// a JSON object. Read to be rewritten, a file that cannot be read throws.
+base::Json _by_day(const std::filesystem::path& path, base::StateUse use = base::StateUse::read);
 // Adds amount to today's value of key in the file, under the stats lock.
 void _add_today(const std::filesystem::path& path, std::string_view key, double amount);
 // Writes a per-day object whole, in compact JSON with non-ASCII escaped. Throws on failure.

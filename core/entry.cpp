@@ -17,6 +17,7 @@
 #include "core/daemon.h"
 #include "core/noise_filter.h"
 #include "core/python_runner.h"
+#include "core/set_aside_notice.h"
 #include "core/settings.h"
 
 namespace core {
@@ -109,6 +110,7 @@ int main(Startup& startup) {
     say("Another Orvessa is running: this one quits.");
     return 0;
   }
+  tell_files_set_aside();
   if (!TextControl::is_input_control_enabled()) b.request_permission();
   if (vendor_is_apple()) start_daemon("kelbrin_apple", startup.services.apple_available);
 

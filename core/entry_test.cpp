@@ -6,6 +6,7 @@
 
 #include "base/files.h"
 #include "base/regex.h"
+#include "base/state_file.h"
 #include "core/controller.h"
 #include "core/settings.h"
 #include "testing/eventually.h"
@@ -27,6 +28,7 @@ class StartUpTest : public testing::TempHomeTest {
     startup.take_streams = false;  // the test program keeps its own (the program's are tested whole)
   }
   void TearDown() override {
+    base::on_set_aside({});
     set_backend(nullptr);
     drop_caches();
   }
@@ -63,6 +65,18 @@ TEST_F(StartUpTest, ADevelopmentRunWritesTheBannerStartsTheControllerAndHandsOve
   ASSERT_NE(fake->tray_control(), nullptr);
   EXPECT_EQ(fake->tray_control()->threads_started().front(), "kelbrin_worker");
   EXPECT_EQ(fake->count("request_permission"), 0);
+}
+
+// The settings file did not read: the program starts on its defaults and says so once.
+TEST_F(StartUpTest, SettingsThatDidNotReadAreToldOfOnce) {
+  base::files::write_atomic(home / ".kelbrin.json", "{\"vendor\": ");
+  run();
+  EXPECT_EQ(status, 0);
+  const auto told = fake->calls_of("notify");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0][0], "Orvessa");
+  EXPECT_TRUE(told[0][1].get<std::string>().starts_with(".kelbrin.json could not be read: Orvessa goes on without it"))
+      << told[0][1];
 }
 
 TEST_F(StartUpTest, ASecondCopySaysSoAndStartsNothing) {

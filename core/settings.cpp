@@ -97,9 +97,10 @@ std::mutex& save_mutex() {
 // Older forms of settings that reading still understands but saving never writes.
 constexpr std::array<std::string_view, 2> LEGACY_KEYS{"llm", "autocomplete_delay"};
 
-// The file as it stands. One that does not read is set aside, never overwritten by a save.
-Json read_file() {
-  return base::read_json_state(base::files::expand(SETTINGS_FILE), Json::value_t::object)
+// The file as it stands. One that does not parse is set aside, never overwritten by a save; one
+// that cannot be read at all gives the defaults to a reader and stops a save.
+Json read_file(base::StateUse use = base::StateUse::read) {
+  return base::read_json_state(base::files::expand(SETTINGS_FILE), Json::value_t::object, use)
       .value_or(Json::object());
 }
 
@@ -468,7 +469,7 @@ void save_config(const base::Json& changes) {
   // Held across the merge, the write and the rename: two saves never share the temporary file
   // and the second merges over what the first wrote.
   std::lock_guard lock(save_mutex());
-  const Json file = read_file();
+  const Json file = read_file(base::StateUse::rewrite);
   Json merged = normalise(file);
   for (const auto& [key, value] : changes.items()) {
     if (merged.contains(key)) merged[key] = value;  // unknown keys are never added

@@ -17,6 +17,7 @@
 #include "base/log.h"
 #include "core/hotkeys.h"
 #include "testing/fake_backend.h"
+#include "testing/no_free_files.h"
 #include "testing/temp_home.h"
 
 namespace core {
@@ -234,6 +235,23 @@ INSTANTIATE_TEST_SUITE_P(
                       "{\"commands\": " + std::string(100'000, '[') + std::string(100'000, ']') +
                           "}"),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// A file whose bytes cannot be read (here no file descriptor is left) holds the user's settings
+// all the same: it is neither set aside nor saved over, and they are there once it reads again.
+TEST_F(Settings, AFileThatCannotBeReadIsLeftAndNeverSavedOver) {
+  write_file("{\"auto_spell\": false, \"language\": \"he\"}");
+  {
+    ::testing::NoFreeFiles none;
+    EXPECT_EQ(load_config().at("auto_spell"), true);  // the defaults, meanwhile
+    EXPECT_THROW(save_config(Json{{"dictionary", Json::array({"Orvessa"})}}), std::system_error);
+  }
+  EXPECT_TRUE(::testing::set_aside_contents(file()).empty());
+  drop_caches();
+  save_config(Json{{"dictionary", Json::array({"Orvessa"})}});
+  EXPECT_EQ(saved().at("auto_spell"), false);
+  EXPECT_EQ(saved().at("language"), "he");
+  EXPECT_EQ(saved().at("dictionary"), Json::array({"Orvessa"}));
+}
 
 TEST_F(Settings, NoFileGivesEveryDefaultAndCreatesNone) {
   EXPECT_EQ(base::dump(load_config(), {.indent = 2, .ensure_ascii = true}), DEFAULT_FILE);

@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "core/day_counts.h"
 #include "core/settings.h"
+#include "testing/no_free_files.h"
 #include "testing/temp_home.h"
 
 namespace core {
@@ -139,6 +140,21 @@ TEST_F(CountsTest, CountsFromSeveralThreadsAllLand) {
   EXPECT_EQ(stats()[today]["completion"], 100);
   EXPECT_EQ(detail::_by_day(TIME_PATH())[today]["Notes"], 1000);
   EXPECT_EQ(usage()[today]["m"], base::Json::array({100, 200}));
+}
+
+TEST_F(CountsTest, CountsThatCannotBeReadAreNotCountedAfresh) {
+  tally("flip");
+  spent("m", {{"input_tokens", 1}});
+  {
+    ::testing::NoFreeFiles none;
+    tally("flip");
+    spent("m", {{"input_tokens", 1}});
+  }
+  tally("flip");
+  spent("m", {{"input_tokens", 1}});
+  EXPECT_EQ(stats()[today]["flip"], 2);
+  EXPECT_EQ(usage()[today]["m"], base::Json::array({2, 0}));
+  EXPECT_TRUE(::testing::set_aside_contents(STATS_PATH()).empty());
 }
 
 TEST_F(CountsTest, AFailedWriteIsLoggedAndTheCallerGoesOn) {

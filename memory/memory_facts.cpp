@@ -18,9 +18,9 @@ constexpr double SIMILAR_SHARE = 0.75;
 std::filesystem::path facts_path() { return MEMORY_DIR() / "facts.json"; }
 std::filesystem::path declined_path() { return MEMORY_DIR() / "declined.json"; }
 
-std::vector<std::string> read_list(const std::filesystem::path& path) {
+std::vector<std::string> read_list(const std::filesystem::path& path, base::StateUse use = base::StateUse::read) {
   std::vector<std::string> out;
-  auto parsed = base::read_json_state(path, base::Json::value_t::array);
+  auto parsed = base::read_json_state(path, base::Json::value_t::array, use);
   if (!parsed) return out;
   for (const auto& item : *parsed) {
     out.push_back(item.is_string() ? item.get<std::string>() : base::dump(item));
@@ -90,7 +90,7 @@ void remember(const std::string& fact) {
   while (!cleaned.empty() && cleaned.back() == '.') cleaned.pop_back();
   cleaned = base::text::rstrip(cleaned);
   if (cleaned.empty()) return;
-  auto kept = facts();
+  auto kept = read_list(facts_path(), base::StateUse::rewrite);
   if (similar(cleaned, kept)) return;
   kept.push_back(cleaned);
   write_list(facts_path(), kept);
@@ -98,7 +98,7 @@ void remember(const std::string& fact) {
 
 std::vector<std::string> forget(const std::string& words) {
   auto asked = base::text::split_ws(base::text::lower(words));
-  auto kept = facts();
+  auto kept = read_list(facts_path(), base::StateUse::rewrite);
   std::vector<std::string> gone;
   static const std::vector<std::string> EVERYTHING = {"everything", "all", "הכל", "*"};
   if (asked.size() == 1 && std::count(EVERYTHING.begin(), EVERYTHING.end(), asked[0])) {
@@ -124,7 +124,7 @@ std::vector<std::string> forget(const std::string& words) {
 void decline(const std::string& fact) {
   std::string cleaned = detail::collapse_space(fact);
   if (cleaned.empty()) return;
-  auto refused = declined();
+  auto refused = read_list(declined_path(), base::StateUse::rewrite);
   if (similar(cleaned, refused)) return;
   refused.push_back(cleaned);
   if (refused.size() > DECLINED_KEPT) refused.erase(refused.begin(), refused.end() - DECLINED_KEPT);

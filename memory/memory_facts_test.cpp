@@ -1,10 +1,13 @@
 #include <gmock/gmock.h>
+
+#include <system_error>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "base/files.h"
 #include "memory/memory.h"
 #include "memory/memory_test_home.h"
+#include "testing/no_free_files.h"
 #include "testing/temp_home.h"
 
 namespace memory {
@@ -87,6 +90,18 @@ TEST_F(MemoryFacts, DeclineKeepsTheLastTwoHundred) {
   decline("refused zz204");  // similar to one recorded: nothing changes
   EXPECT_EQ(declined().size(), 200u);
   EXPECT_THAT(facts(), IsEmpty());
+}
+
+TEST_F(MemoryFacts, FactsThatCannotBeReadAreNeitherSetAsideNorReplaced) {
+  remember("My son is Ido");
+  {
+    ::testing::NoFreeFiles none;
+    EXPECT_THAT(facts(), IsEmpty());
+    EXPECT_THROW(remember("I am vegetarian"), std::system_error);
+  }
+  remember("I am vegetarian");
+  EXPECT_THAT(facts(), ElementsAre("My son is Ido", "I am vegetarian"));
+  EXPECT_THAT(::testing::set_aside_contents(MEMORY_DIR() / "facts.json"), IsEmpty());
 }
 
 TEST_F(MemoryFacts, BrokenFilesReadAsEmptyAreSetAsideAndReplacedWhole) {

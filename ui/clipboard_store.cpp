@@ -20,6 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::optional<base::Json> _clips;  // main thread
+// The file was there but could not be read: this run's copies stay in memory, since written
+// over it they would cost the history it holds, and its pictures are not pruned.
+bool _unread = false;  // main thread
 // Files a history that could not be read refers to: kept, since that history may be mended.
 std::set<std::string> _kept_aside;
 
@@ -44,7 +47,14 @@ base::Json entries_of(const base::Json& file, const char* key) {
 base::Json read_history() {
   const fs::path path = history_path();
   const std::optional<std::string> raw = base::files::read(path);
-  auto file = base::read_json_state(path, base::Json::value_t::object);
+  std::optional<base::Json> file;
+  try {
+    file = base::read_json_state(path, base::Json::value_t::object, base::StateUse::rewrite);
+  } catch (const std::system_error& e) {
+    base::log::failed("Reading the clipboard history failed", e);
+    _unread = true;
+    return empty_history();
+  }
   if (!file) {
     if (raw)
       for (auto& name : content_names_in(*raw)) _kept_aside.insert(std::move(name));
@@ -116,6 +126,7 @@ base::Json& _load_clips() {
 
 void _save_clips() {
   base::Json& clips = _load_clips();
+  if (_unread) return;
   try {
     base::files::make_private_dir(CLIPBOARD_IMAGES());
     // Through a temporary and a rename: the helper program may read the file at any moment.
@@ -159,6 +170,7 @@ bool _is_kind(const std::optional<std::string>& kind, const base::Json& entry,
 namespace detail {
 void _forget_clips() {
   _clips.reset();
+  _unread = false;
   _kept_aside.clear();
 }
 }  // namespace detail

@@ -23,6 +23,7 @@
 #include "build_paths.h"
 #include "testing/eventually.h"
 #include "testing/failing_writes.h"
+#include "testing/no_free_files.h"
 #include "testing/temp_home.h"
 #include "testing/vimbry_run.h"
 #include "ui/clipboard_watcher.h"
@@ -298,6 +299,23 @@ TEST_F(ClipboardStore, AnUnreadableHistoryIsSetAsideWithItsPictures) {
   EXPECT_TRUE(fs::exists(CLIPBOARD_IMAGES() / kept_name));
   EXPECT_FALSE(fs::exists(CLIPBOARD_IMAGES() / "0123456789abcdef.png"));
   ASSERT_FALSE(logged.empty());
+}
+
+// A history whose bytes cannot be read is kept as it is, with its pictures: the copies of the
+// run stay in memory rather than be written over it.
+TEST_F(ClipboardStore, AHistoryThatCannotBeReadIsNeverSavedOver) {
+  _add_clip({{"text", "kept"}});
+  const std::string before = history_file();
+  detail::_forget_clips();  // as at a start
+  {
+    ::testing::NoFreeFiles none;
+    _load_clips();
+  }
+  _add_clip({{"text", "new"}});
+  EXPECT_EQ(_load_clips()["history"].at(0)["text"], "new");
+  EXPECT_EQ(history_file(), before);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"kept"}));
+  EXPECT_TRUE(::testing::set_aside_contents(CLIPBOARD_DIR() / "history.json").empty());
 }
 
 TEST_F(ClipboardStore, AFailedSaveKeepsTheOldFileAndTheWatcherGoesOn) {
