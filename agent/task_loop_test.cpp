@@ -64,6 +64,14 @@ class TaskRuns : public ChatRunHome {
       if (t.id == id) return t;
     throw std::logic_error("not kept");
   }
+  // Keeps a task that runs when the event the trigger names happens.
+  static void on_event(const std::string& words, const std::string& trigger) {
+    tasks::NewTask t;
+    t.task = words;
+    t.repeat = "event";
+    t.on = tasks::event(trigger);
+    tasks::add(t);
+  }
   // Makes every kept task, or the one numbered, due a minute ago.
   static void all_due(std::optional<long long> only = std::nullopt) {
     Json list = Json::array();
@@ -149,11 +157,7 @@ TEST_F(TaskRuns, AnOlderBriefGoesOnlyBesideTheCurrentOne) {
 
 TEST_F(TaskRuns, ABatteryFallingPastTheTriggerFiresItsTaskAndARiseDoesNot) {
   vendor.answer_rest([](const VendorRequest&) { return says("Plug in the charger."); });
-  tasks::NewTask low;
-  low.task = "Remind me to charge";
-  low.repeat = "event";
-  low.on = tasks::event("battery:20");
-  tasks::add(low);
+  on_event("Remind me to charge", "battery:20");
   TaskPass pass;
   for (int reading : {23, 19, 25, 22}) {
     fake->answer(core::Op::battery, std::optional<int>(reading));
@@ -171,16 +175,8 @@ TEST_F(TaskRuns, ABatteryFallingPastTheTriggerFiresItsTaskAndARiseDoesNot) {
 // keeps the due tasks from running nor the other source from being read.
 TEST_F(TaskRuns, AFailingEventReadStopsNoOtherTask) {
   vendor.answer_rest([](const VendorRequest&) { return says("Done."); });
-  tasks::NewTask low;
-  low.task = "Remind me to charge";
-  low.repeat = "event";
-  low.on = tasks::event("battery:20");
-  tasks::add(low);
-  tasks::NewTask fetched;
-  fetched.task = "Sort what I downloaded";
-  fetched.repeat = "event";
-  fetched.on = tasks::event("download:report");
-  tasks::add(fetched);
+  on_event("Remind me to charge", "battery:20");
+  on_event("Sort what I downloaded", "download:report");
   const auto fails = [](const char* what) { return [what]() -> std::optional<int> { throw std::runtime_error(what); }; };
   const std::function<core::Texts(const double&)> downloads = [](const double&) { return core::Texts{"report.pdf"}; };
   const std::function<core::Texts(const double&)> no_downloads = [](const double&) -> core::Texts {
