@@ -17,7 +17,6 @@
 #include "platform/alert.h"
 #include "platform/input_sources.h"
 #include "platform/menu.h"
-#include "platform/panel.h"
 #include "platform/quartz_events.h"
 #include "platform/run_loop.h"
 #include "platform/sim_dir.h"
@@ -182,13 +181,7 @@ std::string draw() {
   out += view.text ? "  \u2502 " + text::replace_all(with_caret(view), "\n", "\r\n  \u2502 ")
                    : std::string("  (no text field has the keyboard)");
   out += "\r\n";
-  for (const auto& panel : sim::visible_panels()) {
-    out += "\r\n  \u250C pop-up\r\n";
-    for (const auto& button : panel->buttons()) {
-      bool on = button->background == "selectedContentBackgroundColor";
-      out += std::string("  \u2502 ") + (on ? "\u25B8 " : "  ") + button->title + "\r\n";
-    }
-  }
+  out += terminal::draw_pop_ups();
   if (auto menu = sim::open_menu()) {
     out += "\r\n  \u250C menu (\u2191\u2193, \u2192 into a submenu, \u2190 out, Return, Esc)\r\n";
     out += menu_lines(menu->items, menu->highlighted, !menu->sub_highlighted, "  \u2502 ");

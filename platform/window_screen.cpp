@@ -72,7 +72,9 @@ std::string field_line(const TextField& field) {
   return "[" + t + "]";
 }
 
-std::string view_line(const View& v, int& button_number) {
+// A view's line; a button gets the next number when `button_number` counts them, else it is
+// marked when highlighted, as a pop-up's rows are that no key reaches by number.
+std::string view_line(const View& v, int* button_number) {
   if (const auto* field = dynamic_cast<const TextField*>(&v)) return field_line(*field);
   if (const auto* tv = dynamic_cast<const TextView*>(&v)) {
     bool focused = false;
@@ -83,7 +85,9 @@ std::string view_line(const View& v, int& button_number) {
   if (const auto* b = dynamic_cast<const Button*>(&v)) {
     std::string title = b->title.empty() && b->image ? "\u25A3" : b->title;
     if (b->type == Button::Type::Switch) title = (b->state ? "\u2611 " : "\u2610 ") + title;
-    return "(" + std::to_string(++button_number) + ") " + title;
+    if (!button_number)
+      return (b->background == "selectedContentBackgroundColor" ? "\u25B8 " : "  ") + title;
+    return "(" + std::to_string(++*button_number) + ") " + title;
   }
   if (const auto* spinner = dynamic_cast<const ProgressIndicator*>(&v))
     return spinner->animating ? "\u27F3" : "";
@@ -93,6 +97,17 @@ std::string view_line(const View& v, int& button_number) {
 }
 
 bool is_pop_up(const Window& w) { return w.style_mask & StyleNonactivatingPanel; }
+
+// A window's shown views, a line each, between a heading and a closing corner.
+std::string panel_lines(const std::shared_ptr<Window>& w, const std::string& heading,
+                        int* button_number) {
+  std::string out = "\r\n  \u250C " + heading + "\r\n";
+  for (const auto& s : shown_views(w)) {
+    std::string line = view_line(*s.view, button_number);
+    if (!line.empty()) out += "  \u2502 " + line + "\r\n";
+  }
+  return out + "  \u2514\r\n";
+}
 
 }  // namespace
 
@@ -118,14 +133,16 @@ std::string draw_windows() {
     if (is_pop_up(*w)) continue;
     std::string name = w->title.empty() ? w->identifier : w->title;
     if (name.empty()) name = w->class_name();
-    out += "\r\n  \u250C " + name + (w == key ? "  (keys go here)" : "") + "\r\n";
     int number = 0;
-    for (const auto& s : shown_views(w)) {
-      std::string line = view_line(*s.view, number);
-      if (!line.empty()) out += "  \u2502 " + line + "\r\n";
-    }
-    out += "  \u2514\r\n";
+    out += panel_lines(w, name + (w == key ? "  (keys go here)" : ""), &number);
   }
+  return out;
+}
+
+std::string draw_pop_ups() {
+  std::string out;
+  for (const auto& w : application::windows())
+    if (is_pop_up(*w)) out += panel_lines(w, "pop-up" + (w->title.empty() ? "" : ": " + w->title), nullptr);
   return out;
 }
 

@@ -18,6 +18,9 @@ std::string with_caret(const std::string& text, long location, long length);
 // The shown windows that are not pop-ups, front-most last, as lines of text ("\r\n" between
 // them); empty when there is none. On the main thread.
 std::string draw_windows();
+// The shown pop-ups (the suggestion's ghost text, the fixes menu, the selection toolbar...) with
+// what they show, their highlighted row marked; empty when there is none. On the main thread.
+std::string draw_pop_ups();
 // The key window's buttons in the order they are numbered (1 first).
 std::vector<std::shared_ptr<Button>> numbered_buttons(const std::shared_ptr<Window>& window);
 // Presses the key window's button number n (from 1), on the main thread; false when none.

@@ -1,0 +1,45 @@
+// The simulated Mac's terminal screen tried as a newcomer meets it: keys typed at the program on
+// a terminal or piped into it, as run.sh starts it, and the screen it draws read back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/terminal_screen_run.h"
+#include "app/test_programs.h"
+#include "base/process.h"
+#include "testing/returning_user.h"
+#include "testing/temp_home.h"
+
+namespace app {
+namespace {
+
+class TerminalScreen : public testing::TempHomeTest {
+ protected:
+  void SetUp() override { testing::returning_user(home.path()); }
+
+  base::ProcessOptions program() const {
+    base::ProcessOptions o;
+    o.argv = {ORVESSA};
+    o.env_set["HOME"] = home.path().string();
+    o.env_set["KELBRIN_SIM_DIR"] = (home.path() / "sim").string();
+    o.env_set["TERM"] = "xterm-256color";
+    o.env_unset = {"KELBRIN_FM_URL"};
+    return o;
+  }
+
+  // The last screen drawn once `wanted` showed after the keys.
+  std::string screen_after(const std::vector<std::string>& bursts, const std::string& wanted) {
+    const std::string received = terminal_screen_until(program(), bursts, wanted);
+    EXPECT_NE(received.find(wanted), std::string::npos)
+        << received.substr(received.size() > 4000 ? received.size() - 4000 : 0);
+    return last_screen(received);
+  }
+};
+
+TEST_F(TerminalScreen, AWindowIsDrawnOnceAndNotAsAPopUp) {
+  const std::string screen = screen_after({CHAT_KEY}, "(keys go here)");
+  EXPECT_EQ(screen.find("pop-up"), std::string::npos) << screen;
+}
+
+}  // namespace
+}  // namespace app
