@@ -160,9 +160,24 @@ struct Transfer {
   bool stopped_by_caller = false;
   bool head_seen = false;
   bool body_to_response = false;  // on_head asked for this answer's body whole
+  bool too_large = false;         // the body kept whole would pass max_body
   std::optional<std::string> refused_peer;  // the local or private address a guarded request reached
   std::exception_ptr callback_error;
 };
+
+// Whether the body kept whole would grow past the request's cap with these bytes, or was
+// announced larger than it (then before the first byte is kept). Counted here because this
+// libcurl's CURLOPT_MAXFILESIZE judges only the announced length, not a body that runs on.
+bool passes_max_body(const Transfer& t, std::size_t bytes) {
+  const std::uint64_t cap = t.request.max_body;
+  if (cap == 0) return false;
+  if (t.response.body.empty()) {
+    curl_off_t announced = -1;
+    curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (announced > 0 && static_cast<std::uint64_t>(announced) > cap) return true;
+  }
+  return t.response.body.size() + bytes > cap;
+}
 
 size_t on_write(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
@@ -176,6 +191,10 @@ size_t on_write(char* data, size_t size, size_t count, void* user) {
       }
     }
     if (!t->request.on_body || t->body_to_response) {
+      if (passes_max_body(*t, bytes)) {
+        t->too_large = true;
+        return CURL_WRITEFUNC_ERROR;
+      }
       t->response.body.append(data, bytes);
       return bytes;
     }
@@ -443,6 +462,10 @@ HttpResponse http_request(const HttpRequest& request) {
                                                           request.method, request.url, *transfer.refused_peer));
     error.before_request = true;
     throw error;
+  }
+  if (transfer.too_large) {
+    throw HttpError(HttpError::Kind::TooLarge, fmt::format("{} {} refused: its answer is larger than {} bytes",
+                                                           request.method, request.url, request.max_body));
   }
   if (rc != CURLE_OK) {
     HttpError::Kind kind = kind_of(rc);

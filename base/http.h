@@ -2,6 +2,7 @@
 // HTTPS client on libcurl: TLS verified against the system trust store, connections kept for
 // the whole process, so that a request from any thread reuses one a request to the same host
 // left open.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -39,6 +40,10 @@ struct HttpRequest {
   // called for an answer without one). Returning false keeps this answer's body out of
   // on_body and in the response (an error answer the caller reads whole).
   std::function<bool(const HttpResponse& head)> on_head;
+  // The most bytes of a body kept whole in the response; 0 for no limit. One announced past it
+  // stops the transfer before it comes, one that grows past it as soon as it does: HttpError
+  // kind TooLarge. A body streamed to on_body is its reader's to bound.
+  std::uint64_t max_body = 0;
   // Polled while waiting; return true to abandon the request (HttpError kind Aborted).
   std::function<bool()> cancelled;
 };
@@ -53,7 +58,7 @@ struct HttpResponse {
 };
 
 struct HttpError : std::runtime_error {
-  enum class Kind { Connect, Timeout, Tls, Aborted, Scheme, Refused, Other };
+  enum class Kind { Connect, Timeout, Tls, Aborted, Scheme, Refused, TooLarge, Other };
   HttpError(Kind k, const std::string& what) : std::runtime_error(what), kind(k) {}
   Kind kind;
   int os_error = 0;             // the system's error number of a failed connect, 0 when none

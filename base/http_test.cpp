@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -146,6 +147,26 @@ class HttpTest : public testing::Test {
         if (released_) return false;
         std::string event = "data: tick\n\n";
         return sink.write(event.data(), event.size());
+      });
+    });
+    // n bytes, announced by Content-Length, or sent in pieces without it.
+    server_->Get(R"(/sized/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      const std::size_t n = std::stoul(req.matches[1]);
+      res.set_content_provider(n, "application/octet-stream", [n](size_t offset, size_t, httplib::DataSink& sink) {
+        const std::string piece(std::min<std::size_t>(65536, n - offset), 'x');
+        return sink.write(piece.data(), piece.size());
+      });
+    });
+    server_->Get(R"(/pieces/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      auto left = std::make_shared<std::size_t>(std::stoul(req.matches[1]));
+      res.set_chunked_content_provider("application/octet-stream", [left](size_t, httplib::DataSink& sink) {
+        if (*left == 0) {
+          sink.done();
+          return true;
+        }
+        const std::string piece(std::min<std::size_t>(1000, *left), 'x');
+        *left -= piece.size();
+        return sink.write(piece.data(), piece.size());
       });
     });
     server_.start();
@@ -343,6 +364,43 @@ TEST_F(HttpTest, HeadDecidesWhereTheBodyGoes) {
     EXPECT_EQ(streamed, stream ? all : "");
     EXPECT_EQ(res.body, stream ? "" : all);
   }
+}
+
+TEST_F(HttpTest, ABodyKeptWholePastItsCapIsRefused) {
+  struct Case {
+    std::string path;
+    bool refused;
+  };
+  const std::vector<Case> cases{
+      {"/sized/4000", false},        {"/pieces/4000", false},
+      {"/sized/4001", true},         {"/pieces/4001", true},
+      {"/sized/1073741824", true},  // announced: refused before the gigabyte comes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    HttpRequest r = get(server_.url(c.path));
+    r.max_body = 4000;
+    try {
+      EXPECT_EQ(http_request(r).body, std::string(4000, 'x'));
+      EXPECT_FALSE(c.refused) << "answered";
+    } catch (const HttpError& e) {
+      EXPECT_TRUE(c.refused) << e.what();
+      EXPECT_EQ(e.kind, Kind::TooLarge);
+      EXPECT_EQ(std::string(e.what()), "GET " + r.url + " refused: its answer is larger than 4000 bytes");
+    }
+  }
+  // A body streamed to its reader is the reader's to bound; one kept whole by on_head is capped.
+  std::size_t streamed = 0;
+  HttpRequest r = get(server_.url("/pieces/9000"));
+  r.max_body = 4000;
+  r.on_body = [&](std::string_view chunk) {
+    streamed += chunk.size();
+    return true;
+  };
+  EXPECT_EQ(http_request(r).status, 200);
+  EXPECT_EQ(streamed, 9000u);
+  r.on_head = [](const HttpResponse&) { return false; };
+  EXPECT_EQ(error_kind(r), Kind::TooLarge);
 }
 
 TEST_F(HttpTest, StreamedBodyArrivesInPieces) {
