@@ -1,5 +1,6 @@
 #include "vimbry/tools/places/quote.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -44,22 +45,35 @@ std::string formatted(const char* format, double value) {
   return buffer;
 }
 
+// Past any market's price or change, and short of what the price's buffer writes whole: a
+// figure beyond it is bad data from the service.
+constexpr double largestAmount = 1e15;
+
+bool plausible(double amount) { return std::isfinite(amount) && std::fabs(amount) <= largestAmount; }
+
 std::optional<double> number(const base::Json& object, std::string_view key) {
   auto it = object.find(key);
   if (it == object.end() || !it->is_number()) return std::nullopt;
   return it->get<double>();
 }
 
+std::optional<double> amount(const base::Json& object, std::string_view key) {
+  std::optional<double> value = number(object, key);
+  if (value && !plausible(*value)) return std::nullopt;
+  return value;
+}
+
 // "previousClose" when the member is there at all, else "chartPreviousClose"; a member that is
-// no number gives none.
+// no number, or none a market could quote, gives none.
 std::optional<double> previousClose(const base::Json& meta) {
-  if (meta.contains("previousClose")) return number(meta, "previousClose");
-  return number(meta, "chartPreviousClose");
+  if (meta.contains("previousClose")) return amount(meta, "previousClose");
+  return amount(meta, "chartPreviousClose");
 }
 
 std::string change(double price, std::optional<double> previous) {
   if (!previous) return "";
   double percent = *previous > 0 ? (price - *previous) / *previous * 100 : 0;
+  if (!plausible(percent)) return "";
   return " (" + formatted("%+.2f", percent) + "% " + say("since the last close", "מאז הסגירה הקודמת") + ")";
 }
 
@@ -72,7 +86,7 @@ std::string asOf(const base::Json& meta) {
 }
 
 std::string reported(const base::Json& meta) {
-  std::optional<double> price = number(meta, "regularMarketPrice");
+  std::optional<double> price = amount(meta, "regularMarketPrice");
   if (!price) return say("No price found.", "לא נמצא מחיר.");
   std::string currency = text(meta, "currency");
   std::optional<double> previous = previousClose(meta);

@@ -159,6 +159,19 @@ TEST_F(QuoteTest, FailuresAndEmptyAnswersLeaveTheSentenceAlone) {
   EXPECT_TRUE(cards.get().empty());
 }
 
+// A price past any market's, which the service can still send (JSON numbers have no bound), is
+// bad data: no quote, no sentence, no card, rather than a number cut short.
+TEST_F(QuoteTest, AnAbsurdPriceIsNoPrice) {
+  for (const char* price : {"1e300", "-1e300", "1e16"}) {
+    const std::string meta = R"({"chart": {"result": [{"meta": {"regularMarketPrice": )" + std::string(price) +
+                             R"(, "currency": "USD", "symbol": "AAPL", "longName": "Apple Inc."}}]}})";
+    web.answer("/v8/finance/chart/AAPL", {.body = meta});
+    EXPECT_EQ(quote("AAPL"), "No price found.") << price;
+  }
+  EXPECT_EQ(quoteSaid.get(), "stale");
+  EXPECT_TRUE(cards.get().empty());
+}
+
 struct ReportCase {
   const char* name;
   base::Json changes;  // members set on the Apple metadata; null values remove one
@@ -212,6 +225,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"NoCloseAboveZero", {{"previousClose", 0}, {"regularMarketTime", nullptr}},
                    "Apple Inc. (AAPL, NasdaqGS): 210.50 USD (+0.00% since the last close)",
                    "Apple Inc.: 210.50 USD (+0.00% since the last close)."},
+        ReportCase{"AnAbsurdCloseIsNone", {{"previousClose", 1e300}, {"regularMarketTime", nullptr}},
+                   "Apple Inc. (AAPL, NasdaqGS): 210.50 USD", "Apple Inc.: 210.50 USD."},
+        ReportCase{"ACloseThatMakesAnAbsurdChangeIsNone", {{"previousClose", 1e-300}, {"regularMarketTime", nullptr}},
+                   "Apple Inc. (AAPL, NasdaqGS): 210.50 USD", "Apple Inc.: 210.50 USD."},
+        ReportCase{"ALargePriceIsWrittenWhole",
+                   {{"regularMarketPrice", 2.5e9}, {"previousClose", nullptr}, {"regularMarketTime", nullptr}},
+                   "Apple Inc. (AAPL, NasdaqGS): 2500000000.00 USD", "Apple Inc.: 2500000000.00 USD."},
         ReportCase{"ACloseThatIsNoNumberIsNone",
                    {{"previousClose", "208"}, {"chartPreviousClose", 200}, {"regularMarketTime", nullptr}},
                    "Apple Inc. (AAPL, NasdaqGS): 210.50 USD", "Apple Inc.: 210.50 USD."},
