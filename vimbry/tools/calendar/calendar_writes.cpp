@@ -38,6 +38,20 @@ std::optional<std::int64_t> lengthInSeconds(long long minutes) {
   return static_cast<std::int64_t>(minutes) * perMinute;
 }
 
+bool storableMoment(double moment) {
+  constexpr double firstMoment = -62135596800;  // 0001-01-01T00:00:00Z
+  constexpr double lastMoment = 32535215999;    // 3000-12-31T23:59:59Z
+  return moment >= firstMoment && moment <= lastMoment;
+}
+
+std::optional<double> meetingEnd(double start, long long minutes) {
+  const auto length = lengthInSeconds(minutes);
+  if (!length) return std::nullopt;
+  const double end = start + static_cast<double>(*length);
+  if (!storableMoment(end)) return std::nullopt;
+  return end;
+}
+
 std::string shownTitle(const platform::eventkit::Event& event) {
   return event.title.empty() ? say("(no title)", "(ללא כותרת)") : event.title;
 }

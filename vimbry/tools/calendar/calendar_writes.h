@@ -40,6 +40,15 @@ inline constexpr long long fewestMinutes = 5;
 // fit in 64 bits.
 std::optional<std::int64_t> lengthInSeconds(long long minutes);
 
+// Whether a calendar can store that moment: its files hold no year before 1 or after 3000 (a
+// later end is written as no date at all), so from the first moment of year 1 to the last of
+// 3000, in UTC.
+bool storableMoment(double moment);
+
+// When a meeting of that many minutes from `start` ends; nothing when its seconds do not fit in
+// 64 bits or its end is no moment a calendar can store.
+std::optional<double> meetingEnd(double start, long long minutes);
+
 // The text an event is shown by: its title, or "(no title)" in the message's language.
 std::string shownTitle(const platform::eventkit::Event& event);
 

@@ -60,13 +60,13 @@ std::string CreateEvent::call(const Arguments& arguments) {
   const auto start = calendar.setting_hour_minute(time->hour, time->minute, dayOf(arguments.day));
   if (!start) return "Not added: the calendar has no " + arguments.time + " on that day.";
   const long long minutes = std::max(arguments.minutes.value_or(usualMinutes), fewestMinutes);
-  const auto length = lengthInSeconds(minutes);
-  if (!length) return "Not added: " + std::to_string(minutes) + " minutes is longer than a calendar can hold.";
+  const auto end = meetingEnd(*start, minutes);
+  if (!end) return "Not added: " + std::to_string(minutes) + " minutes is longer than a calendar can hold.";
 
   eventkit::Event event = store.newEvent();
   event.title = arguments.title;
   event.startDate = *start;
-  event.endDate = *start + static_cast<double>(*length);
+  event.endDate = *end;
   event.location = arguments.location;
   const std::string shownTime =
       meetingMoment(calendar, inHebrew ? "he" : "en").string(event.startDate) + ", " +

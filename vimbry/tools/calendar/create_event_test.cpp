@@ -93,6 +93,23 @@ TEST_F(CreateEventTest, TheLengthIs30MinutesUnlessSaidAndNeverUnder5) {
   EXPECT_THAT(tooLong.questions(), IsEmpty());
 }
 
+// A calendar's files hold no year after 3000: the longest meeting ends in its last second and is
+// read back as saved, one a minute longer is refused before anything is asked.
+TEST_F(CreateEventTest, AMeetingEndsWithinTheYearsACalendarWrites) {
+  const double start = at(2026, 3, 2, 15);
+  const long long longest = static_cast<long long>((32535215999 - start) / 60);
+  ToolRun run = create({"Call", When::today, "15:00", longest, std::nullopt});
+  auto saved = platform::eventkit::EventStore().eventWithIdentifier(idIn(run.result));
+  ASSERT_TRUE(saved) << run.result;
+  EXPECT_EQ(saved->endDate, start + static_cast<double>(longest) * 60);
+
+  for (long long minutes : {longest + 1, 100'000'000'000LL}) {
+    ToolRun refused = create({"Call", When::today, "15:00", minutes, std::nullopt});
+    EXPECT_EQ(refused.result, "Not added: " + std::to_string(minutes) + " minutes is longer than a calendar can hold.");
+    EXPECT_THAT(refused.questions(), IsEmpty());
+  }
+}
+
 TEST_F(CreateEventTest, TheUserSeesWhatIsAddedAndTheResultEndsWithItsId) {
   ToolRun run = create({"Dentist", When::tomorrow, "9:30", 45, "Main St 5"});
   EXPECT_EQ(run.lines[0], (base::Json{{"status", "Preparing the meeting…"}}));

@@ -89,8 +89,9 @@ std::filesystem::path SendInvite::file() { return base::files::home() / "Kelbrin
 
 std::string SendInvite::call(const Arguments& arguments) {
   const std::string addresses = addressesOf(arguments.to);
-  const auto length = lengthInSeconds(std::max(arguments.minutes, fewestMinutes));
-  if (!length) return "Not sent: " + std::to_string(arguments.minutes) + " minutes is longer than a calendar can hold.";
+  if (!storableMoment(arguments.start)) return "Not sent: the calendar cannot hold that date.";
+  const auto end = meetingEnd(arguments.start, std::max(arguments.minutes, fewestMinutes));
+  if (!end) return "Not sent: " + std::to_string(arguments.minutes) + " minutes is longer than a calendar can hold.";
   const platform::Calendar calendar = platform::Calendar::current();
   const std::string shownTime =
       meetingMoment(calendar, calendar.locale()).string(arguments.start) + ", " + std::to_string(arguments.minutes) + " min";
@@ -117,7 +118,7 @@ std::string SendInvite::call(const Arguments& arguments) {
   eventkit::Event event = store.newEvent();
   event.title = arguments.title;
   event.startDate = arguments.start;
-  event.endDate = arguments.start + static_cast<double>(*length);
+  event.endDate = *end;
   if (!arguments.location.empty()) event.location = arguments.location;
   event.notes = "Invited: " + addresses;
   try {

@@ -130,6 +130,25 @@ TEST_F(InvitationTest, AShortMeetingLastsFiveMinutesWhileTheTextSaysWhatWasAsked
   EXPECT_THAT(tooLong.questions(), IsEmpty());
 }
 
+// Nothing is mailed or saved for a meeting a calendar cannot store: its end past the year 3000,
+// or its start outside the years a calendar holds.
+TEST_F(InvitationTest, AMeetingOutsideTheCalendarsYearsIsNotSent) {
+  mailSendsFrom("me@example.com");
+  ToolRun tooLong = send(invitation("dana@example.com", 100'000'000'000LL));
+  EXPECT_EQ(tooLong.result, "Not sent: 100000000000 minutes is longer than a calendar can hold.");
+  EXPECT_THAT(tooLong.questions(), IsEmpty());
+
+  for (double start : {1e300, -1e300, 32535216000.0, -62135596801.0}) {
+    SendInvite::Arguments arguments = invitation();
+    arguments.start = start;
+    ToolRun run = send(arguments);
+    EXPECT_EQ(run.result, "Not sent: the calendar cannot hold that date.") << start;
+    EXPECT_THAT(run.questions(), IsEmpty());
+  }
+  EXPECT_THAT(fakes().runs(), IsEmpty());
+  EXPECT_FALSE(std::filesystem::exists(SendInvite::file()));
+}
+
 TEST_F(InvitationTest, ARefusalWritesAndRunsNothing) {
   mailSendsFrom("me@example.com");
   inHebrew = true;
