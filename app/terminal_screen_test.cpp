@@ -27,6 +27,15 @@ class TerminalScreen : public testing::TempHomeTest {
     return o;
   }
 
+  // What the program printed for piped keys: the focused field's text, then the windows.
+  std::string piped(const std::string& keys) {
+    auto o = program();
+    o.env_set.erase("TERM");
+    auto r = base::run_process(o, keys, 60);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return r.out;
+  }
+
   // The last screen drawn once `wanted` showed after the keys.
   std::string screen_after(const std::vector<std::string>& bursts, const std::string& wanted) {
     const std::string received = terminal_screen_until(program(), bursts, wanted);
@@ -39,6 +48,12 @@ class TerminalScreen : public testing::TempHomeTest {
 TEST_F(TerminalScreen, AWindowIsDrawnOnceAndNotAsAPopUp) {
   const std::string screen = screen_after({CHAT_KEY}, "(keys go here)");
   EXPECT_EQ(screen.find("pop-up"), std::string::npos) << screen;
+}
+
+TEST_F(TerminalScreen, AWindowWithoutATitleShowsItsName) {
+  const std::string screen = screen_after({CHAT_KEY}, "(keys go here)");
+  EXPECT_NE(screen.find("\u250C chat  (keys go here)"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("KeyPanel"), std::string::npos) << screen;
 }
 
 }  // namespace

@@ -158,6 +158,7 @@ void ChatPanel::open(const base::Json& history, core::ChatSend on_send,
   };
   auto [window, content] = _dark_panel(delegate, W, H);
   window->hides_on_deactivate = false;
+  window->identifier = "chat";  // a dark panel has no title to name it by
   panel = window;
 
   main = platform::View::make({0, 0, W, H});

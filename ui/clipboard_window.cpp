@@ -270,6 +270,7 @@ void ClipPanel::open() {
     if (auto self = weak.lock()) self->close();
   };
   auto [window, content] = _dark_panel(delegate, W, H, platform::StyleBorderless);
+  window->identifier = "clipboard";  // a dark panel has no title to name it by
   panel = window;
 
   // The search box.

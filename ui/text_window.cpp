@@ -179,6 +179,7 @@ void ResultPanel::open(const std::optional<std::string>& selected,
   };
   auto [window, content] = _dark_panel(delegate, W, H);
   window->hides_on_deactivate = false;
+  window->identifier = "text tools";  // a dark panel has no title to name it by
   panel = window;
 
   main = platform::View::make({0, 0, W, H});
