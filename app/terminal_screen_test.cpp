@@ -56,5 +56,10 @@ TEST_F(TerminalScreen, AWindowWithoutATitleShowsItsName) {
   EXPECT_EQ(screen.find("KeyPanel"), std::string::npos) << screen;
 }
 
+TEST_F(TerminalScreen, ReturnBreaksTheLineInTheTextEditor) {
+  const std::string out = piped("ab\rcd ");
+  EXPECT_NE(out.find("\nab\nCd \n"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace app

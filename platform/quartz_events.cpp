@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "base/clock.h"
@@ -81,6 +82,7 @@ struct Router {
   std::vector<std::string> actions;
   std::vector<std::function<void(const Event&)>> observers;
   std::map<pid_t, sim::ClipboardApp> clipboard_apps;
+  std::set<pid_t> line_breaking_apps;
 };
 
 Router& router() {
@@ -165,7 +167,8 @@ void paste_into(pid_t pid) {
 }
 
 // What the front application does with a key-down: its focused text field takes the text,
-// Delete erases before the caret (or the selection), Return sends, Shift-Return breaks the line.
+// Delete erases before the caret (or the selection), Return sends (breaks the line in a text
+// editor), Shift-Return breaks the line.
 void apply(const Event& e, Router& r) {
   if (e.type != KeyDown) return;
   auto front = workspace::frontmost_application();
@@ -212,8 +215,10 @@ void apply(const Event& e, Router& r) {
   } else if (e.keycode == 36 || e.keycode == 76) {
     if (!(e.flags & FlagMaskShift)) {
       std::lock_guard lock(r.mu);
-      r.actions.push_back("send");
-      return;
+      if (!r.line_breaking_apps.contains(front->pid)) {
+        r.actions.push_back("send");
+        return;
+      }
     }
     insert = u"\n";
   } else {
@@ -439,6 +444,7 @@ void reset() {
   r.associated = true;
   r.actions.clear();
   r.clipboard_apps.clear();
+  r.line_breaking_apps.clear();
   r.observers.clear();
 }
 
@@ -551,6 +557,12 @@ void set_clipboard_app(pid_t pid, ClipboardApp app) {
   Router& r = router();
   std::lock_guard lock(r.mu);
   r.clipboard_apps[pid] = std::move(app);
+}
+
+void set_line_breaking_app(pid_t pid) {
+  Router& r = router();
+  std::lock_guard lock(r.mu);
+  r.line_breaking_apps.insert(pid);
 }
 
 }  // namespace sim

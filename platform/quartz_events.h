@@ -136,7 +136,8 @@ std::vector<Event> clicks_delivered();
 std::vector<std::pair<double, double>> warps();
 bool mouse_associated();
 // The front application's actions for keys the typing model does not put into text: "send"
-// (Return), "copy" (Command-C) and "shortcut ⌃A" style entries for other chords.
+// (Return, outside a text editor), "copy" (Command-C) and "shortcut ⌃A" style entries for
+// other chords.
 std::vector<std::string> actions();
 
 // How an application answers Command-C and Command-V, for one that uses the pasteboard.
@@ -154,6 +155,9 @@ struct ClipboardApp {
   int ignore_pastes = 0;
 };
 void set_clipboard_app(pid_t pid, ClipboardApp app);
+// A text editor: a plain Return in its focused field breaks the line, where the other
+// applications, chat applications among them, send.
+void set_line_breaking_app(pid_t pid);
 
 }  // namespace sim
 

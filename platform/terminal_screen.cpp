@@ -372,6 +372,7 @@ void prepare_desktop() {
   pid_t pid = sim::launch({0, "TextEdit", "com.apple.TextEdit",
                            "/System/Applications/TextEdit.app"});
   workspace::activate(pid);
+  quartz::sim::set_line_breaking_app(pid);
   auto window = ax::sim::Node::make("AXWindow");
   window->frame(200, 150, 800, 500);
   auto field = ax::sim::TextField::make("", "AXTextArea");

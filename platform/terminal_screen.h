@@ -29,7 +29,7 @@ void set_function_key_help(std::function<std::string(int index)> help);
 void set_work_pending(std::function<bool()> pending);
 
 // A desktop to type in: when no application in front has a focused text field, a text editor
-// with an empty one; the US and Hebrew layouts enabled, US current.
+// with an empty one, where Return breaks the line; the US and Hebrew layouts enabled, US current.
 void prepare_desktop();
 
 // Interactive: draws the desktop and feeds the terminal's keys until Ctrl-D; `quit` is called
