@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "core/word_letters.h"
 #include "memory/memory.h"
+#include "memory/scan_connections.h"
 #include "memory/store.h"
 
 namespace memory {
@@ -337,7 +338,11 @@ PersonHits by_person(const std::vector<std::string>& words, int k) {
     }
   }
   if (asked_words.empty()) return {};
-  detail::Connection db;
+  { detail::Connection schema; }  // a store made before the names gains them
+  // Read through a kept connection that maps the file: the named chats' rows lie all over the
+  // table, and a fresh connection would copy each page it looks at out of the system's cache.
+  detail::ScanConnection kept(0);
+  Database& db = kept.db();
   Transaction tx(db, Transaction::DEFERRED);  // every read below sees the same rows
   NameMatcher matcher(asked_words);
   std::vector<char> naming(asked_words.size(), 0);

@@ -121,14 +121,14 @@ std::string any_of(const std::vector<const std::vector<std::string>*>& words) {
 // little, so a smaller memory keeps every word.
 constexpr double COMMON_SHARE = 0.01;
 constexpr double COMMON_ROWS = 2000;
-constexpr std::int64_t COMMON_SAMPLE = 1000;  // the newest rows a word's share is read from
+constexpr std::int64_t COMMON_SAMPLE = 500;  // the newest rows a word's share is read from
 // A word held by more than half the rows tells no row from another: bm25 gives it no weight.
 constexpr double MOST_ROWS = 0.5;
 
 // The share of the newest rows that hold each word (one of its terms, in any of the indexed
 // columns, as the trigram index matches them: inside words, in either case). Only an estimate
 // is needed, so capitals are made small for the Latin letters alone, which keeps ICU out of a
-// loop over a thousand rows.
+// loop over the sampled rows.
 std::vector<double> shares_among_newest(Database& db, const WordTerms& words) {
   Statement st = db.prepare("SELECT text, channel, sender FROM messages ORDER BY id DESC LIMIT ?1");
   st.bind(1, COMMON_SAMPLE);
