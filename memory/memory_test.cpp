@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <thread>
 
 #include "base/digest.h"
@@ -13,6 +14,7 @@
 #include "memory/half_vectors.h"
 #include "memory/memory_test_home.h"
 #include "memory/store.h"
+#include "memory/vector_blocks.h"
 
 namespace memory {
 namespace {
@@ -247,6 +249,51 @@ PRAGMA user_version = 1;
   db.exec("COMMIT");
 }
 
+// The same rows written into a store the present version makes, its blocks laid out.
+void make_fresh_store(const std::vector<std::string>& inserts) {
+  detail::Connection db;
+  Transaction tx(db);
+  for (const auto& sql : inserts) db.exec(sql.c_str());
+  detail::refresh_vector_blocks(db);
+  tx.commit();
+}
+
+// All a store holds and answers: every column of every row, the names it knows, and the hits of
+// searches by words, by meaning and by person, many of whose scores and times tie.
+struct StoreAnswers {
+  std::vector<std::string> rows;
+  std::map<std::string, std::int64_t> names;
+  std::vector<std::int64_t> by_meaning;
+  std::vector<std::vector<std::int64_t>> found;
+  bool operator==(const StoreAnswers&) const = default;
+};
+
+StoreAnswers answers_of_store(const Vector& query) {
+  StoreAnswers out;
+  auto ids = [](const std::vector<MessageHit>& hits) {
+    std::vector<std::int64_t> v;
+    for (const auto& h : hits) v.push_back(h.id);
+    return v;
+  };
+  // Searches first: the first of them, the person search, is what opens an old store.
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"ron"}, {"dana"}, {"levi", "weekly"}, {"לרון"}}) {
+    for (int k : {5, 500}) out.found.push_back(ids(by_person(words, k).hits));
+  }
+  out.by_meaning = ids(search("", query, HITS));
+  out.found.push_back(ids(search("line", std::nullopt, HITS)));
+  out.found.push_back(ids(search("line 69", query, HITS)));
+  Database db(DB_PATH(), 5000);
+  Statement rows = db.prepare(
+      "SELECT quote(id) || ',' || quote(app) || ',' || quote(channel) || ',' || quote(sender) || ','"
+      " || quote(direction) || ',' || quote(text) || ',' || quote(ts) || ',' || quote(hash) || ','"
+      " || quote(lang) || ',' || quote(vec) || ',' || quote(context) FROM messages ORDER BY id");
+  while (rows.step()) out.rows.push_back(rows.text(0));
+  Statement names = db.prepare("SELECT name, uses FROM names");
+  while (names.step()) out.names[names.text(0)] = names.int64(1);
+  return out;
+}
+
 TEST_F(MemoryStore, AStoreOfTheVersionBeforeGainsWhatItLacksAndKeepsEveryRow) {
   // 700 rows over three blocks: vectors of two widths and two models, words-only and pending
   // rows, meetings, and the chats and senders of a few people.
@@ -273,13 +320,20 @@ TEST_F(MemoryStore, AStoreOfTheVersionBeforeGainsWhatItLacksAndKeepsEveryRow) {
     }
     const char* chats[] = {"'Dana Levi', 'Dana Levi'", "'Family', 'Ron'", "'רון כהן', ''", "'Weekly', ''"};
     const char* app = i % 4 == 3 ? "'Meeting'" : "'WhatsApp'";
+    // Ten rows share each moment, so the newest rows of a person tie on their times.
     inserts.push_back("INSERT INTO messages (id, app, channel, sender, direction, text, ts, hash, lang, vec)"
                       " VALUES (" + std::to_string(i) + ", " + app + ", " + chats[i % 4] + ", 'received', 'line " +
-                      std::to_string(i) + "', " + std::to_string(1000 + i) + ", 'h" + std::to_string(i) + "', " +
+                      std::to_string(i) + "', " + std::to_string(1000 + i / 10) + ", 'h" + std::to_string(i) + "', " +
                       lang + ", " + vec + ")");
   }
-  make_store_of_the_version_before(inserts);
   const Vector query{"m", {1, 0}};
+  make_fresh_store(inserts);
+  const StoreAnswers fresh = answers_of_store(query);
+  forget_vectors("m");
+  const StoreAnswers fresh_after_forgetting = answers_of_store(query);
+  forget_all();
+
+  make_store_of_the_version_before(inserts);
   std::vector<std::pair<float, std::int64_t>> scored;  // the rows' own scan, best first
   {
     const std::vector<float> q{1, 0};
@@ -295,20 +349,26 @@ TEST_F(MemoryStore, AStoreOfTheVersionBeforeGainsWhatItLacksAndKeepsEveryRow) {
   for (std::size_t i = 0; i < scored.size() && i < static_cast<std::size_t>(HITS); ++i) {
     if (-scored[i].first >= MIN_SIMILARITY) expected.push_back(scored[i].second);
   }
-  auto found_ids = [&] {
-    std::vector<std::int64_t> out;
-    for (const auto& h : search("", query, HITS)) out.push_back(h.id);
-    return out;
-  };
 
-  // Opened: the names are there at once; the vectors are read from the rows until a write lays
-  // them out.
-  EXPECT_EQ(found_ids(), expected);
-  PersonHits ron = by_person({"ron"}, 500);
-  EXPECT_EQ(ron.hits.size(), 350u);  // Family's and רון כהן's rows, meetings aside
+  // Opened: every row as it was, the names there at once, the answers of a fresh store; the
+  // vectors are read from the rows until a write lays them out.
+  const StoreAnswers opened = answers_of_store(query);
+  EXPECT_EQ(opened.rows, fresh.rows);
+  EXPECT_EQ(opened.names, fresh.names);
+  EXPECT_EQ(opened.found, fresh.found);
+  EXPECT_EQ(opened.by_meaning, fresh.by_meaning);
+  EXPECT_EQ(opened.by_meaning, expected);
+  EXPECT_EQ(by_person({"ron"}, 500).hits.size(), 350u);  // Family's and רון כהן's rows, meetings aside
   EXPECT_EQ(by_person({"dana"}, 500).hits.size(), 175u);
+  {
+    Database db(DB_PATH(), 5000);
+    Statement stale = db.prepare("SELECT count(*) FROM stale_vector_blocks");
+    ASSERT_TRUE(stale.step());
+    EXPECT_EQ(stale.int64(0), 3);
+  }
+
   forget_vectors("m");  // what the embedder does first in every run
-  EXPECT_EQ(found_ids(), expected);
+  EXPECT_EQ(answers_of_store(query), fresh_after_forgetting);
   EXPECT_EQ(count(), 700);
   EXPECT_EQ(count("lang = 'm'"), 536);  // all but the 70 words-only, 70 pending and 24 of 'old'
   {
