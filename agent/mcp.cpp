@@ -318,7 +318,6 @@ std::optional<base::Json> Client::_post(const base::Json& message, bool retry) {
   // The answer: the first event of a stream that answers this request, or the whole body.
   bool streamed = false;
   std::optional<Json> answer;
-  std::string body;
   agent::detail::SseReader events([&](std::string_view data) {
     Json event = parsed_answer(data);
     if (!answer && is_answer_to(event, id)) answer = std::move(event);
@@ -331,22 +330,19 @@ std::optional<base::Json> Client::_post(const base::Json& message, bool retry) {
   auto on_head = [&](const base::HttpResponse& head) {
     keep_session(head);
     streamed = head.header("content-type").rfind("text/event-stream", 0) == 0;
+    return notification || streamed;  // a plain answer is read whole, within ANSWER_ROOM
   };
   auto on_body = [&](std::string_view chunk) {
     if (notification) return true;  // a notification's answer is not read
-    if (!streamed) {
-      body.append(chunk);
-      return true;
-    }
     events.feed(chunk);
     return !answer;  // the rest of the stream is not this request's business
   };
+  base::HttpResponse response;
 
   try {
     // One attempt: a call the user approved may change something, so it is never sent again
     // on a passing trouble the way a model request is.
-    base::HttpResponse response =
-        agent::detail::_post(url_, message, headers, TIMEOUT, on_body, on_head, /*tries=*/1);
+    response = agent::detail::_post(url_, message, headers, TIMEOUT, on_body, on_head, /*tries=*/1);
     keep_session(response);
   } catch (const HttpStatusError& e) {
     if (e.status == 401) {
@@ -381,7 +377,7 @@ std::optional<base::Json> Client::_post(const base::Json& message, bool retry) {
     events.feed("\n");  // a last data line the stream did not end with a line feed
     if (!answer) throw std::runtime_error(std::string(STREAM_ENDED));
   } else {
-    answer = parsed_answer(body);
+    answer = parsed_answer(response.body);
   }
   return detail::_result(*answer);
 }
@@ -636,6 +632,7 @@ base::Json _json(const std::string& url, const std::optional<base::Json>& data,
   base::HttpRequest request;
   request.url = url;
   request.timeout = 30;
+  request.max_body = JSON_ROOM;  // sign-in documents and token answers are small
   request.headers = {{std::string(AGENT.first), std::string(AGENT.second)},
                      {"Accept", "application/json"}};
   if (data) {

@@ -6,6 +6,7 @@
 // named by the server's slug, and called, with their results turned into text and at most one
 // PNG picture.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,6 +34,7 @@ inline constexpr double LIST_FOR = 300;  // how long a session's tool list is re
 inline constexpr int LIST_PAGES = 100;   // the most pages of one tool listing
 inline constexpr std::string_view KNOWN_PATH = "~/.kelbrin_mcp_tools.json";
 inline constexpr std::pair<std::string_view, std::string_view> AGENT{"User-Agent", "Orvessa"};
+inline constexpr std::uint64_t JSON_ROOM = 1 << 20;  // the most bytes of a plain JSON answer (_json)
 
 struct PopularServer {
   std::string_view name;

@@ -264,6 +264,17 @@ TEST_F(Mcp, AFailedCallIsSentOnceAndToldAtOnce) {
             1);
 }
 
+TEST_F(Mcp, AnAnswerWithoutEndIsRefusedPastItsRoom) {
+  auto peer = fixture_http();
+  const std::string url = peer->url();
+  detail::_listed(url);
+  EXPECT_EQ(call(url, "endless-body", Json::object()).text,
+            fmt::format("Failed: POST {} refused: its answer is larger than {} bytes", url, ANSWER_ROOM));
+  EXPECT_EQ(call(url, "endless-line", Json::object()).text,
+            fmt::format("Failed: The server's stream sent a line of more than {} bytes", ANSWER_ROOM));
+  EXPECT_EQ(call(url, "echo", {{"text", "still here"}}).text, "echo: still here");
+}
+
 TEST_F(Mcp, RestartedServerGetsANewSessionUnseen) {
   auto peer = fixture_http();
   detail::_listed(peer->url());
@@ -701,6 +712,9 @@ TEST(McpJson, FirstJsonAnswerAndRefusals) {
     res.set_content(fmt::format(R"({{"agent": "{}"}})", req.get_header_value("User-Agent")),
                     "application/json");
   });
+  server.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"padding": ")" + std::string(JSON_ROOM, 'p') + R"("})", "application/json");
+  });
   server.Post("/token", [&](const httplib::Request& req, httplib::Response& res) {
     posted = req.body;
     posted_type = req.get_header_value("Content-Type");
@@ -714,6 +728,14 @@ TEST(McpJson, FirstJsonAnswerAndRefusals) {
   ASSERT_TRUE(first);
   EXPECT_EQ((*first)["agent"], "Orvessa");
   EXPECT_FALSE(detail::_first({root + "/missing"}));
+  EXPECT_EQ((*detail::_first({root + "/huge", root + "/meta"}))["agent"], "Orvessa");
+  try {
+    detail::_json(root + "/huge");
+    ADD_FAILURE() << "an answer past its room raises";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()),
+              fmt::format("GET {}/huge refused: its answer is larger than {} bytes", root, JSON_ROOM));
+  }
 
   Json token = detail::_json(root + "/token", Json{{"grant_type", "refresh_token"}, {"refresh_token", "a b&c"}},
                              {}, true);

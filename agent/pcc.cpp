@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 constexpr double HEALTH_WAIT = 2;
 constexpr int START_CHECKS = 40;
 constexpr double CHECK_PAUSE = 0.5;
+constexpr std::uint64_t HEALTH_ROOM = 1 << 20;  // the most bytes of the server's health answer
 
 constexpr BothLanguages START_TITLE{"Start Private Cloud Compute?",
                                     "להפעיל את Private Cloud Compute?"};
@@ -52,6 +53,7 @@ bool _pcc_up() {
     request.url = PCC_URL() + "/health";
     request.timeout = HEALTH_WAIT;
     request.connect_timeout = HEALTH_WAIT;
+    request.max_body = HEALTH_ROOM;
     auto health = base::try_parse_json(base::http_request(request).body);
     if (!health || !health->is_object()) return false;
     auto models = health->find("models");

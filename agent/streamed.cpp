@@ -138,6 +138,9 @@ std::string _api(const base::Json& config) {
 void SseReader::feed(std::string_view chunk) {
   while (!chunk.empty()) {
     std::size_t end = chunk.find('\n');
+    // A line that never ends would take all memory; no event of ours needs one longer.
+    if (partial_.size() + std::min(end, chunk.size()) > ANSWER_ROOM)
+      throw std::runtime_error(fmt::format("The server's stream sent a line of more than {} bytes", ANSWER_ROOM));
     if (end == std::string_view::npos) {
       partial_.append(chunk);
       return;

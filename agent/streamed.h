@@ -53,7 +53,8 @@ std::string _streamed(base::Json body, const Headers& headers, const base::Json&
                       const RunTool& run_tool, const Steered& steered);
 
 // Splits a server-sent event stream into the JSON texts of its "data:" lines, skipping
-// other lines, empty data and "[DONE]". Feed it the body's chunks as they arrive.
+// other lines, empty data and "[DONE]". Feed it the body's chunks as they arrive; a line
+// longer than ANSWER_ROOM throws.
 class SseReader {
  public:
   explicit SseReader(std::function<void(std::string_view data)> on_data)

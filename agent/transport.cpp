@@ -91,7 +91,7 @@ double retry_wait(const std::string& retry_after, int attempt) {
 
 base::HttpResponse _post(const std::string& url, const base::Json& body, const Headers& headers,
                          double timeout, const std::function<bool(std::string_view)>& on_body,
-                         const std::function<void(const base::HttpResponse&)>& on_head, int tries) {
+                         const std::function<bool(const base::HttpResponse&)>& on_head, int tries) {
   base::HttpRequest request;
   request.method = "POST";
   request.url = url;
@@ -100,6 +100,7 @@ base::HttpResponse _post(const std::string& url, const base::Json& body, const H
   request.headers.emplace_back("Content-Type", "application/json");
   if (url.rfind("http://", 0) == 0) request.headers.emplace_back("Connection", "close");
   request.ca_file = detail::extra_ca_file();
+  request.max_body = ANSWER_ROOM;
   // Each wait on the network is bounded, not the exchange: a stream that keeps sending runs on.
   request.timeout = 0;
   const double connect_limit = std::min(timeout, CONNECT_TIMEOUT);
@@ -114,8 +115,7 @@ base::HttpResponse _post(const std::string& url, const base::Json& body, const H
     request.on_head = [&](const base::HttpResponse& head) {
       head_ms = static_cast<double>(millis());
       if (head.status >= 400) return false;  // an error answer's body is read whole for the log
-      if (on_head) on_head(head);
-      return true;
+      return on_head ? on_head(head) : true;
     };
     request.on_body = on_body;
     base::HttpResponse response;

@@ -2,6 +2,7 @@
 // JSON POSTs to model vendors: retried while the vendor reports passing trouble, given up at
 // once on everything else. Connections are kept per host by the HTTP client in base.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -18,6 +19,9 @@ namespace agent {
 inline constexpr int POST_TRIES = 4;
 inline constexpr std::array<long, 7> RETRIED{408, 429, 500, 502, 503, 504, 529};
 inline constexpr double CONNECT_TIMEOUT = 5;
+// The most bytes of an answer read whole (a model's reply, an error answer, an MCP server's
+// answer) and of one line of a stream, which carries one such answer at most.
+inline constexpr std::uint64_t ANSWER_ROOM = 32 << 20;
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
@@ -44,13 +48,15 @@ namespace detail {
 // local server) has a connection of its own.
 // `timeout` bounds each wait on the network, the connect at most CONNECT_TIMEOUT of it. With
 // `on_body`, a successful answer's body streams to it and the response's body stays empty;
-// `on_head` sees a successful answer's status and headers before its body's first chunk.
+// `on_head` sees a successful answer's status and headers before its body's first chunk, and
+// returning false reads that body whole instead. A body read whole past ANSWER_ROOM is refused
+// (base::HttpError kind TooLarge).
 // `tries` bounds the attempts: 1 for a request that may change something, which is sent once.
 // Throws HttpStatusError, SlowConnect or base::HttpError once the request failed for good.
 base::HttpResponse _post(const std::string& url, const base::Json& body, const Headers& headers,
                          double timeout,
                          const std::function<bool(std::string_view)>& on_body = {},
-                         const std::function<void(const base::HttpResponse&)>& on_head = {},
+                         const std::function<bool(const base::HttpResponse&)>& on_head = {},
                          int tries = POST_TRIES);
 
 // A certificate file trusted besides the system's store (a test's own authority); empty

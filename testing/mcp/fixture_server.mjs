@@ -8,7 +8,8 @@
 //
 // FIXTURE_HOST is the address it listens on over HTTP, 127.0.0.1 when unset.
 //
-// A call of "bad-gateway", a tool it does not list, is answered 502 over HTTP.
+// Over HTTP, calls of tools it does not list: "bad-gateway" is answered 502; "endless-body" and
+// "endless-line" get an answer that never ends, as a JSON body and as one line of a stream.
 // FIXTURE_LOSE_SESSIONS=1 makes the HTTP server answer 404 to every request naming a session;
 // FIXTURE_TOKEN=t makes it answer 401 to every request without "Authorization: Bearer t".
 // Each listing and call records how many were being handled at once ({"in_flight": n}).
@@ -169,6 +170,16 @@ function readBody(req) {
   });
 }
 
+// Writes head and then blanks until the client hangs up: an answer that never ends.
+async function pour(res, head) {
+  res.on("error", () => {});
+  res.write(head);
+  const blanks = " ".repeat(1 << 20);
+  while (!res.destroyed) {
+    if (!res.write(blanks)) await new Promise((resolve) => { res.once("drain", resolve); res.once("close", resolve); });
+  }
+}
+
 function refuse(res, status, message) {
   res.writeHead(status, { "content-type": "application/json" });
   res.end(JSON.stringify({ jsonrpc: "2.0", error: { code: -32001, message }, id: null }));
@@ -187,6 +198,12 @@ async function http() {
     }
     const session = req.headers["mcp-session-id"];
     if (session && (loseSessions || !sessions.has(session))) return refuse(res, 404, "Session not found");
+    if (body.method === "tools/call" && ["endless-body", "endless-line"].includes(body.params?.name)) {
+      const stream = body.params.name === "endless-line";
+      res.writeHead(200, { "content-type": stream ? "text/event-stream" : "application/json" });
+      const opening = JSON.stringify({ jsonrpc: "2.0", id: body.id, result: { content: [{ type: "text", text: "" }] } });
+      return pour(res, (stream ? "data: " : "") + opening.slice(0, opening.lastIndexOf('"')));
+    }
     if (body.method === "tools/call" && body.params?.name === "bad-gateway") {
       res.writeHead(502, { "content-type": "text/plain" });
       return res.end("upstream down");
