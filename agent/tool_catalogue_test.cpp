@@ -160,12 +160,12 @@ TEST(Catalogue, SearchMyMessagesTakesOneRequiredQuery) {
 
 TEST(Catalogue, ShowCardsTakesUpToEightCardsEachWithATitleAndUpToThreeButtons) {
   const Json& schema = CARDS_TOOL()["parameters"];
-  EXPECT_EQ(schema["required"], Json({"items"}));
+  EXPECT_EQ(schema["required"], Json::array({"items"}));
   const Json& items = schema["properties"]["items"];
   EXPECT_EQ(items["type"], "array");
   EXPECT_EQ(items["maxItems"], 8);
   const Json& card = items["items"];
-  EXPECT_EQ(card["required"], Json({"title"}));
+  EXPECT_EQ(card["required"], Json::array({"title"}));
   EXPECT_EQ(card["additionalProperties"], false);
   std::vector<std::string> fields;
   for (const auto& [name, described] : card["properties"].items()) fields.push_back(name);

@@ -232,10 +232,10 @@ TEST_F(LayoutClockTest, SpinnerShowsFramesUntilStopped) {
   stopper.join();
   const auto calls = fake->calls_of("set_status");
   ASSERT_GE(calls.size(), 4u);
-  EXPECT_EQ(calls[0], base::Json({"⠋"}));
-  EXPECT_EQ(calls[1], base::Json({"⠙"}));
-  EXPECT_EQ(calls[2], base::Json({"⠹"}));
-  EXPECT_EQ(calls.back(), base::Json({nullptr}));
+  EXPECT_EQ(calls[0], base::Json::array({"⠋"}));
+  EXPECT_EQ(calls[1], base::Json::array({"⠙"}));
+  EXPECT_EQ(calls[2], base::Json::array({"⠹"}));
+  EXPECT_EQ(calls.back(), base::Json::array({nullptr}));
 }
 
 TEST_F(LayoutTest, BadInputNeverCrashes) {

@@ -651,7 +651,7 @@ TEST_F(Settings, OffAppsByNameWithoutRegardToCase) {
   EXPECT_TRUE(is_off_app("Windows App"));
   EXPECT_FALSE(is_off_app("Windows"));
   EXPECT_FALSE(is_off_app(""));
-  save_config(Json{{"off_apps", Json{"Foo"}}});
+  save_config(Json{{"off_apps", Json::array({"Foo"})}});
   EXPECT_TRUE(is_off_app("FOO"));
   EXPECT_FALSE(is_off_app("UTM"));
 }

@@ -214,7 +214,8 @@ TEST_F(BrowserHistory, BookmarksAreNamedByTheirFolders) {
         folder("Bookmarks bar",
                {bookmark("Mail", "https://mail.example/", NOW - 400 * 86400),
                 folder("Work", {bookmark("Board", "https://board.example/", NOW - 60),
-                                folder("Deep", {bookmark("Wiki", "https://wiki.example/", NOW - 120)})})})},
+                                folder("Deep", base::Json::array({bookmark("Wiki", "https://wiki.example/",
+                                                                           NOW - 120)}))})})},
        {"other", folder("Other bookmarks", {{{"name", "No date"}, {"type", "url"}, {"url", "https://old.example/"}}})},
        {"sync_transaction_version", "1"}});
 
@@ -247,7 +248,8 @@ TEST_F(BrowserHistory, DeeplyNestedBookmarksNeverUseUpTheStack) {
   fs::path chrome_bookmarks =
       ::testing::chromium_history("Google/Chrome", "Default").parent_path() / "Bookmarks";
   base::files::write_atomic(chrome_bookmarks, deep);
-  write_bookmarks("Vivaldi", {{"bookmark_bar", folder("Bar", {bookmark("Bottom", "https://v.example/", NOW)})}});
+  write_bookmarks("Vivaldi", {{"bookmark_bar", folder("Bar", base::Json::array(
+                                                                 {bookmark("Bottom", "https://v.example/", NOW)}))}});
   EXPECT_EQ(browser_history("bottom", 7, 60, "bookmarks"),
             (Lines{"Vivaldi · Tue 03 Mar 2026 12:00 · Bar: Bottom · https://v.example/"}));
   ASSERT_EQ(log.size(), 1u);

@@ -85,7 +85,7 @@ TEST_F(Dictating, OnlyTheChangedEndIsRetypedAndHebrewIsPunctuatedAtTheEnd) {
   EXPECT_EQ(fake->count("dictated"), 1);
   EXPECT_TRUE(counted());
   EXPECT_EQ(c->dictation.get(), nullptr);
-  EXPECT_EQ(fake->calls_of("set_status").back(), base::Json{nullptr});
+  EXPECT_EQ(fake->calls_of("set_status").back(), base::Json::array({nullptr}));
   EXPECT_EQ(fake->calls_of("chime"), std::vector<base::Json>{{false}});
 }
 
@@ -117,11 +117,12 @@ TEST_F(Dictating, ASpokenCommandShowsInTheMenuBarForASecondAndAHalf) {
   auto lines = std::make_shared<ScriptedLines>();
   follow(lines);
   say(*lines, line("", 0, "hello comma you", 0.9), "hello, you");
-  EXPECT_EQ(fake->calls_of("set_status").back(), base::Json{MIC + " comma"});
+  EXPECT_EQ(fake->calls_of("set_status").back(), base::Json::array({MIC + " comma"}));
   say(*lines, line("", 0, "hello comma you all", 0.9), "hello, you all");  // no new command
   ASSERT_TRUE(eventually([&] { return clock->waiters() >= 1; }));
   clock->advance(1.5);
-  ASSERT_TRUE(eventually([&] { return fake->calls_of("set_status").back() == base::Json{MIC}; }));
+  ASSERT_TRUE(eventually(
+      [&] { return fake->calls_of("set_status").back() == base::Json::array({MIC}); }));
   EXPECT_EQ(fake->count("set_status"), 2);
   lines->end();
 }
@@ -180,7 +181,7 @@ TEST_F(Dictating, TheRealHelperTypesWhatIsSaidSwitchingTheLayoutAndDoingACommand
       "en-US": [{"at": 0.3, "final": true,
                  "runs": [{"text": "Hello comma world", "confidence": 0.9}]}]}})");
   toggle_dictation(*c);
-  EXPECT_EQ(fake->calls_of("set_status").front(), base::Json{MIC});
+  EXPECT_EQ(fake->calls_of("set_status").front(), base::Json::array({MIC}));
   ASSERT_TRUE(eventually([&] { return field->text == "Hello, world"; })) << field->text;
   toggle_dictation(*c);  // stops: what was typed stays
   ASSERT_TRUE(eventually([&] { return fake->count("chime") == 2; }));

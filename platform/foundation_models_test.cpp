@@ -104,7 +104,7 @@ TEST(GenerationSchemaDynamic, NamesMustBeUniqueAndReferencesDefined) {
       {Schema::object("Item", {Schema::property("x", "", Schema::string())})});
   base::Json json = ok.jsonSchema();
   EXPECT_EQ(json["properties"]["p"], base::Json({{"$ref", "#/$defs/Item"}, {"description", "the p"}}));
-  EXPECT_EQ(json["$defs"]["Item"]["required"], base::Json({"x"}));
+  EXPECT_EQ(json["$defs"]["Item"]["required"], base::Json::array({"x"}));
 }
 
 TEST(GenerationSchemaDynamic, ReferencesAndAnyOfAreChecked) {

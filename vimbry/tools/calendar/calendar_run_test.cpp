@@ -107,7 +107,7 @@ TEST_F(CalendarRun, TheToolListOffersTheCalendarToolsTheModelMayCall) {
   ASSERT_TRUE(parameters.count("getEvents"));
   for (const char* hidden : {"eventsJSON", "deleteEvent", "sendInvite"}) EXPECT_FALSE(parameters.count(hidden)) << hidden;
   EXPECT_EQ(parameters["getEvents"]["properties"]["when"]["enum"].size(), 14u);
-  EXPECT_EQ(parameters["getEvents"]["required"], base::Json({"when"}));
+  EXPECT_EQ(parameters["getEvents"]["required"], base::Json::array({"when"}));
   EXPECT_EQ(parameters["createEvent"]["required"], base::Json({"title", "day", "time"}));
   EXPECT_EQ(parameters["createEvent"]["properties"]["minutes"]["description"], "How long, in minutes");
   EXPECT_EQ(parameters["changeEvent"]["x-order"], base::Json({"search", "day", "change", "newDay", "newTime"}));

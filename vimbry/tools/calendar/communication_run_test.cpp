@@ -21,8 +21,8 @@ class CommunicationRun : public ::testing::Test {
 
 TEST_F(CommunicationRun, TheToolListOffersTheSixToolsWithTheirArguments) {
   auto parameters = ::testing::listedToolParameters(VIMBRY_BINARY);
-  EXPECT_EQ(parameters["findContact"]["required"], base::Json({"name"}));
-  EXPECT_EQ(parameters["call"]["required"], base::Json({"who"}));
+  EXPECT_EQ(parameters["findContact"]["required"], base::Json::array({"name"}));
+  EXPECT_EQ(parameters["call"]["required"], base::Json::array({"who"}));
   EXPECT_EQ(parameters["getEmails"]["x-order"], base::Json({"search", "unread"}));
   EXPECT_TRUE(parameters["getEmails"]["required"].empty());
   EXPECT_EQ(parameters["sendEmail"]["required"], base::Json({"to", "subject", "body"}));

@@ -120,7 +120,7 @@ TEST_F(EventsJSONTest, AnyAccessProblemReadsAsAnEmptyCalendar) {
   EXPECT_EQ(call(true), "[]");
   write("privacy.json", R"({"answers": {"events": "fullAccess"}})");
   EXPECT_EQ(parsed(true).size(), 1u);
-  EXPECT_EQ(base::parse_json(read("privacy.json"))["asked"], base::Json({"events"}));
+  EXPECT_EQ(base::parse_json(read("privacy.json"))["asked"], base::Json::array({"events"}));
   // Granted already: read at once, with no question.
   allow("fullAccess");
   EXPECT_EQ(parsed(true).size(), 1u);

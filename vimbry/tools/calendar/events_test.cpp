@@ -71,7 +71,7 @@ TEST(WhenChoice, OffersTheFourteenWordsInOrderAndRefusesAnyOther) {
             base::Json({"next", "today", "tomorrow", "yesterday", "sunday", "monday", "tuesday", "wednesday",
                         "thursday", "friday", "saturday", "thisWeek", "nextWeek", "nextMonth"}));
   EXPECT_EQ(schema["properties"]["when"]["description"], std::string(eventsWhenGuide));
-  EXPECT_EQ(schema["required"], base::Json({"when"}));
+  EXPECT_EQ(schema["required"], base::Json::array({"when"}));
   try {
     tool->call(fm::GeneratedContent(base::Json{{"when", "someday"}}));
     FAIL() << "a day word outside the choice was read";

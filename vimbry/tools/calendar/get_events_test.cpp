@@ -197,7 +197,7 @@ TEST_F(GetEventsTest, WithoutAccessOnlyThePermissionText) {
   // Asked when the user has not decided; allowed, the calendar is read at once.
   write("privacy.json", R"({"answers": {"events": "fullAccess"}})");
   EXPECT_EQ(lines(call(When::today))[0], "Today 15:00–15:30: Sync · Location/link not specified");
-  EXPECT_EQ(base::parse_json(read("privacy.json"))["asked"], base::Json({"events"}));
+  EXPECT_EQ(base::parse_json(read("privacy.json"))["asked"], base::Json::array({"events"}));
 }
 
 TEST_F(GetEventsTest, ARunByNameMakesNoCardsAndNoCardsNote) {
