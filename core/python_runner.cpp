@@ -5,7 +5,15 @@
 
 #include <cstdio>
 
+// g++ tells an AddressSanitizer build by __SANITIZE_ADDRESS__, clang 14 only by __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define CHECKED_FOR_LEAKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CHECKED_FOR_LEAKS 1
+#endif
+#endif
+#if defined(CHECKED_FOR_LEAKS)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -16,7 +24,7 @@ int run_python(const std::vector<std::string>& args) {
     std::fputs("--python needs the path of a script\n", stderr);
     return 2;
   }
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(CHECKED_FOR_LEAKS)
   // The interpreter and the extension modules it loads keep their objects until the process
   // ends, by design. A confined script runs with a cleared environment, out of reach of the
   // checked build's leak suppressions, so their report would land in the script's own output.
@@ -42,3 +50,5 @@ int run_python(const std::vector<std::string>& args) {
 }
 
 }  // namespace core
+
+#undef CHECKED_FOR_LEAKS
