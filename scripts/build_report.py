@@ -14,7 +14,7 @@ from a fresh clone (so that no tree and no object is reused), with the compiler 
 
     d=$(mktemp -d) && git clone . "$d" && cd "$d"
     CCACHE_DISABLE=1 taskset -c 0,1 /usr/bin/time -v ./scripts/test.sh
-    scripts/build_report.py build build-asan build-tsan build-fuzz
+    scripts/build_report.py build build-asan build-tsan
 
 ORVESSA_CHECKS= in front of test.sh times the plain tree and its tests alone.
 """

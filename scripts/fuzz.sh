@@ -1,23 +1,16 @@
 #!/usr/bin/env bash
-# Builds the fuzzing harnesses of fuzz/ with clang into build-fuzz/ and runs each for a short,
+# Builds the fuzzing harnesses of fuzz/ in the clang address tree (build-asan/, checked_tree.sh)
+# and runs each for a short,
 # fixed time from its committed seed corpus (fuzz/corpus/<harness>/) with a fixed seed, so a run
 # repeats the last one's inputs. New inputs the run finds go to a scratch folder that each run
 # starts empty, never into the tree; a crash stops the script with the harness's
-# report and the input saved in build-fuzz/crashes/, to be kept as a test case.
+# report and the input saved in build-asan/crashes/, to be kept as a test case.
 #   fuzz.sh [seconds per harness] [harness...]   (default: 20 seconds, every harness)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-20}
 shift || true
-tree="$root/build-fuzz"
-if ! command -v clang++ >/dev/null 2>&1; then
-  echo "fuzz.sh: clang++ is not installed; the harnesses are not built" >&2
-  exit 1
-fi
-if [[ ! -f "$tree/build.ninja" ]]; then
-  CC=clang CXX=clang++ cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DORVESSA_FUZZ=ON
-fi
+tree=$("$root/scripts/checked_tree.sh" address)
 cmake --build "$tree" --parallel "$(nproc)" --target fuzzers
 
 harnesses=("$@")
@@ -26,7 +19,7 @@ if ((${#harnesses[@]} == 0)); then
 fi
 mkdir -p "$tree/crashes" "$tree/logs"
 export ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# Each harness's run is logged in build-fuzz/logs/; only its count of runs is shown, and the
+# Each harness's run is logged in build-asan/logs/; only its count of runs is shown, and the
 # log's end when it fails.
 for harness in "${harnesses[@]}"; do
   found="$tree/found/$harness"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The tests again in checked builds, each in a tree of its own beside build/: the whole suite
-# under AddressSanitizer with UndefinedBehaviorSanitizer (build-asan/), and the tests of the
-# folders that run threads under ThreadSanitizer (build-tsan/). Any report fails its test.
+# The tests again in checked builds, each in a tree of its own beside build/ (checked_tree.sh):
+# the whole suite under AddressSanitizer with UndefinedBehaviorSanitizer (build-asan/, clang's,
+# which also holds the fuzzing harnesses), and the tests of the folders that run threads under
+# ThreadSanitizer (build-tsan/). Any report fails its test.
 #   sanitize.sh [address|thread]...   (both when none is named)
 # Each test program runs whole, split into one shard per core (a suite whose tests build on the
 # earlier ones runs whole beside them), rather than a process per test as ctest does: a checked
@@ -24,11 +25,6 @@ every_target=(base_tests platform_tests core_tests agent_tests memory_tests mac_
               vimbry_lib_tests app_tests)
 # The folders whose code starts threads.
 threaded_targets=(base_tests platform_tests core_tests mac_tests vimbry_lib_tests)
-
-configure() {  # tree sanitizer
-  [[ -f "$1/build.ninja" ]] && return
-  cmake -S "$root" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVESSA_SANITIZE="$2"
-}
 
 # Starts the program in the background on the tests the filter picks, in the environment given;
 # its process joins pids, its log logs.
@@ -88,14 +84,12 @@ status=0
 for pass in "${passes[@]}"; do
   case "$pass" in
     address)
-      tree="$root/build-asan"
-      configure "$tree" address
-      cmake --build "$tree" --parallel "$jobs"
+      tree=$("$root/scripts/checked_tree.sh" address)
+      cmake --build "$tree" --parallel "$jobs" --target "${every_target[@]}"
       run_programs "$tree" "${every_target[@]}" || status=1
       ;;
     thread)
-      tree="$root/build-tsan"
-      configure "$tree" thread
+      tree=$("$root/scripts/checked_tree.sh" thread)
       cmake --build "$tree" --parallel "$jobs" --target "${threaded_targets[@]}"
       run_programs "$tree" "${threaded_targets[@]}" || status=1
       ;;
