@@ -61,5 +61,16 @@ TEST_F(TerminalScreen, ReturnBreaksTheLineInTheTextEditor) {
   EXPECT_NE(out.find("\nab\nCd \n"), std::string::npos) << out;
 }
 
+// A fresh machine: the program's first start opens the walkthrough.
+class FirstStart : public TerminalScreen {
+ protected:
+  void SetUp() override {}
+};
+
+TEST_F(FirstStart, PipedKeysTypeIntoTheTextField) {
+  const std::string out = piped("I have teh book ");
+  EXPECT_NE(out.find("\nI have the book \n"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace app

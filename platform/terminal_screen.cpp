@@ -363,6 +363,23 @@ void restore_terminal() {
 
 void quit_on_main(const std::function<void()>& quit) { main_run_loop().perform(quit); }
 
+// The text editor prepare_desktop started, if it did.
+std::atomic<pid_t> demo_editor{0};
+
+// The program's own start-up, which opens windows of its own a moment in (the walkthrough on a
+// first start, half a second in), lasts about this long.
+constexpr auto START_UP = 1500ms;
+
+// Piped keys are for the text field: a window the program opened in front of it on its own,
+// before the first key, is left behind it.
+void front_the_text_field(std::chrono::steady_clock::time_point started) {
+  std::this_thread::sleep_until(started + START_UP);
+  wait_idle(200ms, 10000ms);
+  const pid_t editor = demo_editor.load();
+  auto front = workspace::frontmost_application();
+  if (editor && front && front->pid == ::getpid()) workspace::activate(editor);
+}
+
 }  // namespace
 
 void prepare_desktop() {
@@ -372,6 +389,7 @@ void prepare_desktop() {
   pid_t pid = sim::launch({0, "TextEdit", "com.apple.TextEdit",
                            "/System/Applications/TextEdit.app"});
   workspace::activate(pid);
+  demo_editor = pid;
   quartz::sim::set_line_breaking_app(pid);
   auto window = ax::sim::Node::make("AXWindow");
   window->frame(200, 150, 800, 500);
@@ -447,8 +465,9 @@ void attach_screen(std::function<void()> quit) {
 }
 
 void attach_pipe(std::function<void()> quit) {
+  const auto started = std::chrono::steady_clock::now();
   prepare_desktop();
-  std::thread([quit] {
+  std::thread([quit, started] {
     std::string bytes;
     char buf[4096];
     for (;;) {
@@ -459,7 +478,7 @@ void attach_pipe(std::function<void()> quit) {
     // Give the program time to start listening before the first key; keys typed in one burst
     // are a script, which expects the system's spell checker to have loaded.
     spell::sim::wait_until_loaded();
-    wait_idle(200ms, 10000ms);
+    front_the_text_field(started);
     for (std::size_t i = 0; i < bytes.size();) {
       char c = bytes[i];
       Special s = enter_key(bytes, i);

@@ -39,9 +39,11 @@ void attach_screen(std::function<void()> quit);
 // Puts the terminal back as it was before attach_screen; nothing when it was not changed.
 void detach_screen();
 
-// Piped: types standard input's keys in order, waiting after each word for the program to
-// finish with it, then prints the focused field's text on a line of its own, then the open
-// windows' panels when there are any, and calls `quit` on the main thread.
+// Piped: once the program's start-up is over, with the text editor's field in front of any
+// window the program opened meanwhile (the first start's walkthrough), types standard input's
+// keys in order, waiting after each word for the program to finish with it, then prints the
+// focused field's text on a line of its own, then the open windows' panels when there are any,
+// and calls `quit` on the main thread.
 void attach_pipe(std::function<void()> quit);
 
 }  // namespace platform::terminal
