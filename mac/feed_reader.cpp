@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -446,7 +447,13 @@ std::string top_posts(const std::string& key, int days, int count, const std::st
     return "No " + site->name + span +
            " kept yet: Orvessa keeps those it reads, every 15 minutes while its Chrome tab is open.";
   auto score = [](const Json& post) {
-    return post.value("likes", 0LL) + post.value("reposts", 0LL) + post.value("comments", 0LL);
+    long long total = 0;
+    for (const char* name : {"likes", "reposts", "comments"}) {
+      const long long more = detail::_count(post, name);
+      total = more > std::numeric_limits<long long>::max() - total ? std::numeric_limits<long long>::max()
+                                                                    : total + more;
+    }
+    return total;
   };
   std::vector<Json> ranked = within;
   std::stable_sort(ranked.begin(), ranked.end(), [&](const Json& a, const Json& b) { return score(a) > score(b); });
@@ -464,10 +471,22 @@ std::string _key(const Json& post) {
   return base::text::slice(post.value("text", std::string()), 0, 200);
 }
 
+long long _count(const Json& post, const char* name) {
+  constexpr long long largest = std::numeric_limits<long long>::max();
+  const Json value = post.value(name, Json());
+  if (value.is_number_unsigned()) return std::min<unsigned long long>(value.get<unsigned long long>(), largest);
+  if (value.is_number_integer()) return std::max(value.get<long long>(), 0LL);
+  if (!value.is_number_float()) return 0;
+  const double number = value.get<double>();
+  if (!(number > 0)) return 0;  // NaN as well
+  // 2^63, the first double past the largest whole number.
+  if (number >= 9223372036854775808.0) return largest;
+  return static_cast<long long>(number);
+}
+
 std::string _shown(int i, const Json& post) {
   std::string out = "[" + std::to_string(i) + "] " + post.value("text", std::string());
-  const long long likes = post.value("likes", 0LL), reposts = post.value("reposts", 0LL),
-                  comments = post.value("comments", 0LL);
+  const long long likes = _count(post, "likes"), reposts = _count(post, "reposts"), comments = _count(post, "comments");
   if (likes || reposts || comments)
     out += "\n" + std::to_string(likes) + " likes \u00b7 " + std::to_string(reposts) + " reposts \u00b7 " +
            std::to_string(comments) + " comments";

@@ -39,6 +39,9 @@ namespace detail {
 
 // A post's key: its link, else the first 200 characters of its text.
 std::string _key(const base::Json& post);
+// A post's count under `name` as a whole number from 0 to the largest: the page script and the
+// history file may hold a negative, a fraction, a number past the range or no number at all.
+long long _count(const base::Json& post, const char* name);
 // "[i] text", its counts, when it was posted and its link.
 std::string _shown(int i, const base::Json& post);
 // One pass of the watcher: each feed whose tab is still open in the running Chrome is read

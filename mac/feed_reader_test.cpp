@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <limits>
 
 #include "base/clock.h"
 #include "base/files.h"
@@ -230,6 +231,50 @@ TEST_F(FeedReader, TopPostsRankTheKeptPostsOfTheLastDays) {
   EXPECT_NE(top.find("Tweet 3\n2500 likes \u00b7 0 reposts \u00b7 1 comments"), std::string::npos) << top;
   EXPECT_EQ(top.find("Tweet 2"), std::string::npos);
   EXPECT_EQ(history()["x"][url("/someone/status/2")]["comments"], 12);
+}
+
+// Counts past a whole number's range, from the page (digits that read as 1e23, or as Infinity,
+// which the script's JSON gives as null) or from an edited history (1e300, negative), are held
+// to 0 and the largest whole number, and a score that would pass the largest stays there.
+TEST_F(FeedReader, CountsOutOfRangeSaturate) {
+  const std::time_t hour_ago = static_cast<std::time_t>(base::clock().time()) - 3600;
+  std::tm utc{};
+  gmtime_r(&hour_ago, &utc);
+  char recent[32];
+  std::strftime(recent, sizeof recent, "%Y-%m-%dT%H:%M:%S.000Z", &utc);
+  const auto post = [&](const std::string& text, Json counts) {
+    counts["text"] = text;
+    counts["link"] = "";
+    counts["at"] = recent;
+    return counts;
+  };
+  const long long near_max = 9'000'000'000'000'000'000LL;
+  const Json old{{"Huge", post("Huge", {{"likes", 1e300}})},
+                 {"Twice near the top", post("Twice near the top", {{"likes", near_max}, {"reposts", near_max}})},
+                 {"Ten", post("Ten", {{"likes", 10}})},
+                 {"Negative", post("Negative", {{"likes", -5}, {"comments", 3}})},
+                 {"Words", post("Words", {{"likes", "many"}, {"comments", 2}})}};
+  base::files::write_atomic(base::files::expand("~/.kelbrin_feed.json"), base::dump(Json{{"x", old}}), 0600);
+  serve("/home", x_page(x_post(1, recent, "99999999999999999999999 likes, 1" + std::string(400, '0') + " reposts")));
+
+  const std::string top = top_posts("x", 7, 10);
+  const std::string largest = std::to_string(std::numeric_limits<long long>::max());
+  const auto at = [&](const std::string& shown) {
+    const std::size_t found = top.find(shown);
+    EXPECT_NE(found, std::string::npos) << shown << " in " << top;
+    return found;
+  };
+  const std::size_t ten = at("Ten\n10 likes \u00b7 0 reposts \u00b7 0 comments");
+  // The three at the top tie, so keep the history's order among them.
+  for (const std::string& topmost : {"Tweet 1\n" + largest + " likes \u00b7 0 reposts \u00b7 0 comments",
+                                     "Huge\n" + largest + " likes \u00b7 0 reposts \u00b7 0 comments",
+                                     std::string("Twice near the top\n9000000000000000000 likes \u00b7 "
+                                                 "9000000000000000000 reposts \u00b7 0 comments")})
+    EXPECT_LT(at(topmost), ten) << topmost << " in " << top;
+  const std::size_t negative = at("Negative\n0 likes \u00b7 0 reposts \u00b7 3 comments");
+  const std::size_t words = at("Words\n0 likes \u00b7 0 reposts \u00b7 2 comments");
+  EXPECT_LT(ten, negative) << top;
+  EXPECT_LT(negative, words) << top;
 }
 
 TEST_F(FeedReader, TheHistoryKeepsTheLatestPostsPrivately) {
