@@ -1,6 +1,5 @@
 #include "agent/workflow_tool.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
