@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "base/files.h"
 #include "base/text.h"
@@ -96,6 +97,22 @@ struct Paragraph {
   std::vector<std::pair<int, std::shared_ptr<Image>>> pictures;  // byte index to picture
 };
 
+Rect intersection(Rect a, Rect b) {
+  const double x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+  const double right = std::min(a.x + a.width, b.x + b.width);
+  const double up = std::min(a.y + a.height, b.y + b.height);
+  return {x, y, std::max(0.0, right - x), std::max(0.0, up - y)};
+}
+
+// Whether the view is one the user works: what a text must not be drawn over.
+bool is_control(const View& v) {
+  if (const auto* field = dynamic_cast<const TextField*>(&v)) return field->editable;
+  static const std::set<std::string> CONTROLS = {"NSButton",           "NSPopUpButton",
+                                                 "NSSegmentedControl", "NSSwitch",
+                                                 "NSDatePicker",       "NSStepper"};
+  return CONTROLS.contains(v.class_name());
+}
+
 // Draws into window coordinates: keeps the window's height to turn y upwards into y downwards.
 class Painter : public Canvas {
  public:
@@ -106,8 +123,11 @@ class Painter : public Canvas {
   void view(const View& v, Point origin) {
     if (v.hidden) return;
     const Rect f = v.frame();
-    record_.views.push_back(
-        {v.class_name(), v.identifier, {origin.x, origin.y, f.width, f.height}});
+    const int parent = current_;
+    current_ = int(record_.views.size());
+    const Rect frame{origin.x, origin.y, f.width, f.height};
+    record_.views.push_back({v.class_name(), v.identifier, frame, parent, is_control(v),
+                             intersection(frame, clip_)});
     origin_ = origin;
     size_ = {f.width, f.height};
     cairo_save(cr_);
@@ -117,10 +137,12 @@ class Painter : public Canvas {
     else
       own_content(v);
     const bool clips = v.layer.masks_to_bounds || dynamic_cast<const ClipView*>(&v);
+    const Rect outer_clip = clip_;
     if (clips) {
       rounded(cr_, origin.x, top(origin.y + f.height), f.width, f.height,
               v.layer.masks_to_bounds ? v.layer.corner_radius : 0);
       cairo_clip(cr_);
+      clip_ = intersection(clip_, frame);
     }
     if (const auto* clip = dynamic_cast<const ClipView*>(&v)) {
       documents(*clip, origin);
@@ -131,6 +153,8 @@ class Painter : public Canvas {
       }
     }
     cairo_restore(cr_);
+    clip_ = outer_clip;
+    current_ = parent;
   }
 
   // Canvas, in the current view's coordinates.
@@ -384,6 +408,8 @@ class Painter : public Canvas {
   DrawingRecord& record_;
   Point origin_;
   Size size_;
+  int current_ = -1;  // the record's index of the view being drawn
+  Rect clip_{-1e9, -1e9, 2e9, 2e9};  // what its clipping ancestors let show, window coordinates
 };
 
 PangoAlignment pango_alignment(TextAlignment a, bool rtl) {
@@ -466,6 +492,9 @@ double Painter::lay_out(Paragraph& p, Rect box, double y_down, bool centre_verti
       const double h = double(extent.height) / PANGO_SCALE;
       drawn.box = {x + double(extent.x) / PANGO_SCALE, height_ - top_y - h,
                    double(extent.width) / PANGO_SCALE, h};
+      drawn.view = current_;
+      drawn.visible = intersection(drawn.box, clip_);
+      drawn.ellipsized = pango_layout_is_ellipsized(layout);
       drawn.direction = line->resolved_dir == PANGO_DIRECTION_RTL ? WritingDirection::RightToLeft
                                                                   : WritingDirection::LeftToRight;
       const std::size_t characters = text::to_u32(line_text).size();

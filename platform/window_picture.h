@@ -28,6 +28,9 @@ struct DrawnView {
   std::string class_name;
   std::string identifier;
   Rect frame;
+  int parent = -1;       // the index of its superview in the record, -1 for the top
+  bool control = false;  // a button, pop-up, editable field or other control the user works
+  Rect visible;          // the part of the frame its clipping ancestors let show
 };
 
 // One line of text as drawn, in window coordinates (y upwards).
@@ -37,6 +40,9 @@ struct DrawnLine {
   WritingDirection direction = WritingDirection::LeftToRight;  // the line's own direction
   // The middle x of each character of the line, in reading order.
   std::vector<double> character_x;
+  int view = -1;            // the index in the record of the view that drew it
+  Rect visible;             // the part of the box its view's clipping ancestors let show
+  bool ellipsized = false;  // cut short with an ellipsis to fit its view
   double first_x() const { return character_x.empty() ? box.x : character_x.front(); }
   double last_x() const { return character_x.empty() ? box.x : character_x.back(); }
 };
