@@ -27,6 +27,7 @@
 #include "ui/settings_test_fixture.h"
 #include "ui/snippets.h"
 #include "ui/tray.h"
+#include "testing/gallery.h"
 
 namespace ui {
 namespace {
@@ -510,8 +511,6 @@ TEST_P(TablesGallery, ShortcutsAssistantAndClipboardWithRows) {
                  {{"name", "logo"}, {"image", "0123456789abcdef.png"}},
                  {{"name", "ls"}, {"run", true}, {"text", "ls -la"}}});
   ASSERT_TRUE(open());
-  const fs::path folder = fs::path(ORVESSA_BINARY_DIR) / "pictures";
-  base::files::make_dirs(folder);
   struct Page {
     const char* name;
     long index;
@@ -528,8 +527,8 @@ TEST_P(TablesGallery, ShortcutsAssistantAndClipboardWithRows) {
       d.pickTab(*d.settings_sidebar[std::size_t(page.index)]);
       picture = platform::pictures::draw_window(*d.panel, 2);
     });
-    base::files::write_atomic(folder / (std::string("settings-tables-") + page.name + "-" + GetParam() + ".png"),
-                              picture.png, 0644);
+    ::testing::add_to_gallery(std::string("settings-tables-") + page.name + "-" + GetParam() + ".png",
+                              picture);
     bool row_drawn = false;
     for (const auto& line : picture.record.lines) row_drawn = row_drawn || line.text == page.row_text;
     EXPECT_TRUE(row_drawn) << page.row_text;

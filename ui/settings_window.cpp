@@ -199,6 +199,12 @@ void table(Lines& l, SettingsTable& t, std::vector<SettingsTable::Column> column
   // The rows start under the column headers.
   t.scroll->content_view()->set_frame({0, 0, width, l.y - bottom - header});
   l.page->add_subview(t.scroll);
+  // A column is never narrower than its header's title in the interface's language needs.
+  const platform::Font header_font{11, "semibold"};
+  if (headers)
+    for (auto& column : t.columns)
+      column.width = std::max(column.width,
+                              std::ceil(platform::fonts::width(tr(column.title), header_font)) + 12);
   // Only the last column takes the width that is left.
   double cx = x, used = 0;
   for (std::size_t i = 0; i + 1 < t.columns.size(); ++i) used += t.columns[i].width;
@@ -210,7 +216,7 @@ void table(Lines& l, SettingsTable& t, std::vector<SettingsTable::Column> column
     if (!headers) break;
     auto label = TextField::label(tr(column.title));
     label->set_frame({cx + 4, l.y - header + 3, column.width - 8, 16});
-    label->font = platform::Font{11, "semibold"};
+    label->font = header_font;
     label->text_color = HEADER_TEXT;
     if (rtl()) label->alignment = platform::TextAlignment::Right;
     l.page->add_subview(label);
@@ -366,10 +372,15 @@ void SettingsWindow::build_typing(const std::shared_ptr<View>& page) {
   auto autocomplete = setting_box(*this, l, "autocomplete", "Autocomplete as you type, after a pause of",
                                   "\u21e5 takes the word's ending");
   pause_label = TextField::label("");
-  pause_label->set_frame(beside(*autocomplete, 4, 64, 18));
+  // As wide as the longest pause reads in the interface's language ("3000 ms").
+  const double pause_width = std::max(
+      64.0, std::ceil(platform::fonts::width(fmt::format(fmt::runtime(tr("{} ms")), 3000),
+                                             pause_label->font)) +
+                8);
+  pause_label->set_frame(beside(*autocomplete, 4, pause_width, 18));
   pause_label->text_color = TEXT;
   page->add_subview(pause_label);
-  pause_stepper = platform::Stepper::make(beside(*autocomplete, 4 + 64, 19, 26));
+  pause_stepper = platform::Stepper::make(beside(*autocomplete, 4 + pause_width, 19, 26));
   pause_stepper->min_value = 100;
   pause_stepper->max_value = 3000;
   pause_stepper->increment = 100;
@@ -424,7 +435,6 @@ void SettingsWindow::build_shortcuts(const std::shared_ptr<View>& page) {
 void SettingsWindow::build_ai(const std::shared_ptr<View>& page) {
   Lines l{page};
   heading(l, "Model", false);
-  const double model_line = l.y + 26;
   std::vector<std::string> names;
   for (const auto& [key, name] : core::VENDOR_NAMES) names.emplace_back(name);
   auto field_label = [&](const std::string& english, double y) {
@@ -475,7 +485,9 @@ void SettingsWindow::build_ai(const std::shared_ptr<View>& page) {
   apple_note->text_color = NOTE_GREY;
   page->add_subview(apple_note);
 
-  l.y = model_line - 132;
+  // Below the cap's row, which a fixed distance from the Model heading no longer cleared once
+  // the page held four rows of fields and the cap.
+  l.y = cap_y - 8;
   l.first_heading = false;
   heading(l, "AI Commands");
   note(l, "Your own rewrites, like Make it formal: on the selected text, or the whole field. By "

@@ -33,6 +33,7 @@
 #include "ui/clipboard_store.h"
 #include "ui/settings_test_fixture.h"
 #include "ui/snippets.h"
+#include "testing/gallery.h"
 
 namespace ui {
 namespace {
@@ -565,8 +566,6 @@ TEST_P(SettingsGallery, EveryPage) {
   _save_details({{{"name", "addr"}, {"value", "1 Main St"}}});
   ASSERT_TRUE(open());
   const bool he = std::string(GetParam()) == "he";
-  const std::filesystem::path folder = std::filesystem::path(ORVESSA_BINARY_DIR) / "pictures";
-  base::files::make_dirs(folder);
   for (std::size_t i = 0; i < SETTINGS_PAGES.size(); ++i) {
     SCOPED_TRACE(std::string(SETTINGS_PAGES[i]));
     platform::pictures::Picture picture;
@@ -579,8 +578,7 @@ TEST_P(SettingsGallery, EveryPage) {
       card = d.settings_tabs->superview()->frame();
     });
     std::string name = base::text::lower(std::string(SETTINGS_PAGES[i]));
-    base::files::write_atomic(folder / ("settings-" + name + "-" + GetParam() + ".png"),
-                              picture.png, 0644);
+    ::testing::add_to_gallery("settings-" + name + "-" + GetParam() + ".png", picture);
     EXPECT_EQ(picture.pixels_wide, 2 * 1056);
     EXPECT_EQ(picture.pixels_high, 2 * 794);
     EXPECT_EQ(sidebar.y, 80 + 564 - 32 - 36.0 * double(i));
