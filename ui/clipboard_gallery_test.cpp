@@ -14,6 +14,7 @@
 #include "ui/clipboard_store.h"
 #include "ui/clipboard_window.h"
 #include "ui/interface_language.h"
+#include "testing/gallery.h"
 
 namespace ui {
 namespace {
@@ -61,9 +62,7 @@ TEST_P(ClipboardGallery, TheWindowRunsTheInterfacesWayWithAnIconForWhatEachClipI
   ASSERT_TRUE(panel);
   pictures::Picture picture;
   sim::on_main([&] { picture = pictures::draw_window(*panel, 2); });
-  const fs::path folder = fs::path(ORVESSA_BINARY_DIR) / "pictures";
-  base::files::make_dirs(folder);
-  base::files::write_atomic(folder / (std::string("clipboard-window-") + GetParam() + ".png"), picture.png, 0644);
+  ::testing::add_to_gallery(std::string("clipboard-window-") + GetParam() + ".png", picture);
   EXPECT_EQ(picture.pixels_wide, 1200);
   auto shown = [&](const std::string& text) -> const pictures::DrawnLine* {
     for (const auto& line : picture.record.lines)

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <thread>
 
 #include "base/files.h"
@@ -19,6 +20,7 @@
 #include "mac/dispatch.h"
 #include "memory/told_once.h"
 #include "platform/application.h"
+#include "platform/fonts.h"
 #include "platform/key_codes.h"
 #include "platform/pasteboard.h"
 #include "platform/screen.h"
@@ -68,7 +70,9 @@ using base::Json;
 using platform::Color;
 using platform::Rect;
 
-constexpr double SEARCH_HEIGHT = 46, TAB_WIDTH = 92, TAB_HEIGHT = 32, TAB_STEP = 96;
+constexpr double SEARCH_HEIGHT = 46, TAB_WIDTH = 92, TAB_HEIGHT = 32, TAB_GAP = 4;
+// A tab's title keeps the button's insets clear on both sides.
+constexpr double TAB_PADDING = 20;
 constexpr double KINDS_WIDTH = 130, KINDS_HEIGHT = 28, LIST_BOTTOM = 30;
 constexpr double PICTURE_ROW = 190, TEXT_ROW = 44, TEXT_LEFT = 54;
 constexpr std::size_t TOOL_TIP = 1000, TYPED_TITLE = 70, CLIP_TITLE = 80, SNIPPET_NAME = 40;
@@ -295,9 +299,15 @@ void ClipPanel::open() {
   // The tabs and the kinds.
   const double tabs_y = search_y - 12 - TAB_HEIGHT;
   tabs.clear();
+  double tab_x = MARGIN;
   for (int i = 0; i < int(CLIP_TABS.size()); ++i) {
-    auto b = platform::Button::make({MARGIN + TAB_STEP * i, tabs_y, TAB_WIDTH, TAB_HEIGHT});
-    b->title = tr(std::string(CLIP_TABS[std::size_t(i)]));
+    const std::string title = tr(std::string(CLIP_TABS[std::size_t(i)]));
+    // Wide enough for the title in the chosen tab's heavier type, in either language.
+    const double width = std::max(
+        TAB_WIDTH, std::ceil(platform::fonts::width(title, font(15, "semibold"))) + TAB_PADDING);
+    auto b = platform::Button::make({tab_x, tabs_y, width, TAB_HEIGHT});
+    tab_x += width + TAB_GAP;
+    b->title = title;
     b->bordered = false;
     b->wants_layer = true;
     b->layer.corner_radius = 8;
