@@ -1,6 +1,9 @@
 #include "platform/controls.h"
 
+#include <cmath>
+
 #include "base/text.h"
+#include "platform/fonts.h"
 #include "platform/panel.h"
 #include "platform/text_view.h"
 
@@ -56,7 +59,7 @@ std::shared_ptr<Button> Button::make(Rect frame) {
 
 void Button::size_to_fit() {
   Rect f = frame();
-  f.width = MENU_FONT_WIDTH * double(base::text::grapheme_count(title)) + 12;
+  f.width = std::ceil(fonts::width(title, title_font)) + 12;
   f.height = 22;
   set_frame(f);
 }

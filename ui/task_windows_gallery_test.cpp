@@ -22,6 +22,7 @@
 #include "ui/interface_language.h"
 #include "ui/meetings_window.h"
 #include "ui/task_editor.h"
+#include "testing/gallery.h"
 
 namespace ui {
 namespace {
@@ -73,9 +74,7 @@ class TaskWindowsGallery : public ::testing::TempHomeTest,
   }
 
   void keep(const std::string& name, const pictures::Picture& picture) {
-    const fs::path folder = fs::path(ORVESSA_BINARY_DIR) / "pictures";
-    base::files::make_dirs(folder);
-    base::files::write_atomic(folder / (name + "-" + GetParam() + ".png"), picture.png, 0644);
+    ::testing::add_to_gallery(name + "-" + GetParam() + ".png", picture);
   }
 
   static const pictures::DrawnView* drawn(const pictures::Picture& picture,
