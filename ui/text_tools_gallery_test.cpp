@@ -20,6 +20,7 @@
 #include "ui/interface_language.h"
 #include "ui/overlays.h"
 #include "ui/text_window.h"
+#include "testing/gallery.h"
 
 namespace ui {
 namespace {
@@ -54,9 +55,7 @@ class TextToolsGallery : public mac::testing::DesktopTest,
   pictures::Picture keep(const std::string& name, const Window& window) {
     pictures::Picture picture;
     sim::on_main([&] { picture = pictures::draw_window(window, 2); });
-    const fs::path folder = fs::path(ORVESSA_BINARY_DIR) / "pictures";
-    base::files::make_dirs(folder);
-    base::files::write_atomic(folder / (name + "-" + GetParam() + ".png"), picture.png, 0644);
+    ::testing::add_to_gallery(name + "-" + GetParam() + ".png", picture);
     return picture;
   }
 

@@ -17,6 +17,7 @@
 #include "testing/failing_writes.h"
 #include "testing/temp_home.h"
 #include "ui/interface_language.h"
+#include "testing/gallery.h"
 
 namespace ui {
 namespace {
@@ -150,10 +151,7 @@ TEST_P(WalkthroughPicture, DrawnInTheInterfaceLanguage) {
   if (rtl()) EXPECT_NE(heading, "Orvessa is ready");
   const auto picture = platform::pictures::draw_window(*panel, 2);
   EXPECT_EQ(picture.pixels_wide, int(panel->frame().width * 2));
-  const auto folder = std::filesystem::path(ORVESSA_BINARY_DIR) / "pictures";
-  base::files::make_dirs(folder);
-  base::files::write_atomic(folder / (std::string("walkthrough-") + GetParam() + ".png"),
-                            picture.png, 0644);
+  ::testing::add_to_gallery(std::string("walkthrough-") + GetParam() + ".png", picture);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WalkthroughPicture, ::testing::Values("en", "he"));

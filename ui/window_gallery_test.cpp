@@ -25,6 +25,7 @@
 #include "ui/markdown_text.h"
 #include "ui/window_behaviour.h"
 #include "ui/window_look.h"
+#include "testing/gallery.h"
 
 namespace ui {
 namespace {
@@ -68,9 +69,7 @@ class WindowGallery : public ::testing::TempHomeTest,
     if (rtl()) mirror(content);
     if (grip) _add_grip(content, drawn.width);
     drawn.picture = pictures::draw_window(*panel, 2);
-    const fs::path folder = fs::path(ORVESSA_BINARY_DIR) / "pictures";
-    base::files::make_dirs(folder);
-    base::files::write_atomic(folder / (name + "-" + GetParam() + ".png"), drawn.picture.png, 0644);
+    ::testing::add_to_gallery(name + "-" + GetParam() + ".png", drawn.picture);
     return drawn;
   }
 
@@ -82,7 +81,7 @@ class WindowGallery : public ::testing::TempHomeTest,
       auto text =
           _label(content,
                  tr("It lives in the menu bar, under the keyboard icon. Tap a key twice, quickly:"),
-                 20, 186, 520, {15});
+                 20, 186, 520, {13});
       text->identifier = "text";
       auto ok = _brand_button(content, tr("Got it"), nullptr, {360, 24, 180, 44});
       ok->identifier = "primary";
@@ -148,10 +147,7 @@ class WindowGallery : public ::testing::TempHomeTest,
       drawn.picture = pictures::draw_window(*chat->panel, 2);
       chat->close();
     });
-    const fs::path folder = fs::path(ORVESSA_BINARY_DIR) / "pictures";
-    base::files::make_dirs(folder);
-    base::files::write_atomic(folder / (std::string("chat-window-") + GetParam() + ".png"),
-                              drawn.picture.png, 0644);
+    ::testing::add_to_gallery(std::string("chat-window-") + GetParam() + ".png", drawn.picture);
     return drawn;
   }
 };
