@@ -54,10 +54,17 @@ void TableView::reload_data() {
   }
   // The table fills its clip view at least, rows from its top, as a flipped view lays them.
   double height = std::max(0.0, y - (rows_.empty() ? 0 : row_spacing));
-  if (auto clip = std::dynamic_pointer_cast<ClipView>(superview()))
-    height = std::max(height, clip->frame().height);
+  auto clip = std::dynamic_pointer_cast<ClipView>(superview());
+  if (clip) height = std::max(height, clip->frame().height);
   Rect f = frame();
   set_frame({f.x, f.y, f.width, height});
+  // A list reloaded shorter is shown within its new height, as the clip view constrains its
+  // bounds to the document: a scroll position kept from a longer list would show nothing.
+  if (clip) {
+    const Rect seen = clip->document_visible_rect();
+    const double highest = std::max(0.0, height - seen.height);
+    if (seen.y > highest) clip->scroll_to_point({seen.x, highest});
+  }
   for (auto& row : rows_) {
     row.view->set_frame({0, height - row.y - row.height, frame().width, row.height});
     add_subview(row.view);

@@ -144,6 +144,24 @@ TEST(TableStandIn, RowsAndTheirCellsAreDrawnInPictures) {
   EXPECT_EQ(lines, l.rows);
 }
 
+TEST(TableStandIn, AListReloadedShorterIsShownFromItsTopAgain) {
+  Listing l;
+  for (int i = 0; i < 20; ++i) l.rows.push_back("row " + std::to_string(i));
+  l.table->reload_data();
+  l.table->scroll_row_to_visible(1);  // the top of a list taller than its clip view
+  ASSERT_GT(l.scroll->content_view()->document_visible_rect().y, 0);
+  l.rows = {"Today", "first", "second"};
+  l.table->reload_data();
+  const Rect seen = l.scroll->content_view()->document_visible_rect();
+  EXPECT_EQ(seen.y, 0);
+  auto window = Window::make({0, 0, 200, 300}, StyleTitled);
+  window->content_view()->add_subview(l.scroll);
+  std::vector<std::string> lines;
+  for (const auto& line : pictures::draw_window(*window).record.lines)
+    if (line.visible.height > 0) lines.push_back(line.text);
+  EXPECT_EQ(lines, l.rows);
+}
+
 // A table of named columns over rows of (name, on), in a window so that cells can be edited.
 struct Columns {
   std::vector<std::pair<std::string, bool>> rows{{"a", false}, {"b", true}, {"c", false}};
