@@ -78,7 +78,7 @@ TEST_F(ChatEndToEnd, OnATerminalTheTypedMessageIsAnswered) {
   o.env_set["KELBRIN_FM_URL"] = vendor.url("");
   o.env_set["TERM"] = "xterm-256color";
 
-  const std::string screen = terminal_screen_until(o, {CHAT_KEY, "hello there\r"}, "You said:");
+  const std::string screen = terminal_screen_until(o, {{CHAT_KEY}, {"hello there\r"}}, "You said:");
 
   EXPECT_NE(screen.find("You said:"), std::string::npos)
       << screen.substr(screen.size() > 4000 ? screen.size() - 4000 : 0);

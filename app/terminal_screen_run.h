@@ -23,8 +23,15 @@ inline constexpr const char* CHAT_KEY = "\x1b[17~";
 // The program on a pseudo-terminal, as run.sh starts it in a terminal: the keys typed burst by
 // burst, each key once the program has drawn what the last one did, the screen read until
 // `wanted` shows, then Ctrl-D.
+// Keys typed at the terminal in a burst, and what the screen shows before the next keys go
+// (whatever it draws next when empty).
+struct Typed {
+  std::string keys;
+  std::string shown;
+};
+
 inline std::string terminal_screen_until(const base::ProcessOptions& o,
-                                  const std::vector<std::string>& bursts,
+                                  const std::vector<Typed>& bursts,
                                   const std::string& wanted) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -81,16 +88,19 @@ inline std::string terminal_screen_until(const base::ProcessOptions& o,
   });
   // An escape sequence goes in one write, as a terminal sends a function key; other keys one
   // at a time, as typed.
-  for (const auto& burst : bursts) {
-    if (burst.starts_with('\x1b')) {
-      (void)!::write(master, burst.data(), burst.size());
+  for (const auto& [keys, shown] : bursts) {
+    const std::size_t before = screen.size();
+    if (keys.starts_with('\x1b')) {
+      (void)!::write(master, keys.data(), keys.size());
       read_change();
-      continue;
+    } else {
+      for (char c : keys) {
+        (void)!::write(master, &c, 1);
+        read_change();
+      }
     }
-    for (char c : burst) {
-      (void)!::write(master, &c, 1);
-      read_change();
-    }
+    if (!shown.empty())
+      read_until([&, before] { return screen.find(shown, before) != std::string::npos; });
   }
   read_until([&] { return screen.find(wanted) != std::string::npos; });
   (void)!::write(master, "\x04", 1);

@@ -37,7 +37,7 @@ class TerminalScreen : public testing::TempHomeTest {
   }
 
   // The last screen drawn once `wanted` showed after the keys.
-  std::string screen_after(const std::vector<std::string>& bursts, const std::string& wanted) {
+  std::string screen_after(const std::vector<Typed>& bursts, const std::string& wanted) {
     const std::string received = terminal_screen_until(program(), bursts, wanted);
     EXPECT_NE(received.find(wanted), std::string::npos)
         << received.substr(received.size() > 4000 ? received.size() - 4000 : 0);
@@ -46,12 +46,12 @@ class TerminalScreen : public testing::TempHomeTest {
 };
 
 TEST_F(TerminalScreen, AWindowIsDrawnOnceAndNotAsAPopUp) {
-  const std::string screen = screen_after({CHAT_KEY}, "(keys go here)");
+  const std::string screen = screen_after({{CHAT_KEY}}, "(keys go here)");
   EXPECT_EQ(screen.find("pop-up"), std::string::npos) << screen;
 }
 
 TEST_F(TerminalScreen, AWindowWithoutATitleShowsItsName) {
-  const std::string screen = screen_after({CHAT_KEY}, "(keys go here)");
+  const std::string screen = screen_after({{CHAT_KEY}}, "(keys go here)");
   EXPECT_NE(screen.find("\u250C chat  (keys go here)"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("KeyPanel"), std::string::npos) << screen;
 }
@@ -59,6 +59,17 @@ TEST_F(TerminalScreen, AWindowWithoutATitleShowsItsName) {
 TEST_F(TerminalScreen, ReturnBreaksTheLineInTheTextEditor) {
   const std::string out = piped("ab\rcd ");
   EXPECT_NE(out.find("\nab\nCd \n"), std::string::npos) << out;
+}
+
+TEST_F(TerminalScreen, AltTakesAButtonNumberOfSeveralDigits) {
+  // F9 opens the menu-bar menu; six steps up from its top is Settings; its 18th button is the
+  // Statistics page.
+  const Typed up{"\x1b[A"};
+  const std::string screen =
+      screen_after({{"\x1b[20~", "\u250C menu"}, up, up, up, up, up, up,
+                    {"\r", "Orvessa Settings  (keys go here)"}, {"\x1b" "1\x1b" "8"}},
+                   "What Orvessa did for you");
+  EXPECT_NE(screen.find("Orvessa Settings  (keys go here)"), std::string::npos) << screen;
 }
 
 // A fresh machine: the program's first start opens the walkthrough.

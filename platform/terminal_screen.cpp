@@ -1,5 +1,6 @@
 #include "platform/terminal_screen.h"
 
+#include <poll.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
@@ -36,7 +37,7 @@ using namespace std::chrono_literals;
 constexpr const char* HEBREW_LAYOUT = "com.apple.keylayout.Hebrew";
 constexpr const char* KEY_HELP =
     "Type as on a US keyboard.  Ctrl-Z: \u2318Z   Ctrl-Space: English \u21C4 Hebrew   "
-    "Alt-1..9: a window's button   F9: the menu-bar item   F10: the latest notification   "
+    "Alt+number: a window's button (hold Alt, type 1 then 5 for 15)   F9: the menu-bar item   F10: the latest notification   "
     "Ctrl-P: pictures of the windows   "
     "Ctrl-C or Ctrl-D: quit";
 
@@ -217,7 +218,27 @@ void write_out(const std::string& s) {
 }
 
 // One decoded key of the terminal's bytes.
-enum class Special { None, Quit, SwitchSource, Pictures, DoubleTap };
+enum class Special { None, Quit, SwitchSource, Pictures, DoubleTap, Click };
+
+// Alt held over a button's number: each digit comes as Esc and the digit; the digits gather in
+// `digits` until another key comes (or, typed on the terminal, a pause).
+constexpr std::size_t MOST_DIGITS = 4;
+bool take_alt_digit(const std::string& bytes, std::size_t& i, std::string& digits) {
+  if (i + 1 >= bytes.size() || bytes[i] != 0x1B || bytes[i + 1] < '0' || bytes[i + 1] > '9')
+    return false;
+  if (digits.size() < MOST_DIGITS) digits += bytes[i + 1];
+  i += 2;
+  return true;
+}
+
+// Presses the key window's button of the number the digits make, if any, and forgets them.
+bool press_button(std::string& digits) {
+  if (digits.empty()) return false;
+  const int n = std::stoi(digits);
+  digits.clear();
+  main_run_loop().perform([n] { terminal::press_numbered_button(n); });
+  return true;
+}
 
 // Enters the key that begins `bytes` at `i`, moving `i` past it.
 Special enter_key(const std::string& bytes, std::size_t& i) {
@@ -241,7 +262,7 @@ Special enter_key(const std::string& bytes, std::size_t& i) {
           sim::click_status_item(item);
           break;
         }
-      return Special::None;
+      return Special::Click;
     }
     if (bytes.compare(i, NOTIFICATION_KEY.size() - 1, NOTIFICATION_KEY.substr(1)) == 0) {
       i += NOTIFICATION_KEY.size() - 1;
@@ -249,12 +270,7 @@ Special enter_key(const std::string& bytes, std::size_t& i) {
       if (!notes.empty())
         user_notifications::sim::click(notes.back().identifier,
                                        std::string(user_notifications::DefaultActionIdentifier));
-      return Special::None;
-    }
-    if (i < bytes.size() && bytes[i] >= '1' && bytes[i] <= '9') {  // Alt with a digit
-      int n = bytes[i++] - '0';
-      main_run_loop().perform([n] { terminal::press_numbered_button(n); });
-      return Special::None;
+      return Special::Click;
     }
     if (i + 1 < bytes.size() && bytes[i] == '[') {
       char dir = bytes[i + 1];
@@ -352,6 +368,9 @@ bool working() {
   return pending_work();
 }
 
+// How long Alt rests before the digits typed under it make a button's number.
+constexpr int NUMBER_PAUSE_MS = 600;
+
 struct termios saved_terminal;
 std::atomic<bool> terminal_changed{false};
 void restore_terminal() {
@@ -441,12 +460,18 @@ void attach_screen(std::function<void()> quit) {
       RunLoopCommonModes);
   std::thread([quit] {
     char buf[64];
+    std::string digits;
     for (;;) {
+      // A button's number is complete once Alt has rested a moment.
+      struct pollfd in {STDIN_FILENO, POLLIN, 0};
+      if (!digits.empty() && ::poll(&in, 1, NUMBER_PAUSE_MS) == 0) press_button(digits);
       ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
       if (n <= 0) break;
       std::string bytes(buf, std::size_t(n));
       bool stop = false;
       for (std::size_t i = 0; i < bytes.size() && !stop;) {
+        if (take_alt_digit(bytes, i, digits)) continue;
+        press_button(digits);
         Special s = enter_key(bytes, i);
         if (s == Special::SwitchSource) switch_source();
         if (s == Special::Pictures)
@@ -479,7 +504,14 @@ void attach_pipe(std::function<void()> quit) {
     // are a script, which expects the system's spell checker to have loaded.
     spell::sim::wait_until_loaded();
     front_the_text_field(started);
-    for (std::size_t i = 0; i < bytes.size();) {
+    std::string digits;
+    for (std::size_t i = 0; i < bytes.size() || !digits.empty();) {
+      if (take_alt_digit(bytes, i, digits)) continue;
+      // A press may open the window the next keys are for.
+      if (press_button(digits)) {
+        wait_idle(200ms, 10000ms);
+        continue;
+      }
       char c = bytes[i];
       Special s = enter_key(bytes, i);
       if (s == Special::Quit) break;
@@ -491,8 +523,9 @@ void attach_pipe(std::function<void()> quit) {
         write_out(written.get_future().get());
       }
       quartz::sim::settle();
-      // A double tap runs a shortcut, which may open the window the next keys are for.
-      if (word_end(c) || s == Special::DoubleTap) wait_idle(200ms, 10000ms);
+      // A double tap runs a shortcut and a click opens a menu or a window, which the next keys
+      // may be for.
+      if (word_end(c) || s == Special::DoubleTap || s == Special::Click) wait_idle(200ms, 10000ms);
       else std::this_thread::sleep_for(15ms);
     }
     wait_idle(300ms, 10000ms);

@@ -9,10 +9,12 @@
 //
 // Keys: characters as typed; Backspace deletes; Return; Tab; Esc; the arrows; Ctrl-Z is
 // ⌘Z (undo); Ctrl-Space switches the input source between English and Hebrew; F1 to F8 tap a
-// modifier twice (left and right Shift, Control, Option, Command, in that order); Alt with a
-// digit presses the key window's button of that number; Ctrl-P writes a picture of each open
-// window of the program into the sim folder's pictures/ and names the files (on the screen,
-// or on standard output when piped); Ctrl-C (the interrupt) or Ctrl-D quits.
+// modifier twice (left and right Shift, Control, Option, Command, in that order); F9 clicks the
+// menu-bar item and F10 the latest notification; Alt held over the digits of a number (Alt-1
+// Alt-5 for 15) presses the key window's button of that number once another key comes or, on
+// the terminal, Alt has rested a moment; Ctrl-P writes a picture of each open window of the
+// program into the sim folder's pictures/ and names the files (on the screen, or on standard
+// output when piped); Ctrl-C (the interrupt) or Ctrl-D quits.
 #include <functional>
 #include <string>
 
