@@ -79,6 +79,7 @@ bool ExchangeRates::refresh(const std::shared_ptr<State>& state) {
     request.url = state->host + std::string(RATES_URL);
     request.timeout = state->time_limit;
     request.connect_timeout = state->time_limit;
+    request.max_body = RATES_ROOM;
     const base::HttpResponse response = base::http_request(request);
     const Json data = base::parse_json(response.body);
     const bool good = data.is_object() && data.value("result", Json()) == "success";

@@ -20,6 +20,7 @@ inline constexpr std::string_view RATES_URL = "/v6/latest/USD";
 inline constexpr std::string_view RATES_HOST = "https://open.er-api.com";
 inline constexpr double RATES_STALE = 43'200;    // seconds
 inline constexpr double RATES_TIME_LIMIT = 3;    // seconds for one request to the service
+inline constexpr std::uint64_t RATES_ROOM = 1 << 20;  // the most bytes of the service's answer
 
 // Units of each currency one US dollar buys, by currency code. Only positive numbers are kept.
 using RateTable = std::map<std::string, Decimal, std::less<>>;

@@ -205,6 +205,13 @@ TEST_F(Rates, AFailedAnswerIsLoggedWithItsReason) {
     EXPECT_EQ(calculate("$30="), std::nullopt);
     EXPECT_EQ(logged(), std::vector<std::string>{std::string(reply.logged)});
   }
+  RateService padded;  // good rates, past the room for them
+  padded.answer(std::string(GOOD) + std::string(RATES_ROOM, ' '));
+  use(padded.host());
+  logged_.clear();
+  EXPECT_EQ(calculate("$30="), std::nullopt);
+  EXPECT_EQ(logged(), std::vector<std::string>{"Exchange rates failed: GET " + padded.host() + std::string(RATES_URL) +
+                                               " refused: its answer is larger than 1048576 bytes"});
   RateService html;
   html.answer("<html>busy</html>", 503);
   use(html.host());

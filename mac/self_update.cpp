@@ -74,6 +74,7 @@ std::string fetch_manifest(const UpdateSource& source) {
   request.follow_redirects = true;
   request.allowed_schemes = {"https"};
   request.ca_file = source.ca_file;
+  request.max_body = MANIFEST_ROOM;
   const auto response = base::http_request(request);
   if (response.status != 200) throw std::runtime_error("HTTP " + std::to_string(response.status));
   return response.body;
@@ -94,6 +95,7 @@ void download(const std::string& url, const fs::path& to, const UpdateSource& so
   request.follow_redirects = true;
   request.allowed_schemes = {"https"};
   request.ca_file = source.ca_file;
+  request.max_body = MANIFEST_ROOM;  // the body of an error answer, read whole
   request.on_head = [&](const base::HttpResponse& head) {
     if (head.status != 200) return false;
     const std::string length = head.header("content-length");

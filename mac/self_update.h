@@ -24,6 +24,8 @@ inline constexpr std::string_view MAKER_TEAM_ID = "K7QX4M2P9D";
 inline constexpr long DOWNLOAD_STALL_SECONDS = 60;
 inline constexpr double DOWNLOAD_TIME_LIMIT_SECONDS = 30 * 60;
 inline constexpr std::uint64_t DOWNLOAD_SIZE_CAP = 1ull << 30;  // 1 GiB
+// The most bytes of the manifest, or of an error page answered in place of the image.
+inline constexpr std::uint64_t MANIFEST_ROOM = 1 << 20;
 
 // The hidden copy the swap script moves into place.
 inline constexpr std::string_view STAGED_NAME = ".Orvessa-update.app";

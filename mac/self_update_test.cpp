@@ -321,6 +321,16 @@ TEST_F(SelfUpdateTest, AnUnreachableOrFailingOrRedirectedToHttpManifestFailsTheC
   EXPECT_TRUE(platform::sim::shown_alerts().empty());
 }
 
+TEST_F(SelfUpdateTest, AManifestPastItsRoomFailsTheCheck) {
+  const std::string padding(MANIFEST_ROOM, 'n');
+  server.manifest({{"version", "1.1.32"}, {"app", "https://127.0.0.1/x.dmg"}, {"notes", {{"1.1.32", {padding}}}}});
+  detail::check_now(false, server.source());
+  settle();
+  EXPECT_TRUE(logged("Update check failed: GET " + server.url("/version.json") +
+                     " refused: its answer is larger than 1048576 bytes"))
+      << ::testing::PrintToString(log_lines());
+}
+
 TEST_F(SelfUpdateTest, UpToDateIsToldOnlyWhenAsked) {
   server.manifest({{"version", "1.1.32"}, {"app", "https://127.0.0.1/x.dmg"}});
   detail::check_now(false, server.source());

@@ -90,6 +90,7 @@ void fetch(const std::string& url, const EmbedFile& file, const fs::path& dest) 
   request.timeout = 0;  // a large file takes as long as it takes; stalls are caught below
   request.low_speed_bytes = 1;
   request.low_speed_time = static_cast<long>(CONNECT_TIMEOUT);
+  request.max_body = CHUNK;  // an error page, read whole, needs no more
   request.on_head = [](const base::HttpResponse& head) { return head.status == 200; };
   request.on_body = [&](std::string_view data) {
     received += data.size();
