@@ -7,6 +7,7 @@
 #include <openssl/x509v3.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
+#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 
 #include <fmt/format.h>
 
+#include "base/peer_address.h"
 #include "testing/eventually.h"
 
 namespace base {
@@ -54,9 +56,10 @@ class LocalServer {
     thread_.join();
   }
   httplib::Server* operator->() { return server_.get(); }
-  void start() {
+  // Listening on 127.0.0.1, or on `host` ("0.0.0.0": every interface of the machine).
+  void start(const std::string& host = "127.0.0.1") {
     server_->set_keep_alive_timeout(1);  // bounds teardown when another thread kept one
-    port_ = server_->bind_to_any_port("127.0.0.1");
+    port_ = server_->bind_to_any_port(host);
     ASSERT_GT(port_, 0);
     thread_ = std::thread([this] { server_->listen_after_bind(); });
   }
@@ -64,6 +67,7 @@ class LocalServer {
     return fmt::format("{}://127.0.0.1:{}{}", scheme, port_, path);
   }
   std::string url(std::string_view path) const { return url(path, scheme_); }
+  int port() const { return port_; }
 
   const std::string ca_file;
 
@@ -295,6 +299,38 @@ TEST_F(HttpTest, AGuardedRequestNeverReachesALocalPeer) {
     }
   }
   EXPECT_EQ(*answered, 1) << "no guarded request was answered";
+}
+
+// A server on every interface, reached through the machine's own address on a network: an
+// address that is neither loopback nor private, and still the machine itself.
+TEST(HttpGuard, AGuardedRequestNeverReachesTheMachineThroughItsOwnAddress) {
+  std::string own;
+  for (const std::string& address : machine_addresses().value_or(std::vector<std::string>{})) {
+    in_addr v4{};
+    // The first: an interface's own address comes before its network's broadcast address.
+    if (inet_pton(AF_INET, address.c_str(), &v4) == 1 && address.rfind("127.", 0) != 0) {
+      own = address;
+      break;
+    }
+  }
+  if (own.empty()) GTEST_SKIP() << "this machine has no IPv4 address besides loopback";
+  LocalServer everywhere;
+  everywhere->Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("hello", "text/plain");
+  });
+  everywhere.start("0.0.0.0");
+  const std::string url = fmt::format("http://{}:{}/hello", own, everywhere.port());
+  EXPECT_EQ(http_request(get(url)).body, "hello") << "the server answers on " << own;
+  HttpRequest guarded = get(url);
+  guarded.public_peers_only = true;
+  try {
+    http_request(guarded);
+    ADD_FAILURE() << "reached " << url;
+  } catch (const HttpError& e) {
+    EXPECT_EQ(e.kind, Kind::Refused) << e.what();
+    EXPECT_TRUE(e.before_request);
+    EXPECT_NE(std::string(e.what()).find(own), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(HttpTest, TimeOut) {

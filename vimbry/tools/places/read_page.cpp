@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/peer_address.h"
 #include "base/regex.h"
 #include "base/text.h"
 #include "base/url.h"
@@ -121,7 +122,12 @@ bool allowed(std::string_view url) {
     if (host == refused) return false;
   }
   if (host.ends_with(".local") || host.find('.') == std::string::npos) return false;
-  return !privateNetwork.contains(host);
+  if (privateNetwork.contains(host)) return false;
+  // A host written as an address is judged as the connection judges its peer, so the machine's
+  // own addresses on its networks, multicast and broadcast are refused before anything is sent.
+  const std::string numeric =
+      host.starts_with('[') && host.ends_with(']') ? host.substr(1, host.size() - 2) : host;
+  return !base::is_numeric_address(numeric) || !base::is_local_address(numeric);
 }
 
 void setPageTransport(PageTransport replacement) { transport.set(std::move(replacement)); }

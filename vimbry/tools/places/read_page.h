@@ -10,8 +10,9 @@
 
 namespace vimbry::places {
 
-// Whether the address may be read, judged from its text alone: http or https, a host with a
-// dot that is not the machine's own name or a private network's leading numbers.
+// Whether the address may be read, judged from its text and, for a host written as an address,
+// the machine's own addresses: http or https, a host with a dot that is not the machine's own
+// name, a private network's leading numbers or an address a connection would refuse.
 bool allowed(std::string_view url);
 
 // How readPage's requests travel: the HTTPS client, each request marked to refuse a local or

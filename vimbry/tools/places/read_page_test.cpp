@@ -2,7 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <thread>
+
+#include "base/peer_address.h"
 #include "base/text.h"
 #include "vimbry/tools/places/test_web.h"
 
@@ -19,7 +23,9 @@ TEST(ReadPageAllowed, OnlyPublicHostsOverHttpAndHttps) {
                           "http://192.168.1.1/", "http://172.16.0.1/", "http://172.31.255.1/", "http://0.0.0.0/",
                           "http://[::1]/", "http://[::1]:8080/", "http://printer.local/", "http://intranet/",
                           "http://[2001:db8::1]/", "ftp://news.example/", "file:///etc/passwd", "news.example/page",
-                          "http://0177.0.0.1/", "http://0x7f.1/", "http://2130706433/", "", "http://"}) {
+                          "http://0177.0.0.1/", "http://0x7f.1/", "http://2130706433/", "", "http://",
+                          "http://224.0.0.251/", "http://239.255.255.250:1900/", "http://255.255.255.255/",
+                          "http://[::ffff:127.0.0.1]/", "http://[::ffff:169.254.169.254]/"}) {
     EXPECT_FALSE(allowed(url)) << url;
   }
 }
@@ -129,11 +135,44 @@ TEST_F(ReadPageTest, LocalAddressesAreRefusedBeforeAnyRequest) {
     fetched = false;
     const std::string url = host + ":" + port + "/page";
     EXPECT_EQ(read(url), "That address can't be read.") << url;
-    EXPECT_EQ(fetched, host == "http://[::ffff:127.0.0.1]") << url;
+    EXPECT_FALSE(fetched) << url;
   }
   inHebrew = true;
   EXPECT_EQ(read("ftp://news.example/"), "אי אפשר לקרוא את הכתובת הזו.");
   EXPECT_TRUE(web.requests().empty());
+}
+
+// A server on every interface, asked for through the machine's own address on its network: an
+// address neither loopback nor private that is still the machine itself.
+TEST_F(ReadPageTest, TheMachinesOwnAddressIsNotRead) {
+  std::string own;
+  for (const std::string& address : base::machine_addresses().value_or(std::vector<std::string>{})) {
+    // The first: an interface's own address comes before its network's broadcast address.
+    if (address.find('.') != std::string::npos && !address.starts_with("127.")) {
+      own = address;
+      break;
+    }
+  }
+  if (own.empty()) GTEST_SKIP() << "this machine has no IPv4 address besides loopback";
+  httplib::Server everywhere;
+  everywhere.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<p>The machine's own page.</p>", "text/html");
+  });
+  const int port = everywhere.bind_to_any_port("0.0.0.0");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { everywhere.listen_after_bind(); });
+  const std::string url = "http://" + own + ":" + std::to_string(port) + "/page";
+  base::HttpRequest plain;
+  plain.url = url;
+  EXPECT_EQ(base::http_request(plain).status, 200) << "the server answers on " << own;
+
+  setPageTransport({});
+  EXPECT_EQ(read(url), "That address can't be read.");
+  EXPECT_FALSE(fetched);
+  EXPECT_FALSE(allowed(url));
+  EXPECT_FALSE(allowed("http://[::ffff:" + own + "]/"));
+  everywhere.stop();
+  serving.join();
 }
 
 }  // namespace
