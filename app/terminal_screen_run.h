@@ -111,10 +111,13 @@ inline std::string terminal_screen_until(const base::ProcessOptions& o,
   return screen;
 }
 
-// The last screen drawn in what the terminal received: what follows the last clearing.
+// The last screen drawn in what the terminal received: what follows the last clearing, its lines
+// ended by "\n" alone.
 inline std::string last_screen(const std::string& received) {
   const std::size_t at = received.rfind("\x1b[2J");
-  return at == std::string::npos ? received : received.substr(at);
+  std::string screen = at == std::string::npos ? received : received.substr(at);
+  std::erase(screen, '\r');
+  return screen;
 }
 
 }  // namespace app

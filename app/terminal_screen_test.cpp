@@ -72,6 +72,16 @@ TEST_F(TerminalScreen, AltTakesAButtonNumberOfSeveralDigits) {
   EXPECT_NE(screen.find("Orvessa Settings  (keys go here)"), std::string::npos) << screen;
 }
 
+TEST_F(TerminalScreen, TheCalculatorsAnswerShowsAsGhostText) {
+  const std::string screen = screen_after({{"total 2+2="}}, "\u2502 4 ");
+  EXPECT_NE(screen.find("\u250C pop-up\n  \u2502 4 "), std::string::npos) << screen;
+}
+
+TEST_F(TerminalScreen, APipedTabTakesTheCalculatorsAnswer) {
+  const std::string out = piped("total 2+2=\t");
+  EXPECT_NE(out.find("\nTotal 2+2=4\n"), std::string::npos) << out;
+}
+
 // A fresh machine: the program's first start opens the walkthrough.
 class FirstStart : public TerminalScreen {
  protected:

@@ -63,16 +63,19 @@ std::string pictures_written;
 
 std::mutex help_mu;
 std::function<std::string(int)> function_key_help;
-std::function<bool()> work_pending;  // guarded by help_mu
+std::function<bool()> work_pending;        // guarded by help_mu
+std::function<bool()> suggestion_pending;  // guarded by help_mu
 
-bool pending_work() {
+bool asks(const std::function<bool()>& hook) {
   std::function<bool()> pending;
   {
     std::lock_guard lock(help_mu);
-    pending = work_pending;
+    pending = hook;
   }
   return pending && pending();
 }
+
+bool pending_work() { return asks(work_pending); }
 
 std::string function_keys_line() {
   std::function<std::string(int)> help;
@@ -359,6 +362,16 @@ void wait_idle(std::chrono::milliseconds quiet, std::chrono::milliseconds limit)
 // have left a key or a call on its way to the main thread (a held Return let go, which sends
 // the chat message that starts an answer): once the router and the main thread have run what
 // was queued, the program is asked again.
+// A Tab takes the suggestion the keys before it are about to bring: it waits for the suggestion
+// to show, as a typist waits for the ghost text.
+void await_suggestion() {
+  constexpr auto LONGEST = 5s;
+  for (auto start = std::chrono::steady_clock::now();
+       asks(suggestion_pending) && std::chrono::steady_clock::now() - start < LONGEST;)
+    std::this_thread::sleep_for(10ms);
+  wait_idle(200ms, 10000ms);
+}
+
 bool working() {
   if (pending_work()) return true;
   quartz::sim::settle();
@@ -430,6 +443,11 @@ void set_function_key_help(std::function<std::string(int index)> help) {
 void set_work_pending(std::function<bool()> pending) {
   std::lock_guard lock(help_mu);
   work_pending = std::move(pending);
+}
+
+void set_suggestion_pending(std::function<bool()> pending) {
+  std::lock_guard lock(help_mu);
+  suggestion_pending = std::move(pending);
 }
 
 void detach_screen() { restore_terminal(); }
@@ -513,6 +531,7 @@ void attach_pipe(std::function<void()> quit) {
         continue;
       }
       char c = bytes[i];
+      if (c == '\t') await_suggestion();
       Special s = enter_key(bytes, i);
       if (s == Special::Quit) break;
       if (s == Special::SwitchSource) switch_source();

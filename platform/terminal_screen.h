@@ -30,6 +30,11 @@ void set_function_key_help(std::function<std::string(int index)> help);
 // thread that types the keys, so it must not wait for the main thread.
 void set_work_pending(std::function<bool()> pending);
 
+// Whether the program is about to offer a suggestion at the caret (it waits for a pause in the
+// typing first, which takes no processor time); a piped Tab, which would take it, waits for it.
+// Set on any thread; called on the thread that types the keys.
+void set_suggestion_pending(std::function<bool()> pending);
+
 // A desktop to type in: when no application in front has a focused text field, a text editor
 // with an empty one, where Return breaks the line; the US and Hebrew layouts enabled, US current.
 void prepare_desktop();
@@ -43,9 +48,9 @@ void detach_screen();
 
 // Piped: once the program's start-up is over, with the text editor's field in front of any
 // window the program opened meanwhile (the first start's walkthrough), types standard input's
-// keys in order, waiting after each word for the program to finish with it, then prints the
-// focused field's text on a line of its own, then the open windows' panels when there are any,
-// and calls `quit` on the main thread.
+// keys in order, waiting after each word for the program to finish with it and before a Tab for
+// the suggestion on its way, then prints the focused field's text on a line of its own, then the
+// open windows' panels when there are any, and calls `quit` on the main thread.
 void attach_pipe(std::function<void()> quit);
 
 }  // namespace platform::terminal

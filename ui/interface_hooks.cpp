@@ -115,6 +115,10 @@ void install_interface_hooks() {
     core::TextControl* c = mac::control();
     return chat_answer_pending() || (c && !c->task_queue->idle());
   });
+  platform::terminal::set_suggestion_pending([] {
+    core::TextControl* c = mac::control();
+    return c && c->typing.with([](core::TypingState& t) { return t.suggest_due.has_value(); });
+  });
 }
 
 }  // namespace ui
