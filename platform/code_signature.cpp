@@ -25,6 +25,15 @@ std::optional<BundleSignature> bundle_signature(const std::filesystem::path& bun
   if (!text) return std::nullopt;
   const auto record = base::try_parse_json(*text);
   if (!record || !record->is_object()) return BundleSignature{.valid = false};
+  // Whoever made the bundle wrote the record: a value of another type than the signer writes
+  // is a record that was tampered with.
+  auto is = [&](const char* key, bool (base::Json::*type)() const noexcept) {
+    auto it = record->find(key);
+    return it == record->end() || ((*it).*type)();
+  };
+  if (!is("valid", &base::Json::is_boolean) || !is("ad_hoc", &base::Json::is_boolean) ||
+      !is("team", &base::Json::is_string) || !is("identifier", &base::Json::is_string))
+    return BundleSignature{.valid = false};
   BundleSignature signature;
   signature.valid = record->value("valid", false);
   signature.team = record->value("team", std::string());
