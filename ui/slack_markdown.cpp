@@ -124,16 +124,20 @@ std::optional<std::string> quill_markdown(const base::Json& ops) {
   return joined;
 }
 
-std::optional<std::string> _slack_markdown() {
-  auto data = platform::pasteboard::data_for_type(platform::pasteboard::TypeWebCustomData);
-  if (!data) return std::nullopt;
-  for (const auto& [type, value] : web_custom_entries(*data)) {
+std::optional<std::string> slack_markdown(std::string_view data) {
+  for (const auto& [type, value] : web_custom_entries(data)) {
     if (type != SLACK_TYPE) continue;
     auto texty = base::try_parse_json(value);
     if (!texty || !texty->is_object() || !texty->contains("ops")) return std::nullopt;
     return quill_markdown((*texty)["ops"]);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> _slack_markdown() {
+  auto data = platform::pasteboard::data_for_type(platform::pasteboard::TypeWebCustomData);
+  if (!data) return std::nullopt;
+  return slack_markdown(*data);
 }
 
 }  // namespace ui

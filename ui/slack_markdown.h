@@ -20,6 +20,8 @@ std::vector<std::pair<std::string, std::string>> web_custom_entries(std::string_
 // links, numbered, bulleted and quoted lines. Nothing when it comes out empty.
 std::optional<std::string> quill_markdown(const base::Json& ops);
 
+// The Markdown of the "slack/texty" entry of such data, or nothing.
+std::optional<std::string> slack_markdown(std::string_view data);
 // Main thread: the Markdown of the "slack/texty" entry on the general pasteboard, or nothing.
 std::optional<std::string> _slack_markdown();
 
