@@ -6,9 +6,22 @@
 # starts empty, never into the tree; a crash stops the script with the harness's
 # report and the input saved in build-asan/crashes/, to be kept as a test case.
 #   fuzz.sh [seconds per harness] [harness...]   (default: 20 seconds, every harness)
+# With --explore the harnesses look for new inputs rather than repeat: each runs long (default
+# 600 seconds) from a fresh seed, and what it finds goes into the tree. Every input that reaches
+# code the corpus did not is merged into fuzz/corpus/<harness>/ (libFuzzer's merge keeps the
+# smallest input for what it reaches, named by its SHA-1); a crash, hang or leak is minimised and
+# kept there too, as crash-<sha1>, so that every later run, CI's among them, fails on it until
+# the parser is mended (with a unit test beside it). The other harnesses still run; the script
+# fails at the end when any of them found one.
+#   fuzz.sh --explore [seconds per harness] [harness...]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-seconds=${1:-20}
+explore=false
+if [[ ${1:-} == --explore ]]; then
+  explore=true
+  shift
+fi
+if $explore; then seconds=${1:-600}; else seconds=${1:-20}; fi
 shift || true
 tree=$("$root/scripts/checked_tree.sh" address)
 cmake --build "$tree" --parallel "$(nproc)" --target fuzzers
@@ -21,17 +34,44 @@ mkdir -p "$tree/crashes" "$tree/logs"
 export ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Each harness's run is logged in build-asan/logs/; only its count of runs is shown, and the
 # log's end when it fails.
+limits=(-timeout=10 -rss_limit_mb=2048 -max_len=131072)
+seed=-seed=1
+$explore && seed=-seed=0  # libFuzzer draws one
+failed=()
 for harness in "${harnesses[@]}"; do
   found="$tree/found/$harness"
   log="$tree/logs/$harness.log"
-  rm -rf "$found"
+  corpus="$root/fuzz/corpus/$harness"
+  rm -rf "$found" "$tree/crashes/$harness-"*
   mkdir -p "$found"
-  if ! "$tree/fuzz/$harness" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len=131072 -print_final_stats=1 -artifact_prefix="$tree/crashes/$harness-" \
-      "$found" "$root/fuzz/corpus/$harness" >"$log" 2>&1; then
+  if ! "$tree/fuzz/$harness" "$seed" -max_total_time="$seconds" "${limits[@]}" -print_final_stats=1 \
+      -artifact_prefix="$tree/crashes/$harness-" "$found" "$corpus" >"$log" 2>&1; then
     echo "fuzz.sh: $harness failed; its log's end:" >&2
     tail -n 80 "$log" >&2
-    exit 1
+    $explore || exit 1
+    failed+=("$harness")
+    for artifact in "$tree/crashes/$harness-"*; do
+      [[ -f $artifact ]] || continue
+      smallest="$artifact.min"
+      "$tree/fuzz/$harness" -minimize_crash=1 -max_total_time=60 "${limits[@]}" \
+        -artifact_prefix="$tree/crashes/$harness-min-" -exact_artifact_path="$smallest" \
+        "$artifact" >>"$log" 2>&1 || true
+      [[ -s $smallest ]] || smallest=$artifact
+      kept="$corpus/crash-$(sha1sum "$smallest" | cut -c1-40)"
+      cp "$smallest" "$kept"
+      echo "fuzz.sh: $harness: the input is kept as ${kept#"$root/"}" >&2
+    done
   fi
-  echo "fuzz.sh: $harness, $(grep -m1 -o 'Done [0-9]* runs in [0-9]* second' "$log")s"
+  runs=$(grep -m1 -o 'Done [0-9]* runs in [0-9]* second' "$log" || true)
+  if [[ -n $runs ]]; then echo "fuzz.sh: $harness, ${runs}s"; fi
+  if $explore; then
+    before=$(ls "$corpus" | wc -l)
+    "$tree/fuzz/$harness" -merge=1 "${limits[@]}" -artifact_prefix="$tree/crashes/$harness-merge-" \
+      "$corpus" "$found" >>"$log" 2>&1
+    echo "fuzz.sh: $harness, $(($(ls "$corpus" | wc -l) - before)) new inputs kept in ${corpus#"$root/"}"
+  fi
 done
+if ((${#failed[@]} > 0)); then
+  echo "fuzz.sh: found a fault: ${failed[*]}" >&2
+  exit 1
+fi
