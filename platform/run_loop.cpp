@@ -131,7 +131,9 @@ std::shared_ptr<RunLoop::Timer> RunLoop::schedule_timer(double interval, bool re
   return timer;
 }
 
-bool RunLoop::run_pending() {
+bool RunLoop::run_pending() { return pump(nullptr).ran; }
+
+RunLoop::Pumped RunLoop::pump(const std::function<bool()>* done) {
   auto s = state_;
   bool pumping = false;
   {
@@ -143,7 +145,7 @@ bool RunLoop::run_pending() {
       throw std::logic_error("the main run loop runs on another thread");
     }
   }
-  bool ran = false;
+  Pumped pumped;
   try {
     for (;;) {
       std::function<void()> fn;
@@ -158,7 +160,8 @@ bool RunLoop::run_pending() {
       turns_begun.fetch_add(1, std::memory_order_relaxed);
       if (s->log_failures) run_logging_failure(fn);
       else fn();
-      ran = true;
+      pumped.ran = true;
+      if (done != nullptr && (pumped.done = (*done)())) break;
     }
   } catch (...) {
     if (pumping) {
@@ -171,7 +174,7 @@ bool RunLoop::run_pending() {
     std::lock_guard lock(s->mu);
     s->owner = std::thread::id();
   }
-  return ran;
+  return pumped;
 }
 
 void RunLoop::run() {
@@ -225,8 +228,10 @@ void RunLoop::run_in_mode_until(RunLoopMode mode, const std::function<bool()>& d
   // itself not done.
   for (;;) {
     unsigned long seen = generation();
-    run_pending();
-    if (done()) return;
+    // A session ends with the call that ended it, as a modal panel's ends with the event
+    // that stopped it: what is queued behind runs in the outer mode, not in the ended one.
+    // done() is asked once per look: a modal alert's takes the answer it finds.
+    if (pump(&done).done || done()) return;
     std::unique_lock lock(s->mu);
     if (s->stopping) return;
     double deadline = s->deadline_locked();

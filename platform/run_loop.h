@@ -76,6 +76,11 @@ class RunLoop {
 
  private:
   unsigned long generation() const;
+  // run_pending(), ending with the call after which done (if given) holds.
+  struct Pumped {
+    bool ran = false, done = false;
+  };
+  Pumped pump(const std::function<bool()>* done);
   struct State;
   std::shared_ptr<State> state_;
 };

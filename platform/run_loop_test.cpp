@@ -81,6 +81,22 @@ TEST_F(RunLoopTest, EachCallRunsInATurnOfItsOwn) {
   EXPECT_LT(seen[3], seen[4]);
 }
 
+// As a modal session ends with the event that stopped it: what was queued behind that call
+// runs once the nested run has returned, in the outer mode, not inside the ended session.
+TEST_F(RunLoopTest, ANestedRunEndsWithTheCallThatMadeItDone) {
+  bool done = false;
+  std::vector<std::string> ran;
+  loop.perform([&] {
+    done = true;
+    ran.push_back("done");
+  });
+  loop.perform([&] { ran.push_back(loop.current_mode() == ModalPanelRunLoopMode ? "inside" : "after"); });
+  loop.run_in_mode_until(ModalPanelRunLoopMode, [&] { return done; });
+  ran.push_back("returned");
+  loop.run_pending();
+  EXPECT_EQ(ran, (std::vector<std::string>{"done", "returned", "after"}));
+}
+
 TEST_F(RunLoopTest, StoppingTheLoopEndsANestedModalRunToo) {
   std::atomic<bool> nested_up = false, nested_ended = false;
   std::thread main([&] {
