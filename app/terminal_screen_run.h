@@ -22,7 +22,8 @@ inline constexpr const char* CHAT_KEY = "\x1b[17~";
 
 // The program on a pseudo-terminal, as run.sh starts it in a terminal: the keys typed burst by
 // burst, each key once the program has drawn what the last one did, the screen read until
-// `wanted` shows, then Ctrl-D.
+// `wanted` shows, then `leave` (given the terminal and the program's process; Ctrl-D when
+// none) and what the program draws until it ends.
 // Keys typed at the terminal in a burst, and what the screen shows before the next keys go
 // (whatever it draws next when empty).
 struct Typed {
@@ -32,7 +33,8 @@ struct Typed {
 
 inline std::string terminal_screen_until(const base::ProcessOptions& o,
                                   const std::vector<Typed>& bursts,
-                                  const std::string& wanted) {
+                                  const std::string& wanted,
+                                  const std::function<void(int terminal, pid_t program)>& leave = {}) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -103,7 +105,8 @@ inline std::string terminal_screen_until(const base::ProcessOptions& o,
       read_until([&, before] { return screen.find(shown, before) != std::string::npos; });
   }
   read_until([&] { return screen.find(wanted) != std::string::npos; });
-  (void)!::write(master, "\x04", 1);
+  if (leave) leave(master, pid);
+  else (void)!::write(master, "\x04", 1);
   read_until([] { return false; });  // to its end
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);

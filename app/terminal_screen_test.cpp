@@ -1,12 +1,19 @@
 // The simulated Mac's terminal screen tried as a newcomer meets it: keys typed at the program on
 // a terminal or piped into it, as run.sh starts it, and the screen it draws read back.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "app/terminal_screen_run.h"
 #include "app/test_programs.h"
+#include "base/files.h"
+#include "base/json.h"
 #include "base/process.h"
+#include "testing/eventually.h"
 #include "testing/returning_user.h"
 #include "testing/temp_home.h"
 
@@ -92,6 +99,45 @@ TEST_F(FirstStart, PipedKeysTypeIntoTheTextField) {
   const std::string out = piped("I have teh book ");
   EXPECT_NE(out.find("\nI have the book \n"), std::string::npos) << out;
 }
+
+// Every way out of the program on its terminal puts system sleep back on when this run turned
+// it off with Keep Mac Awake's "Even with the Lid Closed".
+struct WayOut {
+  const char* name;
+  std::function<void(int terminal, pid_t program)> leave;
+};
+class LeavingTheTerminal : public TerminalScreen, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(LeavingTheTerminal, PutsSleepBackOn) {
+  const auto sim = home.path() / "sim";
+  std::filesystem::create_directories(sim);
+  base::files::write_atomic(sim / "alert_answers.json", R"(["Keep Awake"])");
+  auto sleep_disabled = [&] {
+    auto power = base::try_parse_json(base::files::read(sim / "power.json").value_or("{}"));
+    return power && power->is_object() && power->value("SleepDisabled", 0) == 1;
+  };
+  // F9 opens the menu; up from its first item wraps to Quit, three more reach Keep Mac Awake,
+  // whose submenu's last item, up from its first, is the lid's.
+  const std::string up = "\x1b[A";
+  bool was_disabled = false;
+  const std::string received = terminal_screen_until(program(), {{"\x1b[20~", "\u25B8 Meetings"},
+                                                                {up + up + up + up + "\x1b[C", "\u25B8 10 Minutes"},
+                                                                {up, "\u25B8 Even with the Lid Closed"},
+                                                                {"\r"}},
+                        "Keep the Mac awake with the lid closed?", [&](int terminal, pid_t pid) {
+                          was_disabled = ::testing::eventually(sleep_disabled);
+                          GetParam().leave(terminal, pid);
+                        });
+  ASSERT_TRUE(was_disabled) << "the lid item turned sleep off\n" << last_screen(received);
+  EXPECT_FALSE(sleep_disabled()) << base::files::read(sim / "power.json").value_or("(none)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quit, LeavingTheTerminal,
+    ::testing::Values(WayOut{"CtrlD", [](int terminal, pid_t) { (void)!::write(terminal, "\x04", 1); }},
+                      WayOut{"CtrlC", [](int terminal, pid_t) { (void)!::write(terminal, "\x03", 1); }},
+                      WayOut{"TerminationSignal", [](int, pid_t pid) { ::kill(pid, SIGTERM); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace app

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/log.h"
 #include "platform/run_loop.h"
 #include "platform/spell_checker.h"
 #include "platform/terminal_screen.h"
@@ -89,6 +90,24 @@ bool is_active() {
   return front && front->pid == ::getpid() && !is_hidden();
 }
 
+namespace {
+void tell_will_terminate() {
+  std::function<void()> tell;
+  {
+    auto& s = state();
+    std::lock_guard lock(s.mu);
+    tell = s.delegate.will_terminate;
+  }
+  if (!tell) return;
+  // Whatever fails here, the application still ends.
+  try {
+    tell();
+  } catch (const std::exception& e) {
+    base::log::failed("Ending the application", e);
+  }
+}
+}  // namespace
+
 void run() {
   // The last line of defence: a failure that escaped its feature costs that one call, not the
   // program.
@@ -98,12 +117,14 @@ void run() {
   } strict;
   if (!attach_terminal) {
     main_run_loop().run();
+    tell_will_terminate();
     return;
   }
   spell::load_in_background();
   if (::isatty(STDIN_FILENO)) terminal::attach_screen(terminate);
   else terminal::attach_pipe(terminate);
   main_run_loop().run();
+  tell_will_terminate();
   terminal::detach_screen();
   // As the application's own termination does, the process ends here, with the threads of
   // every framework still running.

@@ -71,10 +71,13 @@ double double_click_interval();
 
 // The application delegate's answers (NSApplicationDelegate) this program gives: reopen
 // (applicationShouldHandleReopen:hasVisibleWindows:, whether macOS goes on with its usual
-// handling) and did-become-active (applicationDidBecomeActive:). On the main thread.
+// handling), did-become-active (applicationDidBecomeActive:) and will-terminate
+// (applicationWillTerminate:, told by run() once the run has ended, however it was ended,
+// before the process ends). On the main thread.
 struct Delegate {
   std::function<bool(bool has_visible_windows)> should_handle_reopen;
   std::function<void()> did_become_active;
+  std::function<void()> will_terminate;
 };
 void set_delegate(Delegate delegate);
 

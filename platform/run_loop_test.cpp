@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -158,6 +159,55 @@ TEST(ApplicationRun, ACallThatRaisesIsLoggedAndTheRunGoesOn) {
                                               "Error on the main thread: in a modal window"}));
   loop.perform([] { throw std::runtime_error("a test's own pump"); });
   EXPECT_THROW(loop.run_pending(), std::runtime_error);
+  application::sim::set_attach_terminal(true);
+  reset_main_run_loop();
+}
+
+// However the run is ended (from a call, from another thread, under a modal window), the
+// delegate hears of it once, on the main thread, before the run returns; what it raises is
+// logged and the run still ends.
+TEST(ApplicationRun, TheDelegateIsToldOnceTheRunHasEnded) {
+  enum class Way { from_a_call, from_another_thread, under_a_modal_window };
+  for (Way way : {Way::from_a_call, Way::from_another_thread, Way::under_a_modal_window}) {
+    SCOPED_TRACE(int(way));
+    reset_main_run_loop();
+    application::sim::set_attach_terminal(false);
+    std::vector<std::string> logged;
+    base::log::set_sink([&](std::string_view line) { logged.emplace_back(line); });
+    RunLoop& loop = main_run_loop();
+    int told = 0;
+    bool on_main = false, ended_first = false;
+    const auto main_thread = std::this_thread::get_id();  // the one that runs the application
+    application::set_delegate({.will_terminate = [&] {
+      ++told;
+      on_main = std::this_thread::get_id() == main_thread;
+      ended_first = !loop.running();
+      throw std::runtime_error("the lid setting cannot be put back");
+    }});
+    std::thread other;
+    switch (way) {
+      case Way::from_a_call:
+        loop.perform([] { application::terminate(); });
+        break;
+      case Way::from_another_thread:
+        loop.perform([&] { other = std::thread([] { application::terminate(); }); });
+        break;
+      case Way::under_a_modal_window:
+        loop.perform([&] {
+          loop.perform([] { application::terminate(); }, ModalPanelRunLoopMode);
+          loop.run_in_mode_until(ModalPanelRunLoopMode, [] { return false; });
+        });
+        break;
+    }
+    application::run();
+    if (other.joinable()) other.join();
+    base::log::set_sink({});
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(on_main);
+    EXPECT_TRUE(ended_first);
+    EXPECT_EQ(logged, std::vector<std::string>{"Ending the application: the lid setting cannot be put back"});
+    application::sim::reset_application();
+  }
   application::sim::set_attach_terminal(true);
   reset_main_run_loop();
 }

@@ -405,9 +405,15 @@ void Tray::quit(const platform::MenuItem&) {
                             "time Orvessa opens."),
                          {tr("Quit"), tr("Cancel")}))
     return;
+  wind_down();
+  app::terminate();
+}
+
+void Tray::wind_down() {
+  if (wound_down_) return;
+  wound_down_ = true;
   memory::meetings::stop_meeting(control_, true);
   lid_off();
-  app::terminate();
 }
 
 // ---- The application delegate
@@ -473,10 +479,7 @@ void where(int pass) {
 }
 
 void quit_now() {
-  if (_tray) {
-    memory::meetings::stop_meeting(*mac::control(), true);
-    _tray->lid_off();
-  }
+  if (_tray) _tray->wind_down();
   mac::remove_status_item();
   app::terminate();
 }
@@ -503,6 +506,11 @@ void run_tray(core::TextControl& control) {
   app::set_delegate({.should_handle_reopen = [](bool) { return _tray ? _tray->should_handle_reopen() : true; },
                      .did_become_active = [] {
                        if (_tray) _tray->did_become_active();
+                     },
+                     // The terminal's end and the Dock's Quit end the application without a
+                     // word to the menu: the run's end is where they are seen.
+                     .will_terminate = [] {
+                       if (_tray) _tray->wind_down();
                      }});
   app_delegate().settings = [] {
     if (_tray) _tray->settings({});
@@ -530,14 +538,18 @@ void run_tray(core::TextControl& control) {
   auto tips_stop = std::make_shared<base::Event>();
   std::thread tips([tips_stop] { mac::tips_loop(tips_stop); });
   mac::watch_notes();
-  // 17. and 18. The interrupt, handled on the main thread within a quarter of a second.
+  // 17. and 18. The interrupt, handled on the main thread within a quarter of a second; a
+  // termination signal (a logout, `kill`) is the same way out.
   _interrupted = false;
-  std::signal(SIGINT, on_interrupt);
+  auto* interrupt_before = std::signal(SIGINT, on_interrupt);
+  auto* termination_before = std::signal(SIGTERM, on_interrupt);
   timers.push_back(loop.schedule_timer(INTERRUPT_TICK, true, [] {
     if (_interrupted.exchange(false)) detail::quit_now();
   }));
   // 19.
   app::run();
+  std::signal(SIGINT, interrupt_before);
+  std::signal(SIGTERM, termination_before);
   tips_stop->set();
   tips.join();
   for (auto& timer : timers) timer->invalidate();

@@ -124,6 +124,10 @@ class Tray {
   void fillCommands();
   // At quit: system sleep back on when this run turned it off.
   void lid_off();
+  // What every way out does before the application ends (the menu's Quit, the interrupt and
+  // termination signals, the terminal's end, the Dock's Quit): the meeting's recording closed
+  // as quitting, then lid_off. Once: the later ways out find it done.
+  void wind_down();
 
   // The application delegate's answers.
   bool should_handle_reopen();
@@ -131,6 +135,7 @@ class Tray {
 
  private:
   core::TextControl& control_;
+  bool wound_down_ = false;
   void end_awake();
   platform::MenuItem item(const std::string& english, void (Tray::*action)(const platform::MenuItem&),
                           int tag = 0, const std::string& key = "");
@@ -151,8 +156,8 @@ namespace detail {
 mac::UpdateSource& _update_source();
 // The hidden-icon check's pass (1 or 2).
 void where(int pass);
-// The interrupt's work on the main thread: the meeting's recording closed, the lid setting
-// put back, the status item removed, then the application ends.
+// The interrupt's or termination signal's work on the main thread: the meeting's recording
+// closed, the lid setting put back, the status item removed, then the application ends.
 void quit_now();
 }  // namespace detail
 

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <future>
@@ -343,17 +344,51 @@ TEST_F(TrayTest, TheLidAsksOnlyWhenTurningOn) {
   EXPECT_EQ(awake_ticks().back(), 0);
 }
 
-TEST_F(TrayTest, AQuitAtTheEndPutsTheLidSettingBackWhenThisRunTurnedItOff) {
+// Every way out puts the lid setting back: the menu's Quit, the interrupt, a termination signal,
+// and the application terminated otherwise (the terminal's Ctrl-D, the Dock's Quit).
+enum class WayOut { menu_quit, interrupt, termination_signal, terminate };
+class WaysOut : public TrayTest, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(WaysOut, EachPutsTheLidSettingBack) {
   start();
   platform::sim::answer_alert(0);
   pick_awake("Even with the Lid Closed");
-  auto menu = menu_by_click();
-  platform::sim::choose_menu_item(index_of(menu.items, "Quit Orvessa"));
-  main_thread.join();
+  const std::vector<std::string> off{"-a", "disablesleep", "1"}, back_on{"-a", "disablesleep", "0"};
   auto runs = platform::sim::program_runs("pmset");
-  ASSERT_FALSE(runs.empty());
-  EXPECT_EQ(runs.back(), (std::vector<std::string>{"-a", "disablesleep", "0"}));
+  ASSERT_NE(std::find(runs.begin(), runs.end(), off), runs.end());
+  switch (GetParam()) {
+    case WayOut::menu_quit: {
+      auto menu = menu_by_click();
+      platform::sim::choose_menu_item(index_of(menu.items, "Quit Orvessa"));
+      break;
+    }
+    case WayOut::interrupt:
+    case WayOut::termination_signal:
+      std::raise(GetParam() == WayOut::interrupt ? SIGINT : SIGTERM);
+      while (!platform::sim::status_items().empty()) clock->advance(INTERRUPT_TICK);
+      break;
+    case WayOut::terminate:
+      platform::application::terminate();
+      break;
+  }
+  main_thread.join();
+  runs = platform::sim::program_runs("pmset");
+  EXPECT_EQ(runs.back(), back_on);
+  EXPECT_EQ(std::count(runs.begin(), runs.end(), back_on), 1) << "put back once";
 }
+
+INSTANTIATE_TEST_SUITE_P(Tray, WaysOut,
+                         ::testing::Values(WayOut::menu_quit, WayOut::interrupt, WayOut::termination_signal,
+                                           WayOut::terminate),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case WayOut::menu_quit: return "MenuQuit";
+                             case WayOut::interrupt: return "Interrupt";
+                             case WayOut::termination_signal: return "TerminationSignal";
+                             case WayOut::terminate: return "Terminate";
+                           }
+                           return "";
+                         });
 
 TEST_F(TrayTest, QuitWhileRecordingAsksAndCancelKeepsItRunning) {
   start();
