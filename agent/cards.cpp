@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 #include "agent/transport.h"
@@ -78,6 +79,18 @@ std::optional<Card> normalised(const base::Json& item) {
   return card;
 }
 
+std::mutex picture_transport_mu;
+detail::PictureTransport picture_transport;
+
+base::HttpResponse picture_response(const base::HttpRequest& request) {
+  detail::PictureTransport through;
+  {
+    std::lock_guard lock(picture_transport_mu);
+    through = picture_transport;
+  }
+  return through ? through(request) : base::http_request(request);
+}
+
 // The picture's bytes, or the reason it is left out.
 struct Fetched {
   std::string bytes;
@@ -92,6 +105,9 @@ Fetched fetch_picture(const std::string& url) {
   request.connect_timeout = PICTURE_TIMEOUT;
   request.follow_redirects = true;
   request.allowed_schemes = {"https"};
+  // A card's picture address is the model's or a tool's to write: it never reaches this
+  // machine or its networks, the first connection or a redirect's.
+  request.public_peers_only = true;
   request.ca_file = detail::extra_ca_file();
   Fetched fetched;
   long status = 0;
@@ -108,7 +124,7 @@ Fetched fetch_picture(const std::string& url) {
     return fetched.bytes.size() <= PICTURE_ROOM;
   };
   try {
-    base::HttpResponse response = base::http_request(request);
+    base::HttpResponse response = picture_response(request);
     status = response.status;
     type = response.header("content-type");
   } catch (const base::HttpError& e) {
@@ -394,4 +410,12 @@ std::string json_lines(const std::string& answer) {
   return text::join(lines, "\n");
 }
 
+namespace detail {
+
+void set_picture_transport(PictureTransport transport) {
+  std::lock_guard lock(picture_transport_mu);
+  picture_transport = std::move(transport);
+}
+
+}  // namespace detail
 }  // namespace agent

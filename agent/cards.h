@@ -5,12 +5,14 @@
 // draws them and every other reader turns them into text here. Also the test that tells an
 // answer which is raw JSON rather than words, and the flattening of such an answer into lines.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "base/http.h"
 #include "base/json.h"
 #include "base/regex.h"
 
@@ -77,4 +79,14 @@ bool raw_json(const std::string& answer);
 // A JSON answer's values as plain lines, "Label: value", labels from the keys.
 std::string json_lines(const std::string& answer);
 
+namespace detail {
+
+// How card pictures travel: the HTTPS client, each request marked to refuse a peer that is the
+// machine itself or on a private network. A C++ test alone replaces it, to let its loopback
+// server answer; no setting, variable or file of the program reaches it. An empty function
+// puts the HTTPS client back.
+using PictureTransport = std::function<base::HttpResponse(const base::HttpRequest&)>;
+void set_picture_transport(PictureTransport transport);
+
+}  // namespace detail
 }  // namespace agent

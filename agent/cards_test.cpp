@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include "agent/transport.h"
@@ -262,6 +263,17 @@ class CardPictures : public testing::TempHomeTest {
  protected:
   void SetUp() override {
     detail::set_extra_ca_file(server.ca_file());
+    // The loopback server stands for the web: each request is noted as it was marked, then let
+    // through to it.
+    detail::set_picture_transport([this](const base::HttpRequest& request) {
+      {
+        std::lock_guard lock(marks_mu);
+        guarded.push_back(request.public_peers_only);
+      }
+      base::HttpRequest local = request;
+      local.public_peers_only = false;
+      return base::http_request(local);
+    });
     server.answer_rest([](const testing::VendorRequest& request) {
       VendorReply reply;
       reply.content_type = "image/png";
@@ -273,7 +285,11 @@ class CardPictures : public testing::TempHomeTest {
       return reply;
     });
   }
-  void TearDown() override { detail::set_extra_ca_file(""); }
+  void TearDown() override {
+    detail::set_picture_transport({});
+    detail::set_extra_ca_file("");
+    for (bool marked : guarded) EXPECT_TRUE(marked) << "every picture request refuses a local peer";
+  }
 
   Card shown(const std::string& image) {
     std::vector<Card> cards = show_cards(Json::array({{{"title", "T"}, {"image", image}}}));
@@ -286,6 +302,8 @@ class CardPictures : public testing::TempHomeTest {
   }
 
   FakeVendor server{FakeVendor::Scheme::Https};
+  std::mutex marks_mu;
+  std::vector<bool> guarded;
 };
 
 TEST_F(CardPictures, APictureIsFetchedOnceAndKeptUnderTheHashOfItsUrl) {
@@ -331,6 +349,24 @@ TEST_F(CardPictures, APlainWebAddressIsNeverAsked) {
   const std::string plain = "http://127.0.0.1:" + std::to_string(server.port()) + "/cafe.png";
   EXPECT_EQ(shown(plain).image, "");
   EXPECT_TRUE(server.requests().empty());
+}
+
+// On the real client: a picture on this machine, by its address or its name, is never asked
+// for, and the card goes without it.
+TEST_F(CardPictures, APictureOnThisMachineIsNeverAsked) {
+  detail::set_picture_transport({});
+  const bool was_on = core::debug_on();
+  core::set_debug(true);
+  const std::string local = server.url("/cafe.png");
+  const std::string named = "https://localhost:" + std::to_string(server.port()) + "/cafe.png";
+  for (const std::string& url : {local, named}) EXPECT_EQ(shown(url).image, "") << url;
+  core::set_debug(was_on);
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_FALSE(base::files::exists(CARDS_DIR() / base::digest::sha1_hex(local)));
+  const std::string log = base::files::read(core::DEBUG_PATH()).value_or("");
+  EXPECT_NE(log.find("card picture " + local + " left out: GET " + local + " refused: it reaches the local address"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(CardPictures, ManyCardsAndOneUrlTwiceAllGetTheirPictures) {
