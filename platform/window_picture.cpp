@@ -14,6 +14,7 @@
 #include "platform/fonts_cairo.h"
 #include "platform/form_controls.h"
 #include "platform/image_cairo.h"
+#include "platform/pickers.h"
 #include "platform/styled_text.h"
 #include "platform/text_view.h"
 
@@ -230,6 +231,8 @@ class Painter : public Canvas {
   void own_content(const View& v) {
     if (const auto* field = dynamic_cast<const TextField*>(&v))
       text_field(*field);
+    else if (const auto* toggle = dynamic_cast<const Switch*>(&v))
+      knob(*toggle);
     else if (const auto* button = dynamic_cast<const Button*>(&v))
       this->button(*button);
     else if (const auto* image = dynamic_cast<const ImageView*>(&v))
@@ -283,6 +286,13 @@ class Painter : public Canvas {
       const double h = lay_out(p, box, y, one_line && !field.wraps);
       y += h;
     }
+  }
+
+  // A switch shows its state by its knob, at the right when on, over the layer's fill; its
+  // title, which names the state for the terminal screen, is not drawn.
+  void knob(const Switch& s) {
+    const double side = std::max(0.0, size_.height - 4);
+    fill_rect({s.on() ? size_.width - side - 2 : 2, 2, side, side}, Color{1, 1, 1, 1}, side / 2);
   }
 
   // A check box: the box at the left, ticked when on, and the title after it.

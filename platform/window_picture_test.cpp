@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "platform/app_driver.h"
 #include "platform/application.h"
+#include "platform/pickers.h"
 #include "platform/sim_desktop.h"
 #include "platform/test_sim_dir.h"
 #include "platform/text_view.h"
@@ -69,6 +70,20 @@ TEST_F(WindowPictures, AHebrewLineRunsRightToLeftWithLatinNamesInsideLeftToRight
   EXPECT_EQ(english.record.lines[0].direction, WritingDirection::LeftToRight);
   EXPECT_LT(english.record.lines[0].first_x(), english.record.lines[0].last_x());
   EXPECT_LT(english.record.lines[0].box.x, 30);
+}
+
+TEST_F(WindowPictures, ASwitchShowsItsStateByItsKnobWithoutWords) {
+  for (bool on : {false, true}) {
+    auto root = View::make({0, 0, 200, 100});
+    auto toggle = Switch::make({20, 40, 40, 24});
+    toggle->set_on(on);
+    root->add_subview(toggle);
+    auto picture = drawn(root);
+    // The title names the state for the terminal screen only, in English whatever the
+    // interface's language.
+    EXPECT_TRUE(picture.record.lines.empty()) << picture.record.lines[0].text;
+    EXPECT_EQ(toggle->title, on ? "on" : "off");
+  }
 }
 
 TEST_F(WindowPictures, AFieldsOwnDirectionAndAlignmentPlaceItsText) {
