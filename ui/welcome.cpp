@@ -203,6 +203,7 @@ void show_welcome() {
                  0, H - 180, W, {14, "regular", SUBTITLE_GREY, true});
 
   // Column by column; each column's spare height goes to its rows, so all end on one line.
+  std::vector<std::shared_ptr<platform::TextField>> examples;
   for (int column = 0; column < layout.columns; ++column) {
     double sum = 0;
     std::size_t rows = 0;
@@ -232,8 +233,9 @@ void show_welcome() {
         const double text_width = left - 10 - (x + 18);
         detail::_label(content, card.rows[r].title, x + 18, H - (band_bottom - 26), text_width,
                        {14, "semibold", WHITE});
-        detail::_label(content, card.rows[r].example, x + 18, H - (band_bottom - 8), text_width,
-                       {12, "medium", EXAMPLE_GREY});
+        examples.push_back(detail::_label(content, card.rows[r].example, x + 18,
+                                          H - (band_bottom - 8), text_width,
+                                          {12, "medium", EXAMPLE_GREY}));
       }
       top += height + CARD_GAP;
     }
@@ -251,6 +253,10 @@ void show_welcome() {
       },
       {(W - 200) / 2, 20, 200, 42});
   if (rtl()) mirror(content);
+  // An example runs from what is typed to what it becomes, so it reads left to right in both
+  // languages, its arrow pointing forward, wherever the mirrored row puts it.
+  for (const auto& example : examples)
+    example->base_writing_direction = platform::WritingDirection::LeftToRight;
 
   if (!screens.empty()) {
     const auto screen = platform::screens().front();

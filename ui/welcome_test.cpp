@@ -152,6 +152,20 @@ TEST_P(WalkthroughPicture, DrawnInTheInterfaceLanguage) {
   const auto picture = platform::pictures::draw_window(*panel, 2);
   EXPECT_EQ(picture.pixels_wide, int(panel->frame().width * 2));
   ::testing::add_to_gallery(std::string("walkthrough-") + GetParam() + ".png", picture);
+  // What is typed, then the arrow, then what it becomes: left to right in both languages.
+  int examples = 0;
+  for (const auto& card : welcome_cards(core::load_config()))
+    for (const auto& row : card.rows) {
+      if (row.example.find("\u2192") == std::string::npos) continue;
+      const std::string shown = tr(row.example);
+      for (const auto& line : picture.record.lines) {
+        if (line.text != shown) continue;
+        ++examples;
+        EXPECT_EQ(line.direction, platform::WritingDirection::LeftToRight) << shown;
+        EXPECT_LT(line.first_x(), line.last_x()) << shown;
+      }
+    }
+  EXPECT_GE(examples, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WalkthroughPicture, ::testing::Values("en", "he"));
