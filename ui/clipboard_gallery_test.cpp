@@ -11,10 +11,10 @@
 #include "platform/app_driver.h"
 #include "platform/image.h"
 #include "platform/window_picture.h"
+#include "testing/gallery.h"
 #include "ui/clipboard_store.h"
 #include "ui/clipboard_window.h"
 #include "ui/interface_language.h"
-#include "testing/gallery.h"
 
 namespace ui {
 namespace {

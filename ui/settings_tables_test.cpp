@@ -18,6 +18,7 @@
 #include "core/settings.h"
 #include "platform/open_panel.h"
 #include "platform/window_picture.h"
+#include "testing/gallery.h"
 #include "testing/mcp_peer.h"
 #include "testing/temp_home.h"
 #include "testing/zip_file.h"
@@ -27,7 +28,6 @@
 #include "ui/settings_test_fixture.h"
 #include "ui/snippets.h"
 #include "ui/tray.h"
-#include "testing/gallery.h"
 
 namespace ui {
 namespace {

@@ -1,3 +1,4 @@
+#include "testing/gallery.h"
 #include "ui/settings_window.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,6 @@
 #include "ui/clipboard_store.h"
 #include "ui/settings_test_fixture.h"
 #include "ui/snippets.h"
-#include "testing/gallery.h"
 
 namespace ui {
 namespace {

@@ -17,12 +17,12 @@
 #include "platform/quartz_events.h"
 #include "platform/sim_desktop.h"
 #include "platform/window_picture.h"
+#include "testing/gallery.h"
 #include "testing/temp_home.h"
 #include "ui/chat_window.h"
 #include "ui/interface_language.h"
 #include "ui/meetings_window.h"
 #include "ui/task_editor.h"
-#include "testing/gallery.h"
 
 namespace ui {
 namespace {

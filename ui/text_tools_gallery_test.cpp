@@ -16,11 +16,11 @@
 #include "platform/input_sources.h"
 #include "platform/window_picture.h"
 #include "testing/eventually.h"
+#include "testing/gallery.h"
 #include "ui/hebrew.h"
 #include "ui/interface_language.h"
 #include "ui/overlays.h"
 #include "ui/text_window.h"
-#include "testing/gallery.h"
 
 namespace ui {
 namespace {

@@ -1,3 +1,4 @@
+#include "testing/gallery.h"
 #include "ui/welcome.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 #include "testing/failing_writes.h"
 #include "testing/temp_home.h"
 #include "ui/interface_language.h"
-#include "testing/gallery.h"
 
 namespace ui {
 namespace {

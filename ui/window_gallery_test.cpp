@@ -18,6 +18,7 @@
 #include "platform/sim_desktop.h"
 #include "platform/text_view.h"
 #include "platform/window_picture.h"
+#include "testing/gallery.h"
 #include "testing/temp_home.h"
 #include "ui/chat_window.h"
 #include "ui/hebrew.h"
@@ -25,7 +26,6 @@
 #include "ui/markdown_text.h"
 #include "ui/window_behaviour.h"
 #include "ui/window_look.h"
-#include "testing/gallery.h"
 
 namespace ui {
 namespace {
