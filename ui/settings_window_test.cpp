@@ -226,7 +226,11 @@ TEST_P(UnsavedSettings, TheUserIsToldAndTheWindowStaysOpenWithTheEdits) {
   on_main([&] { platform::sim::find_button(w->panel, "Save")->perform_click(); });
   ASSERT_TRUE(::testing::eventually([&] {
     bool back = false;
-    on_main([&] { back = app::modal_window() == w->panel && !platform::sim::alert_up(); });
+    // Once the user has been told: before Save is handled, the window is in front too.
+    on_main([&] {
+      back = app::modal_window() == w->panel && !platform::sim::alert_up() &&
+             !platform::sim::shown_alerts().empty();
+    });
     return back;
   }));
   const auto told = platform::sim::shown_alerts();
