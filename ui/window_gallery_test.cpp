@@ -244,6 +244,40 @@ TEST_P(WindowGallery, TheChatRunsTheInterfacesWayAndEachAnswerItsOwn) {
   EXPECT_EQ(misses.texts(), std::vector<std::string>{});
 }
 
+TEST_P(WindowGallery, AChatAnswerHalfStreamedShowsWhatHasComeAndTheSpinner) {
+  const std::string asked = rtl() ? "\u05EA\u05DB\u05E0\u05DF \u05DC\u05D9 \u05D0\u05EA "
+                                    "\u05D4\u05E9\u05D1\u05D5\u05E2"
+                                  : "Plan my week";
+  const std::string so_far =
+      rtl() ? "\u05D4\u05E0\u05D4 \u05D8\u05D9\u05D5\u05D8\u05D4 \u05E8\u05D0\u05E9\u05D5\u05E0"
+              "\u05D4:\n\n- **\u05E8\u05D0\u05E9\u05D5\u05DF**: \u05E4\u05D2\u05D9\u05E9\u05EA "
+              "\u05E6\u05D5\u05D5\u05EA"
+            : "Here is a first draft:\n\n- **Monday**: the team meeting at 9:00\n- **Tuesday**: the";
+  pictures::Picture picture;
+  bool spinning = false;
+  sim::on_main([&] {
+    mac::watch_layout();
+    auto chat = std::make_shared<ChatPanel>();
+    chat->open(base::Json::array(), nullptr, nullptr);
+    chat->add("You", asked);
+    chat->working(true);
+    chat->partial(so_far);
+    spinning = !chat->spinner->hidden && chat->go->hidden;
+    picture = pictures::draw_window(*chat->panel, 2);
+    chat->working(false);
+    chat->close();
+  });
+  ::testing::add_to_gallery(std::string("chat-streaming-") + GetParam() + ".png", picture);
+  EXPECT_TRUE(spinning);
+  bool asked_shown = false, first_line_shown = false;
+  for (const auto& line : picture.record.lines) {
+    asked_shown = asked_shown || line.text == asked;
+    first_line_shown = first_line_shown || line.text.starts_with(so_far.substr(0, 12));
+  }
+  EXPECT_TRUE(asked_shown);
+  EXPECT_TRUE(first_line_shown);
+}
+
 TEST_P(WindowGallery, AWindowDrawnTwiceGivesTheSameBytes) {
   EXPECT_EQ(brand_panel().picture.png, brand_panel().picture.png);
   EXPECT_EQ(dark_panel().picture.png, dark_panel().picture.png);
