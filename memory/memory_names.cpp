@@ -2,12 +2,15 @@
 // that a name written in Hebrew letters and the same name in Latin letters meet.
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include "base/files.h"
+#include "base/guarded.h"
 #include "base/text.h"
 #include "core/word_letters.h"
 #include "memory/memory.h"
@@ -205,6 +208,66 @@ bool _same_name(std::string_view word, std::string_view name_word) {
 
 namespace {
 
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// A name's words: runs of letters, digits or underscores. Most names are plain ASCII, whose
+// runs are found without the pattern.
+template <typename Take>
+void for_each_name_word(const std::string& name, Take&& take) {
+  if (!core::is_ascii(name)) {
+    static const base::Regex word_re(R"re(\w+)re");
+    for (const auto& m : word_re.find_all(name)) take(m.group());
+    return;
+  }
+  auto in_word = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  for (std::size_t i = 0; i < name.size();) {
+    if (!in_word(name[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < name.size() && in_word(name[end])) ++end;
+    take(std::string_view(name).substr(i, end - i));
+    i = end;
+  }
+}
+
+// A name as the search compares it: its lowercased words, each with its skeletons.
+struct NameWords {
+  std::vector<std::string> words;
+  std::vector<std::set<std::string>> skeletons;
+};
+
+// The memory's few thousand names come back in every question, so each is split and read once
+// in a process rather than once a question. Past this many names the table holds more than
+// people (a pasted list): the cache starts afresh rather than grow without end.
+constexpr std::size_t NAMES_CACHED = 100'000;
+
+std::shared_ptr<const NameWords> words_of_name(std::string_view name) {
+  using Cache = std::unordered_map<std::string, std::shared_ptr<const NameWords>, NameHash, std::equal_to<>>;
+  static base::Guarded<Cache> cache;
+  std::shared_ptr<const NameWords> known = cache.with([&](Cache& c) -> std::shared_ptr<const NameWords> {
+    auto it = c.find(name);
+    return it == c.end() ? nullptr : it->second;
+  });
+  if (known) return known;
+  auto made = std::make_shared<NameWords>();
+  for_each_name_word(lowered(name), [&](std::string_view word) {
+    made->words.emplace_back(word);
+    made->skeletons.push_back(detail::_skeletons(word));
+  });
+  cache.with([&](Cache& c) {
+    if (c.size() >= NAMES_CACHED) c.clear();
+    c.emplace(std::string(name), made);
+  });
+  return made;
+}
+
 // Which of the asked words name some word of a name, each distinct name word tried once: the
 // same first and last names recur across thousands of chats and senders.
 class NameMatcher {
@@ -216,65 +279,46 @@ class NameMatcher {
   // Marks in `naming` the asked words (by place) that name a word of `name`; true when any does.
   bool names(std::string_view name, std::vector<char>& naming) {
     bool any = false;
-    const std::string low = lowered(name);
-    for_each_word(low, [&](std::string_view name_word) {
-      const std::vector<char>& by = naming_words(name_word);
+    const std::shared_ptr<const NameWords> known = words_of_name(name);
+    for (std::size_t w = 0; w < known->words.size(); ++w) {
+      const std::vector<char>& by = naming_words(known->words[w], known->skeletons[w]);
       for (std::size_t i = 0; i < by.size(); ++i) {
         if (by[i]) {
           naming[i] = 1;
           any = true;
         }
       }
-    });
+    }
     return any;
   }
 
  private:
-  // A name's words: runs of letters, digits or underscores. Most names are plain ASCII, whose
-  // runs are found without the pattern: the search splits thousands of names a question.
-  template <typename Take>
-  static void for_each_word(const std::string& name, Take&& take) {
-    if (!core::is_ascii(name)) {
-      static const base::Regex word_re(R"re(\w+)re");
-      for (const auto& m : word_re.find_all(name)) take(m.group());
-      return;
-    }
-    auto in_word = [](char c) {
-      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    };
-    for (std::size_t i = 0; i < name.size();) {
-      if (!in_word(name[i])) {
-        ++i;
-        continue;
-      }
-      std::size_t end = i;
-      while (end < name.size() && in_word(name[end])) ++end;
-      take(std::string_view(name).substr(i, end - i));
-      i = end;
-    }
-  }
   // Which asked words name this name word.
-  const std::vector<char>& naming_words(std::string_view name_word) {
+  const std::vector<char>& naming_words(const std::string& name_word, const std::set<std::string>& theirs) {
     auto it = cache_.find(name_word);
     if (it != cache_.end()) return it->second;
-    const std::set<std::string> theirs = detail::_skeletons(name_word);
     std::vector<char> by(words_.size(), 0);
     for (std::size_t i = 0; i < words_.size(); ++i) {
       const auto& ours = asked_[i];
       by[i] = words_[i] == name_word ||
               std::any_of(ours.begin(), ours.end(), [&](const std::string& s) { return theirs.count(s) > 0; });
     }
-    return cache_.emplace(std::string(name_word), std::move(by)).first->second;
+    return cache_.emplace(name_word, std::move(by)).first->second;
   }
 
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
   const std::vector<std::string>& words_;
   std::vector<std::vector<std::string>> asked_;
-  std::unordered_map<std::string, std::vector<char>, Hash, std::equal_to<>> cache_;
+  std::unordered_map<std::string, std::vector<char>, NameHash, std::equal_to<>> cache_;
 };
+
+// A store already made, cleaned up once and holding its names is read as it is: ensuring its
+// schema through a connection of its own would cost more than the search.
+bool ready_for_names(Database& db) {
+  Statement st = db.prepare(
+      "SELECT (SELECT user_version FROM pragma_user_version) >= 1"
+      " AND EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'names')");
+  return st.step() && st.int64(0) != 0;
+}
 
 // One row the person search found, before it is read whole.
 struct PersonRow {
@@ -338,11 +382,16 @@ PersonHits by_person(const std::vector<std::string>& words, int k) {
     }
   }
   if (asked_words.empty()) return {};
-  { detail::Connection schema; }  // a store made before the names gains them
+  if (!base::files::exists(DB_PATH())) {
+    detail::Connection make;  // the empty store, as every operation makes it
+  }
   // Read through a kept connection that maps the file: the named chats' rows lie all over the
   // table, and a fresh connection would copy each page it looks at out of the system's cache.
   detail::ScanConnection kept(0);
   Database& db = kept.db();
+  if (!ready_for_names(db)) {
+    detail::Connection upgrade;  // a store made before the names gains them
+  }
   Transaction tx(db, Transaction::DEFERRED);  // every read below sees the same rows
   NameMatcher matcher(asked_words);
   std::vector<char> naming(asked_words.size(), 0);
