@@ -135,26 +135,7 @@ std::string _api(const base::Json& config) {
 
 // ---- Server-sent events
 
-void SseReader::feed(std::string_view chunk) {
-  while (!chunk.empty()) {
-    std::size_t end = chunk.find('\n');
-    // A line that never ends would take all memory; no event of ours needs one longer.
-    if (partial_.size() + std::min(end, chunk.size()) > ANSWER_ROOM)
-      throw std::runtime_error(fmt::format("The server's stream sent a line of more than {} bytes", ANSWER_ROOM));
-    if (end == std::string_view::npos) {
-      partial_.append(chunk);
-      return;
-    }
-    if (partial_.empty()) {
-      line(chunk.substr(0, end));
-    } else {
-      partial_.append(chunk.substr(0, end));
-      line(partial_);
-      partial_.clear();
-    }
-    chunk.remove_prefix(end + 1);
-  }
-}
+void SseReader::feed(std::string_view chunk) { lines_.feed(chunk); }
 
 void SseReader::line(std::string_view raw) {
   auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };

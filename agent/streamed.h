@@ -13,6 +13,7 @@
 #include "agent/tool_types.h"
 #include "agent/transport.h"
 #include "base/json.h"
+#include "base/line_splitter.h"
 
 namespace agent {
 
@@ -54,17 +55,19 @@ std::string _streamed(base::Json body, const Headers& headers, const base::Json&
 
 // Splits a server-sent event stream into the JSON texts of its "data:" lines, skipping
 // other lines, empty data and "[DONE]". Feed it the body's chunks as they arrive; a line
-// longer than ANSWER_ROOM throws.
+// longer than ANSWER_ROOM throws base::LineTooLong.
 class SseReader {
  public:
   explicit SseReader(std::function<void(std::string_view data)> on_data)
       : on_data_(std::move(on_data)) {}
+  SseReader(const SseReader&) = delete;  // its splitter calls back into this one
+  SseReader& operator=(const SseReader&) = delete;
   void feed(std::string_view chunk);
 
  private:
   void line(std::string_view text);
   std::function<void(std::string_view)> on_data_;
-  std::string partial_;
+  base::LineSplitter lines_{ANSWER_ROOM, [this](std::string_view text) { line(text); }};
 };
 
 // An event's JSON value, written to the debug log (tool lists by name).

@@ -1,15 +1,19 @@
 #include "platform/fm_forwarding.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "base/base64.h"
 #include "base/files.h"
 #include "base/http.h"
+#include "base/line_splitter.h"
 #include "base/text.h"
 
 namespace platform::fm {
 namespace {
+
+constexpr std::uint64_t replyRoom = 32 << 20;  // the most bytes of the server's answer read whole, or of one streamed line
 
 std::string completionsUrl(std::string_view url) {
   while (!url.empty() && url.back() == '/') url.remove_suffix(1);
@@ -206,7 +210,6 @@ ModelTurn ForwardingBackend::next(const ModelRequest& request,
   std::string model = model_;
   std::vector<ToolCall> calls;
   std::vector<std::string> arguments;
-  std::string pending;  // a streamed line not yet ended
   std::optional<GenerationCase> streamedFailure;
   std::string streamedFailureText;
 
@@ -246,36 +249,37 @@ ModelTurn ForwardingBackend::next(const ModelRequest& request,
     }
   };
 
+  base::LineSplitter lines(replyRoom, [&](std::string_view line) {
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    onEvent(line);
+  });
   if (request.stream) {
     http.timeout = 0;
     http.low_speed_bytes = 1;
     http.low_speed_time = 120;
     http.on_head = [](const base::HttpResponse& head) { return head.status == 200; };
     http.on_body = [&](std::string_view chunk) {
-      pending.append(chunk);
-      std::size_t lf;
-      while ((lf = pending.find('\n')) != std::string::npos) {
-        std::string line = pending.substr(0, lf);
-        pending.erase(0, lf + 1);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        onEvent(line);
-      }
+      lines.feed(chunk);
       return true;
     };
   } else {
     http.timeout = 600;
   }
 
+  http.max_body = replyRoom;  // a reply read whole, or an error answer
   base::HttpResponse response;
   try {
     response = base::http_request(http);
+  } catch (const base::LineTooLong& e) {
+    throw GenerationError(GenerationCase::decodingFailure, e.what());
   } catch (const base::HttpError& e) {
+    if (e.kind == base::HttpError::Kind::TooLarge) throw GenerationError(GenerationCase::decodingFailure, e.what());
     throw GenerationError(GenerationCase::assetsUnavailable,
                           "the model server at " + url_ + " cannot be reached: " + e.what());
   }
   if (response.status != 200) failWith(response.status, response.body);
   if (request.stream) {
-    if (!pending.empty()) onEvent(pending);
+    lines.finish();
     if (streamedFailure) throw GenerationError(*streamedFailure, streamedFailureText);
     return finish(std::move(calls), arguments, std::move(text), model, request);
   }

@@ -7,6 +7,7 @@
 #include "base/clock.h"
 #include "base/files.h"
 #include "base/http.h"
+#include "base/line_splitter.h"
 #include "base/text.h"
 #include "platform/code_signature.h"
 #include "platform/local_ports.h"
@@ -19,6 +20,7 @@
 #include "vimbry/reply.h"
 #include "vimbry/state.h"
 #include "vimbry/tool_text.h"
+#include "vimbry/web.h"
 #include "vimbry/window.h"
 
 namespace vimbry {
@@ -89,6 +91,7 @@ bool fmReady() {
     base::HttpRequest request;
     request.url = serverUrl("/health");
     request.timeout = systemTimeout;
+    request.max_body = answerRoom;
     base::HttpResponse response = base::http_request(request);
     auto health = base::try_parse_json(response.body);
     if (!health || !health->is_object()) return false;
@@ -183,28 +186,22 @@ void viaFm(const base::Json& messages) {
   const base::Json body = {{"model", "pcc"}, {"stream", true}, {"messages", messages}};
   const bool streamed = process().commandLine.has("--stream");
   std::string answer;
-  std::string pending;
-  auto takeLine = [&](std::string_view line) {
+  base::LineSplitter lines(answerRoom, [&](std::string_view line) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     auto piece = contentPiece(line);
     if (!piece) return;
     answer += *piece;
     if (streamed) writeLine(answer);
-  };
+  });
   base::HttpRequest request;
   request.method = "POST";
   request.url = serverUrl("/v1/chat/completions");
   request.headers = {{"Content-Type", "application/json"}};
   request.body = base::dump(body, {.compact = true, .ensure_ascii = false});
   request.timeout = systemTimeout;
+  request.max_body = answerRoom;  // an error answer, read whole
   request.on_body = [&](std::string_view chunk) {
-    pending += chunk;
-    std::size_t start = 0;
-    for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
-      takeLine(std::string_view(pending).substr(start, end - start));
-      start = end + 1;
-    }
-    pending.erase(0, start);
+    lines.feed(chunk);
     return true;
   };
   // An error answer is kept whole: its text becomes the failure's description.
@@ -213,7 +210,7 @@ void viaFm(const base::Json& messages) {
   if (response.status != 200) {
     throw std::runtime_error(base::text::replace_all(base::text::replace_all(response.body, "\r\n", ""), "\n", ""));
   }
-  if (!pending.empty()) takeLine(pending);
+  lines.finish();
   debugLog("fm serve (Private Cloud Compute) replied: " + answer);
   if (!streamed) writeOut(answer + "\n");
 }

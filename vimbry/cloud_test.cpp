@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include "base/clock.h"
+#include "base/line_splitter.h"
 #include "base/text.h"
 #include "vimbry/state.h"
 #include "vimbry/test_fm_server.h"
 #include "vimbry/test_home.h"
 #include "vimbry/test_pipes.h"
+#include "vimbry/web.h"
 
 namespace vimbry {
 namespace {
@@ -151,6 +153,17 @@ TEST_F(CloudRoute, StreamedEventsSkipWhatCarriesNoContent) {
   viaFm(base::Json::array());
   EXPECT_EQ(pipes.written(), "Shalom, עולם\n");
   EXPECT_NE(debugText().find("fm serve (Private Cloud Compute) replied: Shalom, עולם"), std::string::npos);
+}
+
+TEST_F(CloudRoute, AStreamedLinePastItsRoomFailsTheCompletion) {
+  server->setRawEvents("data: {\"choices\":[{\"delta\":{\"content\":\"" + std::string(answerRoom, ' '));
+  arguments({"--chat"});
+  try {
+    viaFm(base::Json::array());
+    FAIL() << "the line was kept";
+  } catch (const base::LineTooLong& e) {
+    EXPECT_STREQ(e.what(), "The server's stream sent a line of more than 16777216 bytes");
+  }
 }
 
 TEST_F(CloudRoute, FailedCompletionTellsTheServersText) {

@@ -61,6 +61,12 @@ class ForwardedModel : public TestHome {
     if (said == "busy") {
       res.status = 429;
       res.set_content(R"({"error":{"message":"Too many requests"}})", "application/json");
+    } else if (said == "endless") {
+      // One event line that never ends, until the client hangs up.
+      res.set_chunked_content_provider("text/event-stream", [](std::size_t offset, httplib::DataSink& sink) {
+        const std::string piece = offset == 0 ? std::string("data: {\"choices\":[") : std::string(1 << 20, ' ');
+        return sink.write(piece.data(), piece.size());
+      });
     } else if (said == "long") {
       res.status = 400;
       res.set_content(R"({"error":{"message":"This model's maximum context length is 4096 tokens","code":"context_length_exceeded"}})",
@@ -126,6 +132,11 @@ TEST_F(ForwardedModel, ServerRefusalsBecomeTheFrameworksCases) {
   auto tooLong = vimbry({"--stream"}, "long");
   EXPECT_EQ(tooLong.exit_code, 1);
   EXPECT_TRUE(tooLong.err.starts_with("exceededContextWindowSize(")) << tooLong.err;
+  auto endless = vimbry({"--stream"}, "endless");
+  EXPECT_EQ(endless.exit_code, 1);
+  EXPECT_TRUE(endless.err.starts_with("decodingFailure(")) << endless.err;
+  EXPECT_NE(endless.err.find("The server's stream sent a line of more than 33554432 bytes"), std::string::npos)
+      << endless.err;
   auto served = vimbry({"--serve"}, "\"busy\"\n\"hi\"\n");
   EXPECT_EQ(served.exit_code, 0);
   EXPECT_TRUE(served.out.starts_with("{\"error\":\"rateLimited(")) << served.out;

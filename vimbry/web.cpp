@@ -42,6 +42,7 @@ std::string load(base::HttpRequest request) {
   fetched = true;
   request.follow_redirects = true;
   request.allowed_schemes = {"http", "https"};
+  if (request.max_body == 0) request.max_body = answerRoom;
   base::HttpResponse response = base::http_request(request);
   if (response.status != 200) throw BadServerResponse(response.status);
   return std::move(response.body);

@@ -3,6 +3,7 @@
 // counts only an HTTP 200 answer as success, and reaches only http and https URLs (redirects
 // included), so a URL chosen by the model never opens a local file or another scheme.
 #include <atomic>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ struct InvalidUrl : std::runtime_error {
 // The time limit of get's requests in seconds: 10; tests shorten it to meet a slow server.
 extern std::atomic<double> getTimeLimit;
 
+// The most bytes of an answer read whole: a page, a service's data, a picture.
+inline constexpr std::uint64_t answerRoom = 16 << 20;
+
 // The GET request that get sends: the pairs (when any) replace the URL's query; getTimeLimit;
 // the User-Agent agent. Throws InvalidUrl.
 base::HttpRequest getRequest(std::string_view url, const QueryPairs& query = {},
@@ -38,7 +42,8 @@ std::string get(std::string_view url, const QueryPairs& query = {},
                 std::string_view agent = "Orvessa");
 
 // Sends a prepared request (tools that need another method, headers or time-out build their
-// own) and returns the body; sets fetched before anything is sent.
+// own) and returns the body, within answerRoom unless the request sets a cap of its own; sets
+// fetched before anything is sent.
 std::string load(base::HttpRequest request);
 
 // Downloads a picture into the user's temporary folder as "kelbrin-<UUID>.<extension>" and adds

@@ -38,6 +38,9 @@ class Web : public TestHome {
       released.wait(lock, [this] { return release; });
       res.set_content("late", "text/plain");
     });
+    server.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(answerRoom + 1, 'h'), "text/html");
+    });
     server.Get(R"(/pictures/(.*))", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("\x89PNG picture bytes", "image/png");
     });
@@ -125,6 +128,19 @@ TEST_F(Web, TransportErrorsPassOnAsTheyAre) {
     EXPECT_EQ(e.kind, base::HttpError::Kind::Timeout);
   }
   EXPECT_TRUE(fetched);
+}
+
+TEST_F(Web, AnAnswerPastItsRoomIsRefused) {
+  try {
+    get(url("/huge"));
+    FAIL() << "read whole";
+  } catch (const base::HttpError& e) {
+    EXPECT_EQ(e.kind, base::HttpError::Kind::TooLarge);
+    EXPECT_EQ(std::string(e.what()), "GET " + url("/huge") + " refused: its answer is larger than 16777216 bytes");
+  }
+  base::HttpRequest own = getRequest(url("/ok"));
+  own.max_body = 4;  // a tool's own, tighter room holds
+  EXPECT_THROW(load(own), base::HttpError);
 }
 
 TEST_F(Web, PictureIsSavedUnderANewNameWithTheUrlsExtension) {

@@ -59,6 +59,7 @@ std::string pageBody(const std::string& address) {
   request.headers = {{"User-Agent", std::string(browserAgent)}};
   request.allowed_schemes = {"http", "https"};
   request.public_peers_only = true;
+  request.max_body = answerRoom;
   for (int redirects = 0;; ++redirects) {
     fetched = true;
     base::HttpResponse response;

@@ -103,6 +103,10 @@ TEST_F(ReadPageTest, APageOfOnlyScriptsAndTagsHasNoText) {
 TEST_F(ReadPageTest, AFailedReadIsReported) {
   EXPECT_EQ(read("https://news.example/missing"), "Failed: HTTP 404");
   EXPECT_EQ(read("https://elsewhere.example/"), "Failed: no such host");
+  page("/huge", "<p>" + std::string(answerRoom, 'h') + "</p>");
+  EXPECT_THAT(read("https://news.example/huge"),
+              ::testing::AllOf(::testing::StartsWith("Failed: GET "),
+                               ::testing::EndsWith("/huge refused: its answer is larger than 16777216 bytes")));
 }
 
 TEST_F(ReadPageTest, RedirectsAreFollowedHereAndEachTargetJudgedFirst) {
