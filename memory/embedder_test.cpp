@@ -70,6 +70,7 @@ class FakeHub {
       auto it = served_.find(name);
       if (it == served_.end()) {
         res.status = 404;
+        if (auto page = error_pages_.find(name); page != error_pages_.end()) res.set_content(page->second, "text/html");
         return;
       }
       res.set_content(it->second, "application/octet-stream");
@@ -89,9 +90,10 @@ class FakeHub {
     std::lock_guard lock(mutex_);
     served_[name] = std::move(bytes);
   }
-  void refuse(const std::string& name) {
+  void refuse(const std::string& name, std::string error_page = {}) {
     std::lock_guard lock(mutex_);
     served_.erase(name);
+    error_pages_[name] = std::move(error_page);
   }
   int requests(const std::string& name) {
     std::lock_guard lock(mutex_);
@@ -110,6 +112,7 @@ class FakeHub {
   std::thread thread_;
   std::mutex mutex_;
   std::map<std::string, std::string> served_;
+  std::map<std::string, std::string> error_pages_;
   std::map<std::string, int> requests_;
 };
 
@@ -224,6 +227,16 @@ TEST_F(Embedder, AFileThatDoesNotMatchLeavesNeitherTheFileNorItsPart) {
                          "Downloading the embedding model failed: tokenizer.json did not match its checksum"});
     EXPECT_FALSE(embedder_ready());
   }
+}
+
+TEST_F(Embedder, AnErrorPagePastItsRoomIsRefused) {
+  hub_.refuse("tokenizer.json", std::string(2 << 20, 'e'));
+  detail::_download_embedder();
+  EXPECT_EQ(log(), std::vector<std::string>{"Downloading the embedding model failed: GET " + hub_.url() +
+                                            std::string(EMBED_REPO_PATH) +
+                                            "tokenizer.json refused: its answer is larger than 1048576 bytes"});
+  EXPECT_FALSE(fs::exists(in_dir("tokenizer.json")));
+  EXPECT_EQ(temporaries_left(), 0);
 }
 
 TEST_F(Embedder, AFailedDownloadIsNotTriedAgainWithinTheHour) {
