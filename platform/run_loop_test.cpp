@@ -178,12 +178,14 @@ TEST(ApplicationRun, TheDelegateIsToldOnceTheRunHasEnded) {
     int told = 0;
     bool on_main = false, ended_first = false;
     const auto main_thread = std::this_thread::get_id();  // the one that runs the application
-    application::set_delegate({.will_terminate = [&] {
+    application::Delegate delegate;
+    delegate.will_terminate = [&] {
       ++told;
       on_main = std::this_thread::get_id() == main_thread;
       ended_first = !loop.running();
       throw std::runtime_error("the lid setting cannot be put back");
-    }});
+    };
+    application::set_delegate(delegate);
     std::thread other;
     switch (way) {
       case Way::from_a_call:
