@@ -5,15 +5,8 @@
 
 #include <cstdio>
 
-// g++ tells an AddressSanitizer build by __SANITIZE_ADDRESS__, clang 14 only by __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define CHECKED_FOR_LEAKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CHECKED_FOR_LEAKS 1
-#endif
-#endif
-#if defined(CHECKED_FOR_LEAKS)
+#include "base/checked_build.h"
+#if defined(ORVESSA_ADDRESS_CHECKED)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -24,7 +17,7 @@ int run_python(const std::vector<std::string>& args) {
     std::fputs("--python needs the path of a script\n", stderr);
     return 2;
   }
-#if defined(CHECKED_FOR_LEAKS)
+#if defined(ORVESSA_ADDRESS_CHECKED)
   // The interpreter and the extension modules it loads keep their objects until the process
   // ends, by design. A confined script runs with a cleared environment, out of reach of the
   // checked build's leak suppressions, so their report would land in the script's own output.
@@ -50,5 +43,3 @@ int run_python(const std::vector<std::string>& args) {
 }
 
 }  // namespace core
-
-#undef CHECKED_FOR_LEAKS

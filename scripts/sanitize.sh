@@ -2,7 +2,8 @@
 # The tests again in checked builds, each in a tree of its own beside build/ (checked_tree.sh):
 # the whole suite under AddressSanitizer with UndefinedBehaviorSanitizer (build-asan/, clang's,
 # which also holds the fuzzing harnesses), and the tests of the folders that run threads under
-# ThreadSanitizer (build-tsan/). Any report fails its test.
+# ThreadSanitizer (build-tsan/). Any report fails its test, one from a child process the test
+# started too (testing/test_program/child_reports.cpp).
 #   sanitize.sh [address|thread]...   (both when none is named)
 # Each test program runs whole, split into one shard per core (a suite whose tests build on the
 # earlier ones runs whole beside them), rather than a process per test as ctest does: a checked

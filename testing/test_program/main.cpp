@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "testing/test_program/child_reports.h"
 #include "testing/test_program/state_guard.h"
 
 namespace {
@@ -28,5 +29,6 @@ int main(int argc, char** argv) {
   // reach the test before the printer reports it.
   ::testing::UnitTest::GetInstance()->listeners().Append(
       new ::testing::StateGuard(::testing::guarded_states(), shared_suites()));
-  return RUN_ALL_TESTS();
+  const int failed = RUN_ALL_TESTS();
+  return testing::child_reports_after_the_tests() ? 1 : failed;
 }
