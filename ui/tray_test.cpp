@@ -26,6 +26,7 @@
 #include "platform/alert.h"
 #include "platform/application.h"
 #include "platform/menu.h"
+#include "platform/menu_picture.h"
 #include "platform/run_loop.h"
 #include "platform/status_item.h"
 #include "platform/system_programs.h"
@@ -35,6 +36,7 @@
 #include "ui/settings_window.h"
 #include "platform/app_driver.h"
 #include "testing/fake_programs.h"
+#include "testing/gallery.h"
 #include "platform/sim_dir.h"
 
 namespace ui {
@@ -540,6 +542,45 @@ TEST_F(TrayTest, SavingAnotherLanguageInSettingsRetitlesTheMenuResumeAndStopDict
   });
   core::save_config({{"language", "en"}});
 }
+
+// The menu-bar menu open, drawn into the gallery in the language given.
+class TrayMenuPicture : public TrayTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    TrayTest::SetUp();
+    ::unsetenv("KELBRIN_RESOURCES");  // the pinned fonts, which the picture is drawn in
+  }
+};
+
+TEST_P(TrayMenuPicture, TheMenuOpenIsDrawnInTheInterfaceLanguage) {
+  core::save_config({{"language", GetParam()}});
+  start();
+  const auto open = menu_by_click();
+  const auto picture = on_main([&] {
+    platform::Menu shown;
+    shown.items = open.items;
+    shown.right_to_left = tray()->menu->right_to_left;
+    return platform::pictures::draw_menu(shown, open.highlighted, 2);
+  });
+  ::testing::add_to_gallery(std::string("menu-bar-menu-") + GetParam() + ".png", picture);
+  const double width = picture.pixels_wide / 2.0;
+  bool settings_shown = false;
+  for (const auto& line : picture.record.lines)
+    if (line.text == tr("Settings\u2026")) {
+      settings_shown = true;
+      // The titles start at the menu's leading edge: the right in Hebrew.
+      if (rtl())
+        EXPECT_GT(line.box.x, width / 2);
+      else
+        EXPECT_LT(line.box.x, width / 2);
+    }
+  EXPECT_TRUE(settings_shown);
+  platform::sim::menu_key(53);
+  settle_after_menu();
+  core::save_config({{"language", "en"}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TrayMenuPicture, ::testing::Values("en", "he"));
 
 }  // namespace
 }  // namespace ui
