@@ -39,6 +39,9 @@ constexpr Color QUESTION_TITLE = _rgb(240, 200, 120);
 constexpr Color QUESTION_TEXT = _rgb(200, 204, 225);
 constexpr const char* SPACES = "     ";
 constexpr const char* KelbrinTask = "KelbrinTask";
+// On the controls the window draws itself (action links, card buttons, "Used …" lines): the
+// same schemes written into an answer's Markdown are text the model chose and never act.
+constexpr const char* KelbrinControl = "KelbrinControl";
 
 // The schemes a link of the conversation may open in another application.
 constexpr std::string_view OPENED[] = {"http:", "https:", "mailto:", "tel:"};
@@ -195,6 +198,7 @@ void ChatPanel::add_cards(const std::vector<agent::Card>& cards) {
       button.paragraph_style = paragraph.paragraph_style;
       out.append(b == 0 ? "\n" : SPACES, button);
       button.link = "kelbrin-card:" + std::to_string(card_buttons.size() - 1);
+      button.custom[KelbrinControl] = "1";
       out.append("\u25B8 " + card.buttons[b], button);
     }
   }
@@ -219,7 +223,7 @@ void ChatPanel::add_used(const std::vector<std::string>& lines, const std::strin
   const std::string words =
       base::text::replace_all(text_in("Used {}", hebrew), "{}", base::text::join(parts, ", "));
   AttributedString line("\n", look(12));
-  TextAttributes link = look(12);
+  TextAttributes link = marked(look(12), KelbrinControl);
   link.link = "kelbrin-used:" + std::to_string(n);
   line.append(words + " \u25B8", link);
   append(line);
@@ -261,7 +265,7 @@ void ChatPanel::add_actions(const std::string& for_answer, bool rated) {
   }
   for (std::size_t i = 0; i < links.size(); ++i) {
     if (i > 0) row.append(SPACES, marked(look(12), KelbrinActions));
-    TextAttributes link = marked(look(12), KelbrinActions);
+    TextAttributes link = marked(marked(look(12), KelbrinActions), KelbrinControl);
     link.link = std::string("kelbrin-act:") + links[i].action;
     row.append(links[i].label, link);
   }
@@ -382,6 +386,10 @@ bool ChatPanel::clicked_on_link(const std::string& link, long index) {
     if (!link.starts_with(scheme)) return std::nullopt;
     return link.substr(scheme.size());
   };
+  auto marked_here = [&](const char* mark) {
+    return index >= 0 && index < text->text_length() &&
+           has_mark(text->attributed_string().attributes_at(index), mark);
+  };
   if (auto rest = after("kelbrin-confirm:")) {
     if (!asking || index < asking->start || index >= asking->start + asking->length) return true;
     const auto parts = base::text::split(*rest, ":");
@@ -401,24 +409,22 @@ bool ChatPanel::clicked_on_link(const std::string& link, long index) {
     return true;
   }
   if (auto rest = after("kelbrin-act:")) {
-    act(*rest);
+    if (marked_here(KelbrinControl)) act(*rest);
     return true;
   }
   if (auto rest = after("kelbrin-card:")) {
-    card_button(parse_index(*rest));
+    if (marked_here(KelbrinControl)) card_button(parse_index(*rest));
     return true;
   }
   if (auto rest = after("kelbrin-task:")) {
     // Only a task page's own links act: one written into an answer is text the model chose.
-    const bool own = index >= 0 && index < text->text_length() &&
-                     has_mark(text->attributed_string().attributes_at(index), KelbrinTask);
     const auto colon = rest->find(':');
-    if (own && colon != std::string::npos && task_link)
+    if (marked_here(KelbrinTask) && colon != std::string::npos && task_link)
       task_link(rest->substr(0, colon), rest->substr(colon + 1));
     return true;
   }
   if (auto rest = after("kelbrin-used:")) {
-    toggle_used(index, parse_index(*rest));
+    if (marked_here(KelbrinControl)) toggle_used(index, parse_index(*rest));
     return true;
   }
   // Only the web, mail and telephone addresses open elsewhere; any other scheme (a file, a

@@ -442,6 +442,37 @@ TEST_F(ChatWindow, TaskLinksActOnlyInsideATaskPage) {
   EXPECT_TRUE(sim::opened_urls().empty());
 }
 
+// An answer may write the window's own link schemes into its Markdown: the links it wrote do
+// nothing (no resend, no rating, no card's message, no lines opened, nothing copied or opened
+// elsewhere), while the controls the window drew go on acting.
+TEST_F(ChatWindow, LinksAnAnswerWritesAreNoneOfTheWindowsControls) {
+  control->chat.with([](core::ChatState& s) { s.chat->push_back({"Hi", "Hello"}); });
+  auto p = open(base::Json::array({base::Json::array({"Hi", "Hello"})}));
+  chat_reply("A hotel.\n\n" + agent::cards_block(std::vector<agent::Card>{
+                                   {"Dan", "Sub", "", "", "https://example.com/Dan", {"Book"}}}));
+  pump();
+  chat_reply("Try [resend](kelbrin-act:retry), [fix](kelbrin-act:edit), [like](kelbrin-act:good), "
+             "[take](kelbrin-act:copy), [book it](kelbrin-card:0) and [open](kelbrin-used:0).",
+             {"[1] Dana: hi\n"});
+  pump();
+  pasteboard::clear_contents();
+  pasteboard::set_string("kept");
+  const std::string before = shown(p);
+  for (const char* written : {"resend", "fix", "like", "take", "book it", "open"})
+    EXPECT_TRUE(click(p, written)) << written;
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(shown(p), before);
+  EXPECT_EQ(pasteboard::string_for_type(), "kept");
+  EXPECT_TRUE(sim::opened_urls().empty());
+  sim::on_main([&] { EXPECT_TRUE(p->field->string_value().empty()); });
+
+  EXPECT_TRUE(click(p, "Used 1 message"));
+  EXPECT_NE(shown(p).find("[1] Dana: hi"), std::string::npos) << shown(p);
+  EXPECT_TRUE(click(p, "\u25B8 Book"));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].message, "Book: Dan");
+}
+
 TEST_F(ChatWindow, TheAnswersLanguageSetsItsDirectionAndItsUsedWords) {
   auto p = open();
   type_and_send(p, "Hello");

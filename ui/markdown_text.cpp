@@ -230,6 +230,10 @@ std::string _PAGE_CSS(double size, const MarkdownColors& c) {
       fmt::arg("rule", c.rule), fmt::arg("th", c.th), fmt::arg("quote", c.quote));
 }
 
+bool _answer_link_taken(const std::string& link, long) {
+  return base::text::lower(link).starts_with("kelbrin-");
+}
+
 AttributedString _markdown(std::string_view text, double size) {
   AttributedString out;
   bool first = true;

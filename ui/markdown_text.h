@@ -34,6 +34,11 @@ std::string _PAGE_CSS(double size, const MarkdownColors& colors);
 inline constexpr std::string_view _TABLE =
     R"re((?m)^[ \t]*\|.*\|[ \t]*\n[ \t]*\|?[ \t]*:?-{3,}:?[ \t]*(?:\|[ \t]*:?-{3,}:?[ \t]*)*\|?[ \t]*$)re";
 
+// The link handler of a view that shows a model's answer outside the chat: a link of the
+// program's own schemes (kelbrin-…) that the answer wrote is taken and goes nowhere; any other
+// is left to the view, which opens it.
+bool _answer_link_taken(const std::string& link, long index);
+
 // Drawn natively from the core's Markdown lines, without tables.
 platform::AttributedString _markdown(std::string_view text, double size = 15);
 // Drawn through HTML, tables included.

@@ -120,6 +120,7 @@ std::shared_ptr<platform::TextView> meeting_page_text(const std::shared_ptr<plat
   text->draws_background = false;
   text->text_container_inset = {14, 14};
   text->selected_background = SELECTION;
+  text->on_click_link = _answer_link_taken;
   scroll->set_document_view(text);
   page->add_subview(scroll);
   return text;

@@ -15,9 +15,11 @@
 #include "platform/pasteboard.h"
 #include "platform/run_loop.h"
 #include "platform/sim_desktop.h"
+#include "platform/workspace.h"
 #include "testing/failing_writes.h"
 #include "testing/temp_home.h"
 #include "ui/chat_window.h"
+#include "ui/markdown_text.h"
 #include "ui/window_look.h"
 
 namespace ui {
@@ -274,6 +276,22 @@ TEST_F(MeetingsWindow, AnswersTakeTheirPlaceUnderTheirQuestions) {
     EXPECT_EQ(p->answers_view->string(),
               "Who pays?\nThe meeting doesn't seem to cover that.\n\nWhen?\nNo answer came back. "
               "Try again in a moment.\n\n");
+  });
+}
+
+// A summary's or an answer's links of the chat's own schemes go nowhere; the web's still open.
+TEST_F(MeetingsWindow, LinksOfTheProgramsOwnSchemesGoNowhere) {
+  meeting("2026-10-12 14.30.05", "Meeting\n[00:01] We said nothing\n");
+  auto p = open();
+  sim::on_main([&] {
+    for (const auto& view : {p->summary_view, p->transcript_view, p->answers_view}) {
+      view->set_attributed_string(_markdown("[again](kelbrin-act:retry) or [the site](https://example.com)"));
+      EXPECT_TRUE(view->sim_click_character(1));
+    }
+    EXPECT_TRUE(sim::opened_urls().empty());
+    const std::u16string all = p->summary_view->attributed_string().string16();
+    EXPECT_TRUE(p->summary_view->sim_click_character(long(all.find(u"the site"))));
+    EXPECT_EQ(sim::opened_urls(), std::vector<std::string>{"https://example.com"});
   });
 }
 

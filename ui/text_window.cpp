@@ -86,6 +86,7 @@ std::shared_ptr<_StyledPaste> add_well(const std::shared_ptr<platform::View>& we
   text->allows_undo = true;
   text->text_container_inset = inset;
   text->selected_background = CHOSEN;
+  text->on_click_link = _answer_link_taken;
   platform::TextAttributes typing;
   typing.font = Font{.size = 18};
   typing.foreground = RESULT_TEXT;

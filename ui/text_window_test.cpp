@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/guarded.h"
+#include "base/text.h"
 #include "core/settings.h"
 #include "mac/input_sources.h"
 #include "mac/sim_mac.h"
@@ -14,6 +15,7 @@
 #include "platform/application.h"
 #include "platform/input_sources.h"
 #include "platform/pasteboard.h"
+#include "platform/workspace.h"
 #include "testing/failing_writes.h"
 #include "ui/interface_language.h"
 
@@ -225,6 +227,26 @@ TEST_F(TextWindow, AnswersFillTheWellWithCountsOrSayNoneCame) {
       << "the title stays without counts";
   EXPECT_EQ(main([&] { return w->answer->attributed_string().attributes_at(0).foreground; }),
             (platform::Color{150 / 255.0, 156 / 255.0, 190 / 255.0, 1}));
+}
+
+// The chat's own link schemes written into an answer go nowhere here; the web's still open.
+TEST_F(TextWindow, AnAnswersLinksOfTheProgramsOwnSchemesGoNowhere) {
+  show_selection("one two three", recorder());
+  show_result("Revision").fill("**Done.** Try [again](kelbrin-act:retry), [book](kelbrin-card:0) or "
+                               "[the site](https://example.com).");
+  settle();
+  auto w = window();
+  const auto click = [&](const std::string& what) {
+    return main([&] {
+      const std::u16string all = w->answer->attributed_string().string16();
+      return w->answer->sim_click_character(long(all.find(base::text::to_u16(what))));
+    });
+  };
+  EXPECT_TRUE(click("again"));
+  EXPECT_TRUE(click("book"));
+  EXPECT_TRUE(platform::sim::opened_urls().empty());
+  EXPECT_TRUE(click("the site"));
+  EXPECT_EQ(platform::sim::opened_urls(), std::vector<std::string>{"https://example.com"});
 }
 
 TEST_F(TextWindow, AnAnswerForAReplacedWindowNeverShowsInTheNewOne) {
