@@ -720,6 +720,8 @@ TEST(McpJson, FirstJsonAnswerAndRefusals) {
     posted_type = req.get_header_value("Content-Type");
     res.set_content(R"({"access_token": "t"})", "application/json");
   });
+  // One request per connection: a client's kept connection would hold up the server's stop.
+  server.set_keep_alive_max_count(1);
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread serving([&] { server.listen_after_bind(); });
   const std::string root = fmt::format("http://127.0.0.1:{}", port);
