@@ -168,8 +168,7 @@ std::string sandbox_profile(const fs::path& work) {
 
 std::vector<std::string> script_runtime() {
   std::lock_guard lock(runtime_mutex);
-  if (!runtime_command.empty()) return runtime_command;
-  return {core::own_executable().string(), "--python"};
+  return runtime_command;
 }
 
 void use_script_runtime(std::vector<std::string> command) {
@@ -178,6 +177,9 @@ void use_script_runtime(std::vector<std::string> command) {
 }
 
 bool python_offered() {
+  // A program that names no script runtime has none to confine: started with --python, any
+  // other program would run as a whole inside the trial.
+  if (script_runtime().empty()) return false;
   static std::mutex mu;
   static std::map<std::string, bool> probed;  // by the sandbox program's path
   const std::string program = platform::program_path(SANDBOX_EXEC);

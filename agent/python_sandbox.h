@@ -38,9 +38,9 @@ inline constexpr std::string_view PYTHON_SANDBOX =
 // The profile for a run in `work` (a canonical path), placeholders filled with canonical paths.
 std::string sandbox_profile(const std::filesystem::path& work);
 
-// The program and leading arguments that run a script as the main program with the
-// application's script runtime: its own executable and "--python". A program that is not the
-// application (a test, a benchmark) names the one to use.
+// The program and leading arguments that run a script as the main program: the application
+// names its own executable and "--python" at start-up, a test or a benchmark the script
+// runtime built beside it. None named (empty): scripts are not offered.
 std::vector<std::string> script_runtime();
 void use_script_runtime(std::vector<std::string> command);
 

@@ -231,6 +231,18 @@ TEST_F(PythonSandbox, NoSandboxNoRun) {
   EXPECT_FALSE(fs::exists(WORK_PATH() / "refused"));
 }
 
+// A program that names no script runtime (a benchmark, a test) offers no scripts and starts no
+// trial: it would have started itself with --python, a flag it does not know.
+TEST_F(PythonSandbox, WithoutAScriptRuntimeNoTrialRuns) {
+  const fs::path started = dir / "trial-started";
+  base::files::write_atomic(dir / "sandbox-exec", "#!/bin/sh\n: > '" + started.string() + "'\nexit 0\n", 0755);
+  base::files::write_atomic(dir / "programs.json",
+                            R"({"/usr/bin/sandbox-exec": ")" + (dir / "sandbox-exec").string() + R"("})");
+  use_script_runtime({});
+  EXPECT_FALSE(python_offered());
+  EXPECT_FALSE(fs::exists(started));
+}
+
 TEST_F(PythonSandbox, ThePlaceholdersAreFilledWithCanonicalPaths) {
   const fs::path link = home.path().parent_path() / ("link-" + home.path().filename().string());
   fs::create_directory_symlink(home.path(), link);

@@ -6,6 +6,7 @@
 #include "agent/core_revise.h"
 #include "agent/mcp_sign_in.h"
 #include "agent/nudges.h"
+#include "agent/python_sandbox.h"
 #include "agent/task_loop.h"
 #include "core/ai_edits.h"
 #include "core/app_info.h"
@@ -33,6 +34,8 @@ core::Startup make_startup() {
   startup.executable = core::own_executable();
   startup.services.revise = agent::core_revise;
   startup.services.apple_available = agent::apple_available;
+  // Scripts run as this program with --python, which the sandbox's trial starts too.
+  agent::use_script_runtime({core::own_executable().string(), "--python"});
   mac::set_prompt_server(
       [](const std::string& prompt, double timeout) { return agent::apple_ask(prompt, timeout); });
   startup.services.open_chat = [](core::TextControl& c) { agent::open_chat(c); };

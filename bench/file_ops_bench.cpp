@@ -3,7 +3,6 @@
 // (within 1.25 times, compared in the same run).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -11,6 +10,7 @@
 
 #include "base/digest.h"
 #include "base/files.h"
+#include "base/temporary_folder.h"
 #include "memory/file_ops.h"
 
 namespace {
@@ -32,19 +32,6 @@ const std::string& bytes() {
   return data;
 }
 
-// The file, written once and kept while the program runs (its page cache warm, as a file
-// just planned is).
-const fs::path& file() {
-  static const fs::path path = [] {
-    fs::path dir = base::files::create_private_temp_dir(fs::temp_directory_path(), "fingerprint-");
-    fs::path p = dir / "big.bin";
-    base::files::write_atomic(p, bytes(), 0600);
-    std::atexit([] { fs::remove_all(file().parent_path()); });
-    return p;
-  }();
-  return path;
-}
-
 void BM_Sha256InMemory(benchmark::State& state) {
   const std::string& data = bytes();
   for (auto _ : state) benchmark::DoNotOptimize(base::digest::sha256_hex(data));
@@ -52,8 +39,12 @@ void BM_Sha256InMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_Sha256InMemory)->Unit(benchmark::kMillisecond);
 
+// The file is written before the timing, so its page cache is warm, as a file just planned is;
+// its folder goes with the benchmark's run, so that nothing is left for the program's exit.
 void BM_FingerprintOfAFile(benchmark::State& state) {
-  const fs::path& p = file();
+  const base::files::TemporaryFolder dir(fs::temp_directory_path(), "fingerprint-");
+  const fs::path p = dir.path() / "big.bin";
+  base::files::write_atomic(p, bytes(), 0600);
   for (auto _ : state) benchmark::DoNotOptimize(memory::file_ops::fingerprint(p));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SIZE));
 }

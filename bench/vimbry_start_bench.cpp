@@ -21,12 +21,17 @@ void firstLine(benchmark::State& state, std::vector<std::string> flags) {
   options.argv.insert(options.argv.end(), flags.begin(), flags.end());
   options.merge_stderr = true;
   for (auto _ : state) {
-    base::Child child(options);
-    auto line = child.read_line(5);
-    state.PauseTiming();
-    if (!line || line->empty()) state.SkipWithError("no output line");
-    child.wait(5);
-    state.ResumeTiming();
+    try {
+      base::Child child(options);
+      auto line = child.read_line(5);
+      state.PauseTiming();
+      if (!line || line->empty()) state.SkipWithError("no output line");
+      child.wait(5);
+      state.ResumeTiming();
+    } catch (const base::ProcessError& e) {
+      state.SkipWithError(e.what());  // the program's other benchmarks still run
+      return;
+    }
   }
 }
 
