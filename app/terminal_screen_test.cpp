@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -87,6 +88,31 @@ TEST_F(TerminalScreen, TheCalculatorsAnswerShowsAsGhostText) {
 TEST_F(TerminalScreen, APipedTabTakesTheCalculatorsAnswer) {
   const std::string out = piped("total 2+2=\t");
   EXPECT_NE(out.find("\nTotal 2+2=4\n"), std::string::npos) << out;
+}
+
+TEST_F(TerminalScreen, ASavedChatOpensFromTheSidebarByItsNumber) {
+  const double now = double(std::time(nullptr));
+  base::files::write_atomic(
+      home.path() / ".kelbrin_chats.json",
+      base::Json::array({base::Json{{"id", "1"},
+                                    {"title", "Trip to Haifa"},
+                                    {"at", now},
+                                    {"turns", base::Json::array({base::Json::array(
+                                                  {"Plan a trip to Haifa", "Take the train at nine."})})},
+                                    {"files", base::Json::array()},
+                                    {"off", base::Json::array()},
+                                    {"summary", {0, ""}}}})
+          .dump());
+  // The chat's first button opens its sidebar, where the saved chat is a numbered row.
+  const Typed sidebar{"\x1b" "1", "Trip to Haifa"};
+  const std::string listed = screen_after({{CHAT_KEY}, sidebar}, "Trip to Haifa");
+  const std::size_t row = listed.find(") Trip to Haifa");
+  ASSERT_NE(row, std::string::npos) << listed;
+  const std::string number = listed.substr(listed.rfind('(', row) + 1, row - listed.rfind('(', row) - 1);
+  const std::string opened =
+      screen_after({{CHAT_KEY}, {sidebar.keys, "(" + number + ") Trip to Haifa"}, {"\x1b" + number}},
+                   "Take the train at nine.");
+  EXPECT_NE(opened.find("Take the train at nine."), std::string::npos) << opened;
 }
 
 // A fresh machine: the program's first start opens the walkthrough.

@@ -7,6 +7,7 @@
 #include "platform/form_controls.h"
 #include "platform/fonts.h"
 #include "platform/panel.h"
+#include "platform/table_view.h"
 #include "platform/text_view.h"
 
 namespace platform::terminal {
@@ -20,13 +21,42 @@ struct Shown {
   Point at;
 };
 
-// The leaves that show something, top to bottom and then left to right.
+// A table's row that acts on a click, such as a saved chat in the chat's sidebar: a key
+// presses it as it presses a button.
+bool clickable_row(const View& v) {
+  const auto* row = dynamic_cast<const TableRowView*>(&v);
+  if (!row || row->group_row) return false;
+  auto table = row->table();
+  return table && (table->action || table->double_action);
+}
+
+bool in_clickable_row(const View& v) {
+  for (auto up = v.superview(); up; up = up->superview())
+    if (clickable_row(*up)) return true;
+  return false;
+}
+
+// A clickable row's texts, in the order its cell holds them.
+void row_texts(const View& v, std::string& out) {
+  for (const auto& sub : v.subviews()) {
+    if (!sub->shown()) continue;
+    if (const auto* field = dynamic_cast<const TextField*>(sub.get());
+        field && !field->string_value().empty())
+      out += (out.empty() ? "" : "  ") + field->string_value();
+    row_texts(*sub, out);
+  }
+}
+
+// The leaves that show something, and the clickable rows in place of what they hold but their
+// buttons, top to bottom and then left to right.
 std::vector<Shown> shown_views(const std::shared_ptr<Window>& window) {
   std::vector<Shown> out;
   for (const auto& v : find_views(window->content_view(), [](View& v) {
-         return dynamic_cast<TextField*>(&v) || dynamic_cast<TextView*>(&v) ||
-                dynamic_cast<Button*>(&v) || dynamic_cast<ImageView*>(&v) ||
-                dynamic_cast<ProgressIndicator*>(&v);
+         if (clickable_row(v)) return true;
+         if (dynamic_cast<Button*>(&v)) return true;
+         return (dynamic_cast<TextField*>(&v) || dynamic_cast<TextView*>(&v) ||
+                 dynamic_cast<ImageView*>(&v) || dynamic_cast<ProgressIndicator*>(&v)) &&
+                !in_clickable_row(v);
        })) {
     if (!v->shown()) continue;
     Rect f = v->frame();
@@ -89,6 +119,13 @@ std::string view_line(const View& v, int* button_number) {
       return (b->background == "selectedContentBackgroundColor" ? "\u25B8 " : "  ") + title;
     return "(" + std::to_string(++*button_number) + ") " + title;
   }
+  if (clickable_row(v)) {
+    std::string texts;
+    row_texts(v, texts);
+    texts = text::replace_all(texts, "\n", " ");
+    if (!button_number) return "  " + texts;
+    return "(" + std::to_string(++*button_number) + ") " + texts;
+  }
   if (const auto* spinner = dynamic_cast<const ProgressIndicator*>(&v))
     return spinner->animating ? "\u27F3" : "";
   if (const auto* image = dynamic_cast<const ImageView*>(&v))
@@ -119,10 +156,10 @@ std::string with_caret(const std::string& t, long location, long length) {
          text::slice(t, long(to));
 }
 
-std::vector<std::shared_ptr<Button>> numbered_buttons(const std::shared_ptr<Window>& window) {
-  std::vector<std::shared_ptr<Button>> out;
+std::vector<std::shared_ptr<View>> numbered_views(const std::shared_ptr<Window>& window) {
+  std::vector<std::shared_ptr<View>> out;
   for (const auto& s : shown_views(window))
-    if (auto b = std::dynamic_pointer_cast<Button>(s.view)) out.push_back(b);
+    if (dynamic_cast<Button*>(s.view.get()) || clickable_row(*s.view)) out.push_back(s.view);
   return out;
 }
 
@@ -149,10 +186,21 @@ std::string draw_pop_ups() {
 bool press_numbered_button(int n) {
   auto window = application::key_window();
   if (!window || n < 1) return false;
-  auto buttons = numbered_buttons(window);
-  if (std::size_t(n) > buttons.size()) return false;
-  buttons[std::size_t(n) - 1]->perform_click();
-  return true;
+  auto numbered = numbered_views(window);
+  if (std::size_t(n) > numbered.size()) return false;
+  const auto& pressed = numbered[std::size_t(n) - 1];
+  if (auto button = std::dynamic_pointer_cast<Button>(pressed)) {
+    button->perform_click();
+    return true;
+  }
+  auto table = std::static_pointer_cast<TableRowView>(pressed)->table();
+  for (long row = 0; row < table->number_of_rows(); ++row) {
+    if (table->row_view_at_row(row) != pressed) continue;
+    if (table->action) table->sim_click_row(row);
+    else table->sim_double_click_row(row);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace platform::terminal

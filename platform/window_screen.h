@@ -1,7 +1,8 @@
 #pragma once
 // The program's own windows on the terminal screen: each shown window as a text panel drawn
 // from its view tree (labels, fields with the caret or their placeholder, text views, pictures,
-// spinners), its buttons numbered from the top left so a key can press them.
+// spinners), its buttons and clickable table rows numbered from the top left so a key can press
+// them.
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,9 +22,11 @@ std::string draw_windows();
 // The shown pop-ups (the suggestion's ghost text, the fixes menu, the selection toolbar...) with
 // what they show, their highlighted row marked; empty when there is none. On the main thread.
 std::string draw_pop_ups();
-// The key window's buttons in the order they are numbered (1 first).
-std::vector<std::shared_ptr<Button>> numbered_buttons(const std::shared_ptr<Window>& window);
-// Presses the key window's button number n (from 1), on the main thread; false when none.
+// What a key presses in the key window, in the order they are numbered (1 first): its buttons,
+// and the rows of its tables that act on a click.
+std::vector<std::shared_ptr<View>> numbered_views(const std::shared_ptr<Window>& window);
+// Presses the key window's button or row number n (from 1), on the main thread; false when
+// none.
 bool press_numbered_button(int n);
 
 }  // namespace platform::terminal

@@ -317,10 +317,11 @@ TEST_F(SettingsDialog, OnTheTerminalItShowsItsPageAndItsNumberedButtonsReachTheS
   int typing = 0, cancel = 0;
   on_main([&] {
     screen = platform::terminal::draw_windows();
-    const auto numbered = platform::terminal::numbered_buttons(settings_window()->panel);
+    const auto numbered = platform::terminal::numbered_views(settings_window()->panel);
     for (std::size_t i = 0; i < numbered.size(); ++i) {
-      if (numbered[i]->title == "Typing") typing = int(i) + 1;
-      if (numbered[i]->title == "Cancel") cancel = int(i) + 1;
+      const auto button = std::dynamic_pointer_cast<platform::Button>(numbered[i]);
+      if (button && button->title == "Typing") typing = int(i) + 1;
+      if (button && button->title == "Cancel") cancel = int(i) + 1;
     }
   });
   EXPECT_NE(screen.find("\u2610 Open at login"), std::string::npos) << screen;
