@@ -279,7 +279,7 @@ void sign_in(const std::string& url, const std::string& challenge) {
   require_safe("token address", endpoints.token_endpoint);
   if (!own_client) require_safe("registration address", *endpoints.registration_endpoint);
 
-  Callback callback(own_client ? CALLBACK_PORT : 0);
+  detail::RedirectCatcher callback(own_client ? CALLBACK_PORT : 0);
   const std::string redirect = callback.redirect();
   if (!own_client) {
     Json registration{{"client_name", "Orvessa"},
@@ -336,6 +336,18 @@ void sign_in(const std::string& url, const std::string& challenge) {
 }
 
 namespace detail {
+
+class RedirectCatcher::Server : public Callback {
+ public:
+  using Callback::Callback;
+};
+
+RedirectCatcher::RedirectCatcher(int port) : server_(std::make_unique<Server>(port)) {}
+RedirectCatcher::~RedirectCatcher() = default;
+std::string RedirectCatcher::redirect() const { return server_->redirect(); }
+std::optional<std::map<std::string, std::string>> RedirectCatcher::wait(double seconds) {
+  return server_->wait(seconds);
+}
 
 base::Json _load_keychain(const std::string& account) {
   auto item = keychain::find(std::string(KEYCHAIN_SERVICE), account);

@@ -5,6 +5,8 @@
 // redirect catcher on the loopback, the code exchanged for tokens), and where the results
 // live: the login keychain, service "Kelbrin MCP", one item of tokens per server and one of
 // the values the user typed in Settings' Auth… sheet. Tokens are refreshed as they run out.
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +59,25 @@ struct Endpoints {
   std::optional<std::string> registration_endpoint;
   std::string scope;  // possibly empty
 };
+// The one-shot redirect catcher of a sign-in: it serves one request at a time on the loopback
+// port (0: a free one) until a redirect with a code or an error arrives, and writes nothing to
+// any log. Throws std::runtime_error when it cannot listen.
+class RedirectCatcher {
+ public:
+  explicit RedirectCatcher(int port);
+  ~RedirectCatcher();
+  RedirectCatcher(const RedirectCatcher&) = delete;
+  RedirectCatcher& operator=(const RedirectCatcher&) = delete;
+  // "http://127.0.0.1:<port>/callback".
+  std::string redirect() const;
+  // The redirect's query, or nullopt when none came before the deadline.
+  std::optional<std::map<std::string, std::string>> wait(double seconds);
+
+ private:
+  class Server;
+  std::unique_ptr<Server> server_;
+};
+
 // The authorization server's endpoints and scope for the MCP server at the address.
 Endpoints _endpoints(const std::string& url, const std::string& challenge);
 
