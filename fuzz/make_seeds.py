@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the binary seeds of the fuzzing corpora (fuzz/corpus/<harness>/): the databases in
-the shapes of testing/apple_databases.h, with a few realistic rows each; skill archives; and
-Chromium's web custom data as Slack leaves it on the pasteboard. Run from anywhere; the text
-seeds are kept in the tree as they are."""
+the shapes of testing/apple_databases.h, with a few realistic rows each; skill archives;
+Chromium's web custom data as Slack leaves it on the pasteboard; and the WebSocket frames a
+DevTools endpoint sends. Run from anywhere; the text seeds are kept in the tree as they are."""
 import io
 import json
 import os
@@ -137,8 +137,49 @@ def slack():
          custom_data([("slack/texty", json.dumps({"ops": hebrew}, ensure_ascii=False))]))
 
 
+def devtools():
+    def frame(payload, op=1, fin=True, mask=None):
+        if isinstance(payload, str):
+            payload = payload.encode()
+        head = bytes([(0x80 if fin else 0) | op])
+        size, masked = len(payload), 0x80 if mask else 0
+        if size < 126:
+            head += bytes([masked | size])
+        elif size < 65536:
+            head += bytes([masked | 126]) + struct.pack(">H", size)
+        else:
+            head += bytes([masked | 127]) + struct.pack(">Q", size)
+        if mask:
+            head += mask
+            payload = bytes(c ^ mask[i % 4] for i, c in enumerate(payload))
+        return head + payload
+
+    def text(value):
+        return json.dumps(value, ensure_ascii=False)
+
+    targets = {"id": 1, "result": {"targetInfos": [{"targetId": "T1", "type": "page", "title": "שלום",
+                                                    "url": "https://a.example/", "attached": False,
+                                                    "browserContextId": "C1"}]}}
+    version = {"id": 2, "result": {"protocolVersion": "1.3", "product": "Chrome/126.0",
+                                   "userAgent": "Mozilla/5.0"}, "sessionId": "session-1"}
+    event = {"method": "Target.targetCreated",
+             "params": {"targetInfo": {"targetId": "T2", "type": "page", "url": "about:blank"}}}
+    seed("devtools_fuzz", "replies.bin", frame(text(event)) + frame(text(targets)) + frame(text(version)))
+    whole = text(targets).encode()
+    seed("devtools_fuzz", "fragments_ping.bin",
+         frame(whole[:20], fin=False) + frame(b"", op=9) + frame(whole[20:], op=0) +
+         frame(text({"id": 2, "result": {}})))
+    seed("devtools_fuzz", "error_close.bin",
+         frame(text({"id": 1, "error": {"code": -32000, "message": "Not allowed"}})) +
+         frame(text({"id": 5, "result": []})) + frame(struct.pack(">H", 1000) + b"bye", op=8))
+    seed("devtools_fuzz", "long_masked.bin",
+         frame(text({"id": 1, "result": {"data": "x" * 70000}})) +
+         frame(text({"id": 2, "result": {}}), mask=b"\x01\x02\x03\x04"))
+
+
 if __name__ == "__main__":
     messages()
     browsers()
     skills()
     slack()
+    devtools()
