@@ -277,14 +277,13 @@ std::optional<std::vector<Json>> _collect(const FeedSite& site, int count, const
         "set t to tab id ((item 2 of argv) as integer) of window id ((item 1 of argv) as integer)\n"
         "if loading of t then return \"{}\"\nreturn execute t javascript (item 3 of argv)",
         {std::to_string(window), std::to_string(tab), script});
-    auto json = answer.empty() ? std::optional<Json>(Json::object()) : base::try_parse_json(answer);
-    if (!json || !json->is_object()) throw BadAnswer("the page gave no JSON: " + answer.substr(0, 200));
-    if (json->value("signin", false)) return std::nullopt;
-    if (!json->contains("posts")) {
+    detail::PageAnswer page = detail::_page_answer(answer);
+    if (page.signed_out) return std::nullopt;
+    if (!page.posts) {
       no_posts = 0;  // still loading
       continue;
     }
-    std::vector<Json> now = as_posts((*json)["posts"]);
+    std::vector<Json> now = std::move(*page.posts);
     if (now.empty()) {
       ++no_posts;
     } else {
@@ -464,6 +463,14 @@ std::string top_posts(const std::string& key, int days, int count, const std::st
 }
 
 namespace detail {
+
+PageAnswer _page_answer(const std::string& answer) {
+  auto json = answer.empty() ? std::optional<Json>(Json::object()) : base::try_parse_json(answer);
+  if (!json || !json->is_object()) throw BadAnswer("the page gave no JSON: " + answer.substr(0, 200));
+  if (json->value("signin", false)) return {.signed_out = true};
+  if (!json->contains("posts")) return {};
+  return {.posts = as_posts((*json)["posts"])};
+}
 
 std::string _key(const Json& post) {
   const Json link = post.value("link", Json());

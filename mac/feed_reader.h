@@ -3,6 +3,7 @@
 // read in the user's own Chrome, where they are signed in, by a page script that collects the
 // posts while it scrolls; the posts read are kept in a history file, and a watcher reads each
 // feed's tab again every 15 minutes while it stays open.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,15 @@ std::string top_posts(const std::string& site, int days = 7, int count = 10,
                       const std::string& profile = "");
 
 namespace detail {
+
+// What one read of the feed's page gave, from the page script's answer: signed out, still
+// loading (no posts yet), or the posts on the page, each an object. Throws std::runtime_error
+// for an answer that is not a JSON object.
+struct PageAnswer {
+  bool signed_out = false;
+  std::optional<std::vector<base::Json>> posts;
+};
+PageAnswer _page_answer(const std::string& answer);
 
 // A post's key: its link, else the first 200 characters of its text.
 std::string _key(const base::Json& post);
