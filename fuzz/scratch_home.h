@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,14 +23,18 @@ inline std::filesystem::path& scratch_home() {
   return home;
 }
 
-// Called from LLVMFuzzerInitialize. The parsers' log lines about what they skipped are kept
-// quiet: one per input would slow the run down.
+// Called from LLVMFuzzerInitialize; the folder goes when the run ends. The parsers' log lines
+// about what they skipped are kept quiet: one per input would slow the run down.
 inline void make_scratch_home(const char* name) {
   std::string pattern = std::filesystem::temp_directory_path() / (std::string(name) + ".XXXXXX");
   scratch_home() = mkdtemp(pattern.data());
   setenv("HOME", scratch_home().c_str(), 1);
   setenv("KELBRIN_SIM_DIR", (scratch_home() / "sim").c_str(), 1);
   base::log::set_sink([](std::string_view) {});
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch_home(), ignored);
+  });
 }
 
 // Empties the folder for the next input.
