@@ -90,19 +90,19 @@ inline std::string terminal_screen_until(const base::ProcessOptions& o,
   });
   // An escape sequence goes in one write, as a terminal sends a function key; other keys one
   // at a time, as typed.
-  for (const auto& [keys, shown] : bursts) {
+  for (const Typed& burst : bursts) {
     const std::size_t before = screen.size();
-    if (keys.starts_with('\x1b')) {
-      (void)!::write(master, keys.data(), keys.size());
+    if (burst.keys.starts_with('\x1b')) {
+      (void)!::write(master, burst.keys.data(), burst.keys.size());
       read_change();
     } else {
-      for (char c : keys) {
+      for (char c : burst.keys) {
         (void)!::write(master, &c, 1);
         read_change();
       }
     }
-    if (!shown.empty())
-      read_until([&, before] { return screen.find(shown, before) != std::string::npos; });
+    if (!burst.shown.empty())
+      read_until([&, before] { return screen.find(burst.shown, before) != std::string::npos; });
   }
   read_until([&] { return screen.find(wanted) != std::string::npos; });
   if (leave) leave(master, pid);
