@@ -85,6 +85,12 @@ TEST_F(TerminalScreen, TheCalculatorsAnswerShowsAsGhostText) {
   EXPECT_NE(screen.find("\u250C pop-up\n  \u2502 4 "), std::string::npos) << screen;
 }
 
+TEST_F(TerminalScreen, ShiftTabOpensTheSuggestionsOtherChoices) {
+  const std::string screen =
+      screen_after({{"total 2+2=", "\u2502 4 "}, {"\x1b[Z"}}, "Replace with 4");
+  EXPECT_NE(screen.find("= 4"), std::string::npos) << screen;
+}
+
 TEST_F(TerminalScreen, APipedTabTakesTheCalculatorsAnswer) {
   const std::string out = piped("total 2+2=\t");
   EXPECT_NE(out.find("\nTotal 2+2=4\n"), std::string::npos) << out;

@@ -36,7 +36,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* HEBREW_LAYOUT = "com.apple.keylayout.Hebrew";
 constexpr const char* KEY_HELP =
-    "Type as on a US keyboard.  Ctrl-Z: \u2318Z   Ctrl-Space: English \u21C4 Hebrew   "
+    "Type as on a US keyboard.  Ctrl-Z: \u2318Z   Tab, Shift-Tab: a suggestion   Ctrl-Space: English \u21C4 Hebrew   "
     "Alt+number: a window's button (hold Alt, type 1 then 5 for 15)   F9: the menu-bar item   F10: the latest notification   "
     "Ctrl-P: pictures of the windows   "
     "Ctrl-C or Ctrl-D: quit";
@@ -281,6 +281,13 @@ Special enter_key(const std::string& bytes, std::size_t& i) {
       if (code) {
         i += 2;
         press(code);
+        return Special::None;
+      }
+      if (dir == 'Z') {  // Shift-Tab, which opens a suggestion's other choices
+        i += 2;
+        quartz::sim::key(56, true);
+        quartz::sim::tap_key(48);
+        quartz::sim::key(56, false);
         return Special::None;
       }
     }

@@ -7,7 +7,7 @@
 // The program's own windows show as text panels under the desktop (window_screen.h); while
 // the program is in front, the keys go to its key window.
 //
-// Keys: characters as typed; Backspace deletes; Return; Tab; Esc; the arrows; Ctrl-Z is
+// Keys: characters as typed; Backspace deletes; Return; Tab and Shift-Tab; Esc; the arrows; Ctrl-Z is
 // ⌘Z (undo); Ctrl-Space switches the input source between English and Hebrew; F1 to F8 tap a
 // modifier twice (left and right Shift, Control, Option, Command, in that order); F9 clicks the
 // menu-bar item and F10 the latest notification; Alt held over the digits of a number (Alt-1
