@@ -1,5 +1,7 @@
 #include "agent/apple_helper.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <csignal>
 #include <condition_variable>
@@ -497,11 +499,22 @@ std::string apple_translate(const std::string& text_in, const std::string& into,
 
 namespace {
 
-// The helper's tool list, asked once and kept, empty or not, until the helpers are forgotten.
+// The helper's tool list, asked once and kept, empty or not, until the helpers are forgotten
+// or the helper is another program: its path, size or modification time changed (an update
+// replaced the bundle), which a look at the file tells at each use.
 struct ToolListSlot {
   std::mutex _tools_lock;
   std::optional<std::vector<Json>> tools;
+  std::string asked_of;  // the helper that answered, as helper_stamp() gave it
 };
+
+// Nothing when the file cannot be looked at (an update midway): the list kept stays.
+std::optional<std::string> helper_stamp() {
+  const fs::path helper = vimbry_path();
+  struct stat st {};
+  if (::stat(helper.c_str(), &st) != 0) return std::nullopt;
+  return fmt::format("{} {} {}.{}", helper.string(), st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+}
 
 ToolListSlot& _tool_list() {
   static ToolListSlot* slot = new ToolListSlot;
@@ -532,7 +545,11 @@ std::vector<Json> apple_tools() {
   ToolListSlot& slot = _tool_list();
   // Held while the helper answers, so that callers meanwhile wait for the one answer.
   std::lock_guard lock(slot._tools_lock);
-  if (!slot.tools) slot.tools = ask_apple_tools();
+  const std::optional<std::string> helper = helper_stamp();
+  if (!slot.tools || (helper && slot.asked_of != *helper)) {
+    slot.tools = ask_apple_tools();
+    slot.asked_of = helper.value_or("");
+  }
   return *slot.tools;
 }
 

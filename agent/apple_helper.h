@@ -65,7 +65,8 @@ std::string apple_run(const std::vector<std::string>& command, const std::string
 std::string apple_translate(const std::string& text, const std::string& into,
                             double timeout = LLM_TIMEOUT);
 
-// The helper's tools as tool definitions {name, description, parameters}; asked once a run.
+// The helper's tools as tool definitions {name, description, parameters}; asked once, and again
+// only when the helper program changed.
 std::vector<base::Json> apple_tools();
 
 // The schema without any "x-order" key, at every depth.

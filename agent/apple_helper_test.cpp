@@ -455,5 +455,22 @@ TEST_F(OnDevice, TheToolListIsAskedOnceWithoutOrderKeys) {
   EXPECT_EQ(apple_tools().size(), 3u) << "kept for the rest of the run";
 }
 
+// Another helper in the helper's place (an update replaced the bundle) is asked for its list
+// again at the next use; the same helper is not.
+TEST_F(OnDevice, TheToolListIsAskedAgainOfAnotherHelper) {
+  testing::TempHome home;
+  const fs::path helper = home / "vimbry";
+  auto install = [&](const std::string& name) {
+    base::files::write_atomic(helper, "#!/bin/sh\nprintf '[{\"name\":\"" + name + "\"}]'\n", 0755);
+  };
+  install("first");
+  detail::_use_vimbry(helper);
+  ASSERT_EQ(apple_tools().at(0)["name"], "first");
+  install("second");
+  EXPECT_EQ(apple_tools().at(0)["name"], "second");
+  fs::remove(helper);
+  EXPECT_EQ(apple_tools().at(0)["name"], "second") << "kept while no helper can be looked at";
+}
+
 }  // namespace
 }  // namespace agent

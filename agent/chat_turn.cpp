@@ -18,6 +18,7 @@
 #include "agent/pcc.h"
 #include "agent/remote_tool.h"
 #include "agent/saved_chats.h"
+#include "agent/session_key.h"
 #include "agent/streamed.h"
 #include "agent/task_about.h"
 #include "agent/time_text.h"
@@ -249,7 +250,7 @@ void chat_turn(TextControl& c, const core::ChatMessage& sent, const std::shared_
   Json config = core::load_config();
   std::string api_key;
   try {
-    api_key = core::backend().load_api_key();
+    api_key = session_key();
   } catch (const std::exception& e) {
     base::log::failed("Reading the API key failed", e);
   }
@@ -493,6 +494,7 @@ void chat_turn(TextControl& c, const core::ChatMessage& sent, const std::shared_
     std::optional<std::string> error;
     if (failure) {
       ModelFailure said = model_failure(failure, vendor, hebrew);
+      forget_session_key_if_refused(failure);
       error = said.error;
       answer = said.answer;
       // A stream cut in the middle: what the user read stays, with the failure after it, rather

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "agent/streamed.h"
 #include "base/clock.h"
@@ -176,16 +178,23 @@ void use_script_runtime(std::vector<std::string> command) {
   runtime_command = std::move(command);
 }
 
-bool python_offered() {
-  // A program that names no script runtime has none to confine: started with --python, any
-  // other program would run as a whole inside the trial.
-  if (script_runtime().empty()) return false;
-  static std::mutex mu;
-  static std::map<std::string, bool> probed;  // by the sandbox program's path
-  const std::string program = platform::program_path(SANDBOX_EXEC);
-  std::lock_guard lock(mu);
-  if (auto it = probed.find(program); it != probed.end()) return it->second;
-  bool confined = false;
+namespace {
+
+// The trial's answer by the sandbox program's path, and the trials running: a caller that may
+// not wait sees a running trial as no answer yet.
+struct PythonProbes {
+  std::mutex mu;
+  std::condition_variable done;
+  std::map<std::string, bool> answered;
+  std::set<std::string> running;
+};
+
+PythonProbes& python_probes() {
+  static PythonProbes* p = new PythonProbes;
+  return *p;
+}
+
+bool python_trial_run() {
   try {
     const fs::path work = fs::canonical(base::files::create_private_temp_dir(
         fs::temp_directory_path(), "kelbrin-python-probe-"));
@@ -193,16 +202,62 @@ bool python_offered() {
     const base::ProcessResult result = run_confined(work, work / "main.py", PYTHON_TIMEOUT);
     std::error_code ec;
     fs::remove_all(work, ec);
-    confined = result.ok();
-    if (!confined)
+    if (!result.ok())
       base::log::failed("Confining Python scripts (runPython stays off)",
                         text::strip(text::valid_utf8(result.err + result.out)));
+    return result.ok();
   } catch (const std::exception& e) {
     base::log::failed("Confining Python scripts (runPython stays off)", e);
+    return false;
   }
-  probed[program] = confined;
+}
+
+std::optional<bool> python_probed(bool wait) {
+  // A program that names no script runtime has none to confine: started with --python, any
+  // other program would run as a whole inside the trial.
+  if (script_runtime().empty()) return false;
+  const std::string program = platform::program_path(SANDBOX_EXEC);
+  PythonProbes& p = python_probes();
+  std::unique_lock lock(p.mu);
+  if (wait) p.done.wait(lock, [&] { return !p.running.contains(program); });
+  if (auto it = p.answered.find(program); it != p.answered.end()) return it->second;
+  if (p.running.contains(program)) return std::nullopt;
+  p.running.insert(program);
+  lock.unlock();
+  bool confined = false;
+  struct Done {
+    PythonProbes& p;
+    const std::string& program;
+    bool& confined;
+    ~Done() {
+      {
+        std::lock_guard lock(p.mu);
+        p.answered[program] = confined;
+        p.running.erase(program);
+      }
+      p.done.notify_all();
+    }
+  } done{p, program, confined};
+  confined = python_trial_run();
   return confined;
 }
+
+}  // namespace
+
+bool python_offered() { return *python_probed(true); }
+
+bool python_offered_without_waiting() { return python_probed(false).value_or(false); }
+
+namespace detail {
+
+void _forget_trials() {
+  PythonProbes& p = python_probes();
+  std::unique_lock lock(p.mu);
+  p.done.wait(lock, [&] { return p.running.empty(); });
+  p.answered.clear();
+}
+
+}  // namespace detail
 
 std::string run_python(const std::string& code, const std::optional<std::string>& chat_id,
                        double timeout) {

@@ -45,8 +45,11 @@ std::vector<std::string> script_runtime();
 void use_script_runtime(std::vector<std::string> command);
 
 // Whether scripts can be run confined here: a trial run under the sandbox, once per process
-// for each sandbox program the path table names.
+// for each sandbox program the path table names; a caller meanwhile waits for its answer.
 bool python_offered();
+// The same without waiting on a trial another thread runs (the launch's, while the first chat
+// turn offers its tools): false until that trial answers. With none run yet, it runs one.
+bool python_offered_without_waiting();
 
 // Runs the code as main.py in the chat's folder (a temporary one, deleted afterwards, without
 // a chat id) and gives the report. The program's own failures are in the report, never raised;
@@ -54,6 +57,11 @@ bool python_offered();
 // turns: they share its folder and main.py.
 std::string run_python(const std::string& code, const std::optional<std::string>& chat_id,
                        double timeout = PYTHON_TIMEOUT);
+
+namespace detail {
+// Forgets every trial's answer, as a fresh start of the program (the first turn's benchmark).
+void _forget_trials();
+}  // namespace detail
 
 // Deletes the folders of WORK_PATH that belong to no kept chat and were last changed more than
 // a day ago. Never raises.

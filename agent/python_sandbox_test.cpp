@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 
 #include "build_paths.h"
@@ -241,6 +242,25 @@ TEST_F(PythonSandbox, WithoutAScriptRuntimeNoTrialRuns) {
   use_script_runtime({});
   EXPECT_FALSE(python_offered());
   EXPECT_FALSE(fs::exists(started));
+}
+
+// The chat's offer never waits on the trial the launch runs: while it runs, scripts are not
+// offered yet, and once it has answered the offer follows its answer.
+TEST_F(PythonSandbox, TheOfferDoesNotWaitOnATrialThatRuns) {
+  const fs::path started = dir / "trial-started", release = dir / "release";
+  ASSERT_EQ(mkfifo(release.c_str(), 0600), 0);
+  base::files::write_atomic(dir / "sandbox-exec",
+                            "#!/bin/sh\n: > '" + started.string() + "'\nread line < '" + release.string() +
+                                "'\nexit 0\n",
+                            0755);
+  base::files::write_atomic(dir / "programs.json",
+                            R"({"/usr/bin/sandbox-exec": ")" + (dir / "sandbox-exec").string() + R"("})");
+  auto trial = std::async(std::launch::async, [] { return python_offered(); });
+  ASSERT_TRUE(testing::eventually([&] { return fs::exists(started); }));
+  EXPECT_FALSE(python_offered_without_waiting());
+  std::ofstream(release) << "go\n";
+  EXPECT_TRUE(trial.get());
+  EXPECT_TRUE(python_offered_without_waiting());
 }
 
 TEST_F(PythonSandbox, ThePlaceholdersAreFilledWithCanonicalPaths) {

@@ -80,7 +80,7 @@ std::vector<ToolSpec> cloud_catalogue(const OfferAsked& asked) {
   if (attended) tools.push_back(named(MEETING_TOOLS(), "sendInvite"));
   tools.push_back(DOC_TOOL());
   if (attended) append(tools, GOAL_TOOLS());
-  if (python_offered()) tools.push_back(RUN_PYTHON_TOOL());
+  if (python_offered_without_waiting()) tools.push_back(RUN_PYTHON_TOOL());
   tools.push_back(CARDS_TOOL());
 
   if (backend.offers(Op::read_screen)) {

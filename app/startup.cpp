@@ -3,6 +3,7 @@
 #include "agent/apple_helper.h"
 #include "agent/chat_control.h"
 #include "agent/chat_turn.h"
+#include "agent/chat_warm_up.h"
 #include "agent/core_revise.h"
 #include "agent/mcp_sign_in.h"
 #include "agent/nudges.h"
@@ -34,6 +35,7 @@ core::Startup make_startup() {
   startup.executable = core::own_executable();
   startup.services.revise = agent::core_revise;
   startup.services.apple_available = agent::apple_available;
+  startup.services.chat_warm_up = agent::warm_up_chat;
   // Scripts run as this program with --python, which the sandbox's trial starts too.
   agent::use_script_runtime({core::own_executable().string(), "--python"});
   mac::set_prompt_server(

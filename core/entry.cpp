@@ -113,6 +113,7 @@ int main(Startup& startup) {
   tell_files_set_aside();
   if (!TextControl::is_input_control_enabled()) b.request_permission();
   if (vendor_is_apple()) start_daemon("kelbrin_apple", startup.services.apple_available);
+  start_daemon("kelbrin_chat_warm_up", startup.services.chat_warm_up);
 
   auto control = TextControl::create(startup.services, startup.features);
   control->start();

@@ -36,6 +36,9 @@ struct Services {
   // Asks `vimbry --available` whether the on-device model can be used; run once at start-up
   // on a thread of its own when the vendor is "apple".
   std::function<void()> apple_available = [] {};
+  // The chat's one-time probes (the script sandbox, the helper's tool list, the key), run once
+  // at start-up on a thread of its own, so that the first chat turn does not wait on them.
+  std::function<void()> chat_warm_up = [] {};
   // Opens, brings forward or closes the chat window (unless paused).
   std::function<void(TextControl&)> open_chat = [](TextControl&) {};
   // One chat turn for a message sent from the chat window; run as a job on the worker.

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "agent/mcp_sign_in.h"
+#include "agent/session_key.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "core/app_info.h"
@@ -960,6 +961,7 @@ bool SettingsWindow::save() {
   }
   // 4.
   mac::save_api_key(key_field->string_value());
+  agent::forget_session_key();
   // 5. Servers taken off the list lose their sessions, tokens and credentials.
   for (const auto& url : mcp_opened) {
     const bool kept = std::any_of(values["mcp_servers"].begin(), values["mcp_servers"].end(),
