@@ -121,6 +121,14 @@ TEST_F(TerminalScreen, ASavedChatOpensFromTheSidebarByItsNumber) {
   EXPECT_NE(opened.find("Take the train at nine."), std::string::npos) << opened;
 }
 
+TEST_F(TerminalScreen, PipedKeysPickFromTheMenuBarMenuAndPressAButtonOfTwoDigits) {
+  // F9, six steps up to Settings, Return, then its 18th button, the Statistics page.
+  const std::string up = "\x1b[A";
+  const std::string out = piped("\x1b[20~" + up + up + up + up + up + up + "\r\x1b" "1\x1b" "8");
+  EXPECT_NE(out.find("Orvessa Settings  (keys go here)"), std::string::npos) << out;
+  EXPECT_NE(out.find("What Orvessa did for you"), std::string::npos) << out;
+}
+
 // A fresh machine: the program's first start opens the walkthrough.
 class FirstStart : public TerminalScreen {
  protected:

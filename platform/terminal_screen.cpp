@@ -221,7 +221,7 @@ void write_out(const std::string& s) {
 }
 
 // One decoded key of the terminal's bytes.
-enum class Special { None, Quit, SwitchSource, Pictures, DoubleTap, Click };
+enum class Special { None, Quit, SwitchSource, Pictures, DoubleTap, Click, MenuBarClick };
 
 // Alt held over a button's number: each digit comes as Esc and the digit; the digits gather in
 // `digits` until another key comes (or, typed on the terminal, a pause).
@@ -265,7 +265,7 @@ Special enter_key(const std::string& bytes, std::size_t& i) {
           sim::click_status_item(item);
           break;
         }
-      return Special::Click;
+      return Special::MenuBarClick;
     }
     if (bytes.compare(i, NOTIFICATION_KEY.size() - 1, NOTIFICATION_KEY.substr(1)) == 0) {
       i += NOTIFICATION_KEY.size() - 1;
@@ -377,6 +377,15 @@ void await_suggestion() {
        asks(suggestion_pending) && std::chrono::steady_clock::now() - start < LONGEST;)
     std::this_thread::sleep_for(10ms);
   wait_idle(200ms, 10000ms);
+}
+
+// The menu-bar item's menu opens once a double click can no longer come, a moment after the
+// click, and the keys after the click are for it.
+void await_menu() {
+  constexpr auto LONGEST = 1s;
+  for (auto start = std::chrono::steady_clock::now();
+       !sim::open_menu() && std::chrono::steady_clock::now() - start < LONGEST;)
+    std::this_thread::sleep_for(10ms);
 }
 
 bool working() {
@@ -551,7 +560,10 @@ void attach_pipe(std::function<void()> quit) {
       quartz::sim::settle();
       // A double tap runs a shortcut and a click opens a menu or a window, which the next keys
       // may be for.
-      if (word_end(c) || s == Special::DoubleTap || s == Special::Click) wait_idle(200ms, 10000ms);
+      if (s == Special::MenuBarClick) await_menu();
+      if (word_end(c) || s == Special::DoubleTap || s == Special::Click ||
+          s == Special::MenuBarClick)
+        wait_idle(200ms, 10000ms);
       else std::this_thread::sleep_for(15ms);
     }
     wait_idle(300ms, 10000ms);

@@ -46,11 +46,12 @@ void attach_screen(std::function<void()> quit);
 // Puts the terminal back as it was before attach_screen; nothing when it was not changed.
 void detach_screen();
 
-// Piped: once the program's start-up is over, with the text editor's field in front of any
-// window the program opened meanwhile (the first start's walkthrough), types standard input's
-// keys in order, waiting after each word for the program to finish with it and before a Tab for
-// the suggestion on its way, then prints the focused field's text on a line of its own, then the
-// open windows' panels when there are any, and calls `quit` on the main thread.
+// Piped: once the program's start-up is over, with the text editor's field in front of any window
+// the program opened meanwhile (the first start's walkthrough), types standard input's keys in
+// order, waiting after each word for the program to finish with it, after F9 for the menu-bar
+// item's menu and before a Tab for the suggestion on its way, then prints the focused field's text
+// on a line of its own, then the open windows' panels when there are any, and calls `quit` on the
+// main thread.
 void attach_pipe(std::function<void()> quit);
 
 }  // namespace platform::terminal
