@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <system_error>
 #include <unordered_map>
 
@@ -46,6 +47,7 @@ LEFT JOIN handle ON handle.ROWID = message.handle_id
 LEFT JOIN chat_message_join ON chat_message_join.message_id = message.ROWID
 LEFT JOIN chat ON chat.ROWID = chat_message_join.chat_id)sql";
 
+constexpr double CALL_SECONDS_BOUND = 1e11;  // some 3,000 years
 constexpr const char* _CALLS_SQL = R"sql(
 SELECT ZDATE, ZDURATION, ZORIGINATED, ZANSWERED, ZADDRESS, ZNAME, ZSERVICE_PROVIDER
 FROM ZCALLRECORD
@@ -202,6 +204,11 @@ std::optional<std::vector<std::string>> recent_calls(int days, int count) {
     auto address = text_or_bytes_at(row, 4);
     auto name = text_at(row, 5), provider = text_at(row, 6);
     if (!date || !duration || !originated || !answered || !address || !name || !provider)
+      continue;
+    // A damaged history can hold any number: a time or a length past what a clock or a call
+    // can have is no call, and would not convert to whole seconds.
+    if (!std::isfinite(*date) || std::abs(*date) > CALL_SECONDS_BOUND || !std::isfinite(*duration) ||
+        *duration > CALL_SECONDS_BOUND)
       continue;
     const char* kind = *originated ? "outgoing" : *answered ? "incoming" : "missed";
     std::string who = *name;

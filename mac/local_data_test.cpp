@@ -241,5 +241,18 @@ TEST_F(LocalData, CallsOneLineEachNewestFirst) {
   EXPECT_EQ(recent_calls(9)->back(), "Mon 23 Feb 12:00 · outgoing · Old · 0:05 · Phone");
 }
 
+// A damaged history may hold any number: a time or a length no call can have is no call, and
+// the rest of the list still reads.
+TEST_F(LocalData, CallsOfNoPossibleTimeOrLengthAreLeftOut) {
+  SqliteFile calls(CALLS_DB(), ::testing::CALLS_SCHEMA);
+  calls.run("INSERT INTO ZCALLRECORD VALUES (1, 1, ?, 1e300, 'x', 'Endless', 'x')",
+            {Param{NOW - 600 - APPLE_EPOCH}});
+  calls.run("INSERT INTO ZCALLRECORD VALUES (1, 1, 1e300, 5, 'x', 'Far future', 'x')", {});
+  calls.run("INSERT INTO ZCALLRECORD VALUES (1, 1, ?, 5, 'x', 'Dana', 'x')",
+            {Param{NOW - 300 - APPLE_EPOCH}});
+  EXPECT_EQ(recent_calls(), std::optional<std::vector<std::string>>(
+                                {"Tue 03 Mar 11:55 · outgoing · Dana · 0:05 · Phone"}));
+}
+
 }  // namespace
 }  // namespace mac
