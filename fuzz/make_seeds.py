@@ -71,6 +71,29 @@ def messages():
     database("messages_db_fuzz", "empty.db", schema("MESSAGES_SCHEMA"), [])
 
 
+def calls_and_contacts():
+    def at(days_ago):
+        return NOW - days_ago * DAY - APPLE_EPOCH
+
+    database("call_history_fuzz", "calls.db", schema("CALLS_SCHEMA"), [
+        ("INSERT INTO ZCALLRECORD VALUES (1, 1, ?, 127.5, ?, 'Dana', 'com.apple.Telephony')",
+         (at(1), b"+972541234567")),
+        ("INSERT INTO ZCALLRECORD VALUES (0, 0, ?, 0, ?, '', 'com.apple.FaceTime')",
+         (at(2), "dana@example.com")),
+        ("INSERT INTO ZCALLRECORD VALUES (0, 1, ?, 3600, ?, NULL, 'com.apple.Telephony')",
+         (int(at(3)), "054-123-4567")),
+    ])
+    database("address_book_fuzz", "book.db", schema("ADDRESS_BOOK_SCHEMA"), [
+        ("INSERT INTO ZABCDRECORD VALUES (1, 'Dana', 'Levi', NULL)", ()),
+        ("INSERT INTO ZABCDRECORD VALUES (2, NULL, NULL, 'Cohen & Partners')", ()),
+        ("INSERT INTO ZABCDRECORD VALUES (3, 'יוסף', 'כהן', NULL)", ()),
+        ("INSERT INTO ZABCDPHONENUMBER VALUES (1, 1, '+972 54-123-4567')", ()),
+        ("INSERT INTO ZABCDPHONENUMBER VALUES (2, 3, '02-555-0123')", ()),
+        ("INSERT INTO ZABCDEMAILADDRESS VALUES (1, 1, 'Dana@Example.com')", ()),
+        ("INSERT INTO ZABCDEMAILADDRESS VALUES (2, 2, 'office@cohen.example')", ()),
+    ])
+
+
 def browsers():
     def chromium(days_ago):
         return int((NOW - days_ago * DAY + 11644473600) * 1e6)
@@ -179,6 +202,7 @@ def devtools():
 
 if __name__ == "__main__":
     messages()
+    calls_and_contacts()
     browsers()
     skills()
     slack()
