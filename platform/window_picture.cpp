@@ -91,12 +91,37 @@ struct Paragraph {
   WritingDirection direction = WritingDirection::Natural;
   TextAlignment alignment = TextAlignment::Natural;
   bool wraps = false, truncates = false, truncates_middle = false;
+  bool recorded = true;  // its lines join the record (a symbol's glyph does not)
   std::optional<Color> link_color;  // the view's own colour for links, over the text's
   double first_indent = 0, head_indent = 0, tail_indent = 0;
   std::vector<TextTab> tabs;
   PangoAttrList* attributes = nullptr;                           // taken: freed after drawing
   std::vector<std::pair<int, std::shared_ptr<Image>>> pictures;  // byte index to picture
 };
+
+// The SF Symbols the windows use, by the glyph nearest each in the pinned fonts: this machine
+// has no SF Symbols to draw them from.
+struct SymbolGlyph {
+  std::string_view name;
+  const char* glyph;
+  bool in_disc;  // a ".circle.fill" symbol: the glyph cut out of a filled circle
+};
+constexpr SymbolGlyph SYMBOL_GLYPHS[] = {
+    {"arrow.up.circle.fill", "\u2191", true},  {"xmark.circle.fill", "\u2715", true},
+    {"plus", "+", false},                      {"sidebar.left", "\u25E7", false},
+    {"square.and.pencil", "\u270E", false},   {"pencil", "\u270E", false},
+    {"trash", "\U0001F5D1", false},            {"doc.text.fill", "\U0001F5CE", false},
+    {"doc.on.doc", "\u29C9", false},           {"translate", "\u21C4", false},
+    {"keyboard.fill", "\u2328", false},        {"pause.circle", "\u23F8", false},
+    {"mic.fill", "\U0001F399", false},         {"paperclip", "\U0001F4CE", false},
+};
+constexpr Color DISC_GLYPH{0.1, 0.1, 0.14, 1};
+
+const SymbolGlyph* glyph_of(std::string_view name) {
+  for (const auto& g : SYMBOL_GLYPHS)
+    if (g.name == name) return &g;
+  return nullptr;
+}
 
 Rect intersection(Rect a, Rect b) {
   const double x = std::max(a.x, b.x), y = std::max(a.y, b.y);
@@ -357,11 +382,14 @@ class Painter : public Canvas {
   }
 
   // A picture aspect-fit into `box` (the view's coordinates); a template one in its tint; an
-  // SF Symbol, which has no pixels here, as an outlined square.
+  // SF Symbol, which has no pixels here, as its glyph, or an outlined square for one without.
   void picture(const std::shared_ptr<Image>& image, std::optional<Color> tint, Rect box) {
     if (!image) return;
     const ImageRep* rep = image->best_representation();
     const Rect at{origin_.x + box.x, top(origin_.y + box.y + box.height), box.width, box.height};
+    if ((!rep || rep->pixels_wide <= 0 || rep->pixels_high <= 0) &&
+        symbol_glyph(*image, tint.value_or(SPINNER), box))
+      return;
     if (!rep || rep->pixels_wide <= 0 || rep->pixels_high <= 0) {
       set_color(cr_, tint.value_or(SPINNER));
       cairo_set_line_width(cr_, 1);
@@ -373,6 +401,31 @@ class Painter : public Canvas {
     }
     draw_image(*rep, image->is_template ? tint.value_or(Color{0, 0, 0, 1}) : std::optional<Color>(),
                at);
+  }
+
+  // An SF Symbol the windows use, as the nearest glyph of the pinned symbol font in `tint`,
+  // centred in `box`; a filled circle's symbol as the glyph cut out of a disc. False for a
+  // symbol without a glyph here.
+  bool symbol_glyph(const Image& image, Color tint, Rect box) {
+    const SymbolGlyph* glyph = glyph_of(image.symbol_name);
+    if (!glyph) return false;
+    const double side = std::min(box.width, box.height);
+    const Rect square{box.x + (box.width - side) / 2, box.y + (box.height - side) / 2, side, side};
+    Paragraph p;
+    p.text = glyph->glyph;
+    p.font = Font{side * (glyph->in_disc ? 0.6 : 0.85), glyph->in_disc ? "bold" : "regular"};
+    p.color = tint;
+    p.alignment = TextAlignment::Center;
+    p.direction = WritingDirection::LeftToRight;
+    p.recorded = false;
+    if (glyph->in_disc) {
+      fill_rect(square, tint, side / 2);
+      p.color = DISC_GLYPH;
+    }
+    lay_out(p, square, 0, true);
+    record_.symbols.push_back({image.symbol_name, glyph->glyph,
+                               {origin_.x + square.x, origin_.y + square.y, side, side}});
+    return true;
   }
 
   void draw_image(const ImageRep& rep, std::optional<Color> tint, Rect at) {
@@ -514,7 +567,7 @@ double Painter::lay_out(Paragraph& p, Rect box, double y_down, bool centre_verti
                                   &pos);
         drawn.character_x.push_back(x + (double(pos.x) + double(pos.width) / 2) / PANGO_SCALE);
       }
-      if (!line_text.empty()) record_.lines.push_back(std::move(drawn));
+      if (!line_text.empty() && p.recorded) record_.lines.push_back(std::move(drawn));
     } while (pango_layout_iter_next_line(iter));
     pango_layout_iter_free(iter);
   });

@@ -47,9 +47,17 @@ struct DrawnLine {
   double last_x() const { return character_x.empty() ? box.x : character_x.back(); }
 };
 
+// An SF Symbol drawn as its glyph, in window coordinates.
+struct DrawnSymbol {
+  std::string name;
+  std::string glyph;
+  Rect box;
+};
+
 struct DrawingRecord {
   std::vector<DrawnView> views;  // depth first, a view before its subviews
   std::vector<DrawnLine> lines;  // in drawing order
+  std::vector<DrawnSymbol> symbols;
 };
 
 struct Picture {

@@ -7,6 +7,7 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "platform/app_driver.h"
+#include "platform/bitmap.h"
 #include "platform/application.h"
 #include "platform/pickers.h"
 #include "platform/sim_desktop.h"
@@ -70,6 +71,44 @@ TEST_F(WindowPictures, AHebrewLineRunsRightToLeftWithLatinNamesInsideLeftToRight
   EXPECT_EQ(english.record.lines[0].direction, WritingDirection::LeftToRight);
   EXPECT_LT(english.record.lines[0].first_x(), english.record.lines[0].last_x());
   EXPECT_LT(english.record.lines[0].box.x, 30);
+}
+
+TEST_F(WindowPictures, TheWindowsSymbolsAreDrawnAsTheirGlyphs) {
+  auto root = View::make({0, 0, 200, 100});
+  auto button_with = [&](const std::string& symbol, double x) {
+    auto b = Button::make({x, 30, 32, 32});
+    b->bordered = false;
+    b->image = Image::symbol(symbol, 20);
+    root->add_subview(b);
+  };
+  button_with("arrow.up.circle.fill", 10);
+  button_with("plus", 50);
+  button_with("sidebar.left", 90);
+  button_with("no.such.symbol", 130);
+  const auto picture = drawn(root);
+  std::vector<std::string> glyphs;
+  for (const auto& symbol : picture.record.symbols) glyphs.push_back(symbol.glyph);
+  EXPECT_EQ(glyphs, (std::vector<std::string>{"\u2191", "+", "\u25E7"}));
+  EXPECT_EQ(picture.record.symbols[1].box.x, 50 + 6);  // centred in the button's image square
+  EXPECT_TRUE(picture.record.lines.empty()) << "a symbol is no text of the window";
+}
+
+TEST_F(WindowPictures, EmojiAreDrawnInColour) {
+  auto root = View::make({0, 0, 120, 60});
+  auto label = TextField::label("\U0001F44D");
+  label->set_frame({10, 10, 100, 40});
+  label->font = Font{28};
+  root->add_subview(label);
+  const auto file = dir / "emoji.png";
+  base::files::write_atomic(file, drawn(root, 2).png, 0600);
+  const auto bitmap = decode(file);
+  ASSERT_TRUE(bitmap);
+  int coloured = 0;
+  for (std::size_t i = 0; i + 2 < bitmap->rgb.size(); i += 3) {
+    const int r = bitmap->rgb[i], g = bitmap->rgb[i + 1], b = bitmap->rgb[i + 2];
+    if (std::max({r, g, b}) - std::min({r, g, b}) > 60) ++coloured;
+  }
+  EXPECT_GT(coloured, 200) << "a thumbs-up in the emoji font's colours, not a grey outline";
 }
 
 TEST_F(WindowPictures, ASwitchShowsItsStateByItsKnobWithoutWords) {

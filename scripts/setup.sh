@@ -16,7 +16,7 @@ packages=(
   tesseract-ocr tesseract-ocr-heb espeak-ng sox tzdata chromium libphonenumber-dev zsh
   libsecret-1-dev gnome-keyring dbus-daemon
   libpango1.0-dev libcairo2-dev libgdk-pixbuf-2.0-dev webp-pixbuf-loader heif-gdk-pixbuf
-  fonts-dejavu-core fonts-symbola python3-cairo icnsutils
+  fonts-dejavu-core fonts-symbola fonts-noto-color-emoji python3-cairo icnsutils
   nodejs npm
   # the fuzzing harnesses: clang with its libFuzzer and sanitizer runtimes
   clang libclang-rt-14-dev
