@@ -1,6 +1,5 @@
 #include "base/http.h"
 
-#include <curl/curl.h>
 #include <openssl/crypto.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "base/curl_library.h"
 #include "base/peer_address.h"
 #include "base/url.h"
 
@@ -40,12 +40,11 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-// Set up once as the program starts, before any thread, as curl asks. OpenSSL is told not to
-// free its tables at exit: daemon threads (an update check, a model request) may still be in
-// a TLS call then, and the process's end frees everything anyway.
-[[maybe_unused]] const bool _process_wide = [] {
-  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
-  return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+// OpenSSL is told not to free its tables at exit: daemon threads (an update check, a model
+// request) may still be in a TLS call then, and the process's end frees everything anyway.
+// curl itself is set up at its first use (base/curl_library.h).
+[[maybe_unused]] const bool _openssl_kept = [] {
+  return OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 }();
 
 // TLS sessions and resolved names are shared by every handle of the process, so that a new
@@ -53,20 +52,20 @@ std::string_view trim(std::string_view s) {
 // themselves are not (curl cannot share one cache between threads at once): each lives in the
 // cache of a session, and the sessions are pooled for the whole process below.
 struct Shared {
-  CURLSH* share = curl_share_init();
+  CURLSH* share = curl().share_init();
   std::mutex locks[CURL_LOCK_DATA_LAST];
 
   Shared() {
     if (!share) return;
-    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, +[](CURL*, curl_lock_data data, curl_lock_access, void* self) {
+    curl().share_setopt(share, CURLSHOPT_LOCKFUNC, +[](CURL*, curl_lock_data data, curl_lock_access, void* self) {
       static_cast<Shared*>(self)->locks[data].lock();
     });
-    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, +[](CURL*, curl_lock_data data, void* self) {
+    curl().share_setopt(share, CURLSHOPT_UNLOCKFUNC, +[](CURL*, curl_lock_data data, void* self) {
       static_cast<Shared*>(self)->locks[data].unlock();
     });
-    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl().share_setopt(share, CURLSHOPT_USERDATA, this);
+    curl().share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl().share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
   }
 };
 
@@ -82,13 +81,13 @@ struct Session {
   CURLM* multi = nullptr;
   CURL* easy = nullptr;
 
-  Session() : multi(curl_multi_init()), easy(curl_easy_init()) {
+  Session() : multi(curl().multi_init()), easy(curl().easy_init()) {
     if (!multi || !easy) throw HttpError(HttpError::Kind::Other, "cannot create a curl handle");
-    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 16L);
+    curl().multi_setopt(multi, CURLMOPT_MAXCONNECTS, 16L);
   }
   ~Session() {
-    curl_multi_cleanup(multi);
-    curl_easy_cleanup(easy);
+    curl().multi_cleanup(multi);
+    curl().easy_cleanup(easy);
   }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -173,7 +172,7 @@ bool passes_max_body(const Transfer& t, std::size_t bytes) {
   if (cap == 0) return false;
   if (t.response.body.empty()) {
     curl_off_t announced = -1;
-    curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    curl().easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     if (announced > 0 && static_cast<std::uint64_t>(announced) > cap) return true;
   }
   return t.response.body.size() + bytes > cap;
@@ -186,7 +185,7 @@ size_t on_write(char* data, size_t size, size_t count, void* user) {
     if (!t->head_seen) {
       t->head_seen = true;
       if (t->request.on_head) {
-        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &t->response.status);
+        curl().easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &t->response.status);
         t->body_to_response = !t->request.on_head(t->response);
       }
     }
@@ -333,14 +332,14 @@ class HeaderList {
     // servers never send.
     if (!has_expect) add("Expect:");
   }
-  ~HeaderList() { curl_slist_free_all(list_); }
+  ~HeaderList() { curl().slist_free_all(list_); }
   HeaderList(const HeaderList&) = delete;
   HeaderList& operator=(const HeaderList&) = delete;
   curl_slist* get() const { return list_; }
 
  private:
   void add(const std::string& line) {
-    curl_slist* grown = curl_slist_append(list_, line.c_str());
+    curl_slist* grown = curl().slist_append(list_, line.c_str());
     if (!grown) throw HttpError(HttpError::Kind::Other, "out of memory for request headers");
     list_ = grown;
   }
@@ -350,10 +349,10 @@ class HeaderList {
 void configure(CURL* easy, Transfer& t, const HeaderList& headers, char* error_buffer) {
   const HttpRequest& r = t.request;
   auto set = [&](CURLoption option, auto value) {
-    CURLcode rc = curl_easy_setopt(easy, option, value);
+    CURLcode rc = curl().easy_setopt(easy, option, value);
     if (rc != CURLE_OK) {
       throw HttpError(kind_of(rc), fmt::format("cannot set up the request to {}: {}", r.url,
-                                  curl_easy_strerror(rc)));
+                                  curl().easy_strerror(rc)));
     }
   };
   set(CURLOPT_URL, r.url.c_str());
@@ -410,28 +409,28 @@ void configure(CURL* easy, Transfer& t, const HeaderList& headers, char* error_b
 // Drives one transfer on the session's multi handle, waking at least every kWakeMs so the
 // progress callback (and with it cancelled()) runs even while the peer is silent.
 CURLcode perform(Session& s) {
-  CURLMcode added = curl_multi_add_handle(s.multi, s.easy);
+  CURLMcode added = curl().multi_add_handle(s.multi, s.easy);
   if (added != CURLM_OK) {
     throw HttpError(HttpError::Kind::Other,
-                    fmt::format("cannot start the request: {}", curl_multi_strerror(added)));
+                    fmt::format("cannot start the request: {}", curl().multi_strerror(added)));
   }
   struct Remove {
     Session& s;
-    ~Remove() { curl_multi_remove_handle(s.multi, s.easy); }
+    ~Remove() { curl().multi_remove_handle(s.multi, s.easy); }
   } remove{s};
 
   int running = 1;
   while (running) {
-    CURLMcode mc = curl_multi_perform(s.multi, &running);
-    if (mc == CURLM_OK && running) mc = curl_multi_poll(s.multi, nullptr, 0, kWakeMs, nullptr);
+    CURLMcode mc = curl().multi_perform(s.multi, &running);
+    if (mc == CURLM_OK && running) mc = curl().multi_poll(s.multi, nullptr, 0, kWakeMs, nullptr);
     if (mc != CURLM_OK) {
       throw HttpError(HttpError::Kind::Other,
-                      fmt::format("request failed: {}", curl_multi_strerror(mc)));
+                      fmt::format("request failed: {}", curl().multi_strerror(mc)));
     }
   }
   CURLcode result = CURLE_OK;
   int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(s.multi, &left)) {
+  while (CURLMsg* msg = curl().multi_info_read(s.multi, &left)) {
     if (msg->msg == CURLMSG_DONE && msg->easy_handle == s.easy) result = msg->data.result;
   }
   return result;
@@ -447,8 +446,8 @@ std::string HttpResponse::header(std::string_view name) const {
 HttpResponse http_request(const HttpRequest& request) {
   SessionLease lease(origin_of(request.url));
   Session& session = *lease;
-  curl_easy_reset(session.easy);  // keeps the connection cache, forgets the last request
-  if (shared().share) curl_easy_setopt(session.easy, CURLOPT_SHARE, shared().share);
+  curl().easy_reset(session.easy);  // keeps the connection cache, forgets the last request
+  if (shared().share) curl().easy_setopt(session.easy, CURLOPT_SHARE, shared().share);
 
   Transfer transfer(request, session.easy);
   HeaderList headers(request.headers);
@@ -470,33 +469,33 @@ HttpResponse http_request(const HttpRequest& request) {
   if (rc != CURLE_OK) {
     HttpError::Kind kind = kind_of(rc);
     if (transfer.stopped_by_caller) kind = HttpError::Kind::Aborted;
-    std::string detail = error_buffer[0] ? error_buffer : curl_easy_strerror(rc);
+    std::string detail = error_buffer[0] ? error_buffer : curl().easy_strerror(rc);
     HttpError error(kind, fmt::format("{} {} failed: {}", request.method, request.url, detail));
     long os_error = 0;
-    curl_easy_getinfo(session.easy, CURLINFO_OS_ERRNO, &os_error);
+    curl().easy_getinfo(session.easy, CURLINFO_OS_ERRNO, &os_error);
     error.os_error = static_cast<int>(os_error);
     // The pre-transfer moment is stamped on new and reused connections alike, once connected.
     curl_off_t pretransfer = 0;
-    curl_easy_getinfo(session.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    curl().easy_getinfo(session.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
     error.before_request = pretransfer == 0;
     throw error;
   }
 
   HttpResponse& response = transfer.response;
-  curl_easy_getinfo(session.easy, CURLINFO_RESPONSE_CODE, &response.status);
+  curl().easy_getinfo(session.easy, CURLINFO_RESPONSE_CODE, &response.status);
   if (response.reason.empty()) response.reason = standard_reason(response.status);
   char* effective = nullptr;
-  curl_easy_getinfo(session.easy, CURLINFO_EFFECTIVE_URL, &effective);
+  curl().easy_getinfo(session.easy, CURLINFO_EFFECTIVE_URL, &effective);
   response.effective_url = effective ? effective : request.url;
   return std::move(response);
 }
 
 std::string url_encode(std::string_view s) {
   // Since curl 7.82 the handle argument is unused; the unreserved set is RFC 3986's.
-  char* encoded = curl_easy_escape(nullptr, s.data(), static_cast<int>(s.size()));
+  char* encoded = curl().easy_escape(nullptr, s.data(), static_cast<int>(s.size()));
   if (!encoded) throw std::bad_alloc();
   std::string out(encoded);
-  curl_free(encoded);
+  curl().free(encoded);
   return out;
 }
 

@@ -1,29 +1,31 @@
 #include "base/url.h"
 
-#include <curl/curl.h>
-
 #include <memory>
 
+#include "base/curl_library.h"
 #include "base/http.h"
 
 namespace base::url {
 namespace {
 
 struct UrlHandle {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> h{curl_url(), &curl_url_cleanup};
+  struct Cleanup {
+    void operator()(CURLU* h) const { curl().url_cleanup(h); }
+  };
+  std::unique_ptr<CURLU, Cleanup> h{curl().url()};
 };
 
 // Parses without guessing a scheme and without touching the text's own encoding.
 bool load(CURLU* h, std::string_view url) {
   std::string text(url);
-  return curl_url_set(h, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+  return curl().url_set(h, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
 }
 
 std::string part(CURLU* h, CURLUPart which) {
   char* value = nullptr;
-  if (curl_url_get(h, which, &value, 0) != CURLUE_OK || value == nullptr) return "";
+  if (curl().url_get(h, which, &value, 0) != CURLUE_OK || value == nullptr) return "";
   std::string out(value);
-  curl_free(value);
+  curl().free(value);
   return out;
 }
 
@@ -48,7 +50,7 @@ std::optional<std::string> resolved(std::string_view base, std::string_view refe
   if (!u.h || !load(u.h.get(), base)) return std::nullopt;
   std::string text(reference);
   // Setting a URL on a handle that holds one resolves it against that one.
-  if (curl_url_set(u.h.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+  if (curl().url_set(u.h.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
     return std::nullopt;
   }
   std::string out = part(u.h.get(), CURLUPART_URL);
@@ -67,7 +69,7 @@ std::optional<std::string> with_query(
     query += '=';
     query += url_encode(value);
   }
-  if (curl_url_set(u.h.get(), CURLUPART_QUERY, query.empty() ? nullptr : query.c_str(), 0) !=
+  if (curl().url_set(u.h.get(), CURLUPART_QUERY, query.empty() ? nullptr : query.c_str(), 0) !=
       CURLUE_OK) {
     return std::nullopt;
   }

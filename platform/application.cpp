@@ -11,9 +11,8 @@
 #include <vector>
 
 #include "base/log.h"
+#include "platform/quartz_events.h"
 #include "platform/run_loop.h"
-#include "platform/spell_checker.h"
-#include "platform/terminal_screen.h"
 #include "platform/window.h"
 #include "platform/workspace.h"
 
@@ -21,7 +20,6 @@ namespace platform::application {
 namespace {
 
 std::atomic<ActivationPolicy> policy{ActivationPolicy::Regular};
-std::atomic<bool> attach_terminal{true};
 std::atomic<int> beep_count{0};
 std::atomic<EventType> current_event{EventType::none};
 std::atomic<double> click_interval{0.5};
@@ -90,8 +88,8 @@ bool is_active() {
   return front && front->pid == ::getpid() && !is_hidden();
 }
 
-namespace {
-void tell_will_terminate() {
+namespace detail {
+void _tell_will_terminate() {
   std::function<void()> tell;
   {
     auto& s = state();
@@ -106,31 +104,7 @@ void tell_will_terminate() {
     base::log::failed("Ending the application", e);
   }
 }
-}  // namespace
-
-void run() {
-  // The last line of defence: a failure that escaped its feature costs that one call, not the
-  // program.
-  main_run_loop().log_failed_calls(true);
-  struct Strict {
-    ~Strict() { main_run_loop().log_failed_calls(false); }
-  } strict;
-  if (!attach_terminal) {
-    main_run_loop().run();
-    tell_will_terminate();
-    return;
-  }
-  spell::load_in_background();
-  if (::isatty(STDIN_FILENO)) terminal::attach_screen(terminate);
-  else terminal::attach_pipe(terminate);
-  main_run_loop().run();
-  tell_will_terminate();
-  terminal::detach_screen();
-  // As the application's own termination does, the process ends here, with the threads of
-  // every framework still running.
-  std::fflush(nullptr);
-  std::_Exit(0);
-}
+}  // namespace detail
 
 void terminate() { main_run_loop().stop(); }
 
@@ -209,6 +183,14 @@ bool dispatch_key(const AppEvent& event) {
   return true;
 }
 
+namespace {
+// The keys the event system routes to this process reach its windows through here.
+const bool own_keys_dispatched = [] {
+  quartz::set_own_key_dispatch([](const AppEvent& key) { dispatch_key(key); });
+  return true;
+}();
+}  // namespace
+
 void beep() { ++beep_count; }
 
 EventType current_event_type() { return current_event; }
@@ -239,7 +221,6 @@ void set_application_icon(const std::string& path) {
 }
 
 namespace sim {
-void set_attach_terminal(bool attach) { attach_terminal = attach; }
 int beeps() { return beep_count; }
 
 void with_current_event(EventType type, const std::function<void()>& handle) {

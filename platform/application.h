@@ -89,6 +89,11 @@ std::shared_ptr<Menu> main_menu();
 // applicationIconImage, from an image file (.icns); empty: the bundle's own.
 void set_application_icon(const std::string& path);
 
+namespace detail {
+// Tells the delegate the application is about to end (the run's end); what it raises is logged.
+void _tell_will_terminate();
+}  // namespace detail
+
 namespace sim {
 // Whether run() attaches the terminal screen or the piped keys by itself (the default) or
 // runs the loop alone, as tests want.

@@ -13,7 +13,7 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "platform/accessibility_sim.h"
-#include "platform/application.h"
+#include "platform/view.h"
 #include "platform/input_sources.h"
 #include "platform/pasteboard.h"
 #include "platform/run_loop.h"
@@ -72,6 +72,7 @@ struct Router {
   std::vector<std::shared_ptr<Tap>> taps;
   std::uint64_t keyboard_flags = 0;  // the device bits of the modifiers held, and their flags
   std::pair<double, double> pointer{0, 0};
+  std::function<void(const AppEvent&)> own_key_dispatch;  // kept across resets: it is the program's
   // When the keyboard or the mouse was last used (monotonic seconds); none since the start,
   // which the first look then takes as the last use.
   std::optional<double> last_input;
@@ -181,7 +182,12 @@ void apply(const Event& e, Router& r) {
         e.flags & (FlagMaskShift | FlagMaskControl | FlagMaskAlternate | FlagMaskCommand);
     key.characters = base::text::from_u16(e.unicode);
     key.characters_ignoring_modifiers = key.characters;
-    main_run_loop().perform([key] { application::dispatch_key(key); });
+    std::function<void(const AppEvent&)> dispatch;
+    {
+      std::lock_guard lock(r.mu);
+      dispatch = r.own_key_dispatch;
+    }
+    if (dispatch) main_run_loop().perform([key, dispatch] { dispatch(key); });
     return;
   }
   if (e.flags & (FlagMaskCommand | FlagMaskControl)) {
@@ -388,6 +394,12 @@ std::uint64_t flags_state() {
   Router& r = router();
   std::lock_guard lock(r.mu);
   return r.keyboard_flags;
+}
+
+void set_own_key_dispatch(std::function<void(const AppEvent&)> dispatch) {
+  Router& r = router();
+  std::lock_guard lock(r.mu);
+  r.own_key_dispatch = std::move(dispatch);
 }
 
 std::pair<double, double> mouse_location() {

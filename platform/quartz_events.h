@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+struct AppEvent;
+}
+
 namespace platform::quartz {
 
 // CGEventType.
@@ -96,6 +100,11 @@ bool tap_is_enabled(const Tap& tap);
 std::uint64_t flags_state();
 // The pointer (CGEventGetLocation of a new event).
 std::pair<double, double> mouse_location();
+
+// Where a key meant for the program's own windows goes: the application's event dispatch,
+// which sets it when it is part of the program. A program without it (the helper) has no
+// windows, and such a key goes nowhere.
+void set_own_key_dispatch(std::function<void(const AppEvent&)> dispatch);
 // CGEventSourceSecondsSinceLastEventType(kCGEventSourceStateHIDSystemState,
 // kCGAnyInputEventType): the seconds since the keyboard or the mouse was last used.
 double seconds_since_last_input();
