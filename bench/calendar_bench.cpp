@@ -3,13 +3,22 @@
 // times the store's bare query of the same thirty days, measured side by side in one run. So
 // the date formats are made once per call, never once per event.
 #include <benchmark/benchmark.h>
+#include <libical/ical.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
 
 #include "base/clock.h"
+#include "base/files.h"
+#include "base/json.h"
+#include "base/process.h"
 #include "bench/year_calendar.h"
 #include "platform/calendar.h"
 #include "platform/event_kit.h"
 #include "vimbry/state.h"
 #include "vimbry/tools/calendar/events.h"
+#include "vimbry_binary.h"
 
 namespace {
 
@@ -55,5 +64,70 @@ void BM_GetEventsNextMonth(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_GetEventsNextMonth)->Unit(benchmark::kMillisecond);
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One getEvents as the program runs it for a cloud model, end to end: a helper started for the
+// tool run over a calendar of 5,000 events, to its result line. Beside it in each iteration,
+// its anchors: libical's own parse of the same file, and a start of the same helper to its
+// first line. Target: the run within 1.3 times the parse plus one start.
+void BM_GetEventsRunOver5000Events(benchmark::State& state) {
+  const std::string binary = bench::vimbryBinary();
+  if (binary.empty()) {
+    state.SkipWithError("build the vimbry target first");
+    return;
+  }
+  bench::YearCalendar calendar(4960);
+  base::ProcessOptions run;
+  run.argv = {binary, "--chat", "--tool", "--stream"};
+  base::ProcessOptions start;
+  start.argv = {binary, "--translate"};
+  start.merge_stderr = true;
+  const std::string call =
+      base::dump(base::Json{{"name", "getEvents"},
+                            {"arguments", R"({"when":"nextMonth"})"},
+                            {"message", "what's on next month?"},
+                            {"hebrew", false},
+                            {"fetched", false}}) +
+      "\n";
+  double runs = 0, parses = 0, starts = 0;
+  for (auto _ : state) {
+    auto began = std::chrono::steady_clock::now();
+    {
+      base::Child child(run);
+      child.write(call);
+      // Status lines ("Reading your calendar…") come first.
+      std::optional<std::string> line;
+      while ((line = child.read_line(30)) && !line->starts_with("{\"result\"")) {
+      }
+      if (!line) state.SkipWithError("no result line");
+      child.wait(5);
+    }
+    runs += seconds_since(began);
+
+    began = std::chrono::steady_clock::now();
+    std::string text = base::files::read(calendar.file()).value_or("");
+    icalcomponent* root = icalparser_parse_string(text.c_str());
+    benchmark::DoNotOptimize(root);
+    icalcomponent_free(root);
+    parses += seconds_since(began);
+
+    began = std::chrono::steady_clock::now();
+    {
+      base::Child child(start);
+      benchmark::DoNotOptimize(child.read_line(5));
+      child.wait(5);
+    }
+    starts += seconds_since(began);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["run_ms"] = runs / n * 1000;
+  state.counters["anchor_libical_parse_ms"] = parses / n * 1000;
+  state.counters["anchor_helper_start_ms"] = starts / n * 1000;
+  state.counters["over_target"] = runs / (1.3 * parses + starts);
+}
+BENCHMARK(BM_GetEventsRunOver5000Events)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

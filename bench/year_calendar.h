@@ -13,16 +13,16 @@ namespace bench {
 
 inline std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
-// 2,960 single events over 2026, four a working day, each with people and notes, and 40
-// weekly series through the year.
-inline std::string yearOfEvents() {
+// `singles` single events over 2026 (2,960 unless told), four a working day, each with people
+// and notes, and 40 weekly series through the year.
+inline std::string yearOfEvents(int singles = 2960) {
   std::string ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\nX-WR-CALNAME:Work\r\n";
   const std::string notes = "Agenda: the numbers of the quarter\\, and the next steps.";
   int made = 0;
-  for (int day = 0; made < 2960; ++day) {
+  for (int day = 0; made < singles; ++day) {
     int month = 1 + day / 28 % 12;
     int date = 1 + day % 28;
-    for (int slot = 0; slot < 4 && made < 2960; ++slot, ++made) {
+    for (int slot = 0; slot < 4 && made < singles; ++slot, ++made) {
       std::string start = "2026" + two(month) + two(date) + "T" + two(8 + slot * 2) + "0000";
       std::string end = "2026" + two(month) + two(date) + "T" + two(9 + slot * 2) + "0000";
       ics += "BEGIN:VEVENT\r\nUID:event-" + std::to_string(made) + "\r\nSUMMARY:Meeting " + std::to_string(made) +
@@ -48,11 +48,11 @@ inline std::string yearOfEvents() {
 // The simulated Mac holding the year, removed when the object goes.
 class YearCalendar {
  public:
-  YearCalendar() {
+  explicit YearCalendar(int singles = 2960) {
     namespace fs = std::filesystem;
     dir_ = base::files::create_private_temp_dir(fs::temp_directory_path(), "year-calendar-bench-");
     fs::create_directories(dir_ / "calendars");
-    base::files::write_atomic(dir_ / "calendars/work.ics", yearOfEvents());
+    base::files::write_atomic(dir_ / "calendars/work.ics", yearOfEvents(singles));
     base::files::write_atomic(dir_ / "privacy.json", R"({"status": {"events": "fullAccess"}})");
     setenv("KELBRIN_SIM_DIR", dir_.c_str(), 1);
     setenv("TZ", "America/New_York", 1);
@@ -62,6 +62,7 @@ class YearCalendar {
   YearCalendar& operator=(const YearCalendar&) = delete;
 
   std::filesystem::path file() const { return dir_ / "calendars/work.ics"; }
+  const std::filesystem::path& dir() const { return dir_; }
 
  private:
   std::filesystem::path dir_;
