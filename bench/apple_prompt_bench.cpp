@@ -11,6 +11,7 @@
 #include "agent/apple_helper.h"
 #include "base/files.h"
 #include "base/json.h"
+#include "bench/elapsed.h"
 #include "testing/temp_home.h"
 #include "vimbry_binary.h"
 
@@ -18,10 +19,6 @@ namespace {
 
 constexpr int SERVED = 200;
 constexpr int BARE = 20;
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void BM_OneOffPromptServedAgainstBareRun(benchmark::State& state) {
   const std::string binary = bench::vimbryBinary();
@@ -45,14 +42,14 @@ void BM_OneOffPromptServedAgainstBareRun(benchmark::State& state) {
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     if (!agent::apple_ask(prompt)) state.SkipWithError("the server was busy");
-    const double took = seconds_since(start);
+    const double took = bench::seconds_since(start);
     state.SetIterationTime(took);
     served += took;
     ++served_count;
     if (served_count % (SERVED / BARE) == 0) {
       start = std::chrono::steady_clock::now();
       agent::apple_run({}, prompt, 30);
-      bare += seconds_since(start);
+      bare += bench::seconds_since(start);
       ++bare_count;
     }
   }

@@ -13,6 +13,7 @@
 #include "base/files.h"
 #include "base/json.h"
 #include "base/process.h"
+#include "bench/elapsed.h"
 #include "bench/year_calendar.h"
 #include "platform/calendar.h"
 #include "platform/event_kit.h"
@@ -65,10 +66,6 @@ void BM_GetEventsNextMonth(benchmark::State& state) {
 }
 BENCHMARK(BM_GetEventsNextMonth)->Unit(benchmark::kMillisecond);
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // One getEvents as the program runs it for a cloud model, end to end: a helper started for the
 // tool run over a calendar of 5,000 events, to its result line. Beside it in each iteration,
 // its anchors: libical's own parse of the same file, and a start of the same helper to its
@@ -105,14 +102,14 @@ void BM_GetEventsRunOver5000Events(benchmark::State& state) {
       if (!line) state.SkipWithError("no result line");
       child.wait(5);
     }
-    runs += seconds_since(began);
+    runs += bench::seconds_since(began);
 
     began = std::chrono::steady_clock::now();
     std::string text = base::files::read(calendar.file()).value_or("");
     icalcomponent* root = icalparser_parse_string(text.c_str());
     benchmark::DoNotOptimize(root);
     icalcomponent_free(root);
-    parses += seconds_since(began);
+    parses += bench::seconds_since(began);
 
     began = std::chrono::steady_clock::now();
     {
@@ -120,7 +117,7 @@ void BM_GetEventsRunOver5000Events(benchmark::State& state) {
       benchmark::DoNotOptimize(child.read_line(5));
       child.wait(5);
     }
-    starts += seconds_since(began);
+    starts += bench::seconds_since(began);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["run_ms"] = runs / n * 1000;
