@@ -43,6 +43,30 @@ class ClipboardGallery : public mac::testing::DesktopTest,
   }
 };
 
+TEST_P(ClipboardGallery, SearchingALongHistoryShowsEveryMatchFromTheTop) {
+  Json history = Json::array();
+  for (int i = 0; i < 40; ++i)
+    history.push_back({{"text", (i % 10 == 3 ? "invoice " : "note ") + std::to_string(i)}});
+  sim::on_main([&] {
+    _load_clips() = Json{{"pinned", Json::array()}, {"history", history}};
+    _save_clips();
+  });
+  show_clipboard();
+  pictures::Picture picture;
+  sim::on_main([&] {
+    ASSERT_TRUE(_clip_panel);
+    _clip_panel->select(39);  // the list scrolled down its whole length first
+    _clip_panel->search->set_string_value("invoice");
+    _clip_panel->filter();
+    picture = pictures::draw_window(*_clip_panel->panel, 2);
+  });
+  ::testing::add_to_gallery(std::string("clipboard-searching-") + GetParam() + ".png", picture);
+  std::vector<std::string> shown;
+  for (const auto& line : picture.record.lines)
+    if (line.text.starts_with("invoice ") && line.visible.height > 0) shown.push_back(line.text);
+  EXPECT_EQ(shown, (std::vector<std::string>{"invoice 3", "invoice 13", "invoice 23", "invoice 33"}));
+}
+
 TEST_P(ClipboardGallery, TheWindowRunsTheInterfacesWayWithAnIconForWhatEachClipIs) {
   TrMisses misses;
   base::files::make_private_dir(CLIPBOARD_IMAGES());
