@@ -289,18 +289,11 @@ PageIdentity Session::identity() {
   return page;
 }
 
-base::Json Session::snapshot(long long offset) {
-  const PageIdentity before = identity();
-  base::Json tree = tab_call("Accessibility.getFullAXTree");
-  if (identity() != before) {
-    refs_.clear();
-    throw BrowserError("The page navigated while being read. Take another snapshot.");
-  }
-  refs_.clear();
-  document_ = before;
-
+PageRead read_page(const base::Json& tree, long long offset, const std::string& prefix,
+                   const std::function<bool(const base::Json&)>& password_input) {
   const base::Json nodes =
-      tree.contains("nodes") && tree["nodes"].is_array() ? tree["nodes"] : base::Json::array();
+      tree.is_object() && tree.contains("nodes") && tree["nodes"].is_array() ? tree["nodes"]
+                                                                              : base::Json::array();
   const std::set<std::string> hidden = inside_text_fields(nodes);
   std::vector<const base::Json*> kept;
   for (const auto& node : nodes) {
@@ -315,11 +308,10 @@ base::Json Session::snapshot(long long offset) {
   const long long count = static_cast<long long>(kept.size());
   offset = std::clamp(offset, 0LL, count);
 
-  const std::string prefix = base::uuid_hex().substr(0, 8);
+  PageRead read;
+  read.next_offset = nullptr;
   int numbered = 0;
-  std::vector<std::string> lines;
   std::size_t characters = 0;
-  base::Json next_offset = nullptr;
   for (long long index = offset; index < count; ++index) {
     const base::Json& node = *kept[static_cast<std::size_t>(index)];
     const std::string role = ax_value(node, "role").get<std::string>();
@@ -338,8 +330,8 @@ base::Json Session::snapshot(long long offset) {
     if (node.contains("backendDOMNodeId") && node["backendDOMNodeId"].is_number_integer() &&
         role != "StaticText") {
       reference = prefix + "-" + std::to_string(++numbered);
-      refs_[reference] = ElementRef{node["backendDOMNodeId"].get<long long>(), name, role,
-                                    protected_field, control_state(node)};
+      read.refs[reference] = ElementRef{node["backendDOMNodeId"].get<long long>(), name, role,
+                                        protected_field, control_state(node)};
     }
     std::string line = "[" + reference + "] " + role + ": " + name;
     if (!value.empty()) line += " \u00b7 value: " + value;
@@ -349,19 +341,35 @@ base::Json Session::snapshot(long long offset) {
     }
     if (is_true(properties, "disabled")) line += " (disabled)";
     characters += base::text::length(line);
-    lines.push_back(std::move(line));
-    if (characters >= PAGE_CHARACTERS || lines.size() >= PAGE_LINES) {
-      if (index + 1 < count) next_offset = index + 1;
+    read.lines.push_back(std::move(line));
+    if (characters >= PAGE_CHARACTERS || read.lines.size() >= PAGE_LINES) {
+      if (index + 1 < count) read.next_offset = index + 1;
       break;
     }
   }
+  return read;
+}
+
+base::Json Session::snapshot(long long offset) {
+  const PageIdentity before = identity();
+  base::Json tree = tab_call("Accessibility.getFullAXTree");
+  if (identity() != before) {
+    refs_.clear();
+    throw BrowserError("The page navigated while being read. Take another snapshot.");
+  }
+  refs_.clear();
+  document_ = before;
+
+  PageRead read = read_page(tree, offset, base::uuid_hex().substr(0, 8),
+                            [this](const base::Json& node) { return password_input(node); });
+  refs_ = std::move(read.refs);
   base::Json result = base::Json::object();
   result["status"] = "observed";
   result["profile"] = browser_->profile().name;
   result["tab"] = *target_;
   result["url"] = before.url;
-  result["content"] = base::text::join(lines, "\n");
-  result["next_offset"] = next_offset;
+  result["content"] = base::text::join(read.lines, "\n");
+  result["next_offset"] = read.next_offset;
   return result;
 }
 

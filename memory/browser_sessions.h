@@ -68,6 +68,18 @@ struct Expectation {
   ElementRef element;
 };
 
+// One page of a snapshot: the lines the model reads of an accessibility tree as the browser
+// sent it (Accessibility.getFullAXTree), from its kept node at `offset`, and the references
+// those lines hand out, named `prefix`-1, -2 and on. `password_input` says whether a text
+// field's element is a password input, which only the browser can tell.
+struct PageRead {
+  std::vector<std::string> lines;
+  base::Json next_offset;  // the offset of the next page, null at the end
+  std::map<std::string, ElementRef> refs;
+};
+PageRead read_page(const base::Json& tree, long long offset, const std::string& prefix,
+                   const std::function<bool(const base::Json&)>& password_input);
+
 class Pool;
 
 class Session {

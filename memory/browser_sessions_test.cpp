@@ -233,6 +233,47 @@ class RealChromium : public ::testing::Test {
   static inline Pool* pool_ = nullptr;
 };
 
+Json ax_node(const char* id, const char* role, const char* name, const char* parent) {
+  Json node = {{"nodeId", id}, {"role", {{"type", "role"}, {"value", role}}},
+               {"name", {{"type", "computedString"}, {"value", name}}}};
+  if (*parent) node["parentId"] = parent;
+  return node;
+}
+
+// The tree as the browser sends it, read without a browser: what a text field holds is never a
+// line, a field the browser calls a password input is marked, and only the elements the model
+// can act on get references.
+TEST(PageRead, ATreeIsReadIntoLinesWithoutTheFieldsContents) {
+  Json email = ax_node("3", "textbox", "Email", "1");
+  email["backendDOMNodeId"] = 11;
+  Json typed = ax_node("4", "StaticText", "dana@example.com", "3");
+  Json password = ax_node("5", "textbox", "Password", "1");
+  password["backendDOMNodeId"] = 12;
+  Json quantity = ax_node("6", "combobox", "Quantity", "1");
+  quantity["backendDOMNodeId"] = 13;
+  quantity["value"] = {{"type", "string"}, {"value", "2"}};
+  Json label = ax_node("7", "StaticText", "Total", "1");
+  label["backendDOMNodeId"] = 14;
+  const Json tree = {{"nodes", Json::array({ax_node("1", "RootWebArea", "Shop", ""), email, typed,
+                                            password, quantity, label})}};
+  std::vector<long long> asked;
+  const PageRead read = read_page(tree, 0, "p", [&](const Json& node) {
+    asked.push_back(node["backendDOMNodeId"].get<long long>());
+    return node["backendDOMNodeId"] == 12;
+  });
+  EXPECT_EQ(read.lines, (std::vector<std::string>{"[p-1] textbox: Email", "[p-2] textbox: Password",
+                                                  "[p-3] combobox: Quantity \u00b7 value: 2",
+                                                  "[] StaticText: Total"}));
+  EXPECT_EQ(asked, (std::vector<long long>{11, 12}));
+  ASSERT_EQ(read.refs.size(), 3u);
+  EXPECT_FALSE(read.refs.at("p-1").protected_field);
+  EXPECT_TRUE(read.refs.at("p-2").protected_field);
+  EXPECT_EQ(read.refs.at("p-3").backend, 13);
+  EXPECT_TRUE(read.next_offset.is_null());
+  EXPECT_EQ(read_page(tree, 3, "p", [](const Json&) { return false; }).lines,
+            (std::vector<std::string>{"[] StaticText: Total"}));
+}
+
 TEST_F(RealChromium, AFirstToolAsksForTheProfileCopiesItAndStartsChrome) {
   EXPECT_EQ(error_of([&] { pool_->session("unattended")->run("browserTabs", {}, nullptr); }),
             "Choose a Chrome profile in an attended chat before using the browser.");
