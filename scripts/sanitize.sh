@@ -88,6 +88,9 @@ for pass in "${passes[@]}"; do
       tree=$("$root/scripts/checked_tree.sh" address)
       cmake --build "$tree" --parallel "$jobs" --target "${every_target[@]}"
       run_programs "$tree" "${every_target[@]}" || status=1
+      # The keychain's and the API key's tests once more against a real keyring, as ctest runs
+      # them in the plain tree, which this pass stands in for.
+      ctest --test-dir "$tree" -R '_secret_service$' --output-on-failure --timeout 300 || status=1
       ;;
     thread)
       tree=$("$root/scripts/checked_tree.sh" thread)
