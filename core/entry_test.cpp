@@ -26,6 +26,8 @@ class StartUpTest : public testing::TempHomeTest {
     startup.backend = fake;
     startup.executable = "/work/build/app/Orvessa";  // a development run
     startup.take_streams = false;  // the test program keeps its own (the program's are tested whole)
+    // What earlier tests of this program set aside while nobody listened is not this run's.
+    base::on_set_aside({});
   }
   void TearDown() override {
     base::on_set_aside({});

@@ -22,6 +22,8 @@ class SetAsideNotice : public ::testing::TempHomeTest {
     drop_caches();
     fake = std::make_shared<::testing::FakeBackend>();
     set_backend(fake);
+    // What earlier tests of this program set aside while nobody listened is not this run's.
+    base::on_set_aside({});
   }
   void TearDown() override {
     base::on_set_aside({});
