@@ -425,16 +425,12 @@ void _drop_oldest(base::Json& body, std::vector<Held>& held, std::vector<Held> f
   for (auto& h : fresh) held.push_back(std::move(h));
 }
 
-// ---- The reply
+namespace {
 
-std::string _streamed(base::Json body, const Headers& given_headers, const base::Json& config,
-                      double timeout, const OnText& on_text, const std::shared_ptr<ToolList>& tools,
-                      const RunTool& run_tool, const Steered& steered) {
-  const std::string api = _api(config);
-  const std::string url = string_at(config, "url");
-  Headers headers = given_headers;
+// Streaming asked for, with usage in the chat dialect, and Anthropic's prompt cache and, with
+// tools, its clearing of old tool results.
+void ask_for_stream(base::Json& body, Headers& headers, const std::string& api, bool any_tools) {
   body["stream"] = true;
-  const bool any_tools = tools && !tools->empty();
   if (api == "chat") body["stream_options"] = {{"include_usage", true}};
   if (api == "anthropic") {
     body["cache_control"] = {{"type", "ephemeral"}};
@@ -443,6 +439,225 @@ std::string _streamed(base::Json body, const Headers& given_headers, const base:
       body["context_management"] = {{"edits", {{{"type", "clear_tool_uses_20250919"}}}}};
     }
   }
+}
+
+// Anthropic searches and reads the web with its server tools, in place of ours.
+base::Json anthropic_tools(const std::vector<base::Json>& specs, bool newer) {
+  base::Json offered = base::Json::array();
+  base::Json search = {{"type", newer ? "web_search_20260209" : "web_search_20250305"},
+                       {"name", "web_search"},
+                       {"max_uses", 5}};
+  std::string zone = _zone();
+  if (zone.find('/') != std::string::npos) {
+    search["user_location"] = {{"type", "approximate"}, {"timezone", zone}};
+  }
+  offered.push_back(std::move(search));
+  offered.push_back({{"type", newer ? "web_fetch_20260209" : "web_fetch_20250910"},
+                     {"name", "web_fetch"},
+                     {"max_uses", 5}});
+  for (const auto& tool_spec : specs) {
+    std::string name = string_at(tool_spec, "name");
+    if (name == "searchWeb" || name == "readPage") continue;  // the server tools do this
+    offered.push_back({{"name", tool_spec.value("name", base::Json())},
+                       {"description", tool_spec.value("description", base::Json())},
+                       {"input_schema", tool_spec.value("parameters", base::Json())}});
+  }
+  return offered;
+}
+
+base::Json tools_offered(const std::vector<base::Json>& specs, const std::string& api, bool newer) {
+  if (api == "anthropic") return anthropic_tools(specs, newer);
+  base::Json offered = base::Json::array();
+  if (api == "responses") {
+    for (const auto& tool_spec : specs) {
+      base::Json tool = {{"type", "function"}};
+      for (const auto& [key, value] : tool_spec.items()) tool[key] = value;
+      offered.push_back(std::move(tool));
+    }
+  } else {
+    for (const auto& tool_spec : specs) offered.push_back({{"type", "function"}, {"function", tool_spec}});
+  }
+  return offered;
+}
+
+// A round's text as the user reads it: after what the earlier rounds said.
+Show shown_after(std::string done, const OnText& on_text) {
+  return [done = std::move(done), &on_text](const std::string& text) {
+    if (done.empty()) {
+      if (needs_strip(text)) {
+        on_text(text::strip(text));
+      } else {
+        on_text(text);
+      }
+    } else {
+      on_text(text::strip(done + "\n\n" + text));
+    }
+  };
+}
+
+Round one_round(const std::string& api, base::Json& body, const Headers& headers, const std::string& url,
+                double timeout, const Show& show) {
+  return api == "anthropic"   ? _anthropic_round(body, headers, url, timeout, show)
+         : api == "responses" ? _responses_round(body, headers, url, timeout, show)
+                              : _chat_round(body, headers, url, timeout, show);
+}
+
+// Tells the caller that the web was read, when a server tool ran in the turns this round added
+// (a paused turn and its continuation are one).
+void tell_web_read(const base::Json& messages, std::size_t sent_before, const RunTool& run_tool) {
+  bool searched = false;
+  for (std::size_t i = sent_before; i < messages.size(); ++i) {
+    if (messages[i].value("role", "") != "assistant") continue;
+    for (const auto& block : messages[i]["content"]) {
+      searched = searched || string_at(block, "type") == "server_tool_use";
+    }
+  }
+  if (searched) run_tool("web_search", base::Json::object(), [](const std::string&) {});
+}
+
+struct CallOutcome {
+  int seen = 0;
+  std::string result;
+  std::string png;  // Base64, empty when none
+  std::exception_ptr error;
+};
+
+// The round's calls run side by side; a call made CALLS_SAME times already is not run again.
+// The first call that failed fails the reply, once all have ended.
+std::vector<CallOutcome> outcomes_of(const std::vector<ToolCall>& calls, std::map<std::string, int>& seen,
+                                     const RunTool& run_tool, const Status& status) {
+  std::vector<CallOutcome> outcomes(calls.size());
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const auto& call = calls[i];
+    std::string key = call.name + "\n" + base::dump(call.arguments, {.sort_keys = true});
+    outcomes[i].seen = seen[key]++;
+  }
+  side_by_side(calls.size(), [&](std::size_t i) {
+    CallOutcome& outcome = outcomes[i];
+    const ToolCall& call = calls[i];
+    if (outcome.seen >= CALLS_SAME) {
+      outcome.result = fmt::format(fmt::runtime(CALLED_ALREADY), outcome.seen);
+      return;
+    }
+    try {
+      ToolResult result = run_tool ? run_tool(call.name, call.arguments, status) : ToolResult();
+      if (result.png) outcome.png = base::base64(*result.png);
+      outcome.result = result.text.empty() ? "(nothing)" : std::move(result.text);
+    } catch (...) {
+      outcome.error = std::current_exception();
+    }
+  });
+  for (const auto& outcome : outcomes) {
+    if (outcome.error) std::rethrow_exception(outcome.error);
+  }
+  for (auto& outcome : outcomes) {
+    std::size_t length = text::length(outcome.result);
+    if (length > RESULT_ROOM) {
+      outcome.result = text::slice(outcome.result, 0, static_cast<long>(RESULT_ROOM)) +
+                       fmt::format(fmt::runtime(CUT), length - RESULT_ROOM);
+    }
+  }
+  return outcomes;
+}
+
+std::string png_data_url(const std::string& png) { return "data:image/png;base64," + png; }
+
+// Anthropic takes the results, pictures within them, as one user message.
+base::Json anthropic_results(const std::vector<ToolCall>& calls, const std::vector<CallOutcome>& outcomes) {
+  base::Json content = base::Json::array();
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    base::Json result = {{"type", "tool_result"}, {"tool_use_id", calls[i].id}};
+    if (outcomes[i].png.empty()) {
+      result["content"] = outcomes[i].result;
+    } else {
+      result["content"] = {{{"type", "image"},
+                            {"source",
+                             {{"type", "base64"},
+                              {"media_type", "image/png"},
+                              {"data", outcomes[i].png}}}},
+                           {{"type", "text"}, {"text", outcomes[i].result}}};
+    }
+    content.push_back(std::move(result));
+  }
+  return {{"role", "user"}, {"content", std::move(content)}};
+}
+
+// The other dialects take one item per result and the pictures as user messages after them;
+// each is held for the room keeper.
+std::vector<Held> add_function_results(base::Json& list, const std::string& list_key, const std::string& api,
+                                       const std::vector<ToolCall>& calls,
+                                       const std::vector<CallOutcome>& outcomes) {
+  std::vector<Held> fresh;
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    if (api == "responses") {
+      list.push_back({{"type", "function_call_output"},
+                      {"call_id", calls[i].id},
+                      {"output", outcomes[i].result}});
+      fresh.push_back({list_key, list.size() - 1, "output", text::length(outcomes[i].result)});
+    } else {
+      list.push_back({{"role", "tool"},
+                      {"tool_call_id", calls[i].id},
+                      {"content", outcomes[i].result}});
+      fresh.push_back({list_key, list.size() - 1, "content", text::length(outcomes[i].result)});
+    }
+  }
+  for (const auto& outcome : outcomes) {
+    if (outcome.png.empty()) continue;
+    base::Json picture =
+        api == "responses"
+            ? base::Json{{"type", "input_image"}, {"image_url", png_data_url(outcome.png)}}
+            : base::Json{{"type", "image_url"}, {"image_url", {{"url", png_data_url(outcome.png)}}}};
+    list.push_back({{"role", "user"}, {"content", {picture}}});
+    fresh.push_back({list_key, list.size() - 1, "content", PICTURE_SIZE});
+  }
+  return fresh;
+}
+
+// The results added to the conversation; those the room keeper may drop later are returned.
+std::vector<Held> add_results(base::Json& list, const std::string& list_key, const std::string& api,
+                              const std::vector<ToolCall>& calls, const std::vector<CallOutcome>& outcomes) {
+  if (api != "anthropic") return add_function_results(list, list_key, api, calls, outcomes);
+  list.push_back(anthropic_results(calls, outcomes));
+  return {};
+}
+
+// What the user typed while the tools ran goes to the model with their results.
+void add_steered(base::Json& list, const std::string& api, const Steered& steered) {
+  for (const auto& words : steered()) {
+    std::string wrapped = fmt::format(fmt::runtime(STEERED), words);
+    if (api == "anthropic") {
+      list.back()["content"].push_back({{"type", "text"}, {"text", wrapped}});
+    } else {
+      list.push_back({{"role", "user"}, {"content", wrapped}});
+    }
+  }
+}
+
+// The line that says the rounds ran out, in the language of what was said, or when nothing
+// was, of the conversation's end.
+void add_rounds_out(std::vector<std::string>& said, const base::Json& conversation_list, const OnText& on_text) {
+  std::string told = join(said, " ");
+  if (blank(told)) {
+    std::string conversation;
+    collect_text(conversation_list, false, conversation);
+    long length = static_cast<long>(text::length(conversation));
+    told = text::slice(conversation, std::max(0L, length - 3000));
+  }
+  said.push_back(ROUNDS_OUT(core::detail::_language(told)));
+  on_text(join(said, "\n\n"));
+}
+
+}  // namespace
+
+// ---- The reply
+
+std::string _streamed(base::Json body, const Headers& given_headers, const base::Json& config,
+                      double timeout, const OnText& on_text, const std::shared_ptr<ToolList>& tools,
+                      const RunTool& run_tool, const Steered& steered) {
+  const std::string api = _api(config);
+  const std::string url = string_at(config, "url");
+  Headers headers = given_headers;
+  ask_for_stream(body, headers, api, tools && !tools->empty());
   static const base::Regex newer_models(R"re(opus-(4-[678]|5)|sonnet-(4-6|5)|fable|mythos)re");
   const bool newer = newer_models.contains(model_of(body));
   const std::string list_key = api == "responses" ? "input" : "messages";
@@ -453,71 +668,14 @@ std::string _streamed(base::Json body, const Headers& given_headers, const base:
   bool rounds_out = true;
   for (int round_number = 0; round_number < TOOL_ROUNDS; ++round_number) {
     std::vector<base::Json> specs = tools ? tools->snapshot() : std::vector<base::Json>{};
-    if (!specs.empty()) {
-      base::Json offered = base::Json::array();
-      if (api == "anthropic") {
-        base::Json search = {{"type", newer ? "web_search_20260209" : "web_search_20250305"},
-                             {"name", "web_search"},
-                             {"max_uses", 5}};
-        std::string zone = _zone();
-        if (zone.find('/') != std::string::npos) {
-          search["user_location"] = {{"type", "approximate"}, {"timezone", zone}};
-        }
-        offered.push_back(std::move(search));
-        offered.push_back({{"type", newer ? "web_fetch_20260209" : "web_fetch_20250910"},
-                           {"name", "web_fetch"},
-                           {"max_uses", 5}});
-        for (const auto& tool_spec : specs) {
-          std::string name = string_at(tool_spec, "name");
-          if (name == "searchWeb" || name == "readPage") continue;  // the server tools do this
-          offered.push_back({{"name", tool_spec.value("name", base::Json())},
-                             {"description", tool_spec.value("description", base::Json())},
-                             {"input_schema", tool_spec.value("parameters", base::Json())}});
-        }
-      } else if (api == "responses") {
-        for (const auto& tool_spec : specs) {
-          base::Json tool = {{"type", "function"}};
-          for (const auto& [key, value] : tool_spec.items()) tool[key] = value;
-          offered.push_back(std::move(tool));
-        }
-      } else {
-        for (const auto& tool_spec : specs) offered.push_back({{"type", "function"}, {"function", tool_spec}});
-      }
-      body["tools"] = std::move(offered);
-    }
+    if (!specs.empty()) body["tools"] = tools_offered(specs, api, newer);
 
-    const std::string done = join(said, "\n\n");
-    Show show = [&](const std::string& text) {
-      if (done.empty()) {
-        if (needs_strip(text)) {
-          on_text(text::strip(text));
-        } else {
-          on_text(text);
-        }
-      } else {
-        on_text(text::strip(done + "\n\n" + text));
-      }
-    };
+    const Show show = shown_after(join(said, "\n\n"), on_text);
     if (core::debug_on()) core::debug("Request", {core::detail::_logged(body)});
     const std::size_t sent_before = body[list_key].size();
-    Round round = api == "anthropic"   ? _anthropic_round(body, headers, url, timeout, show)
-                  : api == "responses" ? _responses_round(body, headers, url, timeout, show)
-                                       : _chat_round(body, headers, url, timeout, show);
+    Round round = one_round(api, body, headers, url, timeout, show);
     if (!blank(round.text)) said.push_back(round.text);
-
-    if (api == "anthropic" && run_tool) {
-      // The turns this round added: a paused turn and its continuation are one.
-      bool searched = false;
-      const base::Json& messages = body["messages"];
-      for (std::size_t i = sent_before; i < messages.size(); ++i) {
-        if (messages[i].value("role", "") != "assistant") continue;
-        for (const auto& block : messages[i]["content"]) {
-          searched = searched || string_at(block, "type") == "server_tool_use";
-        }
-      }
-      // Tells the caller that the web was read.
-      if (searched) run_tool("web_search", base::Json::object(), [](const std::string&) {});
-    }
+    if (api == "anthropic" && run_tool) tell_web_read(body["messages"], sent_before, run_tool);
     if (round.calls.empty()) {
       rounds_out = false;
       break;
@@ -528,114 +686,15 @@ std::string _streamed(base::Json body, const Headers& given_headers, const base:
       on_text(text::strip(so_far + "\n\n*" + words + "*"));
     };
     on_text(so_far);
-
-    struct Outcome {
-      int seen = 0;
-      std::string result;
-      std::string png;  // Base64, empty when none
-      std::exception_ptr error;
-    };
-    std::vector<Outcome> outcomes(round.calls.size());
-    for (std::size_t i = 0; i < round.calls.size(); ++i) {
-      const auto& call = round.calls[i];
-      std::string key = call.name + "\n" + base::dump(call.arguments, {.sort_keys = true});
-      outcomes[i].seen = seen[key]++;
-    }
-    side_by_side(round.calls.size(), [&](std::size_t i) {
-      Outcome& outcome = outcomes[i];
-      const ToolCall& call = round.calls[i];
-      if (outcome.seen >= CALLS_SAME) {
-        outcome.result = fmt::format(fmt::runtime(CALLED_ALREADY), outcome.seen);
-        return;
-      }
-      try {
-        ToolResult result = run_tool ? run_tool(call.name, call.arguments, status) : ToolResult();
-        if (result.png) outcome.png = base::base64(*result.png);
-        outcome.result = result.text.empty() ? "(nothing)" : std::move(result.text);
-      } catch (...) {
-        outcome.error = std::current_exception();
-      }
-    });
-    for (const auto& outcome : outcomes) {
-      if (outcome.error) std::rethrow_exception(outcome.error);
-    }
-    for (auto& outcome : outcomes) {
-      std::size_t length = text::length(outcome.result);
-      if (length > RESULT_ROOM) {
-        outcome.result = text::slice(outcome.result, 0, static_cast<long>(RESULT_ROOM)) +
-                         fmt::format(fmt::runtime(CUT), length - RESULT_ROOM);
-      }
-    }
+    const std::vector<CallOutcome> outcomes = outcomes_of(round.calls, seen, run_tool, status);
 
     base::Json& list = body[list_key];
-    std::vector<Held> fresh;
-    auto data_url = [](const std::string& png) { return "data:image/png;base64," + png; };
-    if (api == "anthropic") {
-      base::Json content = base::Json::array();
-      for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        base::Json result = {{"type", "tool_result"}, {"tool_use_id", round.calls[i].id}};
-        if (outcomes[i].png.empty()) {
-          result["content"] = outcomes[i].result;
-        } else {
-          result["content"] = {{{"type", "image"},
-                                {"source",
-                                 {{"type", "base64"},
-                                  {"media_type", "image/png"},
-                                  {"data", outcomes[i].png}}}},
-                               {{"type", "text"}, {"text", outcomes[i].result}}};
-        }
-        content.push_back(std::move(result));
-      }
-      list.push_back({{"role", "user"}, {"content", std::move(content)}});
-    } else {
-      for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        if (api == "responses") {
-          list.push_back({{"type", "function_call_output"},
-                          {"call_id", round.calls[i].id},
-                          {"output", outcomes[i].result}});
-          fresh.push_back({list_key, list.size() - 1, "output", text::length(outcomes[i].result)});
-        } else {
-          list.push_back({{"role", "tool"},
-                          {"tool_call_id", round.calls[i].id},
-                          {"content", outcomes[i].result}});
-          fresh.push_back({list_key, list.size() - 1, "content", text::length(outcomes[i].result)});
-        }
-      }
-      for (const auto& outcome : outcomes) {
-        if (outcome.png.empty()) continue;
-        base::Json picture =
-            api == "responses"
-                ? base::Json{{"type", "input_image"}, {"image_url", data_url(outcome.png)}}
-                : base::Json{{"type", "image_url"}, {"image_url", {{"url", data_url(outcome.png)}}}};
-        list.push_back({{"role", "user"}, {"content", {picture}}});
-        fresh.push_back({list_key, list.size() - 1, "content", PICTURE_SIZE});
-      }
-    }
-
-    if (steered) {
-      for (const auto& words : steered()) {
-        std::string wrapped = fmt::format(fmt::runtime(STEERED), words);
-        if (api == "anthropic") {
-          list.back()["content"].push_back({{"type", "text"}, {"text", wrapped}});
-        } else {
-          list.push_back({{"role", "user"}, {"content", wrapped}});
-        }
-      }
-    }
+    std::vector<Held> fresh = add_results(list, list_key, api, round.calls, outcomes);
+    if (steered) add_steered(list, api, steered);
     if (api != "anthropic") _drop_oldest(body, held, std::move(fresh));
   }
 
-  if (rounds_out) {
-    std::string told = join(said, " ");
-    if (blank(told)) {
-      std::string conversation;
-      collect_text(body[list_key], false, conversation);
-      long length = static_cast<long>(text::length(conversation));
-      told = text::slice(conversation, std::max(0L, length - 3000));
-    }
-    said.push_back(ROUNDS_OUT(core::detail::_language(told)));
-    on_text(join(said, "\n\n"));
-  }
+  if (rounds_out) add_rounds_out(said, body[list_key], on_text);
   return text::strip(join(said, "\n\n"));
 }
 
