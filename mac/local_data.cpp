@@ -28,24 +28,24 @@ constexpr std::string_view ATTACHMENT_MARK = "\xEF\xBF\xBC";  // U+FFFC
 // such rows are left out in the query itself.
 // Reactions (associated_message_type) and group events such as a renamed chat (item_type) are
 // not texts.
-// The newest messages are picked by their ids alone, so that the sort handles ids and dates,
-// not every text and styled body; the joins then read only the messages picked. The picked
-// ids come out in date order, and recent_texts keeps that order whatever the join does.
+// Messages keeps an index on the date and one on the join's message id, so the messages are
+// read in date order from the first one after the cut-off and the read stops at the limit,
+// with no sort; picking the ids first and joining them back to the table would look every
+// message up twice.
 // A styled body is read only for a message without plain text, the only one that needs it.
 constexpr const char* _TEXTS_SQL = R"sql(
 SELECT message.ROWID, message.text,
        CASE WHEN message.text IS NULL OR message.text = '' THEN message.attributedBody END,
        message.date, message.is_from_me,
        handle.id, chat.display_name, chat.chat_identifier
-FROM (SELECT ROWID AS id FROM message
-      WHERE date > ? AND typeof(date) = 'integer'
-        AND associated_message_type = 0 AND item_type = 0
-      ORDER BY date ASC
-      LIMIT ?) AS recent
-JOIN message ON message.ROWID = recent.id
+FROM message
 LEFT JOIN handle ON handle.ROWID = message.handle_id
 LEFT JOIN chat_message_join ON chat_message_join.message_id = message.ROWID
-LEFT JOIN chat ON chat.ROWID = chat_message_join.chat_id)sql";
+LEFT JOIN chat ON chat.ROWID = chat_message_join.chat_id
+WHERE message.date > ? AND typeof(message.date) = 'integer'
+  AND message.associated_message_type = 0 AND message.item_type = 0
+ORDER BY message.date ASC
+LIMIT ?)sql";
 
 constexpr double CALL_SECONDS_BOUND = 1e11;  // some 3,000 years
 constexpr const char* _CALLS_SQL = R"sql(

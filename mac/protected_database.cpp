@@ -94,6 +94,10 @@ SqlRows _read_protected(const std::filesystem::path& path, std::string_view quer
     if (!full_disk_access())
       throw memory::DatabaseError(SQLITE_AUTH, "authorization denied");
     memory::Database db(memory::FileUri{read_only_uri(path)}, busy_ms);
+    // A read of thousands of rows, as the texts' is, jumps between the messages, their chats
+    // and the indexes, which outgrow SQLite's default 2 MB of cached pages; pages are cached
+    // as they are read, so a small file takes no more.
+    db.exec("PRAGMA cache_size = -16384");
     return query_rows(db, query, values);
   } catch (const std::exception& e) {
     if (base::files::exists(path))

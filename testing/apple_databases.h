@@ -25,6 +25,8 @@ CREATE TABLE chat (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, chat_identifier TEXT
   display_name TEXT);
 CREATE TABLE chat_message_join (chat_id INTEGER, message_id INTEGER,
   PRIMARY KEY (chat_id, message_id));
+CREATE INDEX message_by_date ON message (date);
+CREATE INDEX chat_message_join_by_message ON chat_message_join (message_id);
 )sql";
 
 inline constexpr std::string_view CALLS_SCHEMA = R"sql(
