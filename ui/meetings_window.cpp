@@ -149,9 +149,21 @@ std::string label_of(const std::string& path) {
 // ---- Building
 
 void MeetingsPanel::open() {
-  const double W = MEETINGS_WIDTH, H = MEETINGS_HEIGHT;
+  const std::weak_ptr<MeetingsPanel> weak = weak_from_this();
+  const std::shared_ptr<platform::View> content = build_panel(weak);
+  const double top = MEETINGS_HEIGHT - MARGIN - TOP_ROW;
+  build_top_row(content, weak, top);
+  const double well_top = top - 14;
+  build_list(content, weak, well_top);
+  const double x = MARGIN + LIST_WIDTH + GAP;
+  build_meeting_view(content, weak, x, well_top);
+  build_bottom_row(content, weak, x);
+  place_panel(content);
+}
+
+// The panel, which hides rather than closes while a meeting records; its content view.
+std::shared_ptr<platform::View> MeetingsPanel::build_panel(const std::weak_ptr<MeetingsPanel>& weak) {
   auto delegate = std::make_shared<platform::WindowDelegate>();
-  std::weak_ptr<MeetingsPanel> weak = weak_from_this();
   delegate->window_should_close = [weak] {
     auto self = weak.lock();
     if (self && self->live) {
@@ -163,13 +175,18 @@ void MeetingsPanel::open() {
   delegate->window_will_close = [weak] {
     if (auto self = weak.lock()) self->forget();
   };
-  auto [window, content] = _dark_panel(delegate, W, H);
+  auto [window, content] = _dark_panel(delegate, MEETINGS_WIDTH, MEETINGS_HEIGHT);
   panel = window;
   panel->min_size = {MIN_WIDTH, MIN_HEIGHT};
   panel->hides_on_deactivate = false;
   panel->title = tr("Meetings");
+  return content;
+}
 
-  const double top = H - MARGIN - TOP_ROW;
+// The heading, the Record button and the language of the next recording.
+void MeetingsPanel::build_top_row(const std::shared_ptr<platform::View>& content,
+                                  const std::weak_ptr<MeetingsPanel>& weak, double top) {
+  const double W = MEETINGS_WIDTH;
   auto heading = _label(content, tr("Meetings"), MARGIN, top + 2, 300, {17, "semibold", WHITE, false, 26});
   heading->autoresizing_mask = platform::ViewMinYMargin;
   record = platform::Button::make({W - MARGIN - 160, top, 160, TOP_ROW});
@@ -192,9 +209,11 @@ void MeetingsPanel::open() {
     if (auto self = weak.lock()) self->pickLanguage();
   };
   content->add_subview(language);
+}
 
-  // The list of meetings.
-  const double well_top = top - 14;
+// The list of meetings.
+void MeetingsPanel::build_list(const std::shared_ptr<platform::View>& content,
+                               const std::weak_ptr<MeetingsPanel>& weak, double well_top) {
   auto well = _box(content, MARGIN, WELL_BOTTOM, LIST_WIDTH, well_top - WELL_BOTTOM, 12, WELL);
   well->autoresizing_mask = platform::ViewHeightSizable;
   auto scroll = platform::ScrollView::make({0, 6, LIST_WIDTH, well_top - WELL_BOTTOM - 12});
@@ -203,6 +222,32 @@ void MeetingsPanel::open() {
   list = platform::TableView::make({0, 0, LIST_WIDTH, well_top - WELL_BOTTOM - 12});
   list->column_width = LIST_WIDTH;
   list->row_spacing = 4;
+  list->source = list_source(weak);
+  list->action = [weak](platform::TableView& table) {
+    auto self = weak.lock();
+    const long row = table.selected_row();
+    if (self && row >= 0 && row < long(self->meetings.size()) &&
+        self->shown != self->meetings[std::size_t(row)])
+      self->show(self->meetings[std::size_t(row)]);
+  };
+  scroll->set_document_view(list);
+  well->add_subview(scroll);
+  empty_label = platform::TextField::wrapping_label(tr(EMPTY_TEXT));
+  empty_label->set_frame({20, (well_top - WELL_BOTTOM) / 2 - 30, LIST_WIDTH - 40, 60});
+  empty_label->text_color = DIM;
+  empty_label->alignment = platform::TextAlignment::Center;
+  empty_label->autoresizing_mask = platform::ViewMinYMargin | platform::ViewMaxYMargin;
+  well->add_subview(empty_label);
+  open_folder = _brand_button(
+      content, tr("Open Folder"),
+      [weak](platform::Button&) {
+        if (auto self = weak.lock()) self->openFolder();
+      },
+      {MARGIN, BOTTOM_ROW, 130, 30}, "", false);
+}
+
+// A row per meeting: its label, and its title or first words, or that it records now.
+std::shared_ptr<platform::TableSource> MeetingsPanel::list_source(const std::weak_ptr<MeetingsPanel>& weak) {
   auto source = std::make_shared<platform::TableSource>();
   source->number_of_rows = [weak] {
     auto self = weak.lock();
@@ -230,31 +275,13 @@ void MeetingsPanel::open() {
     }
     return cell;
   };
-  list->source = source;
-  list->action = [weak](platform::TableView& table) {
-    auto self = weak.lock();
-    const long row = table.selected_row();
-    if (self && row >= 0 && row < long(self->meetings.size()) &&
-        self->shown != self->meetings[std::size_t(row)])
-      self->show(self->meetings[std::size_t(row)]);
-  };
-  scroll->set_document_view(list);
-  well->add_subview(scroll);
-  empty_label = platform::TextField::wrapping_label(tr(EMPTY_TEXT));
-  empty_label->set_frame({20, (well_top - WELL_BOTTOM) / 2 - 30, LIST_WIDTH - 40, 60});
-  empty_label->text_color = DIM;
-  empty_label->alignment = platform::TextAlignment::Center;
-  empty_label->autoresizing_mask = platform::ViewMinYMargin | platform::ViewMaxYMargin;
-  well->add_subview(empty_label);
-  open_folder = _brand_button(
-      content, tr("Open Folder"),
-      [weak](platform::Button&) {
-        if (auto self = weak.lock()) self->openFolder();
-      },
-      {MARGIN, BOTTOM_ROW, 130, 30}, "", false);
+  return source;
+}
 
-  // The chosen meeting.
-  const double x = MARGIN + LIST_WIDTH + GAP, right_width = W - x - MARGIN;
+// The chosen meeting: its title and state, the tabs and the translate button over its pages.
+void MeetingsPanel::build_meeting_view(const std::shared_ptr<platform::View>& content,
+                                       const std::weak_ptr<MeetingsPanel>& weak, double x, double well_top) {
+  const double W = MEETINGS_WIDTH, right_width = W - x - MARGIN;
   title = _label(content, "", x, well_top - 24, right_width, {17, "semibold", WHITE, false, 24});
   title->truncates_tail = false;
   title->truncates_middle = true;
@@ -275,7 +302,14 @@ void MeetingsPanel::open() {
   translate->action = [weak](platform::Button&) {
     if (auto self = weak.lock()) self->translatePressed();
   };
-  const double pages_top = well_top - 94;
+  build_pages(content, weak, x, well_top - 94);
+}
+
+// The summary, transcript and questions pages, one shown at a time; the question field under
+// the answers.
+void MeetingsPanel::build_pages(const std::shared_ptr<platform::View>& content,
+                                const std::weak_ptr<MeetingsPanel>& weak, double x, double pages_top) {
+  const double right_width = MEETINGS_WIDTH - x - MARGIN;
   auto pages = _box(content, x, WELL_BOTTOM, right_width, pages_top - WELL_BOTTOM, 12, WELL);
   pages->autoresizing_mask = platform::ViewWidthSizable | platform::ViewHeightSizable;
   const Rect whole = pages->bounds();
@@ -294,7 +328,11 @@ void MeetingsPanel::open() {
     if (auto self = weak.lock()) self->ask();
   };
   _follow_keyboard(question, "Ask about this meeting\u2026");
+}
 
+// The chosen meeting's buttons, from `x` on, and Close at the far end.
+void MeetingsPanel::build_bottom_row(const std::shared_ptr<platform::View>& content,
+                                     const std::weak_ptr<MeetingsPanel>& weak, double x) {
   double bx = x;
   for (const char* name : BOTTOM_BUTTONS) {
     auto b = _brand_button(content, tr(name), nullptr, {bx, BOTTOM_ROW, 0, 30}, "", false);
@@ -320,9 +358,13 @@ void MeetingsPanel::open() {
       [weak](platform::Button&) {
         if (auto self = weak.lock()) self->close();
       },
-      {W - MARGIN - 90, BOTTOM_ROW, 90, 30}, "", false);
+      {MEETINGS_WIDTH - MARGIN - 90, BOTTOM_ROW, 90, 30}, "", false);
   close_button->autoresizing_mask = platform::ViewMinXMargin;
+}
 
+// Mirrored for a right-to-left interface, and centred on the first screen.
+void MeetingsPanel::place_panel(const std::shared_ptr<platform::View>& content) {
+  const double W = MEETINGS_WIDTH, H = MEETINGS_HEIGHT;
   if (rtl()) mirror(content);
   _add_grip(content, W);
   const auto frames = platform::visible_frames();

@@ -102,6 +102,21 @@ class MeetingsPanel : public std::enable_shared_from_this<MeetingsPanel> {
   void close();
 
  private:
+  // The steps of open(), in its order.
+  std::shared_ptr<platform::View> build_panel(const std::weak_ptr<MeetingsPanel>& weak);
+  void build_top_row(const std::shared_ptr<platform::View>& content, const std::weak_ptr<MeetingsPanel>& weak,
+                     double top);
+  void build_list(const std::shared_ptr<platform::View>& content, const std::weak_ptr<MeetingsPanel>& weak,
+                  double well_top);
+  std::shared_ptr<platform::TableSource> list_source(const std::weak_ptr<MeetingsPanel>& weak);
+  void build_meeting_view(const std::shared_ptr<platform::View>& content, const std::weak_ptr<MeetingsPanel>& weak,
+                          double x, double well_top);
+  void build_pages(const std::shared_ptr<platform::View>& content, const std::weak_ptr<MeetingsPanel>& weak,
+                   double x, double pages_top);
+  void build_bottom_row(const std::shared_ptr<platform::View>& content, const std::weak_ptr<MeetingsPanel>& weak,
+                        double x);
+  void place_panel(const std::shared_ptr<platform::View>& content);
+
   std::string line_of(const std::string& path);
   void forget();
 };
