@@ -72,6 +72,218 @@ struct Claim {
   }
 };
 
+// An English-only application gets the English layout (when layouts are converted) and no
+// check.
+bool app_left_alone(Backend& b) {
+  if (english_app_in_front(b)) {
+    if (setting_on("auto_convert")) b.set_layout("en");
+    return true;
+  }
+  // The key handler queues nothing in an application the program stays out of, but the front
+  // application may have changed since the key.
+  return is_off_app(b.front_app());
+}
+
+// One check of the focused field at a word's end: the text read, and the fix found for it.
+struct ActiveCheck {
+  ActiveCheck(TextControl& c, Backend& b, const std::optional<std::string>& typed, bool sent)
+      : c(c), b(b), typed(typed), sent(sent) {}
+
+  TextControl& c;
+  Backend& b;
+  const std::optional<std::string>& typed;
+  bool sent;
+
+  FieldRef field;
+  std::string text;
+  bool own = false;
+  std::optional<std::string> correction, language;
+  std::vector<std::string> kinds;
+  bool spelling = false;
+  std::string head, new_head;
+  long caret_at = 0;
+  std::string current, merged;
+
+  bool read_field();
+  bool worth_checking();
+  bool layout_taken_back();
+  bool spelling_taken_back();
+  std::optional<long> check_caret() const;
+  std::optional<std::string> spelling_fix(const std::string& engine_head);
+  bool taken_back_before(const std::string& fix);
+  bool rewrite_field();
+  void write_merged();
+  void keep_fix();
+};
+
+// The focused field's text, read again while the key that ended the word has not landed in
+// it. False when there is none, or the field is one where a name is being picked.
+bool ActiveCheck::read_field() {
+  std::optional<std::string> first;
+  std::tie(field, first) = b.focused_text();
+  if (field && b.name_selection_field(field)) {
+    drop_fixes(c);
+    return false;
+  }
+  for (int i = 0; typed && first && !first->ends_with(*typed) && i < LANDING_READS; ++i) {
+    base::clock().sleep(LANDING_PAUSE);
+    std::tie(field, first) = b.focused_text();
+  }
+  if (!field || !first) return false;
+  text = *first;
+  return true;
+}
+
+// Not a password field, not a lone short word, nor the text the user kept after taking a fix
+// back.
+bool ActiveCheck::worth_checking() {
+  // A password field is never read into a fix nor rewritten.
+  own = b.own_field(field);
+  if (b.private_field(field) && !own) return false;
+  const std::string stripped = text::strip(text);
+  if (text::split_ws(text).size() < 2 && text::length(detail::_core(stripped, "he")) < 3 &&
+      !detail::_as_url(stripped))
+    return false;
+  const bool keep = c.typing.with([&](TypingState& t) {
+    if (t.kept && text.starts_with(text::rstrip(*t.kept))) return true;
+    t.kept.reset();
+    return false;
+  });
+  return !keep;
+}
+
+// The whole text in the other layout. True when the user took this same fix back: the text is
+// kept as typed.
+bool ActiveCheck::layout_taken_back() {
+  auto [fixed_text, fixed_language] = check_text(text);
+  if (fixed_text && own && rewrites_own_word(text, *fixed_text)) fixed_text.reset();
+  if (!fixed_text) return false;
+  const Changed change = undone(text, *fixed_text);
+  const bool again = c.typing.with([&](TypingState& t) {
+    if (!same_change(t.respelled, change)) {
+      t.respelled = as_respelled(change);
+      return false;
+    }
+    t.respelled.reset();
+    t.kept = text;
+    return true;
+  });
+  if (again) return true;
+  correction = fixed_text;
+  language = fixed_language;
+  kinds.push_back("layout");
+  return false;
+}
+
+// The spelling and the capital of the words before the caret, outside search boxes. True when
+// the user took this same fix back: the words are learnt and kept as typed.
+bool ActiveCheck::spelling_taken_back() {
+  const bool search_box = (typed == "\n" && b.search_field(field)) || slack_search(field);
+  if (search_box) return false;
+  const std::optional<long> caret = check_caret();
+  head = caret ? text::slice(text, 0, *caret) : std::string();
+  caret_at = caret.value_or(0);
+  std::string trimmed = text;
+  while (trimmed.ends_with('\n')) trimmed.pop_back();
+  const bool landed = !typed || head.ends_with(*typed) ||
+                      (typed == "\n" && caret && *caret >= static_cast<long>(text::length(trimmed)));
+  // A Return that sends the message puts no line feed in the field: the engines still
+  // see the sentence as ended, but the line feed is never written.
+  const bool added_break = landed && typed == "\n" && !head.ends_with('\n');
+  std::optional<std::string> fix;
+  if (landed) fix = spelling_fix(added_break ? head + "\n" : head);
+  if (fix && added_break && fix->ends_with('\n')) fix->pop_back();
+  if (fix && taken_back_before(*fix)) return true;
+  std::optional<std::string> capital;
+  if (landed) capital = capitalize_start(fix ? *fix : head);
+  if (capital && !fix) c.typing.with([](TypingState& t) { t.respelled.reset(); });
+  if (fix) kinds.push_back("spelling");
+  if (capital) kinds.push_back("capital");
+  if (capital || fix) {
+    new_head = capital ? *capital : *fix;
+    correction = new_head + text::slice(text, caret_at);
+    spelling = true;
+  }
+  return false;
+}
+
+// Where the words to check end: the caret, past the line breaks after it when the key that
+// ended the word is not before it.
+std::optional<long> ActiveCheck::check_caret() const {
+  std::optional<long> caret;
+  if (b.caret_at_end(field, text)) {
+    caret = static_cast<long>(text::length(text));
+  } else {
+    caret = b.caret(field);
+  }
+  if (typed && caret && !text::slice(text, 0, *caret).ends_with(*typed) &&
+      text.find('\n') != std::string::npos)
+    caret = static_cast<long>(detail::_skip_breaks(text, static_cast<std::size_t>(*caret)));
+  return caret;
+}
+
+// The engines' fix of the words before the caret; with none after a space, the fixes to pick
+// from are offered.
+std::optional<std::string> ActiveCheck::spelling_fix(const std::string& engine_head) {
+  FieldRef at = field;
+  TextControl* control = &c;
+  std::optional<std::string> fix =
+      fix_spelling(engine_head, sent, text, [control, at] { return conversation(*control, at); });
+  // What the user says to the program in its own windows is meant as typed.
+  if (fix && own && rewrites_own_word(engine_head, *fix)) fix.reset();
+  if (!fix && typed == " " && b.offers(Op::show_fixes)) offer_fixes(c, field, head, text);
+  return fix;
+}
+
+bool ActiveCheck::taken_back_before(const std::string& fix) {
+  const Changed change = undone(head, fix);
+  const bool again = c.typing.with([&](TypingState& t) { return same_change(t.respelled, change); });
+  if (again) {
+    learn_undone(c);
+    c.typing.with([&](TypingState& t) { t.kept = head; });
+    return true;
+  }
+  c.typing.with([&](TypingState& t) { t.respelled = as_respelled(change); });
+  return false;
+}
+
+// The fix written into the field while the user's keys are held back, merged with what was
+// typed meanwhile. False when the field is no longer the one read or changed in a way the fix
+// cannot follow.
+bool ActiveCheck::rewrite_field() {
+  std::unique_ptr<HoldScope> hold = b.own_field(field) ? nullptr : b.holding();
+  base::clock().sleep(HOLD_SETTLE);
+  auto [now_field, now] = b.focused_text();
+  // Focus went elsewhere meanwhile: the fix belongs to a field the user left.
+  if (!now_field || !(now_field == field)) return false;
+  current = now && !now->empty() ? *now : text;
+  auto joined = merge_tail(text, *correction, current, language);
+  if (!joined) return false;  // the field changed in a way the fix cannot follow
+  merged = *joined;
+  write_merged();
+  return true;
+}
+
+void ActiveCheck::write_merged() {
+  const bool after_caret = spelling && caret_at < static_cast<long>(text::length(text));
+  if (b.caret_at_end(field, current) && !after_caret) {
+    replace_tail(current, merged);
+  } else if (spelling && current == text && b.caret(field) == caret_at) {
+    // Erasing back from the caret is safe only while the caret is where the head ends.
+    const RetypePlan plan = retype_plan(head, new_head);
+    b.retype(plan.erase, plan.type);
+  } else {
+    b.set_text(field, current, merged);
+  }
+}
+
+// The layout follows the fix's language; the fix is kept for Command-Z and counted.
+void ActiveCheck::keep_fix() {
+  if (language) b.set_layout(*language);
+  c.typing.with([&](TypingState& t) { t.fixed = Fix{current, merged, language}; });
+  for (const std::string& kind : kinds) tally(kind);
+}
+
 }  // namespace
 
 std::pair<std::optional<std::string>, std::optional<std::string>> check_text(const std::string& t) {
@@ -83,145 +295,15 @@ bool check_active_text(TextControl& c, double delay, const std::optional<std::st
                        bool sent) {
   if (delay > 0) base::clock().sleep(delay);
   Backend& b = backend();
-  if (english_app_in_front(b)) {
-    if (setting_on("auto_convert")) b.set_layout("en");
+  if (app_left_alone(b)) return false;
+  ActiveCheck check(c, b, typed, sent);
+  if (!check.read_field() || !check.worth_checking()) return false;
+  if (setting_on("auto_convert") && check.layout_taken_back()) return false;
+  if (!check.correction && setting_on("auto_spell") && setting_text("spell_mode") == "word" &&
+      check.spelling_taken_back())
     return false;
-  }
-  // The key handler queues nothing in an application the program stays out of, but the front
-  // application may have changed since the key.
-  if (is_off_app(b.front_app())) return false;
-  auto [field, first] = b.focused_text();
-  if (field && b.name_selection_field(field)) {
-    drop_fixes(c);
-    return false;
-  }
-  for (int i = 0; typed && first && !first->ends_with(*typed) && i < LANDING_READS; ++i) {
-    base::clock().sleep(LANDING_PAUSE);
-    std::tie(field, first) = b.focused_text();
-  }
-  if (!field || !first) return false;
-  // A password field is never read into a fix nor rewritten.
-  const bool own = b.own_field(field);
-  if (b.private_field(field) && !own) return false;
-  const std::string text = *first;
-  const std::string stripped = text::strip(text);
-  if (text::split_ws(text).size() < 2 && text::length(detail::_core(stripped, "he")) < 3 &&
-      !detail::_as_url(stripped))
-    return false;
-  const bool keep = c.typing.with([&](TypingState& t) {
-    if (t.kept && text.starts_with(text::rstrip(*t.kept))) return true;
-    t.kept.reset();
-    return false;
-  });
-  if (keep) return false;
-
-  std::optional<std::string> correction, language;
-  std::vector<std::string> kinds;
-  if (setting_on("auto_convert")) {
-    auto [fixed_text, fixed_language] = check_text(text);
-    if (fixed_text && own && rewrites_own_word(text, *fixed_text)) fixed_text.reset();
-    if (fixed_text) {
-      const Changed change = undone(text, *fixed_text);
-      const bool again = c.typing.with([&](TypingState& t) {
-        if (!same_change(t.respelled, change)) {
-          t.respelled = as_respelled(change);
-          return false;
-        }
-        t.respelled.reset();
-        t.kept = text;
-        return true;
-      });
-      if (again) return false;
-      correction = fixed_text;
-      language = fixed_language;
-      kinds.push_back("layout");
-    }
-  }
-
-  bool spelling = false;
-  std::string head, new_head;
-  long caret_at = 0;
-  if (!correction && setting_on("auto_spell") && setting_text("spell_mode") == "word") {
-    const bool search_box = (typed == "\n" && b.search_field(field)) || slack_search(field);
-    if (!search_box) {
-      std::optional<long> caret;
-      if (b.caret_at_end(field, text)) {
-        caret = static_cast<long>(text::length(text));
-      } else {
-        caret = b.caret(field);
-      }
-      if (typed && caret && !text::slice(text, 0, *caret).ends_with(*typed) &&
-          text.find('\n') != std::string::npos)
-        caret = static_cast<long>(detail::_skip_breaks(text, static_cast<std::size_t>(*caret)));
-      head = caret ? text::slice(text, 0, *caret) : std::string();
-      caret_at = caret.value_or(0);
-      std::string trimmed = text;
-      while (trimmed.ends_with('\n')) trimmed.pop_back();
-      const bool landed = !typed || head.ends_with(*typed) ||
-                          (typed == "\n" && caret && *caret >= static_cast<long>(text::length(trimmed)));
-      // A Return that sends the message puts no line feed in the field: the engines still
-      // see the sentence as ended, but the line feed is never written.
-      const bool added_break = landed && typed == "\n" && !head.ends_with('\n');
-      const std::string engine_head = added_break ? head + "\n" : head;
-      std::optional<std::string> fix;
-      if (landed) {
-        FieldRef at = field;
-        TextControl* control = &c;
-        fix = fix_spelling(engine_head, sent, text, [control, at] { return conversation(*control, at); });
-        // What the user says to the program in its own windows is meant as typed.
-        if (fix && own && rewrites_own_word(engine_head, *fix)) fix.reset();
-        if (!fix && typed == " " && b.offers(Op::show_fixes)) offer_fixes(c, field, head, text);
-      }
-      if (fix && added_break && fix->ends_with('\n')) fix->pop_back();
-      if (fix) {
-        const Changed change = undone(head, *fix);
-        const bool again = c.typing.with([&](TypingState& t) { return same_change(t.respelled, change); });
-        if (again) {
-          learn_undone(c);
-          c.typing.with([&](TypingState& t) { t.kept = head; });
-          return false;
-        }
-        c.typing.with([&](TypingState& t) { t.respelled = as_respelled(change); });
-      }
-      std::optional<std::string> capital;
-      if (landed) capital = capitalize_start(fix ? *fix : head);
-      if (capital && !fix) c.typing.with([](TypingState& t) { t.respelled.reset(); });
-      if (fix) kinds.push_back("spelling");
-      if (capital) kinds.push_back("capital");
-      if (capital || fix) {
-        new_head = capital ? *capital : *fix;
-        correction = new_head + text::slice(text, caret_at);
-        spelling = true;
-      }
-    }
-  }
-  if (!correction) return false;
-
-  std::string current, merged;
-  {
-    std::unique_ptr<HoldScope> hold = b.own_field(field) ? nullptr : b.holding();
-    base::clock().sleep(HOLD_SETTLE);
-    auto [now_field, now] = b.focused_text();
-    // Focus went elsewhere meanwhile: the fix belongs to a field the user left.
-    if (!now_field || !(now_field == field)) return false;
-    current = now && !now->empty() ? *now : text;
-    auto joined = merge_tail(text, *correction, current, language);
-    if (!joined) return false;  // the field changed in a way the fix cannot follow
-    merged = *joined;
-    const bool after_caret = spelling && caret_at < static_cast<long>(text::length(text));
-    if (b.caret_at_end(field, current) && !after_caret) {
-      replace_tail(current, merged);
-    } else if (spelling && current == text && b.caret(field) == caret_at) {
-      // Erasing back from the caret is safe only while the caret is where the head ends.
-      const RetypePlan plan = retype_plan(head, new_head);
-      b.retype(plan.erase, plan.type);
-    } else {
-      b.set_text(field, current, merged);
-    }
-  }
-  if (language) b.set_layout(*language);
-  c.typing.with([&](TypingState& t) { t.fixed = Fix{current, merged, language}; });
-  for (const std::string& kind : kinds) tally(kind);
+  if (!check.correction || !check.rewrite_field()) return false;
+  check.keep_fix();
   return true;
 }
 
