@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "base/hex.h"
+
 namespace base::digest {
 namespace {
 
@@ -16,21 +18,13 @@ std::string digest_bytes(const EVP_MD* md, std::string_view data) {
   return std::string(reinterpret_cast<const char*>(out), n);
 }
 
-std::string hex_digest(const EVP_MD* md, std::string_view data) {
-  static const char* const digits = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char byte : digest_bytes(md, data)) {
-    hex += digits[byte >> 4];
-    hex += digits[byte & 0xf];
-  }
-  return hex;
-}
-
 }  // namespace
 
-std::string sha1_hex(std::string_view data) { return hex_digest(EVP_sha1(), data); }
+std::string sha1_hex(std::string_view data) { return base::hex(digest_bytes(EVP_sha1(), data)); }
 
-std::string sha256_hex(std::string_view data) { return hex_digest(EVP_sha256(), data); }
+std::string sha256_hex(std::string_view data) {
+  return base::hex(digest_bytes(EVP_sha256(), data));
+}
 
 std::string sha1(std::string_view data) { return digest_bytes(EVP_sha1(), data); }
 

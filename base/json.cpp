@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/hex.h"
 #include "base/text.h"
 
 // nlohmann's own dump() has fixed separators, no sorted keys, no escaped slash, prints floats
@@ -15,14 +16,10 @@
 namespace base {
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
-
 void put_u_escape(std::string& out, unsigned unit) {
   out += "\\u";
-  out += kHex[(unit >> 12) & 0xF];
-  out += kHex[(unit >> 8) & 0xF];
-  out += kHex[(unit >> 4) & 0xF];
-  out += kHex[unit & 0xF];
+  append_hex(out, static_cast<unsigned char>(unit >> 8));
+  append_hex(out, static_cast<unsigned char>(unit));
 }
 
 // An ASCII character (below 0x80).

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "base/hex.h"
+
 namespace base::digest {
 
 struct Sha256Stream::Impl {
@@ -29,14 +31,7 @@ std::string Sha256Stream::hex() {
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
   if (EVP_DigestFinal_ex(impl_->ctx, out, &n) != 1) throw std::runtime_error("SHA-256 failed");
-  static const char* const digits = "0123456789abcdef";
-  std::string text;
-  text.reserve(n * 2);
-  for (unsigned int i = 0; i < n; ++i) {
-    text += digits[out[i] >> 4];
-    text += digits[out[i] & 0xf];
-  }
-  return text;
+  return base::hex(std::string_view(reinterpret_cast<const char*>(out), n));
 }
 
 }  // namespace base::digest

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "base/curl_library.h"
+#include "base/hex.h"
 #include "base/http.h"
 
 namespace base::url {
@@ -88,7 +89,6 @@ std::string path_extension(std::string_view path) {
 }
 
 std::string percent_encoded(std::string_view text, std::string_view kept) {
-  static constexpr char hex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : text) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -96,8 +96,7 @@ std::string percent_encoded(std::string_view text, std::string_view kept) {
       out += static_cast<char>(c);
     } else {
       out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 0x0F];
+      append_hex(out, c, HexCase::upper);
     }
   }
   return out;

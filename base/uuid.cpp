@@ -4,7 +4,8 @@
 
 #include <array>
 #include <stdexcept>
-#include <string_view>
+
+#include "base/hex.h"
 
 namespace base {
 namespace {
@@ -19,22 +20,21 @@ std::array<unsigned char, 16> uuid_bytes() {
   return b;
 }
 
-std::string uuid_text(std::string_view digits, bool dashes) {
+std::string uuid_text(HexCase letters, bool dashes) {
   const std::array<unsigned char, 16> b = uuid_bytes();
   std::string out;
   out.reserve(36);
   for (std::size_t i = 0; i < b.size(); ++i) {
     if (dashes && (i == 4 || i == 6 || i == 8 || i == 10)) out += '-';
-    out += digits[b[i] >> 4];
-    out += digits[b[i] & 0x0F];
+    append_hex(out, b[i], letters);
   }
   return out;
 }
 
 }  // namespace
 
-std::string uuid_string() { return uuid_text("0123456789ABCDEF", true); }
+std::string uuid_string() { return uuid_text(HexCase::upper, true); }
 
-std::string uuid_hex() { return uuid_text("0123456789abcdef", false); }
+std::string uuid_hex() { return uuid_text(HexCase::lower, false); }
 
 }  // namespace base

@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "base/text.h"
+#include "base/url.h"
 #include "core/backend.h"
 
 namespace core {
@@ -61,22 +62,9 @@ void forget_granted() {
   _GRANTED().time = 0;
 }
 
-// Written out because the link's safe set ("/" kept) is the link's own, not a URL query's.
+// The link's safe set ("/" kept) is the link's own, not a URL query's.
 std::string permission_quote(std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) && c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c == '_' || c == '.' || c == '-' || c == '~' || c == '/') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
+  return base::url::percent_encoded(text, "_.-~/");
 }
 
 std::vector<std::string> permission_lines() {

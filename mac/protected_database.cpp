@@ -4,6 +4,7 @@
 
 #include "base/files.h"
 #include "base/text.h"
+#include "base/url.h"
 #include "core/debug_log.h"
 #include "mac/permissions.h"
 
@@ -47,14 +48,7 @@ SqlRows query_rows(memory::Database& db, std::string_view sql,
 }
 
 std::string read_only_uri(const std::filesystem::path& path) {
-  std::string uri = "file:";
-  for (unsigned char c : path.string()) {
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                 c == '/' || c == '-' || c == '.' || c == '_' || c == '~';
-    if (plain) uri += static_cast<char>(c);
-    else uri += fmt::format("%{:02X}", c);
-  }
-  return uri + "?mode=ro";
+  return "file:" + base::url::percent_encoded(path.string(), "/-._~") + "?mode=ro";
 }
 
 std::optional<std::int64_t> integer_at(const SqlRow& row, std::size_t col) {

@@ -11,6 +11,7 @@
 
 #include "base/digest.h"
 #include "base/files.h"
+#include "base/hex.h"
 #include "memory/half_vectors.h"
 #include "memory/memory_test_home.h"
 #include "memory/store.h"
@@ -299,13 +300,7 @@ TEST_F(MemoryStore, AStoreOfTheVersionBeforeGainsWhatItLacksAndKeepsEveryRow) {
   // rows, meetings, and the chats and senders of a few people.
   std::vector<std::string> inserts;
   auto quoted_hex = [](const std::vector<unsigned char>& blob) {
-    static const char* digits = "0123456789abcdef";
-    std::string hex = "x'";
-    for (unsigned char b : blob) {
-      hex += digits[b >> 4];
-      hex += digits[b & 15];
-    }
-    return hex + "'";
+    return "x'" + base::hex({reinterpret_cast<const char*>(blob.data()), blob.size()}) + "'";
   };
   for (int i = 1; i <= 700; ++i) {
     const double a = i * 0.37;

@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <openssl/sha.h>
-
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 
-#include <fmt/format.h>
-
 #include "agent/mcp.h"
 #include "agent/mcp_sign_in.h"
 #include "agent/skills.h"
+#include "base/digest.h"
 #include "base/files.h"
 #include "base/process.h"
 #include "base/text.h"
@@ -125,12 +122,7 @@ class Snippets : public SettingsDialog {
   }
   // The copy's name: the first 16 hexadecimal digits of the SHA-1 and the lower-cased extension.
   std::string content_name(const fs::path& file) {
-    const std::string bytes = *base::files::read(file);
-    unsigned char digest[SHA_DIGEST_LENGTH];
-    SHA1(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-    std::string hex;
-    for (int i = 0; i < 8; ++i) hex += fmt::format("{:02x}", digest[i]);
-    return hex + ".png";
+    return base::digest::sha1_hex(*base::files::read(file)).substr(0, 16) + ".png";
   }
   fs::path picture;
 };
