@@ -8,6 +8,7 @@
 
 #include "base/clock.h"
 #include "base/digest.h"
+#include "base/direction_marks.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "base/regex.h"
@@ -46,7 +47,7 @@ std::string collapsed(const std::string& s) { return text::join(text::split_ws(s
 
 // The front application's name without the direction marks some applications put in it.
 std::string front_app_name(Backend& b) {
-  return text::replace_all(text::replace_all(b.front_app(), "\u200E", ""), "\u200F", "");
+  return text::without_marks(b.front_app());
 }
 
 bool is_modifier(const Key& key) {

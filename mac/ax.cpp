@@ -1,14 +1,9 @@
 #include "mac/ax.h"
 
+#include "base/direction_marks.h"
 #include "base/text.h"
 
 namespace mac {
-
-std::string without_marks(std::string_view text) {
-  std::string out(text);
-  for (auto mark : MARKS) out = base::text::replace_all(out, mark, "");
-  return out;
-}
 
 namespace detail {
 
@@ -30,7 +25,7 @@ std::optional<std::string> _ax_text(const Element& element, std::string_view att
 
 std::string _ax_label(const Element& element, std::string_view attribute) {
   auto text = _ax_text(element, attribute);
-  return text ? base::text::strip(without_marks(*text)) : std::string();
+  return text ? base::text::strip(base::text::without_marks(*text)) : std::string();
 }
 
 std::optional<std::pair<double, double>> _ax_pair(const Element& element,

@@ -13,11 +13,6 @@
 
 namespace mac {
 
-// The left-to-right and right-to-left marks, removed from application names and labels
-// before they are compared.
-inline constexpr std::string_view MARKS[] = {"\u200E", "\u200F"};
-std::string without_marks(std::string_view text);
-
 namespace detail {
 
 using platform::ax::Element;

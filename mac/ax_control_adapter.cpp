@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/direction_marks.h"
 #include "base/text.h"
 #include "mac/ax.h"
 #include "mac/front_chat.h"
@@ -149,12 +150,12 @@ std::optional<platform::RunningApplication> _running(std::string_view name) {
   if (name.empty()) {
     found = platform::workspace::frontmost_application();
   } else {
-    const std::string wanted = base::text::casefold(without_marks(name));
+    const std::string wanted = base::text::casefold(base::text::without_marks(name));
     std::vector<platform::RunningApplication> regular;
     for (auto& app : platform::workspace::running_applications())
       if (app.activation_policy == platform::ActivationPolicy::regular) regular.push_back(std::move(app));
     auto folded = [](const platform::RunningApplication& app) {
-      return base::text::casefold(without_marks(app.localized_name));
+      return base::text::casefold(base::text::without_marks(app.localized_name));
     };
     auto it = std::find_if(regular.begin(), regular.end(), [&](const auto& app) { return folded(app) == wanted; });
     if (it == regular.end())

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/direction_marks.h"
 #include "base/text.h"
 #include "base/url.h"
 #include "core/layout.h"
@@ -171,7 +172,7 @@ core::FieldRef field_of(const std::shared_ptr<platform::TextView>& view) {
 // (WhatsApp's own name begins with one).
 std::string front_app() {
   auto front = platform::workspace::frontmost_application();
-  return front ? without_marks(front->localized_name) : std::string();
+  return front ? base::text::without_marks(front->localized_name) : std::string();
 }
 
 namespace detail {
@@ -303,7 +304,7 @@ bool message_box(const core::FieldRef& field) {
 bool name_selection_field(const core::FieldRef& field) {
   auto f = field_ptr(field);
   if (!f || f->own || message_box(field)) return false;
-  std::string app = base::text::lower(without_marks(front_app()));
+  std::string app = base::text::lower(base::text::without_marks(front_app()));
   bool slack = app == "slack";
   bool calendar = app == "calendar" || app == "google calendar";
   std::vector<std::string> labels;

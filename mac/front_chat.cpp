@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/direction_marks.h"
 #include "base/text.h"
 #include "base/url.h"
 #include "mac/ax.h"
@@ -41,7 +42,7 @@ std::string _text(const std::optional<ax::Value>& value) {
   } else {
     return "";
   }
-  return text::strip(without_marks(out));
+  return text::strip(base::text::without_marks(out));
 }
 
 std::string _ax_words(const Element& element) {
@@ -49,7 +50,7 @@ std::string _ax_words(const Element& element) {
     auto v = _ax(element, attribute);
     const auto* s = v ? v->get<std::string>() : nullptr;
     if (!s || text::strip(*s).empty()) continue;
-    return _collapsed(without_marks(*s));
+    return _collapsed(base::text::without_marks(*s));
   }
   return "";
 }
@@ -101,7 +102,7 @@ FrontChat _front_chat() {
   auto app = platform::workspace::frontmost_application();
   if (!app || app->pid == ::getpid()) return out;
   out.app = app;
-  out.name = without_marks(app->localized_name);
+  out.name = base::text::without_marks(app->localized_name);
   const Element element = ax::create_application(app->pid);
   const auto& chats = _CHATS();
   auto reader = chats.find(out.name);

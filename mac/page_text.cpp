@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/direction_marks.h"
 #include "base/regex.h"
 #include "base/text.h"
 #include "mac/ax.h"
@@ -90,7 +91,7 @@ std::vector<PagePiece> _page_pieces(const Element& root, std::size_t limit, cons
     if (role == "AXStaticText" || role == "AXListMarker") {
       auto v = _ax(e, "AXValue");
       const auto* s = v ? v->get<std::string>() : nullptr;
-      std::string piece = s && !s->empty() ? without_marks(*s) : _ax_words(e);
+      std::string piece = s && !s->empty() ? base::text::without_marks(*s) : _ax_words(e);
       if (!piece.empty())
         pieces.push_back({std::move(piece), rect_of(e), state.level,
                           role == "AXListMarker" ? blocks + 1 : state.block});

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/direction_marks.h"
 #include "base/log.h"
 #include "base/regex.h"
 #include "base/text.h"
@@ -53,7 +54,7 @@ void tips_pass() {
   if (paused()) return;
   auto app = platform::workspace::frontmost_application();
   if (!app || app->pid == ::getpid()) return;
-  const std::string name = without_marks(app->localized_name);
+  const std::string name = base::text::without_marks(app->localized_name);
   if (std::find(BROWSERS.begin(), BROWSERS.end(), name) == BROWSERS.end()) return;
   std::string title;
   auto window = detail::_ax(platform::ax::create_application(app->pid), "AXFocusedWindow");

@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "base/clock.h"
+#include "base/direction_marks.h"
 #include "base/text.h"
 #include "base/uuid.h"
 
@@ -107,8 +108,8 @@ base::Json AppRecord::to_json() const {
 Identity identity(const AppRecord& app) { return {app.pid, app.started, app.bundle, app.path}; }
 
 std::string normalized(std::string_view name) {
-  std::string text(name);
-  for (std::string_view mark : {"\u200E", "\u200F", "\u200B", "\uFEFF"}) text = base::text::replace_all(text, mark, "");
+  using base::text::MarksRemoved;
+  const std::string text = base::text::without_marks(name, MarksRemoved::direction_and_zero_width);
   return base::text::casefold(base::text::strip(text));
 }
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "base/direction_marks.h"
 #include "base/process.h"
 #include "base/text.h"
 #include "platform/text_recognition.h"
@@ -35,8 +36,7 @@ std::vector<std::string> recognizeText(const RgbBitmap& picture) {
   std::vector<std::string> observations;
   for (const std::string& line : base::text::split(base::text::valid_utf8(result.out), "\n")) {
     // Direction marks and the page's closing form feed are tesseract's, not the picture's.
-    std::string text = base::text::strip(
-        base::text::replace_all(base::text::replace_all(line, "\u200e", ""), "\u200f", ""));
+    std::string text = base::text::strip(base::text::without_marks(line));
     if (!text.empty()) observations.push_back(std::move(text));
   }
   return observations;

@@ -2,6 +2,7 @@
 
 #include <numeric>
 
+#include "base/direction_marks.h"
 #include "base/text.h"
 #include "vimbry/output.h"
 #include "vimbry/state.h"
@@ -9,9 +10,7 @@
 namespace vimbry {
 
 std::string cleaned(std::string_view text) {
-  std::string s = base::text::replace_all(text, "\u200F", "");
-  s = base::text::replace_all(s, "\u200E", "");
-  return base::text::strip(s);
+  return base::text::strip(base::text::without_marks(text));
 }
 
 double meanConfidence(const std::vector<double>& confidences) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 
+#include "base/direction_marks.h"
 #include "base/files.h"
 #include "base/process.h"
 #include "base/text.h"
@@ -27,16 +28,9 @@ constexpr std::array<std::string_view, 2> actionNames{"list", "run"};
 constexpr std::size_t namesDescribed = 40;
 constexpr std::size_t outputShown = 1500;
 constexpr std::string_view program = "/usr/bin/shortcuts";
-constexpr std::string_view rightToLeftMark = "\u200F";
 
 std::string listText(const std::vector<std::string>& names) {
   return say("The user's shortcuts: ", "הקיצורים של המשתמש: ") + base::text::join(names, ", ");
-}
-
-std::string withoutMarks(std::string text) {
-  while (text.starts_with(rightToLeftMark)) text.erase(0, rightToLeftMark.size());
-  while (text.ends_with(rightToLeftMark)) text.erase(text.size() - rightToLeftMark.size());
-  return text;
 }
 
 // The one shortcut the wanted name stands for: the name itself, else the only one either
@@ -54,7 +48,8 @@ std::optional<std::string> chosen(const std::vector<std::string>& names, const s
   const std::string message = RunShortcut::plain(userMessage.get());
   std::vector<std::string> named;
   for (const auto& name : candidates) {
-    if (message.find(withoutMarks(RunShortcut::plain(name))) != std::string::npos) named.push_back(name);
+    const std::string form = base::text::without_outer_right_to_left_marks(RunShortcut::plain(name));
+    if (message.find(form) != std::string::npos) named.push_back(name);
   }
   if (named.size() == 1) return named.front();
   return std::nullopt;
