@@ -266,10 +266,10 @@ struct ChatTurnRun {
   Recalled recall() const;
   std::string told_message(const std::vector<core::AttachedFile>& files, const std::string& recalled) const;
   Prompt prompt_for(const std::vector<core::AttachedFile>& files) const;
-  OnText streamed_display(const std::shared_ptr<core::EventFlag>& cancel) const;
+  OnText streamed_display(const std::shared_ptr<base::Event>& cancel) const;
   std::shared_ptr<TurnContext> turn_context(const std::string& told, const std::vector<core::AttachedFile>& files,
-                                            const std::shared_ptr<core::EventFlag>& cancel) const;
-  Offered offered_tools(const std::shared_ptr<TurnContext>& turn, const std::shared_ptr<core::EventFlag>& cancel) const;
+                                            const std::shared_ptr<base::Event>& cancel) const;
+  Offered offered_tools(const std::shared_ptr<TurnContext>& turn, const std::shared_ptr<base::Event>& cancel) const;
   void log_offer(const Offered& offered) const;
   ReviseOptions revise_options(const std::string& instructions, const OnText& on_text, const TurnContext& turn,
                                const Offered& offered, const RunTool& run_tool) const;
@@ -381,7 +381,7 @@ void ChatTurnRun::ask_the_model() {
   const std::vector<core::AttachedFile> files = c.chat.with([](const ChatState& s) { return s.files; });
   const std::string told = told_message(files, recalled.block);
   Prompt prompt = prompt_for(files);
-  const std::shared_ptr<core::EventFlag> cancel = c.cancel;
+  const std::shared_ptr<base::Event> cancel = c.cancel;
   const OnText on_text = streamed_display(cancel);
   const std::shared_ptr<TurnContext> turn = turn_context(told, files, cancel);
 
@@ -445,7 +445,7 @@ ChatTurnRun::Prompt ChatTurnRun::prompt_for(const std::vector<core::AttachedFile
 
 // The reply as it streams in, shown while this turn is still the chat's; the tool calls' JSON
 // shows as thinking.
-OnText ChatTurnRun::streamed_display(const std::shared_ptr<core::EventFlag>& cancel) const {
+OnText ChatTurnRun::streamed_display(const std::shared_ptr<base::Event>& cancel) const {
   const std::string thinking = "*" + std::string(hebrew ? "חושב…" : "Thinking…") + "*";
   const OnText show = core::detail::_streamer(
       [ui = ui](const std::string& so_far) { ui->chat_partial(so_far); },
@@ -461,7 +461,7 @@ OnText ChatTurnRun::streamed_display(const std::shared_ptr<core::EventFlag>& can
 
 std::shared_ptr<TurnContext> ChatTurnRun::turn_context(const std::string& told,
                                                        const std::vector<core::AttachedFile>& files,
-                                                       const std::shared_ptr<core::EventFlag>& cancel) const {
+                                                       const std::shared_ptr<base::Event>& cancel) const {
   auto turn = std::make_shared<TurnContext>();
   turn->config = config;
   turn->api_key = api_key;
@@ -502,7 +502,7 @@ std::shared_ptr<TurnContext> ChatTurnRun::turn_context(const std::string& told,
 }
 
 Offered ChatTurnRun::offered_tools(const std::shared_ptr<TurnContext>& turn,
-                                   const std::shared_ptr<core::EventFlag>& cancel) const {
+                                   const std::shared_ptr<base::Event>& cancel) const {
   turn->attended = turn->confirm && !ui->unattended();
   turn->uses_apps = turn->attended || ui->apps();
   OfferAsked asked;

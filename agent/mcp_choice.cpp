@@ -230,7 +230,7 @@ mcp::Offer list_servers(const std::vector<mcp::Server>& servers) {
 
 McpForMessage mcp_for_message(const std::vector<mcp::Server>& servers, const std::string& message,
                               const std::string& previous, bool cloud,
-                              const std::shared_ptr<core::EventFlag>& cancel) {
+                              const std::shared_ptr<base::Event>& cancel) {
   McpForMessage out;
   if (servers.empty()) return out;
   out.now = _mcp_now(servers, message, previous, cloud);

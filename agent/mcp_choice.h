@@ -15,8 +15,8 @@
 #include "agent/tool_catalogue.h"
 #include "base/json.h"
 
-namespace core {
-class EventFlag;
+namespace base {
+class Event;
 }
 
 namespace agent {
@@ -72,7 +72,7 @@ struct McpForMessage {
 // each one that failed.
 McpForMessage mcp_for_message(const std::vector<mcp::Server>& servers, const std::string& message,
                               const std::string& previous, bool cloud,
-                              const std::shared_ptr<core::EventFlag>& cancel);
+                              const std::shared_ptr<base::Event>& cancel);
 
 // Lists the servers, writing each one that failed to the log and the debug log.
 mcp::Offer list_servers(const std::vector<mcp::Server>& servers);

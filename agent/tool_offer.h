@@ -19,8 +19,8 @@
 #include "agent/tool_types.h"
 #include "base/json.h"
 
-namespace core {
-class EventFlag;
+namespace base {
+class Event;
 }
 
 namespace agent {
@@ -85,7 +85,7 @@ struct OfferAsked {
   bool workflow_used = false;       // the chat has run a file, Mail or Notes tool before
   bool browser_open = false;        // the chat's automation browser session has a browser open
   bool target_bound = false;        // the chat's app control has a bound target window
-  std::shared_ptr<core::EventFlag> cancel;  // Esc, for listing remote servers
+  std::shared_ptr<base::Event> cancel;  // Esc, for listing remote servers
   RemoteRunner remote;              // the runner of listed remote tools
 };
 

@@ -118,7 +118,7 @@ class Offer : public testing::TempHomeTest {
   }
 
   std::shared_ptr<testing::FakeBackend> fake;
-  std::shared_ptr<core::EventFlag> cancel = std::make_shared<core::EventFlag>();
+  std::shared_ptr<base::Event> cancel = std::make_shared<base::Event>();
   std::filesystem::path record = home / "record.jsonl";
 
  private:

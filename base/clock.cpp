@@ -213,6 +213,24 @@ bool Event::wait(double timeout_seconds) {
   return c.wait_until(lock, cv_, deadline, [this] { return flag_; });
 }
 
+bool Event::wait(const std::function<bool()>& done, double poll) {
+  Clock& c = clock();
+  std::unique_lock lock(mu_);
+  for (;;) {
+    if (flag_) return false;
+    if (done()) return true;
+    c.wait_until(lock, cv_, c.monotonic() + poll, [&] { return flag_ || done(); });
+  }
+}
+
+void Event::finish(const std::function<void()>& mark) {
+  {
+    std::lock_guard guard(mu_);
+    mark();
+  }
+  cv_.notify_all();
+}
+
 std::tm local_tm(double epoch) {
   // localtime_r need not re-read TZ; tzset makes a changed TZ count at once.
   ::tzset();

@@ -68,12 +68,20 @@ Clock& clock();                            // the process clock (a SystemClock b
 void set_clock(std::shared_ptr<Clock> c);  // nullptr restores the system clock
 
 // A flag threads wait on, like the dynamic language's threading.Event, on the process clock.
+// As the Esc flag it is set by Esc and cleared by each blocking call's wait at its start, and
+// that wait stops the moment it is set.
 class Event {
  public:
   void set();
   void clear();
   bool is_set() const;
   bool wait(double timeout_seconds);  // negative: no time limit; returns is_set()
+
+  // Waits until done() holds (true) or the flag is set (false), looking every `poll` seconds
+  // and whenever the flag is set or finish() is called.
+  bool wait(const std::function<bool()>& done, double poll);
+  // Runs mark (which makes done() hold) under the flag's lock and wakes the waiter.
+  void finish(const std::function<void()>& mark);
 
  private:
   mutable std::mutex mu_;

@@ -204,6 +204,26 @@ TEST_F(ProcessClock, EventWithoutLimitWakesOnSet) {
   EXPECT_TRUE(forever.get());
 }
 
+TEST_F(ProcessClock, EventWaitForWorkEndsWhenTheWorkIsMarkedDoneOrTheFlagIsSet) {
+  Event e;
+  bool done = false;
+  auto finished = std::async(std::launch::async, [&] { return e.wait([&] { return done; }, 5); });
+  await_waiters(*test_clock_, 1);
+  e.finish([&] { done = true; });  // wakes the waiter before its next look
+  ASSERT_TRUE(eventually_ready(finished));
+  EXPECT_TRUE(finished.get());
+
+  done = false;
+  auto cancelled = std::async(std::launch::async, [&] { return e.wait([&] { return done; }, 5); });
+  await_waiters(*test_clock_, 1);
+  e.set();
+  ASSERT_TRUE(eventually_ready(cancelled));
+  EXPECT_FALSE(cancelled.get());
+  // A set flag wins over work already done.
+  done = true;
+  EXPECT_FALSE(e.wait([&] { return done; }, 5));
+}
+
 // Swapping the process clock while a thread waits on the old one must not pull the old clock
 // out from under it.
 TEST_F(ProcessClock, SwapWhileWaitingKeepsOldClockAlive) {

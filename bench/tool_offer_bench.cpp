@@ -47,7 +47,7 @@ void BM_CloudOfferForLongMessage(benchmark::State& state) {
   asked.previous = "And what about next week?";
   asked.attended = true;
   asked.uses_apps = true;
-  asked.cancel = std::make_shared<core::EventFlag>();
+  asked.cancel = std::make_shared<base::Event>();
 
   agent::offer_tools(asked);  // the catalogue and the patterns are built at their first use
 

@@ -122,13 +122,13 @@ class TextControl : public std::enable_shared_from_this<TextControl> {
   base::Guarded<TypingState> typing;
   std::shared_ptr<JobQueue> task_queue = std::make_shared<JobQueue>();
   base::Guarded<ChatState> chat;
-  std::shared_ptr<EventFlag> cancel = std::make_shared<EventFlag>();  // set by Esc
+  std::shared_ptr<base::Event> cancel = std::make_shared<base::Event>();  // set by Esc
   base::Guarded<std::shared_ptr<void>> dictation;  // the running dictation child, or null
   base::Guarded<std::shared_ptr<void>> meeting;    // the running meeting child, or null
   base::Guarded<std::shared_ptr<Timer>> cheat;     // the timer that shows the shortcuts panel
   std::atomic<long> suggesting{0};           // generation of suggestion requests
   std::atomic<long> completing{0};           // generation of message completions
-  std::shared_ptr<EventFlag> suggest_wake = std::make_shared<EventFlag>();
+  std::shared_ptr<base::Event> suggest_wake = std::make_shared<base::Event>();
   std::atomic<bool> suggest_thread{false};   // the suggestion thread runs
   // Every thread the controller starts for itself (the worker, the loops, the suggestions'
   // waits and model calls), so stop() can wait for them.

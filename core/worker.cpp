@@ -35,42 +35,6 @@ bool JobQueue::idle() const {
   return jobs_.empty() && !taken_;
 }
 
-void EventFlag::set() {
-  {
-    std::lock_guard lock(mu_);
-    set_ = true;
-  }
-  cv_.notify_all();
-}
-
-void EventFlag::clear() {
-  std::lock_guard lock(mu_);
-  set_ = false;
-}
-
-bool EventFlag::is_set() const {
-  std::lock_guard lock(mu_);
-  return set_;
-}
-
-bool EventFlag::wait(const std::function<bool()>& done, double poll) {
-  std::unique_lock lock(mu_);
-  for (;;) {
-    if (set_) return false;
-    if (done()) return true;
-    base::clock().wait_until(lock, cv_, base::clock().monotonic() + poll,
-                             [&] { return set_ || done(); });
-  }
-}
-
-void EventFlag::finish(const std::function<void()>& mark) {
-  {
-    std::lock_guard lock(mu_);
-    mark();
-  }
-  cv_.notify_all();
-}
-
 // Every blocking call gets a thread of its own: an abandoned call may never end, and it must
 // not hold a place that the next call waits for.
 void start_blocking_call(std::function<void()> fn) { start_daemon("kelbrin_wait", std::move(fn)); }

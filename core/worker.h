@@ -14,6 +14,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/clock.h"
+
 namespace core {
 
 using Job = std::function<void()>;
@@ -35,26 +37,6 @@ class JobQueue {
   bool taken_ = false;  // a job went out and its taker has not come back for the next
 };
 
-// A flag threads wait on. As the Esc flag it is set by Esc and cleared by each wait_for at
-// its start, and a wait_for stops waiting the moment it is set.
-class EventFlag {
- public:
-  void set();
-  void clear();
-  bool is_set() const;
-
-  // Waits until done() holds (true) or the flag is set (false), looking every `poll` seconds
-  // and whenever the flag is set or finish() is called.
-  bool wait(const std::function<bool()>& done, double poll);
-  // Runs mark (which makes done() hold) under the flag's lock and wakes the waiter.
-  void finish(const std::function<void()>& mark);
-
- private:
-  mutable std::mutex mu_;
-  std::condition_variable cv_;
-  bool set_ = false;
-};
-
 inline constexpr double WAIT_FOR_POLL = 0.05;  // seconds between looks at Esc
 
 // A blocking call started by wait_for. The call owns everything it captured, so a call that is
@@ -73,7 +55,7 @@ void start_blocking_call(std::function<void()> fn);
 // call that returns nothing), or none as soon as cancel is set; an error of the call is
 // raised here. Pass what fn needs by value.
 template <class F>
-auto wait_for(const std::shared_ptr<EventFlag>& cancel, F fn)
+auto wait_for(const std::shared_ptr<base::Event>& cancel, F fn)
     -> std::optional<std::conditional_t<std::is_void_v<std::invoke_result_t<F&>>, bool,
                                         std::invoke_result_t<F&>>> {
   using R = std::invoke_result_t<F&>;
