@@ -193,6 +193,23 @@ void ensure_names(Database& db) {
   tx.commit();
 }
 
+// Writes go to a write-ahead log beside the file: a commit appends its pages once and waits on
+// one sync, where the rollback journal wrote each page twice and synced three times, and
+// readers (the scanning connections, vimbry's read-only sqlite3) go on reading the last commit
+// while a writer writes. The mode is kept in the file, so a store made before it switches at
+// its first use; a store another connection is using meanwhile switches at a later one.
+void write_ahead(Database& db) {
+  {
+    Statement mode = db.prepare("PRAGMA journal_mode");
+    if (mode.step() && mode.text_view(0) == "wal") return;
+  }
+  try {
+    db.exec("PRAGMA journal_mode = WAL");
+  } catch (const DatabaseError& e) {
+    if ((e.code & 0xff) != SQLITE_BUSY && (e.code & 0xff) != SQLITE_LOCKED) throw;
+  }
+}
+
 bool truthy(const base::Json& value) {
   if (value.is_null()) return false;
   if (value.is_boolean()) return value.get<bool>();
@@ -259,6 +276,7 @@ std::string time_text(double ts) {
 }
 
 Connection::Connection() : Database(private_file(DB_PATH()), BUSY_MS) {
+  write_ahead(*this);
   exec(SCHEMA);
   try {
     exec("ALTER TABLE messages ADD COLUMN context TEXT");

@@ -362,6 +362,13 @@ TEST_F(MemoryStore, AStoreOfTheVersionBeforeGainsWhatItLacksAndKeepsEveryRow) {
     EXPECT_EQ(stale.int64(0), 3);
   }
 
+  {
+    Database db(DB_PATH(), 5000);
+    Statement mode = db.prepare("PRAGMA journal_mode");
+    ASSERT_TRUE(mode.step());
+    EXPECT_EQ(mode.text(0), "wal");
+  }
+
   forget_vectors("m");  // what the embedder does first in every run
   EXPECT_EQ(answers_of_store(query), fresh_after_forgetting);
   EXPECT_EQ(count(), 700);
@@ -518,6 +525,34 @@ TEST_F(MemoryStore, CorruptDatabaseIsReportedNotReplaced) {
   EXPECT_THROW(add({row("Slack", "received", "hello", 1)}), DatabaseError);
   EXPECT_THROW(search("hello"), DatabaseError);
   EXPECT_EQ(base::files::read(DB_PATH()), garbage);
+}
+
+// The store keeps a write-ahead log: a writer holding the file no longer keeps the readers out
+// (the person search's read-only connection, the searches), and they see the last commit only.
+TEST_F(MemoryStore, ReadersReadTheLastCommitWhileAWriterWrites) {
+  add({row("Slack", "received", "the budget is ready", 1, nullptr, "Dana", "Dana")});
+  Database writer(DB_PATH(), 5000);
+  {
+    Statement mode = writer.prepare("PRAGMA journal_mode");
+    ASSERT_TRUE(mode.step());
+    EXPECT_EQ(mode.text(0), "wal");
+  }
+  writer.exec("BEGIN EXCLUSIVE");  // rolled back by the close should the test end first
+  writer.exec("INSERT INTO messages (app, channel, sender, direction, text, ts, hash)"
+              " VALUES ('Slack', 'Dana', 'Dana', 'received', 'the budget moved', 2, 'uncommitted')");
+
+  auto texts = [](const std::vector<MessageHit>& hits) {
+    std::vector<std::string> out;
+    for (const auto& h : hits) out.push_back(h.text);
+    return out;
+  };
+  EXPECT_THAT(texts(by_person({"dana"}).hits), ElementsAre("the budget is ready"));
+  EXPECT_THAT(texts(search("budget")), ElementsAre("the budget is ready"));
+  for (const char* beside : {"messages.db-wal", "messages.db-shm"}) {
+    EXPECT_EQ(mode_of(MEMORY_DIR() / beside), 0600u) << beside;
+  }
+  writer.exec("COMMIT");
+  EXPECT_THAT(texts(by_person({"dana"}).hits), ElementsAre("the budget moved", "the budget is ready"));
 }
 
 TEST_F(MemoryStore, CallsFromManyThreadsWaitForEachOther) {

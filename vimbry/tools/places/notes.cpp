@@ -76,7 +76,9 @@ std::vector<std::string> SearchNotes::kept(std::string_view search) {
   if (conditions.empty() || !base::files::exists(database)) return {};
   std::string query = "SELECT channel, text FROM messages WHERE app = 'Notes' AND (" +
                       base::text::join(conditions, " OR ") + ") ORDER BY ts DESC LIMIT 5";
-  Ran ran = run("/usr/bin/sqlite3", {"-readonly", "-separator", "\t", database, query});
+  // The memory writes while this reads: a read that finds the file locked waits for the write
+  // as the memory's own connections do, rather than failing at once.
+  Ran ran = run("/usr/bin/sqlite3", {"-readonly", "-cmd", ".timeout 5000", "-separator", "\t", database, query});
   if (!ran.ok) return {};
   std::vector<std::string> pieces;
   for (const std::string& line : base::text::split(ran.said, "\n")) {

@@ -161,6 +161,27 @@ TEST_F(Notes, TheDatabaseIsOnlyRead) {
   EXPECT_EQ(SearchNotes::kept("hummus").size(), 1u);
 }
 
+// The memory keeps its database in write-ahead mode and writes to it while the helper reads:
+// the helper's read-only reader reads the last commit, and a write in progress never hides it.
+TEST_F(Notes, AStoreInWriteAheadModeIsReadWhileItsWriterWrites) {
+  keepUsual();
+  auto database = root / ".kelbrin_memory" / "messages.db";
+  base::ProcessOptions options;
+  options.argv = {"/usr/bin/sqlite3", database.string()};
+  base::Child writer(options);
+  ASSERT_TRUE(writer.write("PRAGMA journal_mode = WAL;\nBEGIN EXCLUSIVE;\n"
+                           "INSERT INTO messages (app, channel, text, ts) VALUES ('Notes', 'New', 'hummus again', 900);\n"
+                           "SELECT 'holding';\n"));
+  ASSERT_EQ(writer.read_line(), "wal");
+  ASSERT_EQ(writer.read_line(), "holding");
+  EXPECT_EQ(SearchNotes::kept("hummus"), (std::vector<std::string>{"## Recipes\nhummus with tahini"}));
+  ASSERT_TRUE(writer.write("COMMIT;\nSELECT 'committed';\n"));
+  ASSERT_EQ(writer.read_line(), "committed");
+  EXPECT_EQ(SearchNotes::kept("hummus"),
+            (std::vector<std::string>{"## New\nhummus again", "## Recipes\nhummus with tahini"}));
+  EXPECT_TRUE(writer.wait().ok());
+}
+
 TEST_F(Notes, RunByNameTheSimulatedNotesAnswerAndTheResultIsMarkedFetched) {
   ::testing::VimbryRun run(VIMBRY_BINARY);
   base::files::write_atomic(run.sim() / "notes.json", R"({"notes": [
