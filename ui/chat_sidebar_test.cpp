@@ -162,6 +162,10 @@ class ChatSidebar : public ::testing::TempHomeTest {
 
   static void pump() { sim::on_main([] { main_run_loop().run_pending(); }); }
 
+  // The program's clock stands at `moment` until the test ends: which day a row falls under
+  // must not hang on when the test runs.
+  static void clock_at(double moment) { base::set_clock(std::make_shared<base::TestClock>(moment)); }
+
   std::shared_ptr<ChatPanel> open_with_sidebar() {
     agent::new_chat(*control);
     show_chat(base::Json::array(), nullptr, [this] { agent::new_chat(*control); });
@@ -199,6 +203,7 @@ class ChatSidebar : public ::testing::TempHomeTest {
 };
 
 TEST_F(ChatSidebar, ShowingItWidensTheWindowOnItsSideAndListsTheStore) {
+  clock_at(local(2026, 3, 10, 0, 1));  // a chat saved a minute ago, at midnight, is today's
   write_tasks({task(7, "Sum up my mail", base::clock().time() + 3600)});
   save_chat("100", "Trip to Haifa", base::clock().time() - 60);
   show_chat(base::Json::array(), nullptr, nullptr);
@@ -318,6 +323,7 @@ TEST_F(ChatSidebar, DeletingTheOpenChatEmptiesTheConversationAndAnotherLeavesIt)
 }
 
 TEST_F(ChatSidebar, TheContextMenuEnablesEditOnTasksAndDeleteOnTasksAndChats) {
+  clock_at(local(2026, 3, 10, 9, 0));
   write_tasks({task(3, "Sum up my mail", base::clock().time() + 600)});
   save_chat("300", "A chat", base::clock().time());
   auto p = open_with_sidebar();
