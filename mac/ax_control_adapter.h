@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "memory/app_control.h"
+#include "platform/accessibility.h"
 #include "platform/workspace.h"
 
 namespace mac {

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <typeinfo>
 
 #include "base/clock.h"
 #include "base/direction_marks.h"
 #include "base/text.h"
 #include "base/uuid.h"
+#include "platform/accessibility.h"
 
 namespace memory::app_control {
 namespace {
@@ -117,8 +119,23 @@ base::Json Controller::Expectation::to_json() const {
   return {{"number", number}, {"field", field}, {"equals", equals}};
 }
 
+struct ControlRef {
+  Element node;
+  std::string role;
+  std::string label;
+};
+
+struct Controller::Seen {
+  std::vector<std::pair<std::string, Element>> windows;  // handle → element, adapter order
+  std::map<long long, ControlRef> refs;
+};
+
 Controller::Controller(std::shared_ptr<ControlAdapter> adapter, std::shared_ptr<std::recursive_mutex> lock)
-    : adapter_(std::move(adapter)), lock_(lock ? std::move(lock) : std::make_shared<std::recursive_mutex>()) {}
+    : adapter_(std::move(adapter)),
+      lock_(lock ? std::move(lock) : std::make_shared<std::recursive_mutex>()),
+      seen_(std::make_unique<Seen>()) {}
+
+Controller::~Controller() = default;
 
 std::optional<AppRecord> Controller::target() const {
   std::lock_guard guard(*lock_);
@@ -168,7 +185,7 @@ base::Json Controller::inspect_locked(std::string_view query) {
   if (!adapter_->trusted()) throw ControlError(std::string(NO_PERMISSION));
   std::vector<AppRecord> found = selected_apps(query);
   if (found.size() != 1) {
-    refs_.clear();
+    seen_->refs.clear();
     base::Json apps = base::Json::array();
     for (const auto& app : found) apps.push_back(app.to_json());
     bool none = found.empty();
@@ -179,25 +196,25 @@ base::Json Controller::inspect_locked(std::string_view query) {
   const AppRecord& app = found.front();
   if (!target_ || identity(app) != identity(*target_)) {
     window_.reset();
-    windows_.clear();
-    refs_.clear();
+    seen_->windows.clear();
+    seen_->refs.clear();
   }
   target_ = app;
   std::vector<Element> elements = adapter_->windows(app.pid);
   if (elements.size() > WINDOWS_KEPT) elements.resize(WINDOWS_KEPT);
   std::vector<std::pair<std::string, Element>> listed;
   for (const auto& element : elements) {
-    auto previous = std::find_if(windows_.begin(), windows_.end(), [&](const auto& w) { return w.second == element; });
-    listed.emplace_back(previous != windows_.end() ? previous->first : new_handle(), element);
+    auto previous = std::find_if(seen_->windows.begin(), seen_->windows.end(), [&](const auto& w) { return w.second == element; });
+    listed.emplace_back(previous != seen_->windows.end() ? previous->first : new_handle(), element);
   }
-  windows_ = std::move(listed);
-  if (window_ && !selected_element()) refs_.clear();
+  seen_->windows = std::move(listed);
+  if (window_ && !selected_element()) seen_->refs.clear();
   return observed_record();
 }
 
 base::Json Controller::observed_record() const {
   base::Json windows = base::Json::array();
-  for (const auto& [handle, element] : windows_) {
+  for (const auto& [handle, element] : seen_->windows) {
     windows.push_back({{"id", handle},
                        {"title", text_of(adapter_->get(element, "AXTitle"))},
                        {"selected", window_ && *window_ == handle}});
@@ -210,7 +227,7 @@ base::Json Controller::observed_record() const {
 
 std::optional<Element> Controller::selected_element() const {
   if (!window_) return std::nullopt;
-  for (const auto& [handle, element] : windows_)
+  for (const auto& [handle, element] : seen_->windows)
     if (handle == *window_) return element;
   return std::nullopt;
 }
@@ -219,7 +236,7 @@ Element Controller::validate() {
   if (!target_ || !adapter_->trusted()) throw ControlError(std::string(UNBOUND));
   std::vector<AppRecord> running = adapter_->apps();
   if (std::none_of(running.begin(), running.end(), [&](const AppRecord& a) { return identity(a) == identity(*target_); })) {
-    refs_.clear();
+    seen_->refs.clear();
     throw ControlError(std::string(EXITED));
   }
   std::optional<Element> window = selected_element();
@@ -228,7 +245,7 @@ Element Controller::validate() {
     if (std::find(now.begin(), now.end(), *window) == now.end()) window.reset();
   }
   if (!window) {
-    refs_.clear();
+    seen_->refs.clear();
     throw ControlError(std::string(WINDOW_CLOSED));
   }
   return *window;
@@ -252,12 +269,12 @@ bool Controller::belongs(const Element& element, const Element& window) {
 
 ControlRef Controller::current(long long number) {
   Element window = validate();
-  auto found = refs_.find(number);
-  if (found == refs_.end() || !belongs(found->second.node, window)) throw ControlError(std::string(UNKNOWN_CONTROL));
+  auto found = seen_->refs.find(number);
+  if (found == seen_->refs.end() || !belongs(found->second.node, window)) throw ControlError(std::string(UNKNOWN_CONTROL));
   ControlRef ref = found->second;
   if (text_of(adapter_->get(ref.node, "AXSubrole")) == "AXSecureTextField") throw ControlError(std::string(PASSWORD));
   if (text_of(adapter_->get(ref.node, "AXRole")) != ref.role || adapter_->label(ref.node, ref.role) != ref.label) {
-    refs_.clear();
+    seen_->refs.clear();
     throw ControlError(std::string(CHANGED));
   }
   return ref;
@@ -268,27 +285,27 @@ base::Json Controller::snapshot(std::string_view query, std::string_view window,
   base::Json inspected = inspect_locked(query);
   if (inspected["status"].get<std::string>() != receipt_status::OBSERVED) return inspected;
   if (!window.empty()) {
-    bool known = std::any_of(windows_.begin(), windows_.end(), [&](const auto& w) { return w.first == window; });
+    bool known = std::any_of(seen_->windows.begin(), seen_->windows.end(), [&](const auto& w) { return w.first == window; });
     if (!known) throw ControlError(std::string(STALE_WINDOW_ID));
     window_ = std::string(window);
   } else if (!window_) {
-    if (windows_.size() != 1) {
-      refs_.clear();
-      inspected["status"] = windows_.empty() ? receipt_status::BLOCKED : receipt_status::AMBIGUOUS;
+    if (seen_->windows.size() != 1) {
+      seen_->refs.clear();
+      inspected["status"] = seen_->windows.empty() ? receipt_status::BLOCKED : receipt_status::AMBIGUOUS;
       inspected["reason"] = CHOOSE_WINDOW;
       return inspected;
     }
-    window_ = windows_.front().first;
+    window_ = seen_->windows.front().first;
   }
   Element root = validate();
 
-  refs_.clear();
+  seen_->refs.clear();
   const std::string needle = base::text::lower(find);
   std::vector<std::string> lines;
   std::vector<Element> stack{root};
   std::size_t counted = 0;
   const double began = base::clock().monotonic();
-  while (!stack.empty() && counted < WALK_ELEMENTS && refs_.size() < WALK_CONTROLS &&
+  while (!stack.empty() && counted < WALK_ELEMENTS && seen_->refs.size() < WALK_CONTROLS &&
          base::clock().monotonic() - began < WALK_SECONDS) {
     Element element = std::move(stack.back());
     stack.pop_back();
@@ -301,7 +318,7 @@ base::Json Controller::snapshot(std::string_view query, std::string_view window,
       if (shown && !needle.empty()) shown = base::text::lower(words).find(needle) != std::string::npos;
       if (shown) {
         long long number = next_number++;
-        refs_[number] = ControlRef{element, role, words};
+        seen_->refs[number] = ControlRef{element, role, words};
         std::string kind = base::text::lower(role.starts_with("AX") ? role.substr(2) : role);
         lines.push_back(base::text::rstrip("[" + std::to_string(number) + "] " + kind + " " + words));
       }
@@ -412,7 +429,7 @@ Receipt Controller::dispatched(std::string_view action, const ControlRef& contro
     out["attempted"] = false;
     return out;
   }
-  refs_.clear();  // every number of this controller is spent from here on
+  seen_->refs.clear();  // every number of this controller is spent from here on
   try {
     int code = action == "click"  ? adapter_->press(control.node)
                : action == "type" ? adapter_->set(control.node, "AXValue", Value(std::string(text)))

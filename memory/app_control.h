@@ -9,7 +9,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,7 +23,13 @@
 #include "core/backend_types.h"
 #include "memory/desktop_state.h"
 #include "memory/receipt.h"
-#include "platform/accessibility.h"
+
+// The platform's accessibility elements, named but not included: only the code that reads them
+// (the controller's source, the adapters) includes the platform.
+namespace platform::ax {
+class Element;
+class Value;
+}  // namespace platform::ax
 
 namespace memory::app_control {
 
@@ -117,11 +122,7 @@ class ControlAdapter {
 };
 
 // A numbered control: its element and its signature at snapshot time.
-struct ControlRef {
-  Element node;
-  std::string role;
-  std::string label;
-};
+struct ControlRef;
 
 // One chat's binding to one application window. Every public operation holds `lock` for its
 // whole run; the pool gives all its controllers one lock, so one operation runs at a time.
@@ -129,6 +130,7 @@ class Controller : public core::AppControl {
  public:
   explicit Controller(std::shared_ptr<ControlAdapter> adapter,
                       std::shared_ptr<std::recursive_mutex> lock = nullptr);
+  ~Controller() override;
 
   // The target application and its windows; ControlError only for a missing permission.
   base::Json inspect(std::string_view query = "");
@@ -173,8 +175,9 @@ class Controller : public core::AppControl {
   std::shared_ptr<std::recursive_mutex> lock_;
   std::optional<AppRecord> target_;
   std::optional<std::string> window_;
-  std::vector<std::pair<std::string, Element>> windows_;  // handle → element, adapter order
-  std::map<long long, ControlRef> refs_;
+  // The target's windows by handle and the numbered controls, as last seen.
+  struct Seen;
+  std::unique_ptr<Seen> seen_;
 };
 
 // The application's controllers by task key: at most 64, the earliest made dropped first,
