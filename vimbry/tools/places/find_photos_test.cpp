@@ -44,9 +44,12 @@ class Photos : public TestHome {
       {"name": "Rothschild 12", "latitude": 32.0636, "longitude": 34.774,
        "address": {"en": {"full": "12 Rothschild Blvd, Tel Aviv", "short": "12 Rothschild Blvd"},
                    "he": {"full": "שדרות רוטשילד 12, תל אביב", "short": "שדרות רוטשילד 12"}}}]})");
+    // The clock stands still, so the test's today is the tool's whenever the test runs.
+    base::set_clock(std::make_shared<base::TestClock>());
     today = platform::Calendar::current().start_of_day(base::clock().time());
   }
   void TearDown() override {
+    base::set_clock(nullptr);
     fetched = false;
     inHebrew = false;
     pictures.set({});

@@ -26,6 +26,13 @@ class Git : public TestHome {
   void SetUp() override {
     TestHome::SetUp();
     inHebrew = false;
+    // git dates the commits on the real clock; the program's clock stands at the moment the
+    // test began, so the tool and the test count the days back from one today.
+    base::set_clock(std::make_shared<base::TestClock>(base::SystemClock().time()));
+  }
+  void TearDown() override {
+    base::set_clock(nullptr);
+    TestHome::TearDown();
   }
 
   // Runs real git in the repository as the given author; the test fails when git does.
