@@ -19,6 +19,7 @@
 #include "memory/scan_connections.h"
 #include "memory/store.h"
 #include "memory/vector_blocks.h"
+#include "memory/vector_file.h"
 
 namespace memory {
 
@@ -285,6 +286,7 @@ Connection::Connection() : Database(private_file(DB_PATH()), BUSY_MS) {
   }
   ensure_names(*this);
   ensure_vector_blocks(*this);
+  ensure_vector_copies(*this);
   if (user_version(*this) < 1) first_use(*this);
 }
 
@@ -474,6 +476,7 @@ void forget_all() {
     std::filesystem::remove(dir / name, ec);  // a missing file is no error
     if (ec) throw std::filesystem::filesystem_error("forgetting the memory", dir / name, ec);
   }
+  detail::remove_vector_files("");  // the vectors' copy, with the mapping the search keeps
 }
 
 }  // namespace memory

@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "base/files.h"
 
 #include "memory/half_vectors.h"
 #include "memory/memory.h"
@@ -211,6 +215,129 @@ TEST_F(MemorySearch, MeaningHitsAreThoseOfAScanOfEveryRowWhenScoresTie) {
   Statement stale = db.prepare("SELECT count(*) FROM stale_vector_blocks");
   stale.step();
   EXPECT_EQ(stale.int64(0), 0);  // the store's own write laid every block out again
+}
+
+// Rows over several blocks whose vectors tie in groups, and the query the tests below ask.
+class VectorCopies : public MemorySearch {
+ protected:
+  void SetUp() override {
+    MemorySearch::SetUp();
+    const std::vector<std::vector<double>> shared = {{1, 0, 0}, {0.6, 0.8, 0}, {0.8, 0, 0.6}, {0, 0, 1}};
+    std::vector<MessageRow> rows;
+    for (int i = 0; i < 2000; ++i) rows.push_back({"Slack", "c", "", "received", "row " + std::to_string(i), 100.0 + i, nullptr});
+    add(rows);
+    std::vector<std::pair<std::int64_t, std::optional<Vector>>> vectors;
+    for (const auto& [id, text] : unembedded(5000)) vectors.emplace_back(id, Vector{"m", shared[static_cast<std::size_t>(id) % 7 % 4]});
+    set_vectors(vectors);
+    expected_ = meaning_read_plainly(query_);
+    ASSERT_EQ(expected_.size(), static_cast<std::size_t>(HITS));
+  }
+
+  std::vector<std::int64_t> found() { return ids(search("", query_, HITS)); }
+
+  // The copy file the store names.
+  static std::filesystem::path copy_file() {
+    Database db(DB_PATH(), 5000);
+    Statement st = db.prepare("SELECT name FROM vector_file");
+    EXPECT_TRUE(st.step());
+    return MEMORY_DIR() / st.text(0);
+  }
+
+  // True when the search gives its hits with the database's own blocks made worthless, so that
+  // only the copy file can have given them; the blocks are laid out again after.
+  bool read_from_the_copy_file() {
+    {
+      Database db(DB_PATH(), 5000);
+      db.exec("UPDATE vector_blocks SET vecs = zeroblob(length(vecs))");
+    }
+    const bool same = found() == expected_;
+    {
+      Database db(DB_PATH(), 5000);
+      db.exec("INSERT OR IGNORE INTO stale_vector_blocks (block) SELECT block FROM vector_blocks");
+    }
+    forget_vectors("m");  // a write of the store: every stale block made again
+    return same;
+  }
+
+  const Vector query_{"m", {1, 0, 0}};
+  std::vector<std::int64_t> expected_;
+};
+
+TEST_F(VectorCopies, TheSearchReadsTheFileBesideTheStore) {
+  EXPECT_EQ(found(), expected_);
+  EXPECT_TRUE(read_from_the_copy_file());
+  EXPECT_EQ(found(), expected_);
+  struct stat st {};
+  ASSERT_EQ(::stat(copy_file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  forget_all();
+  for (const auto& entry : std::filesystem::directory_iterator(MEMORY_DIR()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("messages.vectors")) << entry.path();
+}
+
+struct CopyDamage {
+  const char* name;
+  void (*damage)(const std::filesystem::path& file);
+  bool made_anew_by_a_write;  // else the blocks the write does not touch stay read from the database
+};
+
+class DamagedCopies : public VectorCopies, public ::testing::WithParamInterface<CopyDamage> {};
+
+// The file is only a faster way to the vectors: whatever becomes of it, the hits are those of
+// the rows, and a lost or shortened file is written anew by the next write of vectors.
+TEST_P(DamagedCopies, ChangeNoHit) {
+  GetParam().damage(copy_file());
+  EXPECT_EQ(found(), expected_) << "damaged";
+  const auto first = unembedded(0);  // nothing pending: every row has its vector
+  ASSERT_TRUE(first.empty());
+  set_vectors({{expected_.front(), Vector{"m", {1, 0, 0}}}});  // the same vector: its block made again
+  EXPECT_EQ(found(), expected_) << "written after the damage";
+  if (GetParam().made_anew_by_a_write) EXPECT_TRUE(read_from_the_copy_file());
+  EXPECT_EQ(found(), expected_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Memory, DamagedCopies,
+    ::testing::Values(
+        CopyDamage{"Removed", [](const std::filesystem::path& f) { std::filesystem::remove(f); }, true},
+        CopyDamage{"Emptied", [](const std::filesystem::path& f) { std::filesystem::resize_file(f, 0); }, true},
+        CopyDamage{"CutShort",
+                   [](const std::filesystem::path& f) { std::filesystem::resize_file(f, std::filesystem::file_size(f) / 2); },
+                   true},
+        CopyDamage{"Overwritten",
+                   [](const std::filesystem::path& f) {
+                     base::files::write_atomic(f, std::string(std::filesystem::file_size(f), '\x5a'), 0600);
+                   },
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A version of the program that knows no copy file lays a block out again in the database
+// alone: the block's record in the file is then no longer taken for it.
+TEST_F(VectorCopies, ABlockAnOlderVersionLaysOutAgainIsReadFromTheDatabase) {
+  const auto moved = detail::to_half_blob({0, 0, 1});
+  {
+    Database older(DB_PATH(), 5000);
+    Transaction tx(older);
+    older.prepare("UPDATE messages SET vec = ?1 WHERE id >> 8 = 0").bind_blob(1, moved).run();
+    std::vector<unsigned char> ids, vecs;
+    Statement rows = older.prepare("SELECT id, vec FROM messages WHERE id >> 8 = 0 AND lang = 'm' ORDER BY id");
+    while (rows.step()) {
+      auto id = static_cast<std::uint64_t>(rows.int64(0));
+      for (int b = 0; b < 8; ++b) ids.push_back(static_cast<unsigned char>(id >> (8 * b)));
+      auto vec = rows.blob(1);
+      vecs.insert(vecs.end(), vec.begin(), vec.end());
+    }
+    older.exec("DELETE FROM vector_blocks WHERE block = 0");
+    older.prepare("INSERT INTO vector_blocks (block, model, bytes, ids, vecs) VALUES (0, 'm', 6, ?1, ?2)")
+        .bind_blob(1, ids)
+        .bind_blob(2, vecs)
+        .run();
+    older.exec("DELETE FROM stale_vector_blocks");
+    tx.commit();
+  }
+  const auto now = meaning_read_plainly(query_);
+  ASSERT_NE(now, expected_);
+  EXPECT_EQ(found(), now);
 }
 
 // The word list as SQLite gives it for a full-text query of the terms given.

@@ -375,10 +375,14 @@ TEST_F(MemoryStore, AStoreOfTheVersionBeforeGainsWhatItLacksAndKeepsEveryRow) {
   EXPECT_EQ(count("lang = 'm'"), 536);  // all but the 70 words-only, 70 pending and 24 of 'old'
   {
     Database db(DB_PATH(), 5000);
-    Statement blocks = db.prepare("SELECT count(DISTINCT block), (SELECT count(*) FROM stale_vector_blocks) FROM vector_blocks");
+    Statement blocks = db.prepare(
+        "SELECT count(DISTINCT block), (SELECT count(*) FROM stale_vector_blocks),"
+        " (SELECT count(*) FROM vector_blocks b JOIN vector_copies c USING (block, model, bytes)), count(*)"
+        " FROM vector_blocks");
     ASSERT_TRUE(blocks.step());
     EXPECT_EQ(blocks.int64(0), 3);
     EXPECT_EQ(blocks.int64(1), 0);
+    EXPECT_EQ(blocks.int64(2), blocks.int64(3)) << "every block has its record in the copy file";
   }
   EXPECT_THAT(search("line 699"), ::testing::Not(IsEmpty()));
   expect_index_matches_rows();

@@ -8,6 +8,7 @@
 
 #include "memory/half_vectors.h"
 #include "memory/memory.h"
+#include "memory/vector_file.h"
 
 namespace memory::detail {
 namespace {
@@ -109,7 +110,8 @@ void refresh_vector_blocks(Database& db) {
     Statement st = db.prepare("SELECT block FROM stale_vector_blocks");
     while (st.step()) stale.push_back(st.int64(0));
   }
-  if (stale.empty()) return;
+  if (stale.empty() && names_vector_file(db)) return;
+  VectorFileWriter copies(db);
   Statement drop = db.prepare("DELETE FROM vector_blocks WHERE block = ?1");
   Statement rows = db.prepare(
       "SELECT id, lang, vec FROM messages WHERE id BETWEEN ?1 AND ?2 AND lang != '' AND vec IS NOT NULL");
@@ -133,9 +135,11 @@ void refresh_vector_blocks(Database& db) {
     for (const auto& [key, l] : laid) {
       put.bind(1, block).bind(2, key.first).bind(3, key.second).bind_blob(4, l.ids).bind_blob(5, l.vecs).run();
       put.reset();
+      copies.put({block, key.first, key.second, &l.ids, &l.vecs});
     }
   }
   db.exec("DELETE FROM stale_vector_blocks");
+  copies.finish();
 }
 
 std::vector<Scored> scan_blocks(Database& db, const std::string& model, std::int64_t first,
@@ -149,22 +153,39 @@ std::vector<Scored> scan_blocks(Database& db, const std::string& model, std::int
   const std::size_t width = query.size();
   const std::size_t bytes = width * 2;
   Best best;
-  Statement st = db.prepare(
-      "SELECT block, ids, vecs FROM vector_blocks WHERE block BETWEEN ?1 AND ?2 AND model = ?3 AND bytes = ?4");
-  st.bind(1, first).bind(2, last).bind(3, model).bind(4, static_cast<std::int64_t>(bytes));
-  while (st.step()) {
-    const std::int64_t block = st.int64(0);
-    if (stale.count(block)) continue;
-    auto ids = st.blob(1);
-    auto vecs = st.blob(2);
-    const std::size_t n = ids.size() / 8;
-    if (ids.size() % 8 != 0 || vecs.size() != n * bytes) {
-      stale.insert(block);  // a block not as it was laid: its rows say what it holds
-      continue;
+  auto score = [&](const unsigned char* ids, const unsigned char* vecs, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) best.offer({dot_half(vecs + i * bytes, query.data(), width), id_at(ids + 8 * i)});
+  };
+  std::unordered_set<std::int64_t> done;
+  {
+    VectorFileReader copies(db, model, static_cast<std::int64_t>(bytes), first, last);
+    for (const auto& found : copies.found()) {
+      if (stale.count(found.block)) continue;
+      score(found.vectors.ids, found.vectors.vecs, found.vectors.rows);
+      done.insert(found.block);
     }
-    for (std::size_t i = 0; i < n; ++i) {
-      best.offer({dot_half(vecs.data() + i * bytes, query.data(), width), id_at(ids.data() + 8 * i)});
+  }
+  // The blocks the file does not hold, from the database; only the blocks' numbers are read
+  // for the others, which leaves their vectors unread.
+  Statement listed = db.prepare(
+      "SELECT block FROM vector_blocks WHERE block BETWEEN ?1 AND ?2 AND model = ?3 AND bytes = ?4");
+  listed.bind(1, first).bind(2, last).bind(3, model).bind(4, static_cast<std::int64_t>(bytes));
+  Statement st = db.prepare("SELECT ids, vecs FROM vector_blocks WHERE block = ?1 AND model = ?2 AND bytes = ?3");
+  while (listed.step()) {
+    const std::int64_t block = listed.int64(0);
+    if (stale.count(block) || done.count(block)) continue;
+    st.bind(1, block).bind(2, model).bind(3, static_cast<std::int64_t>(bytes));
+    if (st.step()) {
+      auto ids = st.blob(0);
+      auto vecs = st.blob(1);
+      const std::size_t n = ids.size() / 8;
+      if (ids.size() % 8 != 0 || vecs.size() != n * bytes) {
+        stale.insert(block);  // a block not as it was laid: its rows say what it holds
+      } else {
+        score(ids.data(), vecs.data(), n);
+      }
     }
+    st.reset();
   }
   for (std::int64_t block : stale) scan_rows(db, model, block, query, best);
   return std::move(best).sorted();
