@@ -178,21 +178,9 @@ void first_use(Database& db) {
   tx.commit();
 }
 
-bool has_table(Database& db, const char* name) {
-  Statement st = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
-  st.bind(1, std::string_view(name));
-  return st.step();
-}
-
 // A store made before the table of names gains it, filled from the rows it holds, in one
 // transaction with its triggers, so that no row added meanwhile is missed or counted twice.
-void ensure_names(Database& db) {
-  if (has_table(db, "names")) return;
-  Transaction tx(db);
-  if (has_table(db, "names")) return;  // another connection made it while this one waited
-  db.exec(NAMES_SCHEMA);
-  tx.commit();
-}
+void ensure_names(Database& db) { detail::create_once(db, "names", NAMES_SCHEMA); }
 
 // Writes go to a write-ahead log beside the file: a commit appends its pages once and waits on
 // one sync, where the rollback journal wrote each page twice and synced three times, and
@@ -288,6 +276,20 @@ Connection::Connection() : Database(private_file(DB_PATH()), BUSY_MS) {
   ensure_vector_blocks(*this);
   ensure_vector_copies(*this);
   if (user_version(*this) < 1) first_use(*this);
+}
+
+bool has_table(Database& db, const char* name) {
+  Statement st = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+  st.bind(1, std::string_view(name));
+  return st.step();
+}
+
+void create_once(Database& db, const char* table, const char* schema) {
+  if (has_table(db, table)) return;
+  Transaction tx(db);
+  if (has_table(db, table)) return;  // another connection made it while this one waited
+  db.exec(schema);
+  tx.commit();
 }
 
 std::string collapse_space(std::string_view text) {

@@ -23,6 +23,13 @@ class Connection : public Database {
 // in plain notation, always with a digit after the point ("1700000000.0").
 std::string time_text(double ts);
 
+// Whether the database has a table of that name.
+bool has_table(Database& db, const char* name);
+
+// A store made before `table` gains it: `schema` (its tables, indexes and triggers, and what
+// fills them) runs in one transaction, once, however many connections find it missing.
+void create_once(Database& db, const char* table, const char* schema);
+
 // Every run of white space made one blank, the ends trimmed.
 std::string collapse_space(std::string_view text);
 

@@ -8,6 +8,7 @@
 
 #include "memory/half_vectors.h"
 #include "memory/memory.h"
+#include "memory/store.h"
 #include "memory/vector_file.h"
 
 namespace memory::detail {
@@ -39,11 +40,6 @@ INSERT INTO stale_vector_blocks (block) SELECT n FROM blocks WHERE n IS NOT NULL
 static_assert(BLOCK_SHIFT == 8, "the triggers above shift by the same 8 bits");
 
 constexpr std::int64_t BLOCK_ROWS = std::int64_t{1} << BLOCK_SHIFT;
-
-bool has_blocks_table(Database& db) {
-  Statement st = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'vector_blocks'");
-  return st.step();
-}
 
 void put_id(std::vector<unsigned char>& ids, std::int64_t id) {
   auto u = static_cast<std::uint64_t>(id);
@@ -96,13 +92,7 @@ void scan_rows(Database& db, const std::string& model, std::int64_t block, const
 
 bool better(const Scored& a, const Scored& b) { return a.score != b.score ? a.score > b.score : a.id < b.id; }
 
-void ensure_vector_blocks(Database& db) {
-  if (has_blocks_table(db)) return;
-  Transaction tx(db);
-  if (has_blocks_table(db)) return;  // another connection made them while this one waited
-  db.exec(VECTOR_BLOCKS_SCHEMA);
-  tx.commit();
-}
+void ensure_vector_blocks(Database& db) { create_once(db, "vector_blocks", VECTOR_BLOCKS_SCHEMA); }
 
 void refresh_vector_blocks(Database& db) {
   std::vector<std::int64_t> stale;

@@ -15,6 +15,7 @@
 
 #include "base/guarded.h"
 #include "memory/memory.h"
+#include "memory/store.h"
 
 namespace memory::detail {
 namespace {
@@ -55,19 +56,13 @@ std::int64_t record_size(std::int64_t rows, std::int64_t bytes) {
   return (size + ALIGN - 1) / ALIGN * ALIGN;
 }
 
-bool has_table(Database& db, const char* name) {
-  Statement st = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
-  st.bind(1, std::string_view(name));
-  return st.step();
-}
-
 std::optional<std::string> named_file(Database& db) {
   Statement st = db.prepare("SELECT name FROM vector_file LIMIT 1");
   if (!st.step()) return std::nullopt;
   return st.text(0);
 }
 
-[[noreturn]] void fail(const std::string& what) {
+[[noreturn]] void raise_system_error(const std::string& what) {
   throw std::system_error(errno, std::generic_category(), what);
 }
 
@@ -130,13 +125,7 @@ std::string new_file_name() {
 
 }  // namespace
 
-void ensure_vector_copies(Database& db) {
-  if (has_table(db, "vector_copies")) return;
-  Transaction tx(db);
-  if (has_table(db, "vector_copies")) return;  // another connection made them while this one waited
-  db.exec(VECTOR_COPIES_SCHEMA);
-  tx.commit();
-}
+void ensure_vector_copies(Database& db) { create_once(db, "vector_copies", VECTOR_COPIES_SCHEMA); }
 
 struct VectorFileWriter::State {
   Database& db;
@@ -163,9 +152,9 @@ struct VectorFileWriter::State {
     }
     const fs::path path = MEMORY_DIR() / name;
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) fail("opening " + path.string());
+    if (fd < 0) raise_system_error("opening " + path.string());
     struct stat st {};
-    if (::fstat(fd, &st) != 0) fail("reading " + path.string());
+    if (::fstat(fd, &st) != 0) raise_system_error("reading " + path.string());
     end = (static_cast<std::int64_t>(st.st_size) + ALIGN - 1) / ALIGN * ALIGN;
   }
 
@@ -183,7 +172,7 @@ struct VectorFileWriter::State {
       const ssize_t n = ::pwrite(fd, record.data() + done, record.size() - done,
                                  static_cast<off_t>(end + static_cast<std::int64_t>(done)));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) fail("writing " + (MEMORY_DIR() / name).string());
+      if (n <= 0) raise_system_error("writing " + (MEMORY_DIR() / name).string());
       done += static_cast<std::size_t>(n);
     }
     db.prepare(
@@ -254,7 +243,7 @@ void VectorFileWriter::finish() {
   } else if (s.lacking) {
     s.copy_blocks(/*fresh=*/false);
   }
-  if (s.written && ::fdatasync(s.fd) != 0) fail("writing " + (MEMORY_DIR() / s.name).string());
+  if (s.written && ::fdatasync(s.fd) != 0) raise_system_error("writing " + (MEMORY_DIR() / s.name).string());
 }
 
 VectorFileReader::VectorFileReader(Database& db, const std::string& model, std::int64_t bytes,
