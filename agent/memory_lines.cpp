@@ -72,7 +72,7 @@ std::string body_or(const std::string& body, const char* none) { return body.emp
 std::string latest_messages(const Naming& naming) {
   std::string body;
   for (const auto& hit : memory::by_person(naming.words(), 15).hits) {
-    if (hit.direction == "sent" || hit.direction == "received") body += memory::detail::_recalled(hit);
+    if (hit.row.direction == "sent" || hit.row.direction == "received") body += memory::detail::_recalled(hit);
   }
   return body_or(body, "none kept");
 }
@@ -93,7 +93,7 @@ std::string meetings_naming(const std::string& name, const Naming& naming) {
   int taken = 0;
   for (const auto& hit : memory::search(name, std::nullopt, 30)) {
     if (taken == 6) break;
-    if (hit.app != "Meeting" || !naming.names(hit.text)) continue;
+    if (hit.row.app != "Meeting" || !naming.names(hit.row.text)) continue;
     body += memory::detail::_recalled(hit);
     ++taken;
   }

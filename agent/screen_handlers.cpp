@@ -42,9 +42,9 @@ ToolResult open_tabs(const SharedTurn& turn, const Status& status) {
 std::vector<std::string> kept_pages(const std::string& words) {
   std::vector<std::string> pages;
   for (const memory::MessageHit& hit : memory::search(words)) {
-    if (hit.app != "Browser") continue;
+    if (hit.row.app != "Browser") continue;
     if (pages.size() == KEPT_PAGES_LISTED) break;
-    pages.push_back("[" + base::format_local(hit.ts, "%a %d %b %H:%M") + "] " + text::replace_all(hit.text, "\n", " · "));
+    pages.push_back("[" + base::format_local(hit.row.ts, "%a %d %b %H:%M") + "] " + text::replace_all(hit.row.text, "\n", " · "));
   }
   return pages;
 }

@@ -40,12 +40,7 @@ using MessageRow = core::MessageRow;
 // One row as `search` returns it.
 struct MessageHit {
   std::int64_t id = 0;
-  std::string app;
-  std::string channel;
-  std::string sender;
-  std::string direction;
-  std::string text;
-  double ts = 0;
+  MessageRow row;  // its context left out
 };
 
 // A row's vector: the embedding model's name and its numbers.

@@ -426,7 +426,7 @@ PersonHits by_person(const std::vector<std::string>& words, int k) {
   }
   result.hits = detail::hits_by_id(db, ids);
   std::stable_sort(result.hits.begin(), result.hits.end(),
-                   [](const MessageHit& a, const MessageHit& b) { return a.ts > b.ts; });
+                   [](const MessageHit& a, const MessageHit& b) { return a.row.ts > b.row.ts; });
   return result;
 }
 

@@ -86,7 +86,7 @@ class PersonSearch : public testing_home::MemoryHome {
  protected:
   static std::vector<std::string> texts(const PersonHits& found) {
     std::vector<std::string> out;
-    for (const auto& h : found.hits) out.push_back(h.text);
+    for (const auto& h : found.hits) out.push_back(h.row.text);
     return out;
   }
 };
@@ -105,8 +105,8 @@ TEST_F(PersonSearch, FindsAChatAcrossScriptsBothWays) {
   PersonHits hebrew = by_person({"David", "tomorrow"});
   EXPECT_THAT(texts(hebrew), ElementsAre("מה נשמע", "great", "see you at 8"));
   EXPECT_THAT(hebrew.names, ElementsAre("david"));
-  EXPECT_EQ(hebrew.hits[0].app, "Telegram");
-  EXPECT_EQ(hebrew.hits[0].sender, "דוד לוי");
+  EXPECT_EQ(hebrew.hits[0].row.app, "Telegram");
+  EXPECT_EQ(hebrew.hits[0].row.sender, "דוד לוי");
   EXPECT_GT(hebrew.hits[0].id, 0);
 }
 
@@ -234,7 +234,7 @@ TEST_F(PersonSearch, GivesTheRowsOfAPlainReadOfTheTableWhenTimesTie) {
         return detail::hits_by_id(db, expected);
       }();
       std::stable_sort(by_time.begin(), by_time.end(),
-                       [](const MessageHit& a, const MessageHit& b) { return a.ts > b.ts; });
+                       [](const MessageHit& a, const MessageHit& b) { return a.row.ts > b.row.ts; });
       for (const auto& h : by_time) sorted_expected.push_back(h.id);
       EXPECT_EQ(ids, sorted_expected) << words[0] << " k=" << k;
     }

@@ -45,7 +45,7 @@ base::Json names_list(const std::vector<std::string>& names) {
   return list;
 }
 
-ChatLine line_of(const MessageHit& hit) { return {hit.direction, hit.sender, hit.text}; }
+ChatLine line_of(const MessageHit& hit) { return {hit.row.direction, hit.row.sender, hit.row.text}; }
 
 // A row of a chat as the follow-up reads first, without its text.
 struct ChatRow {

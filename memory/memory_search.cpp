@@ -256,8 +256,8 @@ std::vector<MessageHit> hits_by_id(Database& db, const std::vector<std::int64_t>
   st.bind(1, base::dump(id_list));
   std::unordered_map<std::int64_t, MessageHit> rows;
   while (st.step()) {
-    rows[st.int64(0)] = {st.int64(0), st.text(1), st.text(2), st.text(3),
-                         st.text(4),  st.text(5), st.real(6)};
+    rows[st.int64(0)] = {st.int64(0), {st.text(1), st.text(2), st.text(3), st.text(4),
+                                       st.text(5), st.real(6)}};
   }
   std::vector<MessageHit> hits;
   for (auto id : ids) {

@@ -74,11 +74,11 @@ TEST_F(MemorySearch, MergesWordAndMeaningHitsByRank) {
   auto hits = search("budget", query);
   ASSERT_GE(hits.size(), 3u);
   EXPECT_EQ(hits[0].id, both);
-  EXPECT_EQ(hits[0].text, "quarterly budget plan");
-  EXPECT_EQ(hits[0].channel, "general");
-  EXPECT_EQ(hits[0].sender, "Dana");
-  EXPECT_EQ(hits[0].direction, "received");
-  EXPECT_EQ(hits[0].ts, 100);
+  EXPECT_EQ(hits[0].row.text, "quarterly budget plan");
+  EXPECT_EQ(hits[0].row.channel, "general");
+  EXPECT_EQ(hits[0].row.sender, "Dana");
+  EXPECT_EQ(hits[0].row.direction, "received");
+  EXPECT_EQ(hits[0].row.ts, 100);
   EXPECT_THAT(ids(hits), ElementsAre(both, words_only, meaning));
   EXPECT_THAT(ids(search("budget", query, 1)), ElementsAre(both));
   EXPECT_THAT(ids(search("chairs", std::nullopt)), ElementsAre(other_model));
@@ -111,7 +111,7 @@ TEST_F(MemorySearch, LargeTablesAreScannedInParallelRanges) {
   ASSERT_EQ(hits.size(), 3u);
   EXPECT_EQ(hits[0].id, rows[39990]);
   EXPECT_EQ(hits[1].id, rows[5]);
-  EXPECT_EQ(hits[2].text, "row 20000");
+  EXPECT_EQ(hits[2].row.text, "row 20000");
 }
 
 // The scan's connections stay open between searches: they must hold no lock while idle, see
@@ -134,7 +134,7 @@ TEST_F(MemorySearch, KeptScanConnectionsFollowTheFile) {
   auto hits = search("", query);
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].id, second[100]);
-  EXPECT_EQ(hits[0].text, "row 100");
+  EXPECT_EQ(hits[0].row.text, "row 100");
 }
 
 // The vector list as a scan of every row of the table gives it: the best HITS by score, then by
@@ -385,8 +385,8 @@ TEST_F(CommonWords, AQuestionMadeOnlyOfThemFindsTheRowsHoldingThemAll) {
   EXPECT_EQ(ids(found), word_list_read_plainly(R"(("what") AND ("other"))"));
   ASSERT_EQ(found.size(), static_cast<std::size_t>(HITS));
   for (const auto& hit : found) {
-    EXPECT_NE(hit.text.find("what"), std::string::npos) << hit.text;
-    EXPECT_NE(hit.text.find("other"), std::string::npos) << hit.text;
+    EXPECT_NE(hit.row.text.find("what"), std::string::npos) << hit.row.text;
+    EXPECT_NE(hit.row.text.find("other"), std::string::npos) << hit.row.text;
   }
   EXPECT_EQ(word_ids("the"), word_list_read_plainly(R"("the")"));  // a word alone is its own query
 }

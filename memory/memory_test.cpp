@@ -146,7 +146,7 @@ TEST_F(MemoryStore, AddReturnsEachNewRowOnceInTheOrderGiven) {
   for (const char* word : {"item1007", "item1170", "item1249"}) {
     auto hits = search(word);
     ASSERT_EQ(hits.size(), 1u) << word;
-    EXPECT_EQ(hits[0].text, std::string("message ") + word);
+    EXPECT_EQ(hits[0].row.text, std::string("message ") + word);
   }
 }
 
@@ -547,7 +547,7 @@ TEST_F(MemoryStore, ReadersReadTheLastCommitWhileAWriterWrites) {
 
   auto texts = [](const std::vector<MessageHit>& hits) {
     std::vector<std::string> out;
-    for (const auto& h : hits) out.push_back(h.text);
+    for (const auto& h : hits) out.push_back(h.row.text);
     return out;
   };
   EXPECT_THAT(texts(by_person({"dana"}).hits), ElementsAre("the budget is ready"));

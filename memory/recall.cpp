@@ -39,10 +39,10 @@ std::optional<Vector> meaning_of(const std::string& message) {
 
 // Who said a row, as its line names them.
 std::string who(const MessageHit& hit) {
-  if (hit.direction == "sent") return "Me";
-  if (hit.direction == "seen") return "On my screen";
-  if (hit.direction == "saved") return "Saved for later";
-  return hit.sender.empty() ? "?" : hit.sender;
+  if (hit.row.direction == "sent") return "Me";
+  if (hit.row.direction == "seen") return "On my screen";
+  if (hit.row.direction == "saved") return "Saved for later";
+  return hit.row.sender.empty() ? "?" : hit.row.sender;
 }
 
 // The rows found and the person's rows after them, with the replies read under a sent message
@@ -77,7 +77,7 @@ Found find(const std::string& message, const std::vector<std::string>& words,
   }
   found.person = std::move(people.hits);
   auto unnamed_reply = [](const MessageHit& h) {
-    return h.direction == "received" && h.sender.empty();
+    return h.row.direction == "received" && h.row.sender.empty();
   };
   std::erase_if(found.hits, unnamed_reply);
   std::erase_if(found.person, unnamed_reply);
@@ -153,11 +153,11 @@ std::vector<std::string> _keywords(std::string_view subject) {
 }
 
 std::string _recalled(const MessageHit& hit) {
-  std::string line = "[" + base::format_local(hit.ts, "%Y-%m-%d %H:%M") + "] ";
-  if (hit.app == "Meeting") {
-    line += "Meeting · " + hit.channel + " (" + hit.direction + "): " + hit.text;
+  std::string line = "[" + base::format_local(hit.row.ts, "%Y-%m-%d %H:%M") + "] ";
+  if (hit.row.app == "Meeting") {
+    line += "Meeting · " + hit.row.channel + " (" + hit.row.direction + "): " + hit.row.text;
   } else {
-    line += hit.app + " · " + hit.channel + " · " + who(hit) + ": " + hit.text;
+    line += hit.row.app + " · " + hit.row.channel + " · " + who(hit) + ": " + hit.row.text;
   }
   return line + "\n";
 }
@@ -189,14 +189,14 @@ std::vector<std::string> recall(const std::string& message, const std::string& v
     taken.emplace_back(&hit, std::move(line));
   }
   std::stable_sort(taken.begin(), taken.end(), [](const auto& a, const auto& b) {
-    if (a.first->ts != b.first->ts) return a.first->ts < b.first->ts;
+    if (a.first->row.ts != b.first->row.ts) return a.first->row.ts < b.first->row.ts;
     return a.second < b.second;
   });
 
   std::vector<std::string> lines;
   auto newest = [&](std::string_view direction) {
     return std::find_if(found.person.begin(), found.person.end(),
-                        [&](const MessageHit& h) { return h.direction == direction; });
+                        [&](const MessageHit& h) { return h.row.direction == direction; });
   };
   if (auto sent = newest("sent"); sent != found.person.end()) {
     lines.push_back(std::string(SENT_THERE) + detail::_recalled(*sent));

@@ -102,15 +102,15 @@ TEST(RecalledLine, NamesWhoSaidIt) {
     std::string line;
   };
   const Case cases[] = {
-      {{1, "Meeting", "Budget review", "", "transcript", "We agreed.", T},
+      {{1, {"Meeting", "Budget review", "", "transcript", "We agreed.", T}},
        "[2025-10-09 11:53] Meeting · Budget review (transcript): We agreed.\n"},
-      {{2, "Slack", "general", "", "sent", "On my way", T}, "[2025-10-09 11:53] Slack · general · Me: On my way\n"},
-      {{3, "Safari", "News", "", "seen", "Rain tomorrow", T},
+      {{2, {"Slack", "general", "", "sent", "On my way", T}}, "[2025-10-09 11:53] Slack · general · Me: On my way\n"},
+      {{3, {"Safari", "News", "", "seen", "Rain tomorrow", T}},
        "[2025-10-09 11:53] Safari · News · On my screen: Rain tomorrow\n"},
-      {{4, "Read later", "An article", "", "saved", "How to sleep", T},
+      {{4, {"Read later", "An article", "", "saved", "How to sleep", T}},
        "[2025-10-09 11:53] Read later · An article · Saved for later: How to sleep\n"},
-      {{5, "WhatsApp", "Family", "Noa", "received", "שלום", T}, "[2025-10-09 11:53] WhatsApp · Family · Noa: שלום\n"},
-      {{6, "Notes", "List", "", "kept", "Milk", T}, "[2025-10-09 11:53] Notes · List · ?: Milk\n"},
+      {{5, {"WhatsApp", "Family", "Noa", "received", "שלום", T}}, "[2025-10-09 11:53] WhatsApp · Family · Noa: שלום\n"},
+      {{6, {"Notes", "List", "", "kept", "Milk", T}}, "[2025-10-09 11:53] Notes · List · ?: Milk\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(detail::_recalled(c.hit), c.line);
 }
