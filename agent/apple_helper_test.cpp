@@ -24,8 +24,8 @@
 #include "platform/sim_dir.h"
 #include "testing/eventually.h"
 #include "testing/fake_backend.h"
+#include "testing/fixtures/temp_home.h"
 #include "testing/model_script.h"
-#include "testing/temp_home.h"
 
 namespace agent {
 namespace {

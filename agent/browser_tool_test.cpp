@@ -19,9 +19,9 @@
 #include "testing/chrome_processes.h"
 #include "testing/eventually.h"
 #include "testing/fake_backend.h"
-#include "testing/model_script.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 #include "testing/fixtures/web_server.h"
+#include "testing/model_script.h"
 
 namespace agent {
 namespace {

@@ -12,7 +12,7 @@
 #include "base/files.h"
 #include "core/debug_log.h"
 #include "testing/fake_vendor.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace agent {
 namespace {

@@ -20,7 +20,7 @@
 #include "testing/no_free_files.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_vendor.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace agent {
 namespace {

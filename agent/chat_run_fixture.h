@@ -16,7 +16,7 @@
 #include "memory/memory_test_home.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_vendor.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace agent {
 

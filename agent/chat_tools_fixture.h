@@ -14,8 +14,8 @@
 #include "core/backend.h"
 #include "memory/memory_test_home.h"
 #include "testing/fake_backend.h"
+#include "testing/fixtures/time_zone.h"
 #include "testing/model_script.h"
-#include "testing/time_zone.h"
 
 namespace agent {
 

@@ -37,7 +37,7 @@
 #include "testing/fake_backend.h"
 #include "testing/fake_vendor.h"
 #include "testing/scripted_chat_ui.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace agent {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/text_window.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_vendor.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace agent {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/backend.h"
 #include "memory/actions.h"
 #include "testing/fake_backend.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace agent {
 namespace {

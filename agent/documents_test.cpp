@@ -8,7 +8,7 @@
 #include "base/files.h"
 #include "platform/test_sim_dir.h"
 #include "testing/fake_backend.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace agent {
 namespace {

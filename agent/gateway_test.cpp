@@ -8,7 +8,7 @@
 #include "agent/transport.h"
 #include "base/base64.h"
 #include "testing/fake_vendor.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace agent {
 namespace {

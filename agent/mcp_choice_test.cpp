@@ -12,7 +12,7 @@
 #include "core/settings.h"
 #include "testing/tool_names.h"
 #include "testing/model_script.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace agent {
 namespace {

@@ -29,8 +29,8 @@
 #include "platform/system_programs.h"
 #include "platform/workspace.h"
 #include "testing/eventually.h"
+#include "testing/fixtures/temp_home.h"
 #include "testing/mcp_peer.h"
-#include "testing/temp_home.h"
 
 namespace agent::mcp {
 namespace {

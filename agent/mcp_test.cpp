@@ -20,8 +20,8 @@
 #include "base/files.h"
 #include "base/process.h"
 #include "testing/eventually.h"
+#include "testing/fixtures/temp_home.h"
 #include "testing/mcp_peer.h"
-#include "testing/temp_home.h"
 
 namespace agent::mcp {
 namespace {

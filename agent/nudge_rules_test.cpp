@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/time_zone.h"
+#include "testing/fixtures/time_zone.h"
 
 namespace agent {
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/sim_dir.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_programs.h"
-#include "testing/time_zone.h"
+#include "testing/fixtures/time_zone.h"
 
 namespace agent {
 namespace {

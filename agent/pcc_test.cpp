@@ -12,7 +12,7 @@
 #include "platform/system_programs.h"
 #include "testing/eventually.h"
 #include "testing/fake_vendor.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace agent {
 namespace {

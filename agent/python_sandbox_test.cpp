@@ -20,7 +20,7 @@
 #include "base/files.h"
 #include "platform/test_sim_dir.h"
 #include "testing/eventually.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 #include "testing/threads.h"
 
 namespace agent {

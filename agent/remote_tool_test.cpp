@@ -7,8 +7,8 @@
 #include "base/text.h"
 #include "core/settings.h"
 #include "memory/actions.h"
+#include "testing/fixtures/temp_home.h"
 #include "testing/mcp_peer.h"
-#include "testing/temp_home.h"
 
 namespace agent {
 namespace {

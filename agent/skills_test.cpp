@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "base/files.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 #include "testing/zip_file.h"
 
 namespace agent::skills {

@@ -4,8 +4,8 @@
 
 #include "core/backend.h"
 #include "testing/fake_backend.h"
-#include "testing/temp_home.h"
-#include "testing/time_zone.h"
+#include "testing/fixtures/temp_home.h"
+#include "testing/fixtures/time_zone.h"
 
 namespace agent {
 namespace {

@@ -23,7 +23,7 @@
 #include "memory/tasks.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_vendor.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace agent {
 namespace {

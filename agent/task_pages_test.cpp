@@ -8,8 +8,8 @@
 #include "agent/saved_chats.h"
 #include "agent/turn_answer.h"
 #include "base/json.h"
-#include "testing/temp_home.h"
-#include "testing/time_zone.h"
+#include "testing/fixtures/temp_home.h"
+#include "testing/fixtures/time_zone.h"
 
 namespace agent {
 namespace {

@@ -8,29 +8,17 @@
 #include <memory>
 
 #include "base/clock.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
+#include "testing/fixtures/time_zone.h"
 
 namespace agent::detail {
 namespace {
 
 class Now : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* tz = std::getenv("TZ")) old_tz_ = tz;
-    setenv("TZ", "UTC", 1);
-    tzset();
-    base::set_clock(clock_);
-  }
-  void TearDown() override {
-    base::set_clock(nullptr);
-    if (old_tz_.empty()) {
-      unsetenv("TZ");
-    } else {
-      setenv("TZ", old_tz_.c_str(), 1);
-    }
-    tzset();
-  }
-  std::string old_tz_;
+  void SetUp() override { base::set_clock(clock_); }
+  void TearDown() override { base::set_clock(nullptr); }
+  ::testing::ScopedTimeZone utc_{"UTC"};
   // Thursday, 8 January 2026, 09:05 UTC.
   std::shared_ptr<base::TestClock> clock_ = std::make_shared<base::TestClock>(1767863100.0);
 };

@@ -22,7 +22,7 @@
 #include "testing/tool_names.h"
 #include "testing/fake_backend.h"
 #include "testing/mcp_peer.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace agent {
 namespace {

@@ -18,7 +18,7 @@
 #include "core/debug_log.h"
 #include "testing/eventually.h"
 #include "testing/fake_vendor.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace agent {
 namespace {

@@ -13,7 +13,7 @@
 #include "base/process.h"
 #include "testing/fake_vendor.h"
 #include "testing/returning_user.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace app {
 namespace {

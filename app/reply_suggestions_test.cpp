@@ -13,7 +13,7 @@
 #include "memory/memory.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_vendor.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace app {
 namespace {

@@ -6,9 +6,9 @@
 #include "base/files.h"
 #include "base/process.h"
 #include "platform/alert.h"
+#include "testing/fixtures/temp_home.h"
 #include "testing/returning_user.h"
 #include "testing/scoped_variable.h"
-#include "testing/temp_home.h"
 
 namespace app {
 namespace {

@@ -15,8 +15,8 @@
 #include "base/json.h"
 #include "base/process.h"
 #include "testing/eventually.h"
+#include "testing/fixtures/temp_home.h"
 #include "testing/returning_user.h"
-#include "testing/temp_home.h"
 
 namespace app {
 namespace {

@@ -8,8 +8,8 @@
 #include "base/files.h"
 #include "base/process.h"
 #include "base/text.h"
+#include "testing/fixtures/temp_home.h"
 #include "testing/returning_user.h"
-#include "testing/temp_home.h"
 
 namespace app {
 namespace {

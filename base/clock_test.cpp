@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testing/eventually.h"
+#include "testing/fixtures/time_zone.h"
 
 namespace base {
 namespace {
@@ -239,23 +240,9 @@ TEST_F(ProcessClock, SwapWhileWaitingKeepsOldClockAlive) {
   EXPECT_FALSE(old.expired());
 }
 
-class LocalTime : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (const char* tz = std::getenv("TZ")) old_tz_ = tz;
-  }
-  void TearDown() override {
-    if (old_tz_) {
-      ::setenv("TZ", old_tz_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-  std::optional<std::string> old_tz_;
-};
-
-TEST_F(LocalTime, FollowsTzAtEachCall) {
+// TZ is changed without tzset: each call must read it again itself.
+TEST(LocalTime, FollowsTzAtEachCall) {
+  ::testing::ScopedTimeZone kept;
   ::setenv("TZ", "XYZ-3", 1);
   EXPECT_EQ(local_day_key(1'750'000'000), "2025-06-15");
   EXPECT_EQ(format_local(1'750'000'000, "%a %A %b %B %d %H:%M:%S"),

@@ -11,6 +11,8 @@
 #include <system_error>
 #include <thread>
 
+#include "testing/fixtures/temp_home.h"
+
 namespace base::files {
 namespace {
 
@@ -29,29 +31,17 @@ std::set<std::string> names_in(const fs::path& dir) {
 // Every test works in a fresh temporary HOME.
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "files_test_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    if (const char* h = std::getenv("HOME")) old_home_ = h;
-    ::setenv("HOME", dir_.c_str(), 1);
-  }
+  // Tests take rights away from what they make: the rights come back before the home goes.
   void TearDown() override {
-    if (old_home_) {
-      ::setenv("HOME", old_home_->c_str(), 1);
-    } else {
-      ::unsetenv("HOME");
-    }
     std::error_code ec;
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
     for (const auto& entry : fs::recursive_directory_iterator(dir_, ec)) {
       fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
-    fs::remove_all(dir_, ec);
   }
 
-  fs::path dir_;
-  std::optional<std::string> old_home_;
+  ::testing::TempHome home_;
+  const fs::path dir_ = home_.path();
 };
 
 TEST_F(FilesTest, HomeAndExpandFollowHomeAtEachCall) {

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "testing/time_zone.h"
+#include "testing/fixtures/time_zone.h"
 
 namespace base {
 namespace {

@@ -12,7 +12,7 @@
 #include "base/files.h"
 #include "base/json.h"
 #include "bench/elapsed.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 #include "vimbry_binary.h"
 
 namespace {

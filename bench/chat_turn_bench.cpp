@@ -27,8 +27,8 @@
 #include "mac/api_key.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_vendor.h"
+#include "testing/fixtures/temp_home.h"
 #include "testing/scripted_chat_ui.h"
-#include "testing/temp_home.h"
 #include "vimbry_binary.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "base/json.h"
 #include "platform/pasteboard.h"
 #include "platform/sim_desktop.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 #include "ui/clipboard_store.h"
 #include "ui/clipboard_watcher.h"
 #include "ui/snippets.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/json.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 #include "ui/clipboard_store.h"
 #include "ui/clipboard_window.h"
 #include "ui/snippets.h"

@@ -23,7 +23,7 @@
 #include "core/live_correction.h"
 #include "core/settings.h"
 #include "testing/fake_backend.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace {
 

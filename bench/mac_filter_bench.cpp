@@ -8,7 +8,7 @@
 #include "platform/quartz_events.h"
 #include "platform/sim_desktop.h"
 #include "platform/workspace.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "agent/mcp.h"
 #include "base/json.h"
 #include "base/process.h"
+#include "testing/fixtures/temp_home.h"
 #include "testing/mcp_peer.h"
-#include "testing/temp_home.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/settings.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace {
 

@@ -39,7 +39,7 @@
 #include "platform/run_loop.h"
 #include "platform/sim_desktop.h"
 #include "platform/spell_checker.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "agent/streamed.h"
 #include "core/debug_log.h"
 #include "testing/fake_vendor.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "core/settings.h"
 #include "core/worker.h"
 #include "testing/fake_backend.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 #include "sample_texts.h"
 #include "vimbry_binary.h"
 

@@ -9,8 +9,8 @@
 #include "base/files.h"
 #include "core/date_phrases.h"
 #include "core/rates.h"
+#include "testing/fixtures/temp_home.h"
 #include "testing/hostile_text.h"
-#include "testing/temp_home.h"
 
 namespace core {
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "base/files.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace core {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/settings.h"
 #include "testing/eventually.h"
 #include "testing/fake_backend.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace core {
 namespace {

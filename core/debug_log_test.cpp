@@ -7,7 +7,7 @@
 #include "base/files.h"
 #include "base/log.h"
 #include "core/day_counts.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace core {
 namespace {

@@ -16,7 +16,7 @@
 #include "base/log.h"
 #include "core/calculator.h"
 #include "testing/eventually.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace core {
 namespace {

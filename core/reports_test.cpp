@@ -12,7 +12,7 @@
 #include "core/settings.h"
 #include "core/usage.h"
 #include "testing/fake_backend.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace core {
 namespace {

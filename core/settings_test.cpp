@@ -17,8 +17,8 @@
 #include "base/log.h"
 #include "core/hotkeys.h"
 #include "testing/fake_backend.h"
+#include "testing/fixtures/temp_home.h"
 #include "testing/no_free_files.h"
-#include "testing/temp_home.h"
 
 namespace core {
 namespace {

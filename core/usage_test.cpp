@@ -9,8 +9,8 @@
 #include "base/log.h"
 #include "core/day_counts.h"
 #include "core/settings.h"
+#include "testing/fixtures/temp_home.h"
 #include "testing/no_free_files.h"
-#include "testing/temp_home.h"
 
 namespace core {
 namespace {

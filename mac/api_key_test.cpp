@@ -11,7 +11,7 @@
 #include "platform/keychain.h"
 #include "platform/sim_dir.h"
 #include "platform/system_programs.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace mac {
 namespace {

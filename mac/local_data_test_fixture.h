@@ -14,8 +14,8 @@
 #include "base/log.h"
 #include "core/settings.h"
 #include "testing/apple_databases.h"
-#include "testing/temp_home.h"
-#include "testing/time_zone.h"
+#include "testing/fixtures/temp_home.h"
+#include "testing/fixtures/time_zone.h"
 
 namespace mac::testing {
 

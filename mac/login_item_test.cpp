@@ -7,7 +7,7 @@
 #include "base/process.h"
 #include "platform/bundle.h"
 #include "platform/service_management.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace mac {
 namespace {

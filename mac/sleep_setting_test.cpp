@@ -5,7 +5,7 @@
 #include "base/files.h"
 #include "platform/sim_dir.h"
 #include "platform/system_programs.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace mac {
 namespace {

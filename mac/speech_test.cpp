@@ -8,7 +8,7 @@
 #include "platform/sim_dir.h"
 #include "platform/system_programs.h"
 #include "testing/eventually.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace mac {
 namespace {

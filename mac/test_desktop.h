@@ -10,7 +10,7 @@
 #include "platform/accessibility_sim.h"
 #include "platform/run_loop.h"
 #include "platform/sim_desktop.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace mac::testing {
 

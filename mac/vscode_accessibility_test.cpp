@@ -8,7 +8,7 @@
 #include "base/files.h"
 #include "base/log.h"
 #include "memory/sqlite.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace mac {
 namespace {

@@ -12,9 +12,9 @@
 #include "base/files.h"
 #include "base/log.h"
 #include "base/text.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 #include "testing/failing_writes.h"
-#include "testing/time_zone.h"
+#include "testing/fixtures/time_zone.h"
 
 namespace memory::actions {
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/temporary_directory.h"
 #include "testing/chrome_processes.h"
 #include "testing/eventually.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 #include "testing/fixtures/web_server.h"
 
 namespace memory {

@@ -11,9 +11,9 @@
 #include "base/files.h"
 #include "base/process.h"
 #include "memory/browser_test_errors.h"
-#include "testing/fixtures/devtools_peer.h"
 #include "testing/eventually.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/devtools_peer.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace memory {
 namespace {

@@ -16,8 +16,8 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "testing/failing_writes.h"
+#include "testing/fixtures/temp_home.h"
 #include "testing/pdf_files.h"
-#include "testing/temp_home.h"
 
 namespace memory::file_ops {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/settings.h"
 #include "memory/meeting_files.h"
 #include "testing/fake_vendor.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace memory::meetings {
 namespace {

@@ -7,8 +7,8 @@
 #include "base/files.h"
 #include "memory/memory.h"
 #include "memory/memory_test_home.h"
+#include "testing/fixtures/temp_home.h"
 #include "testing/no_free_files.h"
-#include "testing/temp_home.h"
 
 namespace memory {
 namespace {

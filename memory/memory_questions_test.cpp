@@ -6,6 +6,7 @@
 
 #include "memory/memory.h"
 #include "memory/memory_test_home.h"
+#include "testing/fixtures/time_zone.h"
 
 namespace memory {
 namespace {
@@ -185,20 +186,7 @@ TEST_F(MemoryQuestions, SentSamplesKeepTheAskedLanguageAndLengthChannelFirst) {
 // Local midnight as the zone has it that day, clock changes included.
 class SeenToday : public MemoryQuestions {
  protected:
-  void SetUp() override {
-    MemoryQuestions::SetUp();
-    if (const char* tz = std::getenv("TZ")) old_tz_ = tz;
-  }
-  void TearDown() override {
-    if (old_tz_) {
-      ::setenv("TZ", old_tz_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-    MemoryQuestions::TearDown();
-  }
-  std::optional<std::string> old_tz_;
+  ::testing::ScopedTimeZone zone_;
 };
 
 TEST_F(SeenToday, CountsOnlyPiecesWatchedSinceLocalMidnight) {
@@ -218,8 +206,7 @@ TEST_F(SeenToday, CountsOnlyPiecesWatchedSinceLocalMidnight) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     forget_all();
-    ::setenv("TZ", c.tz, 1);
-    ::tzset();
+    zone_.set(c.tz);
     clock_->set_time(c.now);
     keep_row("Safari", "News", "", "seen", "yesterday's piece", c.before_midnight);
     keep_row("Safari", "News", "", "seen", "today's piece", c.after_midnight);

@@ -9,7 +9,7 @@
 #include "base/clock.h"
 #include "memory/embedder.h"
 #include "memory/memory.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace memory::testing_home {
 

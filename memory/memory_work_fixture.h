@@ -15,7 +15,7 @@
 #include "memory/embedder.h"
 #include "memory/memory_test_home.h"
 #include "testing/fake_backend.h"
-#include "testing/time_zone.h"
+#include "testing/fixtures/time_zone.h"
 
 namespace memory::testing_home {
 

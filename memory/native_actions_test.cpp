@@ -14,8 +14,8 @@
 #include "platform/sim_dir.h"
 #include "platform/system_programs.h"
 #include "testing/error_text.h"
+#include "testing/fixtures/temp_home.h"
 #include "testing/pdf_files.h"
-#include "testing/temp_home.h"
 
 namespace memory::native_actions {
 namespace {

@@ -7,8 +7,8 @@
 #include "build_paths.h"
 #include "core/backend.h"
 #include "testing/fake_backend.h"
+#include "testing/fixtures/temp_home.h"
 #include "testing/model_script.h"
-#include "testing/temp_home.h"
 
 namespace memory {
 namespace {

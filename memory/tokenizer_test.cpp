@@ -10,7 +10,7 @@
 #include "base/process.h"
 #include "base/text.h"
 #include "memory/testdata/tokenizer_fixtures.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace memory {
 namespace {

@@ -6,7 +6,7 @@
 #include "base/files.h"
 #include "base/json.h"
 #include "core/settings.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace memory {
 namespace {

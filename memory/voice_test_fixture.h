@@ -18,8 +18,8 @@
 #include "core/settings.h"
 #include "memory/helper_lines.h"
 #include "testing/fake_backend.h"
-#include "testing/temp_home.h"
-#include "testing/time_zone.h"
+#include "testing/fixtures/temp_home.h"
+#include "testing/fixtures/time_zone.h"
 
 namespace memory::testing_voice {
 

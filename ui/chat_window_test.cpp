@@ -25,7 +25,7 @@
 #include "platform/sim_desktop.h"
 #include "platform/workspace.h"
 #include "testing/eventually.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 #include "ui/chat_cards.h"
 #include "ui/chat_screen.h"
 #include "ui/hebrew.h"

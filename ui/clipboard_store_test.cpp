@@ -24,7 +24,7 @@
 #include "testing/eventually.h"
 #include "testing/failing_writes.h"
 #include "testing/no_free_files.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 #include "testing/vimbry_run.h"
 #include "ui/clipboard_watcher.h"
 #include "ui/snippets.h"

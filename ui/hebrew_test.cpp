@@ -13,7 +13,7 @@
 #include "build_paths.h"
 #include "core/settings.h"
 #include "core/text_helpers.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 #include "ui/interface_language.h"
 #include "ui/interface_texts.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/settings.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace ui {
 namespace {

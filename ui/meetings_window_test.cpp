@@ -17,7 +17,7 @@
 #include "platform/sim_desktop.h"
 #include "platform/workspace.h"
 #include "testing/failing_writes.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 #include "ui/chat_window.h"
 #include "ui/markdown_text.h"
 #include "ui/window_look.h"

@@ -7,8 +7,8 @@
 #include "core/settings.h"
 #include "platform/app_driver.h"
 #include "platform/application.h"
-#include "testing/temp_home.h"
-#include "testing/time_zone.h"
+#include "testing/fixtures/temp_home.h"
+#include "testing/fixtures/time_zone.h"
 #include "ui/test_dates.h"
 #include "ui/window_look.h"
 

@@ -9,7 +9,7 @@
 #include "platform/system_programs.h"
 #include "platform/temporary_directory.h"
 #include "testing/eventually.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace ui {
 namespace {

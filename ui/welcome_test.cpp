@@ -16,7 +16,7 @@
 #include "platform/sim_desktop.h"
 #include "platform/window_picture.h"
 #include "testing/failing_writes.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 #include "ui/interface_language.h"
 
 namespace ui {

@@ -16,7 +16,7 @@
 #include "platform/run_loop.h"
 #include "platform/sim_desktop.h"
 #include "platform/workspace.h"
-#include "testing/temp_home.h"
+#include "testing/fixtures/temp_home.h"
 #include "ui/interface_language.h"
 #include "ui/open_windows.h"
 #include "ui/pictures.h"

@@ -1,3 +1,4 @@
+#include "testing/fixtures/time_zone.h"
 #include "vimbry/debug_log.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,13 @@ TEST_F(DebugLog, AppendsEntriesInUtcToAnExistingFile) {
   auto log = root / "debug.log";
   base::files::write_atomic(log, "earlier\n\n");
   setenv("KELBRIN_DEBUG", log.c_str(), 1);
-  setenv("TZ", "Asia/Jerusalem", 1);
-  base::set_clock(std::make_shared<base::TestClock>(1797367267.6));  // 2026-12-15 20:41:07 UTC
-  debugLog("tools offered: [\"getEvents\"]");
-  debugLog("שלום");
-  base::set_clock(nullptr);
-  unsetenv("TZ");
+  {
+    ::testing::ScopedTimeZone zone("Asia/Jerusalem");
+    base::set_clock(std::make_shared<base::TestClock>(1797367267.6));  // 2026-12-15 20:41:07 UTC
+    debugLog("tools offered: [\"getEvents\"]");
+    debugLog("שלום");
+    base::set_clock(nullptr);
+  }
   EXPECT_EQ(base::files::read(log),
             "earlier\n\n"
             "2026-12-15 20:41:07 +0000 vimbry tools offered: [\"getEvents\"]\n\n"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "testing/fixtures/temp_home.h"
 #include "vimbry/state.h"
 
 namespace vimbry {
@@ -17,16 +18,15 @@ namespace vimbry {
 class TestHome : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Taken once, before the first test points TMPDIR into its own home.
-    static const std::filesystem::path systemTemp = std::filesystem::temp_directory_path();
     for (const char* name : kSwitched) {
       const char* value = getenv(name);
       found.emplace_back(value ? std::optional<std::string>(value) : std::nullopt);
     }
-    root = base::files::create_private_temp_dir(systemTemp, "vimbry-test-");
+    // Made before TMPDIR points into it, so in the system's temporary folder.
+    temporaryHome.emplace();
+    root = temporaryHome->path();
     std::filesystem::create_directories(root / "sim");
     std::filesystem::create_directories(root / "tmp");
-    setenv("HOME", root.c_str(), 1);
     setenv("KELBRIN_SIM_DIR", (root / "sim").c_str(), 1);
     setenv("TMPDIR", (root / "tmp").c_str(), 1);
     unsetenv("KELBRIN_DEBUG");
@@ -39,8 +39,7 @@ class TestHome : public ::testing::Test {
       if (found[i]) setenv(kSwitched[i], found[i]->c_str(), 1);
       else unsetenv(kSwitched[i]);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
+    temporaryHome.reset();
   }
 
   // Starts the process state over as if the program had been given these flags.
@@ -55,8 +54,9 @@ class TestHome : public ::testing::Test {
   std::filesystem::path root;
 
  private:
-  static constexpr const char* kSwitched[] = {"HOME", "KELBRIN_SIM_DIR", "TMPDIR", "KELBRIN_DEBUG"};
+  static constexpr const char* kSwitched[] = {"KELBRIN_SIM_DIR", "TMPDIR", "KELBRIN_DEBUG"};
   std::vector<std::optional<std::string>> found;
+  std::optional<::testing::TempHome> temporaryHome;
 };
 
 }  // namespace vimbry

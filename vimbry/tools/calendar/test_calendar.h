@@ -15,7 +15,7 @@
 #include "base/files.h"
 #include "base/json.h"
 #include "platform/calendar.h"
-#include "testing/time_zone.h"
+#include "testing/fixtures/time_zone.h"
 #include "vimbry/state.h"
 #include "vimbry/test_home.h"
 #include "vimbry/tools/calendar/day_words.h"

@@ -4,7 +4,7 @@
 
 #include "base/json.h"
 #include "platform/user_defaults.h"
-#include "testing/time_zone.h"
+#include "testing/fixtures/time_zone.h"
 #include "testing/fixtures/web_server.h"
 #include "vimbry/state.h"
 #include "vimbry/test_home.h"
