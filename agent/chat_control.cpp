@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "core/backend.h"
 #include "core/settings.h"
+#include "core/windows.h"
 #include "memory/told_once.h"
 
 namespace agent {
@@ -94,7 +95,7 @@ void open_chat(TextControl& c) {
   if (c.paused) return;
   const base::Json history = c.chat.with([](const ChatState& s) { return base::Json(*s.chat); });
   std::weak_ptr<TextControl> weak = c.weak_from_this();
-  core::backend().show_chat(
+  core::backend().windows().show_chat(
       history,
       [weak](const std::string& message, const std::vector<std::string>& png,
              const std::optional<core::ScreenRecord>& screen,

@@ -24,6 +24,7 @@
 #include "core/permission_report.h"
 #include "core/settings.h"
 #include "core/usage.h"
+#include "core/windows.h"
 #include "memory/actions.h"
 #include "memory/meeting_files.h"
 #include "memory/meetings.h"
@@ -286,8 +287,9 @@ void nudge_setup(TextControl&) {
   const bool some_off = std::any_of(SETUP_SETTINGS.begin(), SETUP_SETTINGS.end(),
                                     [](std::string_view key) { return !core::setting_on(key); });
   if (!some_off || !memory::nudge_once("tip:setup")) return;
-  backend.offer("💡 " + backend.tr("Get more from Orvessa"), backend.tr(std::string(SETUP_SAID)),
-                backend.tr("Turn On"), [] {
+  core::Windows& windows = backend.windows();
+  backend.offer("💡 " + windows.tr("Get more from Orvessa"), windows.tr(std::string(SETUP_SAID)),
+                windows.tr("Turn On"), [] {
     Json on = Json::object();
     for (std::string_view key : SETUP_SETTINGS) on[std::string(key)] = true;
     core::save_config_or_log(on);

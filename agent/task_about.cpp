@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "core/backend.h"
+#include "core/windows.h"
 
 namespace agent {
 namespace {
@@ -56,7 +57,7 @@ std::optional<std::string> answer_goal_question(const memory::tasks::ScheduledTa
   const std::string notes =
       text::strip(task.notes.value_or("") + "\nThe user answered \"" + *task.ask + "\": " + message);
   if (!memory::tasks::set_notes(task.id, notes, std::string_view())) return std::nullopt;
-  core::backend().tasks_changed();
+  core::backend().windows().tasks_changed();
   return hebrew ? "הבנתי: המטרה ממשיכה עם זה בריצה הבאה שלה." : "Got it: the goal goes on with that on its next run.";
 }
 

@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "core/backend.h"
+#include "core/windows.h"
 #include "memory/tasks.h"
 
 namespace agent {
@@ -32,7 +33,7 @@ std::string first_run(double when) { return base::format_local(when, "%a %Y-%m-%
 std::string language(const TurnContext& turn) { return turn.hebrew ? "Hebrew" : "English"; }
 
 void tasks_changed() {
-  if (core::has_backend()) core::backend().tasks_changed();
+  if (core::has_backend()) core::backend().windows().tasks_changed();
 }
 
 // Keeps a new task and returns its number, or the store's refusal as the handler's result.

@@ -17,6 +17,7 @@
 #include "core/backend.h"
 #include "core/settings.h"
 #include "core/usage.h"
+#include "core/windows.h"
 #include "memory/told_once.h"
 
 namespace agent {
@@ -65,7 +66,7 @@ void add_once(std::string_view words, std::string_view at, const std::string& da
     added.lang = hebrew_interface() ? "Hebrew" : "English";
     tasks::add(added);
     core::save_config(base::Json{{added_key, true}});
-    core::backend().tasks_changed();
+    core::backend().windows().tasks_changed();
   } catch (const std::exception& e) {
     base::log::failed(failure, e);
   }
@@ -164,7 +165,7 @@ void add_built_in_tasks(TextControl&, const std::string& days) {
     old.merge(replaced(kept, RECAP_TASK));
     bool changed = tasks::dedupe() > 0;
     for (long long number : old) changed = tasks::remove(number).has_value() || changed;
-    if (changed) core::backend().tasks_changed();
+    if (changed) core::backend().windows().tasks_changed();
   } catch (const std::exception& e) {
     base::log::failed("Running tasks failed", e);
   }
@@ -229,7 +230,7 @@ void run_task(TextControl& c, const tasks::ScheduledTask& task) {
   try {
     const std::string vendor = core::setting_text("vendor");
     if (held_by_cap(vendor)) {
-      core::backend().tasks_changed();
+      core::backend().windows().tasks_changed();
       return;
     }
     auto run = run_controller(c, task);
@@ -239,7 +240,7 @@ void run_task(TextControl& c, const tasks::ScheduledTask& task) {
   } catch (const std::exception& e) {
     base::log::failed("Task " + std::to_string(task.id) + " failed", e);
   }
-  core::backend().tasks_changed();
+  core::backend().windows().tasks_changed();
 }
 
 bool run_now(TextControl& c, long long number, std::function<void()> done) {

@@ -12,6 +12,7 @@
 #include "core/backend.h"
 #include "core/text_helpers.h"
 #include "core/undo_refs.h"
+#include "core/windows.h"
 #include "memory/actions.h"
 #include "memory/file_ops.h"
 #include "memory/receipt.h"
@@ -65,7 +66,7 @@ std::string undo_other(const TurnContext& turn, std::string_view kind, const Jso
   if (kind == core::undo_kind::TASK) {
     const long long number = id.is_number_integer() ? id.get<long long>() : integer_arg(reference, "id");
     const std::optional<std::string> gone = memory::tasks::remove(number);
-    if (core::has_backend()) core::backend().tasks_changed();
+    if (core::has_backend()) core::backend().windows().tasks_changed();
     return gone ? "Cancelled: " + *gone : "Not done: no such task, cancelled already?";
   }
   if (kind == core::undo_kind::FILE) {

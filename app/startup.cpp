@@ -24,6 +24,7 @@
 #include "memory/memory.h"
 #include "platform/foundation_models.h"
 #include "ui/interface_hooks.h"
+#include "ui/program_interface.h"
 
 namespace app {
 
@@ -65,7 +66,10 @@ core::Startup make_startup() {
   };
   agent::mcp::install_sign_in();
   ui::install_interface_hooks();
-  startup.backend = mac::load_backend();
+  // The back end reaches the program's own windows through the interface handed to it here.
+  auto backend = mac::load_backend();
+  backend->set_interface(ui::program_interface());
+  startup.backend = backend;
   core::install_live_correction(startup.features);
   core::install_key_handler(startup.features);
   core::install_suggestions(startup.features);

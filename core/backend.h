@@ -3,12 +3,13 @@
 // field, keys, spelling, overlays, windows, notices, speech, gathering for the memory and the
 // chat's data and actions.
 //
-// Required operations are plain virtual functions. Every other operation is asked of the back
-// end by name at each use (`offers`), never remembered: the public function of an optional
-// operation gives the operation's fall-back when the back end lacks it, and a feature that
-// needs a switch operation tests `offers` and stays off without it. A back end implements an
-// operation by overriding the protected `do_<name>` function and answering true for it in
-// `offers`.
+// Every operation is asked of the back end by name at each use (`offers`), never remembered,
+// and answered from the table of operations (core/operations.h). The roles held as objects of
+// their own (`windows()`) give each optional operation's fall-back as their interface's
+// default, and are absent where the back end lacks them. The others still live here: required
+// operations are plain virtual functions, and the public function of an optional one gives its
+// fall-back when the back end lacks it, overriding the protected `do_<name>` function and
+// answering true for it in `offers_itself`.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,67 +19,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/backend_role.h"
 #include "core/backend_types.h"
+#include "core/operations.h"
 
 namespace core {
 
 class TextControl;
-
-enum class Op {
-  // Application
-  is_input_control_enabled, request_permission, rename_old_bundle, after_rename, offer_install,
-  single_instance, run_tray, load_api_key, permissions, enable_permission, full_disk_access,
-  apple_off, set_status, tr,
-  // The focused field
-  focused_text, focused_label, front_app, caret_at_end, caret, field_value, field_selection,
-  focused_editable, own_field, private_field, search_field, name_selection_field, message_box,
-  message_context, field_chat, screen_chat, set_text, selected_text, window_text,
-  clipboard_text, completions, snippet_triggers, ask_fields, remember_typing,
-  // Keys
-  intercept, set_combo_handler, held_modifiers, retype, caret_left, holding, take_undo,
-  hold_enter, press_enter, set_layout,
-  // Spelling
-  guesses, correction, guesses_in_context, correction_in_context, contextual_spelling_choice,
-  sentence_spelling, pick_spelling,
-  // Overlays
-  show_fixes, hide_fixes, fixes_shown, fixes_contains, show_suggestion, hide_suggestion,
-  suggestion_shown, show_busy, selection_toolbar, toolbar_contains, hide_toolbar,
-  show_shortcuts, hide_shortcuts, grab_text,
-  // Windows
-  show_selection, selection_ready, show_result, show_chat, show_clipboard, chat_partial,
-  chat_reply, chat_confirm, tasks_changed, meeting_started, meeting_heard, meeting_progress,
-  meeting_partial, meeting_summary, dictated, dictation_failed,
-  // Notices and speech
-  notify, offer, notifications, copy_code, live_activities, speak, speaking, stop_speaking,
-  chime,
-  // Gathering for the memory
-  scrape_messages, watch_replies, watch_screen, recent_texts, recent_events, recent_documents,
-  user_active, battery, downloaded_since,
-  // The chat's data and actions
-  read_screen, look_at_screen, can_see_screen, read_feed, top_posts, chrome_profiles,
-  allow_chrome_js, open_tabs, browser_history, recent_calls, inbox, manage_mail, add_event,
-  page_open, page_tab, page_read, page_act, html_pdf, export_document_pdf, app_control,
-  automation_state, see_app, use_app, control_label,
-  // The platform's global keyboard and mouse listeners, which `start` installs
-  listen_keys, listen_mouse,
-};
-
-// required: every back end offers it. optional: the core falls back when it is missing.
-// switch: the feature that needs it is off without it. with: offered together with its
-// partner, and called only where the partner is present.
-enum class OpKind { required, optional, switch_, with };
-
-struct OpInfo {
-  Op op;
-  std::string_view name;
-  OpKind kind;
-  std::vector<Op> partners;  // for `with`: the operations it comes with
-};
-
-// Every operation of the interface, in the order of the enum.
-const std::vector<OpInfo>& operations();
-const OpInfo& op_info(Op op);
-std::optional<Op> op_named(std::string_view name);
+class Windows;
 
 // Texts the chat's browser tools give when a browser refuses scripts from Apple Events.
 inline constexpr std::string_view CHROME_JS_OFF =
@@ -105,9 +53,16 @@ class Backend {
  public:
   virtual ~Backend() = default;
 
-  // Whether this back end offers the operation; asked at each use.
-  virtual bool offers(Op op) const = 0;
+  // Whether this back end offers the operation; asked at each use. A required operation is
+  // always there; another is there when its role is, and the role offers it.
+  bool offers(Op op) const;
   bool offers(std::string_view name) const;
+
+  // ---- The roles. Each is the role's own interface; where the back end holds none, its
+  // defaults give the core's fall-backs. They are handed over once, before any other thread
+  // starts.
+  Windows& windows() const;
+  void set_windows(std::shared_ptr<Windows> windows);
 
   // ---- Application
   virtual bool is_input_control_enabled() = 0;
@@ -116,7 +71,6 @@ class Backend {
   void after_rename() { if (offers(Op::after_rename)) do_after_rename(); }
   virtual void offer_install() = 0;
   bool single_instance() { return offers(Op::single_instance) ? do_single_instance() : true; }
-  virtual void run_tray(TextControl& control) = 0;
   virtual std::string load_api_key() = 0;
   TextMap permissions() { return offers(Op::permissions) ? do_permissions() : TextMap{}; }
   std::string enable_permission(const std::string& name, const std::string& said = "") {
@@ -125,7 +79,6 @@ class Backend {
   bool full_disk_access() { return offers(Op::full_disk_access) && do_full_disk_access(); }
   void apple_off() { if (offers(Op::apple_off)) do_apple_off(); }
   virtual void set_status(const std::optional<std::string>& text) = 0;
-  std::string tr(const std::string& text) { return offers(Op::tr) ? do_tr(text) : text; }
 
   // ---- The focused field
   virtual std::pair<FieldRef, std::optional<std::string>> focused_text() = 0;
@@ -166,21 +119,8 @@ class Backend {
                         const std::string& new_text) = 0;
   virtual std::optional<std::string> selected_text(bool whole = true, bool copy = true) = 0;
   std::string window_text() { return offers(Op::window_text) ? do_window_text() : std::string(); }
-  std::string clipboard_text() {
-    return offers(Op::clipboard_text) ? do_clipboard_text() : std::string();
-  }
   Texts completions(const std::string& text) {
     return offers(Op::completions) ? do_completions(text) : Texts{};
-  }
-  TextMap snippet_triggers() {
-    return offers(Op::snippet_triggers) ? do_snippet_triggers() : TextMap{};
-  }
-  // None when the user cancels.
-  std::optional<TextMap> ask_fields(const Texts& names) {
-    return offers(Op::ask_fields) ? do_ask_fields(names) : std::optional<TextMap>(TextMap{});
-  }
-  void remember_typing(const FieldRef& field, const std::string& app, const std::string& text) {
-    if (offers(Op::remember_typing)) do_remember_typing(field, app, text);
   }
 
   // ---- Keys
@@ -272,53 +212,8 @@ class Backend {
   void hide_toolbar() { if (offers(Op::hide_toolbar)) do_hide_toolbar(); }
   void show_shortcuts() { if (offers(Op::show_shortcuts)) do_show_shortcuts(); }
   void hide_shortcuts() { if (offers(Op::hide_shortcuts)) do_hide_shortcuts(); }
-  void grab_text(std::function<void(const std::string&)> found) {
-    if (offers(Op::grab_text)) do_grab_text(std::move(found));
-  }
 
-  // ---- Windows
-  // act(title, question or none, the shown text).
-  using ActFunction = std::function<void(const std::string& title,
-                                         const std::optional<std::string>& question,
-                                         const std::string& text)>;
-  virtual void show_selection(const std::optional<std::string>& text, ActFunction act,
-                              const Texts& commands = {},
-                              const std::optional<std::string>& start = std::nullopt) = 0;
-  void selection_ready(const std::string& selected,
-                       const std::optional<std::string>& start = std::nullopt,
-                       const std::optional<std::string>& heading = std::nullopt) {
-    if (offers(Op::selection_ready)) do_selection_ready(selected, start, heading);
-  }
-  virtual ResultFill show_result(const std::string& title) = 0;
-  // history: the open chat's turns; send is called for each message sent, new_chat for a new
-  // chat. May be called from any thread.
-  virtual void show_chat(const base::Json& history, ChatSend send,
-                         std::function<void()> new_chat) = 0;
-  virtual void show_clipboard() = 0;
-  virtual void chat_partial(const std::string& text) = 0;
-  virtual void chat_reply(const std::string& answer, const Texts& used = {}) = 0;
-  // Without a way to ask, an action that needs the user is refused.
-  ConfirmAnswer chat_confirm(const ConfirmRequest& request) {
-    return offers(Op::chat_confirm) ? do_chat_confirm(request) : ConfirmAnswer(false);
-  }
-  void tasks_changed() { if (offers(Op::tasks_changed)) do_tasks_changed(); }
-  void meeting_started(const std::string& path, std::function<void()> stop) {
-    if (offers(Op::meeting_started)) do_meeting_started(path, std::move(stop));
-  }
-  void meeting_heard(const std::string& path, const std::string& text, bool final) {
-    if (offers(Op::meeting_heard)) do_meeting_heard(path, text, final);
-  }
-  void meeting_progress(const std::string& path, int done, int total) {
-    if (offers(Op::meeting_progress)) do_meeting_progress(path, done, total);
-  }
-  void meeting_partial(const std::string& path, const std::string& notes) {
-    if (offers(Op::meeting_partial)) do_meeting_partial(path, notes);
-  }
-  void meeting_summary(const std::string& path, const std::string& notes,
-                       const std::optional<std::string>& error) {
-    if (offers(Op::meeting_summary)) do_meeting_summary(path, notes, error);
-  }
-  void dictated() { if (offers(Op::dictated)) do_dictated(); }
+  // ---- Windows (dictation_failed tells the user in an alert of the back end's own)
   void dictation_failed(std::optional<int> status) {
     if (offers(Op::dictation_failed)) do_dictation_failed(status);
   }
@@ -450,6 +345,9 @@ class Backend {
   virtual void listen_mouse(ClickHandler on_click) = 0;
 
  protected:
+  // The operations of the roles not yet held as objects of their own.
+  virtual bool offers_itself(Op op) const = 0;
+
   // Each optional operation's implementation; the defaults give the fall-back.
   virtual void do_rename_old_bundle() {}
   virtual void do_after_rename() {}
@@ -458,7 +356,6 @@ class Backend {
   virtual std::string do_enable_permission(const std::string&, const std::string&) { return {}; }
   virtual bool do_full_disk_access() { return false; }
   virtual void do_apple_off() {}
-  virtual std::string do_tr(const std::string& text) { return text; }
 
   virtual std::optional<long> do_caret(const FieldRef&) { return std::nullopt; }
   virtual std::optional<std::string> do_field_selection(const FieldRef&) { return std::nullopt; }
@@ -471,11 +368,7 @@ class Backend {
   virtual std::optional<std::string> do_field_chat(const FieldRef&, int) { return std::nullopt; }
   virtual std::string do_screen_chat(int) { return {}; }
   virtual std::string do_window_text() { return {}; }
-  virtual std::string do_clipboard_text() { return {}; }
   virtual Texts do_completions(const std::string&) { return {}; }
-  virtual TextMap do_snippet_triggers() { return {}; }
-  virtual std::optional<TextMap> do_ask_fields(const Texts&) { return TextMap{}; }
-  virtual void do_remember_typing(const FieldRef&, const std::string&, const std::string&) {}
 
   virtual std::optional<KeyEvent> do_intercept(const KeyEvent& event) { return event; }
   virtual void do_set_combo_handler(std::function<void(const std::string&)>,
@@ -527,19 +420,7 @@ class Backend {
   virtual void do_hide_toolbar() {}
   virtual void do_show_shortcuts() {}
   virtual void do_hide_shortcuts() {}
-  virtual void do_grab_text(std::function<void(const std::string&)>) {}
 
-  virtual void do_selection_ready(const std::string&, const std::optional<std::string>&,
-                                  const std::optional<std::string>&) {}
-  virtual ConfirmAnswer do_chat_confirm(const ConfirmRequest&) { return false; }
-  virtual void do_tasks_changed() {}
-  virtual void do_meeting_started(const std::string&, std::function<void()>) {}
-  virtual void do_meeting_heard(const std::string&, const std::string&, bool) {}
-  virtual void do_meeting_progress(const std::string&, int, int) {}
-  virtual void do_meeting_partial(const std::string&, const std::string&) {}
-  virtual void do_meeting_summary(const std::string&, const std::string&,
-                                  const std::optional<std::string>&) {}
-  virtual void do_dictated() {}
   virtual void do_dictation_failed(std::optional<int>) {}
 
   virtual void do_notify(const std::string&, const std::string&, const base::Json&,
@@ -602,11 +483,9 @@ class Backend {
     return {};
   }
   virtual std::string do_control_label(int) { return {}; }
-};
 
-// The load error of a platform that has no back end.
-struct BackendLoadError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+ private:
+  std::shared_ptr<Windows> windows_;
 };
 
 // The process's one back end. Start-up hands it over once, before any other thread starts;

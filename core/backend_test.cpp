@@ -13,6 +13,8 @@ using testing::FakeBackend;
 using testing::FakeField;
 
 TEST(BackendTable, EveryOperationHasOneNameAndItsPlaceInTheTable) {
+  EXPECT_EQ(op_info(Op::allow_chrome_js).partners, (std::vector<Op>{Op::read_feed, Op::page_open}));
+  EXPECT_EQ(op_info(Op::show_chat).role, Role::windows);
   std::set<std::string_view> names;
   for (std::size_t i = 0; i < operations().size(); ++i) {
     const auto& info = operations()[i];
@@ -43,18 +45,18 @@ TEST(BackendProbing, FallBacksOfTheTable) {
   EXPECT_TRUE(b.single_instance());
   EXPECT_TRUE(b.permissions().empty());
   EXPECT_FALSE(b.full_disk_access());
-  EXPECT_EQ(b.tr("Keep"), "Keep");
+  EXPECT_EQ(b.windows().tr("Keep"), "Keep");
   EXPECT_TRUE(b.focused_editable(none));
   EXPECT_FALSE(b.own_field(none));
   EXPECT_EQ(b.field_chat(none), std::nullopt);
-  EXPECT_EQ(b.clipboard_text(), "");
-  EXPECT_EQ(b.ask_fields({"name"}), std::optional<TextMap>(TextMap{}));
+  EXPECT_EQ(b.windows().clipboard_text(), "");
+  EXPECT_EQ(b.windows().ask_fields({"name"}), std::optional<TextMap>(TextMap{}));
   EXPECT_EQ(b.held_modifiers(), std::nullopt);
   EXPECT_EQ(b.holding(), nullptr);
   EXPECT_FALSE(b.take_undo());
   EXPECT_FALSE(b.hold_enter());
   EXPECT_TRUE(b.guesses("teh", "en").empty());
-  EXPECT_EQ(std::get<bool>(b.chat_confirm({})), false);
+  EXPECT_EQ(std::get<bool>(b.windows().chat_confirm({})), false);
   EXPECT_TRUE(b.user_active());
   EXPECT_TRUE(b.can_see_screen());
   EXPECT_EQ(b.battery(), std::nullopt);
@@ -76,6 +78,42 @@ TEST(BackendProbing, RequiredOperationsCannotBeTakenAway) {
   EXPECT_TRUE(b.offers(Op::retype));
   EXPECT_TRUE(b.offers("retype"));
   EXPECT_FALSE(b.offers("nothing_of_the_kind"));
+}
+
+TEST(BackendRoles, WithoutItsWindowsTheCoreFallsBackAndARequiredWindowIsALoadError) {
+  FakeBackend b;
+  b.set_windows(nullptr);
+  EXPECT_TRUE(b.offers(Op::show_chat));
+  EXPECT_FALSE(b.offers(Op::chat_confirm));
+  EXPECT_FALSE(b.offers("selection_ready"));
+  EXPECT_TRUE(b.offers(Op::retype));  // the roles it still answers itself are untouched
+  EXPECT_EQ(b.windows().tr("Keep"), "Keep");
+  EXPECT_EQ(std::get<bool>(b.windows().chat_confirm({})), false);
+  EXPECT_EQ(b.windows().clipboard_text(), "");
+  EXPECT_EQ(b.windows().ask_fields({"name"}), std::optional<TextMap>(TextMap{}));
+  try {
+    b.windows().show_chat(base::Json::array(), nullptr, nullptr);
+    FAIL() << "a missing required operation is no silent success";
+  } catch (const BackendLoadError& e) {
+    EXPECT_EQ(std::string(e.what()), "The back end has no show_chat");
+  }
+  EXPECT_TRUE(b.ops_called().empty());
+}
+
+TEST(BackendRoles, ATestCanGiveTheWindowsAFakeOfTheirOwn) {
+  FakeBackend b;
+  auto own = std::make_shared<testing::FakeWindows>();
+  b.set_windows(own);
+  b.windows().show_clipboard();
+  EXPECT_EQ(own->recorder().count("show_clipboard"), 1);
+  EXPECT_EQ(b.count("show_clipboard"), 0);
+  // What the role lacks, the back end does not offer, and the core gets the fall-back.
+  own->recorder().answer(Op::chat_confirm, ConfirmAnswer(true));
+  EXPECT_EQ(std::get<bool>(b.windows().chat_confirm({})), true);
+  own->recorder().lack(Op::chat_confirm);
+  EXPECT_FALSE(b.offers("chat_confirm"));
+  EXPECT_EQ(std::get<bool>(b.windows().chat_confirm({})), false);
+  EXPECT_EQ(own->recorder().count("chat_confirm"), 1);
 }
 
 TEST(BackendProbing, InContextSpellingFallsBackToTheWordAlone) {

@@ -1,19 +1,20 @@
 #include "core/chat_ui.h"
 
 #include "core/backend.h"
+#include "core/windows.h"
 
 namespace core {
 namespace {
 
 class BackendChatUi : public ChatUi {
  public:
-  void chat_partial(const std::string& text) override { backend().chat_partial(text); }
+  void chat_partial(const std::string& text) override { backend().windows().chat_partial(text); }
   void chat_reply(const std::optional<std::string>& answer, const Texts& used) override {
-    backend().chat_reply(answer.value_or(""), used);
+    backend().windows().chat_reply(answer.value_or(""), used);
   }
   bool can_confirm() const override { return backend().offers(Op::chat_confirm); }
   ConfirmAnswer chat_confirm(const ConfirmRequest& request) override {
-    return backend().chat_confirm(request);
+    return backend().windows().chat_confirm(request);
   }
 };
 

@@ -19,6 +19,7 @@
 #include "core/python_runner.h"
 #include "core/set_aside_notice.h"
 #include "core/settings.h"
+#include "core/windows.h"
 
 namespace core {
 namespace {
@@ -118,7 +119,7 @@ int main(Startup& startup) {
   auto control = TextControl::create(startup.services, startup.features);
   control->start();
   say("Orvessa running.");
-  b.run_tray(*control);
+  b.windows().run_tray(*control);
   control->stop();
   return 0;
 }

@@ -25,6 +25,7 @@
 #include "core/spelling.h"
 #include "core/suggestions.h"
 #include "core/timer.h"
+#include "core/windows.h"
 
 namespace core {
 
@@ -536,7 +537,7 @@ bool expand(TextControl& c) {
   if (word.empty() || c.paused) return false;
   TextMap triggers;
   for (const auto& [trigger, snippet] : date_snippets()) triggers[trigger] = snippet;
-  for (const auto& [trigger, snippet] : backend().snippet_triggers()) triggers[trigger] = snippet;
+  for (const auto& [trigger, snippet] : backend().windows().snippet_triggers()) triggers[trigger] = snippet;
   for (const std::string& reading :
        {word, detail::_translate(word, HE_TO_EN), detail::_translate(word, EN_TO_HE)}) {
     auto it = triggers.find(reading);
@@ -553,10 +554,10 @@ bool expand(TextControl& c) {
 void type_snippet(TextControl&, int count, const std::string& snippet, double delay) {
   if (delay > 0) base::clock().sleep(delay);
   Backend& b = backend();
-  const std::string clipboard = b.clipboard_text();
+  const std::string clipboard = b.windows().clipboard_text();
   AskFields ask = [&b](const std::vector<std::string>& names)
       -> std::optional<std::map<std::string, std::string>> {
-    auto answer = b.ask_fields(names);
+    auto answer = b.windows().ask_fields(names);
     if (!answer) return std::nullopt;
     return std::map<std::string, std::string>(answer->begin(), answer->end());
   };
@@ -638,7 +639,7 @@ void keep_typing(TextControl&) {
   if (!field || !value) return;
   const std::string stripped = text::strip(*value);
   if (static_cast<int>(text::length(stripped)) < TYPED_MIN || english_app_in_front(b)) return;
-  b.remember_typing(field, b.front_app(), *value);
+  b.windows().remember_typing(field, b.front_app(), *value);
 }
 
 void install_live_correction(Features& f) {

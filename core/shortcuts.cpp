@@ -14,6 +14,7 @@
 #include "core/read_aloud.h"
 #include "core/rewrite_prompts.h"
 #include "core/settings.h"
+#include "core/windows.h"
 
 namespace core {
 namespace {
@@ -24,7 +25,7 @@ struct Row {
 };
 
 void show_clipboard(TextControl& c) {
-  if (!c.paused) backend().show_clipboard();
+  if (!c.paused) backend().windows().show_clipboard();
 }
 
 constexpr std::array<Row, 14> ACTIONS{{
@@ -32,7 +33,7 @@ constexpr std::array<Row, 14> ACTIONS{{
      [](TextControl& c) {
        if (c.paused) return;
        auto self = c.shared_from_this();
-       backend().grab_text([self](const std::string& found) { self->queue_read(found); });
+       backend().windows().grab_text([self](const std::string& found) { self->queue_read(found); });
      }},
     {"dictate_key", [](TextControl& c) { c.toggle_dictation(); }},
     {"flip_key", [](TextControl& c) { c.queue_flip(); }},

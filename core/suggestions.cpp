@@ -27,6 +27,7 @@
 #include "core/settings.h"
 #include "core/text_helpers.h"
 #include "core/usage.h"
+#include "core/windows.h"
 
 namespace core {
 
@@ -299,7 +300,7 @@ void show_answer(TextControl& c, const FieldRef& field, const std::string& befor
         keep_typed(*self, replace ? erase : 0, shown, true);
         tally("calc");
       },
-      Texts{"= " + shown, fmt::format(fmt::runtime(b.tr("Replace with {}")), shown)});
+      Texts{"= " + shown, fmt::format(fmt::runtime(b.windows().tr("Replace with {}")), shown)});
 }
 
 // ---- Taking a suggestion

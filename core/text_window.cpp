@@ -17,6 +17,7 @@
 #include "core/shortcuts.h"
 #include "core/suggestions.h"
 #include "core/text_helpers.h"
+#include "core/windows.h"
 
 namespace core {
 
@@ -117,7 +118,7 @@ void answer_selection(TextControl& c, const std::string& text_in, const Json& se
                                    title.starts_with(COMMAND_PREFIX));
 
   Backend& b = backend();
-  ResultFill result = b.show_result(title);
+  ResultFill result = b.windows().show_result(title);
   auto cancel = c.cancel;
   auto on_text = detail::_streamer(result.partial, [cancel] { return !cancel->is_set(); });
 
@@ -164,7 +165,7 @@ void read_selection(TextControl& c, const std::optional<std::string>& given,
   auto history = std::make_shared<History>();
   auto self = c.shared_from_this();
   const Json settings_now = *s;
-  Backend::ActFunction act = [self, selected, history, settings_now, key](
+  Windows::ActFunction act = [self, selected, history, settings_now, key](
                                  const std::string& title,
                                  const std::optional<std::string>& question,
                                  const std::string& shown) {
@@ -174,7 +175,7 @@ void read_selection(TextControl& c, const std::optional<std::string>& given,
     });
   };
   const std::optional<std::string> opened_with = window_first ? std::nullopt : selected->get();
-  b.show_selection(opened_with, act, command_names(*s), start);
+  b.windows().show_selection(opened_with, act, command_names(*s), start);
   if (!window_first) return;
   std::string found = b.selected_text().value_or("");
   std::optional<std::string> heading;
@@ -183,7 +184,7 @@ void read_selection(TextControl& c, const std::optional<std::string>& given,
     if (!blank(found)) heading = "Window text";
   }
   selected->set(found);
-  b.selection_ready(found, start, heading);
+  b.windows().selection_ready(found, start, heading);
 }
 
 }  // namespace core

@@ -19,6 +19,7 @@
 #include "mac/front_chat.h"
 #include "mac/input_sources.h"
 #include "mac/install.h"
+#include "mac/interface.h"
 #include "mac/key_filter.h"
 #include "mac/key_listener.h"
 #include "mac/local_data.h"
@@ -40,7 +41,6 @@
 #include "mac/system_feeds.h"
 #include "mac/tray.h"
 #include "mac/overlay_hooks.h"
-#include "mac/ui_hooks.h"
 #include "platform/accessibility.h"
 #include "platform/run_loop.h"
 
@@ -83,14 +83,14 @@ MacBackend::MacBackend()
     : app_adapter_(std::make_shared<AXControlAdapter>()),
       app_controls_(std::make_shared<memory::app_control::Pool>(app_adapter_)) {}
 
-bool MacBackend::offers(Op op) const {
+bool MacBackend::offers_itself(Op op) const {
   static const std::set<Op> optional_offered{
       Op::rename_old_bundle, Op::after_rename, Op::single_instance, Op::full_disk_access,
       Op::can_see_screen, Op::permissions, Op::enable_permission, Op::apple_off,
       Op::notify, Op::offer,
       Op::caret,        Op::field_selection,      Op::focused_editable, Op::own_field,
       Op::search_field, Op::name_selection_field, Op::message_box,
-      Op::tr,           Op::completions,          Op::guesses,          Op::correction,
+      Op::completions,          Op::guesses,          Op::correction,
       Op::guesses_in_context, Op::correction_in_context, Op::contextual_spelling_choice,
       Op::sentence_spelling, Op::pick_spelling,   Op::show_fixes,       Op::hide_fixes,
       Op::fixes_shown,  Op::fixes_contains,
@@ -106,7 +106,6 @@ bool MacBackend::offers(Op op) const {
       Op::html_pdf, Op::export_document_pdf, Op::add_event,
       Op::user_active, Op::battery, Op::downloaded_since,
       Op::app_control, Op::automation_state, Op::see_app, Op::use_app, Op::control_label,
-      Op::snippet_triggers, Op::remember_typing,
       Op::page_open, Op::page_tab, Op::page_read, Op::page_act, Op::open_tabs,
       Op::allow_chrome_js, Op::chrome_profiles, Op::read_feed, Op::top_posts,
   };
@@ -115,19 +114,17 @@ bool MacBackend::offers(Op op) const {
       Op::toolbar_contains, Op::hide_toolbar, Op::show_shortcuts, Op::hide_shortcuts,
   };
   if (overlay_ops.count(op)) return overlays() != nullptr;
-  if (op == Op::selection_ready) return bool(text_window_hooks().selection_ready);
-  if (op == Op::chat_confirm) return bool(ui_hooks().chat_confirm);
-  if (op == Op::clipboard_text) return bool(ui_hooks().clipboard_text);
-  if (op == Op::ask_fields) return bool(ui_hooks().ask_fields);
-  if (op == Op::grab_text) return bool(ui_hooks().grab_text);
-  if (op == Op::dictated) return bool(ui_hooks().dictated);
-  if (op == Op::tasks_changed) return bool(ui_hooks().tasks_changed);
-  if (op == Op::meeting_started) return bool(ui_hooks().meeting_started);
-  if (op == Op::meeting_heard) return bool(ui_hooks().meeting_heard);
-  if (op == Op::meeting_progress) return bool(ui_hooks().meeting_progress);
-  if (op == Op::meeting_partial) return bool(ui_hooks().meeting_partial);
-  if (op == Op::meeting_summary) return bool(ui_hooks().meeting_summary);
   return core::op_info(op).kind == core::OpKind::required || optional_offered.count(op) > 0;
+}
+
+void MacBackend::set_interface(std::shared_ptr<Interface> interface) {
+  interface_ = interface;
+  set_windows(std::move(interface));
+}
+
+Interface& MacBackend::interface() const {
+  static Interface none;
+  return interface_ ? *interface_ : none;
 }
 
 // ---- Application
@@ -145,11 +142,6 @@ std::string MacBackend::do_enable_permission(const std::string& name, const std:
   return mac::enable_permission(name, said);
 }
 void MacBackend::do_apple_off() { mac::apple_off(); }
-void MacBackend::run_tray(core::TextControl& control) {
-  auto run = ui_hooks().run_tray;
-  if (!run) throw std::logic_error("the menu bar comes with the interface, which is not installed");
-  run(control);
-}
 std::string MacBackend::load_api_key() { return mac::load_api_key(); }
 void MacBackend::set_status(const std::optional<std::string>& text) { mac::set_status(text); }
 
@@ -171,18 +163,6 @@ void MacBackend::set_text(const core::FieldRef& field, const std::string& old_te
                           const std::string& new_text) {
   mac::set_text(field, old_text, new_text);
 }
-core::TextMap MacBackend::do_snippet_triggers() { return ui_hooks().snippet_triggers(); }
-std::string MacBackend::do_clipboard_text() { return ui_hooks().clipboard_text(); }
-std::optional<core::TextMap> MacBackend::do_ask_fields(const core::Texts& names) {
-  return ui_hooks().ask_fields(names);
-}
-void MacBackend::do_grab_text(std::function<void(const std::string&)> found) {
-  ui_hooks().grab_text(std::move(found));
-}
-void MacBackend::do_remember_typing(const core::FieldRef& field, const std::string& app,
-                                    const std::string& text) {
-  ui_hooks().remember_typing(field, app, text);
-}
 
 std::optional<std::string> MacBackend::selected_text(bool whole, bool copy) {
   return mac::selected_text(whole, copy);
@@ -203,7 +183,6 @@ bool MacBackend::do_message_box(const core::FieldRef& field) { return mac::messa
 
 // ---- Spelling, completions and the fixes menus
 
-std::string MacBackend::do_tr(const std::string& text) { return mac::tr(text); }
 core::Texts MacBackend::do_completions(const std::string& text) { return mac::completions(text); }
 core::Texts MacBackend::do_guesses(const std::string& word, const std::string& language) {
   return mac::guesses(word, language);
@@ -315,14 +294,6 @@ bool MacBackend::do_hold_enter() { return mac::take_undo(); }
 void MacBackend::listen_keys(core::KeyHandlers handlers) { mac::listen_keys(std::move(handlers)); }
 void MacBackend::listen_mouse(core::ClickHandler on_click) { mac::listen_mouse(std::move(on_click)); }
 
-// ---- Services still to come
-
-void MacBackend::show_clipboard() {
-  auto show = ui_hooks().show_clipboard;
-  if (!show) throw NotAvailable("show_clipboard");
-  show();
-}
-
 // ---- The pop-ups over other applications
 
 void MacBackend::show_busy(const core::FieldRef& field) {
@@ -348,65 +319,6 @@ void MacBackend::do_hide_toolbar() { overlays()->hide_toolbar(); }
 void MacBackend::do_show_shortcuts() { overlays()->show_shortcuts(); }
 void MacBackend::do_hide_shortcuts() { overlays()->hide_shortcuts(); }
 
-// ---- The text tools window
-
-void MacBackend::show_selection(const std::optional<std::string>& text, ActFunction act,
-                                const core::Texts& commands,
-                                const std::optional<std::string>& start) {
-  auto show = text_window_hooks().show_selection;
-  if (!show) throw NotAvailable("show_selection");
-  show(text, std::move(act), commands, start);
-}
-void MacBackend::do_selection_ready(const std::string& selected,
-                                    const std::optional<std::string>& start,
-                                    const std::optional<std::string>& heading) {
-  text_window_hooks().selection_ready(selected, start, heading);
-}
-core::ResultFill MacBackend::show_result(const std::string& title) {
-  auto show = text_window_hooks().show_result;
-  if (!show) throw NotAvailable("show_result");
-  return show(title);
-}
-
-// ---- The chat window
-
-void MacBackend::show_chat(const base::Json& history, core::ChatSend send,
-                           std::function<void()> new_chat) {
-  auto show = ui_hooks().show_chat;
-  if (!show) throw NotAvailable("show_chat");
-  show(history, std::move(send), std::move(new_chat));
-}
-void MacBackend::chat_partial(const std::string& text) {
-  auto partial = ui_hooks().chat_partial;
-  if (!partial) throw NotAvailable("chat_partial");
-  partial(text);
-}
-void MacBackend::chat_reply(const std::string& answer, const core::Texts& used) {
-  auto reply = ui_hooks().chat_reply;
-  if (!reply) throw NotAvailable("chat_reply");
-  reply(answer, used);
-}
-core::ConfirmAnswer MacBackend::do_chat_confirm(const core::ConfirmRequest& request) {
-  return ui_hooks().chat_confirm(request);
-}
-void MacBackend::do_dictated() { ui_hooks().dictated(); }
-void MacBackend::do_tasks_changed() { ui_hooks().tasks_changed(); }
-void MacBackend::do_meeting_started(const std::string& path, std::function<void()> stop) {
-  ui_hooks().meeting_started(path, std::move(stop));
-}
-void MacBackend::do_meeting_heard(const std::string& path, const std::string& text, bool final) {
-  ui_hooks().meeting_heard(path, text, final);
-}
-void MacBackend::do_meeting_progress(const std::string& path, int done, int total) {
-  ui_hooks().meeting_progress(path, done, total);
-}
-void MacBackend::do_meeting_partial(const std::string& path, const std::string& notes) {
-  ui_hooks().meeting_partial(path, notes);
-}
-void MacBackend::do_meeting_summary(const std::string& path, const std::string& notes,
-                                    const std::optional<std::string>& error) {
-  ui_hooks().meeting_summary(path, notes, error);
-}
 
 // ---- Local data
 

@@ -14,15 +14,18 @@ class Pool;
 
 namespace mac {
 
+class Interface;
+
 class MacBackend : public core::Backend {
  public:
-  bool offers(core::Op op) const override;
+  // The program's interface, which implements the windows role; handed over once at start-up.
+  void set_interface(std::shared_ptr<Interface> interface);
+  Interface& interface() const;
 
   // ---- Application
   bool is_input_control_enabled() override;
   void request_permission() override;
   void offer_install() override;
-  void run_tray(core::TextControl& control) override;
   std::string load_api_key() override;
   void set_status(const std::optional<std::string>& text) override;
 
@@ -43,23 +46,16 @@ class MacBackend : public core::Backend {
   void press_enter(const std::optional<std::string>& held = std::nullopt) override;
   void set_layout(const core::Layout& layout) override;
 
-  // ---- Overlays and windows
+  // ---- Overlays
   void show_busy(const core::FieldRef& field) override;
-  void show_selection(const std::optional<std::string>& text, ActFunction act,
-                      const core::Texts& commands = {},
-                      const std::optional<std::string>& start = std::nullopt) override;
-  core::ResultFill show_result(const std::string& title) override;
-  void show_chat(const base::Json& history, core::ChatSend send,
-                 std::function<void()> new_chat) override;
-  void show_clipboard() override;
-  void chat_partial(const std::string& text) override;
-  void chat_reply(const std::string& answer, const core::Texts& used = {}) override;
 
   // ---- The global listeners
   void listen_keys(core::KeyHandlers handlers) override;
   void listen_mouse(core::ClickHandler on_click) override;
 
  protected:
+  bool offers_itself(core::Op op) const override;
+
   // ---- Start-up checks and permissions
   void do_rename_old_bundle() override;
   void do_after_rename() override;
@@ -85,16 +81,7 @@ class MacBackend : public core::Backend {
   bool do_take_undo() override;
   bool do_hold_enter() override;
 
-  // ---- The clipboard store
-  core::TextMap do_snippet_triggers() override;
-  std::string do_clipboard_text() override;
-  std::optional<core::TextMap> do_ask_fields(const core::Texts& names) override;
-  void do_grab_text(std::function<void(const std::string&)> found) override;
-  void do_remember_typing(const core::FieldRef& field, const std::string& app,
-                          const std::string& text) override;
-
   // ---- Spelling, completions and the fixes menus
-  std::string do_tr(const std::string& text) override;
   core::Texts do_completions(const std::string& text) override;
   core::Texts do_guesses(const std::string& word, const std::string& language) override;
   std::optional<std::string> do_correction(const std::string& word,
@@ -133,8 +120,6 @@ class MacBackend : public core::Backend {
   void do_hide_toolbar() override;
   void do_show_shortcuts() override;
   void do_hide_shortcuts() override;
-  void do_selection_ready(const std::string& selected, const std::optional<std::string>& start,
-                          const std::optional<std::string>& heading) override;
 
   // ---- Screen and page text, chat readers and the system's feeds
   core::MessageContext do_message_context(const core::FieldRef& field) override;
@@ -157,15 +142,6 @@ class MacBackend : public core::Backend {
   void do_offer(const std::string& title, const std::string& text, const std::string& button,
                 std::function<void()> act, const std::string& meeting_url) override;
   void do_dictation_failed(std::optional<int> status) override;
-  core::ConfirmAnswer do_chat_confirm(const core::ConfirmRequest& request) override;
-  void do_dictated() override;
-  void do_tasks_changed() override;
-  void do_meeting_started(const std::string& path, std::function<void()> stop) override;
-  void do_meeting_heard(const std::string& path, const std::string& text, bool final) override;
-  void do_meeting_progress(const std::string& path, int done, int total) override;
-  void do_meeting_partial(const std::string& path, const std::string& notes) override;
-  void do_meeting_summary(const std::string& path, const std::string& notes,
-                          const std::optional<std::string>& error) override;
   core::ReadingHandle do_speak(const core::Combos& runs, const core::ReadingHandle& after) override;
   bool do_speaking() override;
   void do_stop_speaking() override;
@@ -219,6 +195,7 @@ class MacBackend : public core::Backend {
   // The one accessibility adapter and the one pool of app-control controllers, made at load.
   std::shared_ptr<memory::app_control::ControlAdapter> app_adapter_;
   std::shared_ptr<memory::app_control::Pool> app_controls_;
+  std::shared_ptr<Interface> interface_;
 };
 
 // Loading the module: the process's one back end, made at the first call (no thread, timer or

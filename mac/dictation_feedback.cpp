@@ -3,9 +3,9 @@
 #include <string>
 
 #include "mac/dispatch.h"
+#include "mac/interface.h"
 #include "platform/sound.h"
 #include "platform/workspace.h"
-#include "mac/ui_hooks.h"
 
 namespace mac {
 

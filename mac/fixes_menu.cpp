@@ -10,11 +10,11 @@
 #include "core/live_correction.h"
 #include "mac/dispatch.h"
 #include "mac/first_screen.h"
+#include "mac/interface.h"
 #include "mac/tray.h"
 #include "platform/menu.h"
 #include "platform/quartz_events.h"
 #include "platform/run_loop.h"
-#include "mac/ui_hooks.h"
 
 namespace mac {
 namespace {

@@ -17,7 +17,7 @@
 #include "mac/dispatch.h"
 #include "mac/field_kinds.h"
 #include "mac/first_screen.h"
-#include "mac/ui_hooks.h"
+#include "mac/interface.h"
 #include "platform/screen.h"
 #include "platform/workspace.h"
 
@@ -186,7 +186,7 @@ std::pair<core::FieldRef, std::optional<std::string>> _own_text() {
     // are no fields to correct.
     if (!view || !view->is_editable() || view->delegate_identifier == "dictionary")
       return std::nullopt;
-    if (ui_hooks().is_clipboard_panel(*window)) return std::nullopt;
+    if (interface().is_clipboard_panel(*window)) return std::nullopt;
     return std::pair{field_of(view), view->string()};
   };
   auto found = _main_sync(read);
@@ -394,7 +394,7 @@ std::optional<std::string> _selection_by_range(const core::FieldRef& field,
 }  // namespace detail
 
 std::optional<std::string> selected_text(bool whole, bool copy) {
-  auto copied = [] { return non_blank(ui_hooks().copy_selection()); };
+  auto copied = [] { return non_blank(interface().copy_selection()); };
   auto [ref, text] = focused_text();
   auto f = field_ptr(ref);
   if (!f) return copy ? copied() : std::nullopt;
@@ -626,7 +626,7 @@ std::optional<ScreenRect> _message_box_rect(const core::FieldRef& field) {
   auto [x, y] = *pos;
   auto [w, h] = *size;
   double line = std::min(h, 20.0);
-  double start = ui_hooks().rtl() ? x + w - 12 : x + 12;
+  double start = interface().rtl() ? x + w - 12 : x + 12;
   return ScreenRect{start, y + (h - line) / 2, 0, line};
 }
 

@@ -10,7 +10,7 @@
 #include "mac/ax.h"
 #include "mac/backend.h"
 #include "mac/test_desktop.h"
-#include "mac/ui_hooks.h"
+#include "mac/test_interface.h"
 #include "platform/text_view.h"
 
 namespace mac {
@@ -28,7 +28,6 @@ class FocusedField : public testing::DesktopTest {
   void TearDown() override {
     EXPECT_EQ(ax::sim::own_process_calls(), 0) << "Accessibility was aimed at this process";
     EXPECT_EQ(platform::sim::off_main_thread_calls(), 0) << "a text view was used off main";
-    set_ui_hooks({});
     DesktopTest::TearDown();
   }
   core::Backend& back_end() { return *load_backend(); }
@@ -241,10 +240,11 @@ TEST_F(FocusedField, SelectedTextLadder) {
   auto field = front_field("The whole text");
   int copies = 0;
   std::optional<std::string> copied = "copied with formatting";
-  set_ui_hooks({.copy_selection = [&] {
+  testing::HandedInterface ui;
+  ui->copied = [&] {
     ++copies;
     return copied;
-  }});
+  };
   auto& b = back_end();
   EXPECT_EQ(b.selected_text(true, false), "The whole text") << "nothing selected: the field";
   EXPECT_EQ(b.selected_text(false, false), std::nullopt);
@@ -342,7 +342,8 @@ TEST_F(FocusedField, WritingStartOfAnEmptyMessageBox) {
   field->frame(100, 600, 500, 50);
   auto ref = back_end().focused_text().first;
   EXPECT_EQ(_message_box_rect(ref), (ScreenRect{112, 615, 0, 20}));
-  set_ui_hooks({.rtl = [] { return true; }});
+  testing::HandedInterface ui;
+  ui->is_rtl = [] { return true; };
   EXPECT_EQ(_message_box_rect(ref), (ScreenRect{588, 615, 0, 20}));
   field->attr("AXSize", ax::Value());
   EXPECT_EQ(_message_box_rect(ref), std::nullopt);
@@ -401,9 +402,8 @@ TEST_F(OwnWindow, RowsOfTheDictionaryAndTheClipboardWindowAreNoFields) {
   view->delegate_identifier = "dictionary";
   EXPECT_FALSE(back_end().focused_text().first);
   view->delegate_identifier = "";
-  set_ui_hooks({.is_clipboard_panel = [](const platform::Window& w) {
-    return w.identifier == "clipboard";
-  }});
+  testing::HandedInterface ui;
+  ui->clipboard_panel = [](const platform::Window& w) { return w.identifier == "clipboard"; };
   chat->identifier = "clipboard";
   EXPECT_FALSE(back_end().focused_text().first);
   chat->identifier = "chat";

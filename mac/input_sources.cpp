@@ -9,10 +9,10 @@
 #include "base/text.h"
 #include "core/hotkeys.h"
 #include "core/settings.h"
+#include "mac/interface.h"
 #include "mac/key_filter.h"
 #include "platform/input_sources.h"
 #include "platform/run_loop.h"
-#include "mac/ui_hooks.h"
 
 namespace mac {
 

@@ -7,12 +7,12 @@
 
 #include "base/log.h"
 #include "mac/dispatch.h"
+#include "mac/interface.h"
 #include "mac/login_item.h"
 #include "platform/bundle.h"
 #include "platform/file_manager.h"
 #include "platform/process_end.h"
 #include "platform/system_programs.h"
-#include "mac/ui_hooks.h"
 
 namespace mac {
 namespace {

@@ -11,8 +11,8 @@
 #include "base/text.h"
 #include "core/controller.h"
 #include "mac/dispatch.h"
+#include "mac/interface.h"
 #include "mac/tray.h"
-#include "mac/ui_hooks.h"
 #include "platform/application.h"
 #include "platform/user_notification.h"
 #include "platform/workspace.h"
@@ -226,7 +226,7 @@ void _open_chat(const std::string& chat_id) {
   if (!c) return;
   agent::load_chat(*c, chat_id);
   // With the chat window open, the loaded chat replaces the one it shows, in front.
-  if (ui_hooks().chat_window_number()) platform::application::activate();
+  if (interface().chat_window_number()) platform::application::activate();
   c->open_chat();
 }
 

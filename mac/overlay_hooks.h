@@ -1,7 +1,7 @@
 #pragma once
 // What the back end asks of the interface's pop-ups over other applications (the busy mark,
-// the ghost text, the selection toolbar and the shortcuts sheet) and of its text tools window.
-// The interface installs both when it loads; until then the back end lacks them.
+// the ghost text, the selection toolbar and the shortcuts sheet). The interface installs them
+// when it loads; until then the back end lacks them.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,21 +36,5 @@ class Overlays {
 };
 void set_overlays(Overlays* overlays);
 Overlays* overlays();  // any thread
-
-// The text tools window's operations, from the worker.
-struct TextWindowHooks {
-  using Act = std::function<void(const std::string& title,
-                                 const std::optional<std::string>& question,
-                                 const std::string& text)>;
-  std::function<void(const std::optional<std::string>& text, Act act,
-                     const core::Texts& commands, const std::optional<std::string>& start)>
-      show_selection;
-  std::function<void(const std::string& selected, const std::optional<std::string>& start,
-                     const std::optional<std::string>& heading)>
-      selection_ready;
-  std::function<core::ResultFill(const std::string& title)> show_result;
-};
-void set_text_window_hooks(TextWindowHooks hooks);
-TextWindowHooks text_window_hooks();
 
 }  // namespace mac

@@ -4,10 +4,10 @@
 
 #include "base/log.h"
 #include "base/text.h"
+#include "mac/interface.h"
 #include "mac/login_item.h"
 #include "mac/permission_requests.h"
 #include "mac/permissions.h"
-#include "mac/ui_hooks.h"
 #include "platform/application.h"
 #include "platform/bundle.h"
 #include "platform/process_end.h"
@@ -70,13 +70,13 @@ std::shared_ptr<platform::Panel> _drag_panel(std::string_view pane) {
   dragged.path = is_bundle(bundle)
                      ? bundle
                      : std::filesystem::weakly_canonical(platform::main_bundle_executable_path()).string();
-  const UiHooks hooks = ui_hooks();
-  dragged.icon = hooks.mark_icon(ICON_SIZE);
+  Interface& ui = interface();
+  dragged.icon = ui.mark_icon(ICON_SIZE);
 
   auto panel = platform::Panel::make({0, 0, PANEL_WIDTH, PANEL_HEIGHT},
                                      platform::StyleTitled | platform::StyleClosable |
                                          platform::StyleNonactivatingPanel);
-  panel->title = hooks.tr("Allow Orvessa");
+  panel->title = ui.tr("Allow Orvessa");
   panel->level = platform::FloatingWindowLevel;
   panel->hides_on_deactivate = false;
   panel->released_when_closed = false;
@@ -86,10 +86,10 @@ std::shared_ptr<platform::Panel> _drag_panel(std::string_view pane) {
   icon->image = dragged.icon;
   content->add_subview(icon);
   auto label = platform::TextField::wrapping_label(
-      hooks.tr("Drag this icon into the list in System Settings, then switch Orvessa on."));
+      ui.tr("Drag this icon into the list in System Settings, then switch Orvessa on."));
   label->set_frame({96, 18, 306, 64});
   content->add_subview(label);
-  if (hooks.rtl()) hooks.mirror(content);
+  if (ui.rtl()) ui.mirror(content);
 
   const platform::Rect visible = platform::visible_frames().front();
   const platform::Rect frame = panel->frame();

@@ -11,7 +11,7 @@
 #include "base/files.h"
 #include "base/log.h"
 #include "mac/test_desktop.h"
-#include "mac/ui_hooks.h"
+#include "mac/test_interface.h"
 #include "platform/app_driver.h"
 #include "platform/application.h"
 #include "platform/bundle.h"
@@ -34,7 +34,6 @@ class PermissionPanelTest : public testing::DesktopTest {
     DesktopTest::SetUp();
     platform::sim::catch_process_end(true);
     platform::application::sim::set_attach_terminal(false);
-    set_ui_hooks({});
   }
   void TearDown() override {
     stop_main_thread();
@@ -42,7 +41,6 @@ class PermissionPanelTest : public testing::DesktopTest {
       platform::main_run_loop().stop();
       requesting.join();
     }
-    set_ui_hooks({});
     platform::sim::catch_process_end(false);
     platform::sim::set_main_bundle_executable_path(std::nullopt);
     platform::sim::set_process_arguments(std::nullopt);
@@ -126,9 +124,10 @@ TEST_F(PermissionPanelTest, PanelSitsAboveTheDockBesideTheOpenedPane) {
 
 TEST_F(PermissionPanelTest, RightToLeftInterfaceMirrorsTheContentInItsLanguage) {
   std::vector<platform::View*> mirrored;
-  set_ui_hooks({.rtl = [] { return true; },
-                .tr = [](const std::string& text) { return "[he] " + text; },
-                .mirror = [&](const std::shared_ptr<platform::View>& view) { mirrored.push_back(view.get()); }});
+  testing::HandedInterface ui;
+  ui->is_rtl = [] { return true; };
+  ui->translated = [](const std::string& text) { return "[he] " + text; };
+  ui->mirrored = [&](const std::shared_ptr<platform::View>& view) { mirrored.push_back(view.get()); };
   auto panel = shown_panel();
   EXPECT_EQ(panel->title, "[he] Allow Orvessa");
   EXPECT_EQ(mirrored, std::vector<platform::View*>{panel->content_view().get()});

@@ -14,11 +14,11 @@
 #include "core/debug_log.h"
 #include "mac/browser_history.h"
 #include "mac/dispatch.h"
+#include "mac/interface.h"
 #include "mac/login_item.h"
 #include "mac/notifications.h"
 #include "mac/permission_panel.h"
 #include "mac/permissions.h"
-#include "mac/ui_hooks.h"
 #include "platform/system_programs.h"
 #include "platform/workspace.h"
 

@@ -18,7 +18,6 @@
 #include "mac/permission_panel.h"
 #include "mac/permissions.h"
 #include "mac/test_desktop.h"
-#include "mac/ui_hooks.h"
 #include "platform/alert.h"
 #include "platform/app_driver.h"
 #include "platform/panel.h"
@@ -40,7 +39,6 @@ class Enable : public testing::DesktopTest {
  protected:
   void SetUp() override {
     DesktopTest::SetUp();
-    set_ui_hooks({});
     platform::user_notifications::sim::reset_notification_center();
     detail::_forget_notes();
     base::files::make_dirs(platform::sim_dir());
@@ -214,7 +212,6 @@ class AppleOff : public testing::DesktopTest {
  protected:
   void SetUp() override {
     DesktopTest::SetUp();
-    set_ui_hooks({});
     detail::_forget_apple_off();
     platform::sim::reset_alerts();
     start_main_thread();

@@ -14,7 +14,7 @@
 #include "mac/page_text.h"
 #include "mac/screenshot.h"
 #include "mac/test_desktop.h"
-#include "mac/ui_hooks.h"
+#include "mac/test_interface.h"
 #include "memory/memory.h"
 #include "platform/accessibility_trees.h"
 #include "platform/image.h"
@@ -40,7 +40,6 @@ class ScreenText : public testing::DesktopTest {
   }
   void TearDown() override {
     EXPECT_EQ(sim::own_process_calls(), 0) << "Accessibility was aimed at this process";
-    set_ui_hooks({});
     DesktopTest::TearDown();
   }
   pid_t launch(const std::string& name, bool front = true) {
@@ -246,11 +245,10 @@ TEST_F(ScreenText, APictureOfWhatLiesUnderTheChatWindow) {
     return window;
   });
   ASSERT_TRUE(chat);
-  UiHooks hooks;
-  hooks.chat_window_number = [chat = *chat] {
+  testing::HandedInterface ui;
+  ui->chat_number = [chat = *chat] {
     return std::optional(platform::window_server::window_number(*chat));
   };
-  set_ui_hooks(hooks);
 
   // The main thread's drawing of a whole screen may take longer than the program waits for it
   // on a slow machine: the waits are on a clock that stands still meanwhile.

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "mac/dispatch.h"
-#include "mac/ui_hooks.h"
+#include "mac/interface.h"
 #include "platform/screen_capture.h"
 #include "platform/window_server.h"
 
@@ -15,7 +15,7 @@ constexpr double CONVERT_WAIT = 5.0;  // seconds the main thread has to make the
 std::optional<std::string> look_at_screen() {
   if (!platform::preflight_screen_capture_access()) return std::nullopt;
   // Both calls may still run after a wait given up: they hold what they use.
-  auto chat = detail::_main_sync([number = ui_hooks().chat_window_number] { return number(); });
+  auto chat = detail::_main_sync([] { return interface().chat_window_number(); });
   std::shared_ptr<const platform::Image> picture = platform::window_server::capture(chat);
   if (!picture) return std::nullopt;
   auto png = detail::_main_sync([picture] { return detail::_png(*picture); }, CONVERT_WAIT);

@@ -17,8 +17,8 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "mac/dispatch.h"
+#include "mac/interface.h"
 #include "platform/workspace.h"
-#include "mac/ui_hooks.h"
 
 namespace mac {
 namespace {

@@ -12,7 +12,6 @@
 #include "mac/key_listener.h"
 #include "mac/system_feeds.h"
 #include "mac/test_desktop.h"
-#include "mac/ui_hooks.h"
 #include "platform/application.h"
 #include "platform/pasteboard.h"
 #include "platform/quartz_events.h"

@@ -14,6 +14,7 @@
 #include "core/lexicon.h"
 #include "core/settings.h"
 #include "core/timer.h"
+#include "core/windows.h"
 #include "memory/controller_daemon.h"
 #include "memory/dictation.h"
 
@@ -149,7 +150,7 @@ void follow_dictation(core::TextControl& c, const std::shared_ptr<DictationSessi
   }
   if (!typed.empty() && !listening->cancelled) {
     core::tally("dictation");
-    core::backend().dictated();
+    core::backend().windows().dictated();
   }
   const auto [error, status] = listening->process->finish();
   let_go(c, listening);

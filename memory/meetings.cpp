@@ -17,6 +17,7 @@
 #include "core/lexicon.h"
 #include "core/settings.h"
 #include "core/suggestions.h"
+#include "core/windows.h"
 #include "memory/controller_daemon.h"
 #include "memory/meeting_files.h"
 #include "platform/system_programs.h"
@@ -176,7 +177,7 @@ void toggle_meeting(core::TextControl& c, const std::optional<std::string>& lang
     return;
   }
   std::weak_ptr<core::TextControl> weak = c.weak_from_this();
-  core::backend().meeting_started(recording->base.string(), [weak] {
+  core::backend().windows().meeting_started(recording->base.string(), [weak] {
     if (auto owner = weak.lock()) stop_meeting(*owner);
   });
   core::backend().chime(true);
@@ -199,7 +200,7 @@ void follow_meeting(core::TextControl& c, const std::shared_ptr<Recording>& reco
     const base::Fd transcript = open_for_appending(paths.transcript);
     const std::string heading = base::format_local(base::clock().time(), "%Y-%m-%d %H:%M");
     write_line(transcript, heading);
-    core::backend().meeting_heard(base_path, heading, true);
+    core::backend().windows().meeting_heard(base_path, heading, true);
     std::optional<double> stamped_at;
     while (auto line = recording->helper->next_line()) {
       base::Json heard;
@@ -221,7 +222,7 @@ void follow_meeting(core::TextControl& c, const std::shared_ptr<Recording>& reco
         }
         write_line(transcript, said);
       }
-      core::backend().meeting_heard(base_path, said, final);
+      core::backend().windows().meeting_heard(base_path, said, final);
     }
   }
   const auto [error, status] = recording->helper->finish();
@@ -258,29 +259,29 @@ void summarize_meeting(core::TextControl& c, const fs::path& base) {
   const MeetingPaths paths = meeting_paths(base);
   const std::string transcript = text::strip(base::files::read(paths.transcript).value_or(""));
   if (transcript.empty()) {
-    core::backend().meeting_summary(base_path, "", NOTHING_HEARD);
+    core::backend().windows().meeting_summary(base_path, "", NOTHING_HEARD);
     return;
   }
   auto access = model_access();
   if (!access) {
-    core::backend().meeting_summary(base_path, "", NO_MODEL_REGENERATE);
+    core::backend().windows().meeting_summary(base_path, "", NO_MODEL_REGENERATE);
     return;
   }
   try {
     Throttled partial([&](const std::string& notes) {
-      core::backend().meeting_partial(base_path, notes);
+      core::backend().windows().meeting_partial(base_path, notes);
     });
     const std::string notes = meeting_notes(
         transcript, access->first, access->second,
-        [&](int done, int total) { core::backend().meeting_progress(base_path, done, total); },
+        [&](int done, int total) { core::backend().windows().meeting_progress(base_path, done, total); },
         partial.feed(), c.services().revise);
     partial.finish(notes);
     base::files::write_atomic(paths.notes, notes + "\n");
     core::tally("meeting");
-    core::backend().meeting_summary(base_path, notes, std::nullopt);
+    core::backend().windows().meeting_summary(base_path, notes, std::nullopt);
   } catch (const std::exception& e) {
     base::log::failed("Meeting notes failed", e);
-    core::backend().meeting_summary(base_path, "", SUMMARY_FAILED);
+    core::backend().windows().meeting_summary(base_path, "", SUMMARY_FAILED);
   }
 }
 

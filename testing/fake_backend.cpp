@@ -9,13 +9,10 @@ namespace testing {
 
 using base::Json;
 using core::Op;
+using fake_call::FUNCTION;
+using fake_call::opt;
 
 namespace {
-
-template <class T>
-Json opt(const std::optional<T>& v) {
-  return v ? Json(*v) : Json(nullptr);
-}
 
 Json texts(const core::Texts& t) { return Json(t); }
 
@@ -27,15 +24,14 @@ Json pairs(const core::Combos& c) {
 
 Json tab_json(const core::TabRef& t) { return Json::array({t.browser, t.window, t.tab}); }
 
-const char* const FUNCTION = "<function>";
 
 }  // namespace
 
-FakeBackend::~FakeBackend() {
-  // Bounded: a call blocked for good in a test's own script must not hang the test's end.
-  std::unique_lock lock(in_flight_mu_);
-  in_flight_cv_.wait_for(lock, std::chrono::seconds(10), [&] { return in_flight_ == 0; });
+FakeBackend::FakeBackend() : windows_fake_(std::make_shared<FakeWindows>(recorder_)) {
+  set_windows(windows_fake_);
 }
+
+FakeBackend::~FakeBackend() { recorder_->wait_for_calls(); }
 
 struct FakeBackend::HoldingScope : core::HoldScope {
   explicit HoldingScope(FakeBackend& b) : backend(b) {}
@@ -44,67 +40,10 @@ struct FakeBackend::HoldingScope : core::HoldScope {
       std::lock_guard lock(backend.mu_);
       --backend.holding_depth_;
     }
-    backend.record(Op::holding, Json::array({"end"}));
+    backend.recorder_->record(Op::holding, Json::array({"end"}));
   }
   FakeBackend& backend;
 };
-
-// ---- Offers and records
-
-bool FakeBackend::offers(Op op) const {
-  if (core::op_info(op).kind == core::OpKind::required) return true;
-  std::lock_guard lock(mu_);
-  return !lacking_.count(op);
-}
-
-void FakeBackend::lack(Op op) {
-  if (core::op_info(op).kind == core::OpKind::required)
-    throw std::logic_error("a back end offers every required operation");
-  std::lock_guard lock(mu_);
-  lacking_.insert(op);
-}
-
-void FakeBackend::restore(Op op) {
-  std::lock_guard lock(mu_);
-  lacking_.erase(op);
-}
-
-void FakeBackend::record(Op op, Json args) {
-  std::lock_guard lock(mu_);
-  calls_.push_back({std::string(core::op_info(op).name), std::move(args)});
-}
-
-std::vector<FakeBackend::Call> FakeBackend::calls() const {
-  std::lock_guard lock(mu_);
-  return calls_;
-}
-
-std::vector<Json> FakeBackend::calls_of(std::string_view op) const {
-  std::lock_guard lock(mu_);
-  std::vector<Json> out;
-  for (const auto& c : calls_)
-    if (c.op == op) out.push_back(c.args);
-  return out;
-}
-
-int FakeBackend::count(std::string_view op) const { return static_cast<int>(calls_of(op).size()); }
-
-std::vector<std::string> FakeBackend::ops_called() const {
-  std::lock_guard lock(mu_);
-  std::vector<std::string> out;
-  for (const auto& c : calls_) out.push_back(c.op);
-  return out;
-}
-
-void FakeBackend::forget_calls() {
-  std::lock_guard lock(mu_);
-  calls_.clear();
-}
-
-Json FakeBackend::name_of(const core::FieldRef& field) const {
-  auto f = field.as<FakeField>();
-  return f ? Json(f->name) : Json(nullptr);
-}
 
 // ---- The simulated desktop
 
@@ -135,10 +74,7 @@ std::string FakeBackend::layout() const {
   return layout_;
 }
 
-void FakeBackend::set_clipboard(std::string text) {
-  std::lock_guard lock(mu_);
-  clipboard_ = std::move(text);
-}
+void FakeBackend::set_clipboard(std::string text) { windows_fake_->set_clipboard(std::move(text)); }
 
 int FakeBackend::holding_depth() const {
   std::lock_guard lock(mu_);
@@ -208,13 +144,6 @@ void FakeBackend::click(double x, double y, core::MouseButton button, bool press
   if (handler) handler(x, y, button, pressed);
 }
 
-std::vector<FakeBackend::Result> FakeBackend::results() const {
-  std::lock_guard lock(mu_);
-  std::vector<Result> out;
-  for (const auto& r : results_) out.push_back(*r);
-  return out;
-}
-
 // ---- Application
 
 bool FakeBackend::is_input_control_enabled() {
@@ -226,27 +155,6 @@ void FakeBackend::request_permission() {
 }
 
 void FakeBackend::offer_install() { reply<void>(Op::offer_install, Json::array(), [] {}); }
-
-void FakeBackend::run_tray(core::TextControl& control) {
-  record(Op::run_tray, Json::array());
-  std::function<void(core::TextControl&)> tray;
-  {
-    std::lock_guard lock(mu_);
-    tray_control_ = &control;
-    tray = tray_;
-  }
-  if (tray) tray(control);
-}
-
-void FakeBackend::on_tray(std::function<void(core::TextControl&)> run) {
-  std::lock_guard lock(mu_);
-  tray_ = std::move(run);
-}
-
-core::TextControl* FakeBackend::tray_control() const {
-  std::lock_guard lock(mu_);
-  return tray_control_;
-}
 
 std::string FakeBackend::load_api_key() {
   return reply<std::string>(Op::load_api_key, Json::array(), [] { return std::string(); });
@@ -282,10 +190,6 @@ bool FakeBackend::do_full_disk_access() {
 
 void FakeBackend::do_apple_off() { reply<void>(Op::apple_off, Json::array(), [] {}); }
 
-std::string FakeBackend::do_tr(const std::string& text) {
-  return reply<std::string>(Op::tr, Json::array({text}), [&] { return text; }, text);
-}
-
 // ---- The focused field
 
 std::pair<core::FieldRef, std::optional<std::string>> FakeBackend::focused_text() {
@@ -315,7 +219,7 @@ std::string FakeBackend::front_app() {
 
 bool FakeBackend::caret_at_end(const core::FieldRef& field, const std::string& text) {
   return reply<bool>(
-      Op::caret_at_end, Json::array({name_of(field), text}),
+      Op::caret_at_end, Json::array({field_name(field), text}),
       [&] {
         auto f = field.as<FakeField>();
         if (!f) return false;
@@ -327,7 +231,7 @@ bool FakeBackend::caret_at_end(const core::FieldRef& field, const std::string& t
 
 std::optional<long> FakeBackend::do_caret(const core::FieldRef& field) {
   return reply<std::optional<long>>(
-      Op::caret, Json::array({name_of(field)}),
+      Op::caret, Json::array({field_name(field)}),
       [&]() -> std::optional<long> {
         auto f = field.as<FakeField>();
         if (!f) return std::nullopt;
@@ -339,7 +243,7 @@ std::optional<long> FakeBackend::do_caret(const core::FieldRef& field) {
 
 std::optional<std::string> FakeBackend::field_value(const core::FieldRef& field) {
   return reply<std::optional<std::string>>(
-      Op::field_value, Json::array({name_of(field)}),
+      Op::field_value, Json::array({field_name(field)}),
       [&]() -> std::optional<std::string> {
         auto f = field.as<FakeField>();
         std::lock_guard lock(mu_);
@@ -351,7 +255,7 @@ std::optional<std::string> FakeBackend::field_value(const core::FieldRef& field)
 
 std::optional<std::string> FakeBackend::do_field_selection(const core::FieldRef& field) {
   return reply<std::optional<std::string>>(
-      Op::field_selection, Json::array({name_of(field)}),
+      Op::field_selection, Json::array({field_name(field)}),
       [&]() -> std::optional<std::string> {
         auto f = field.as<FakeField>();
         std::lock_guard lock(mu_);
@@ -364,7 +268,7 @@ std::optional<std::string> FakeBackend::do_field_selection(const core::FieldRef&
 #define FAKE_FIELD_FLAG(fn, op, member)                                          \
   bool FakeBackend::fn(const core::FieldRef& field) {                           \
     return reply<bool>(                                                          \
-        op, Json::array({name_of(field)}),                                       \
+        op, Json::array({field_name(field)}),                                       \
         [&] {                                                                    \
           auto f = field.as<FakeField>();                                        \
           std::lock_guard lock(mu_);                                             \
@@ -382,7 +286,7 @@ FAKE_FIELD_FLAG(do_message_box, Op::message_box, message_box)
 
 core::MessageContext FakeBackend::do_message_context(const core::FieldRef& field) {
   return reply<core::MessageContext>(
-      Op::message_context, Json::array({name_of(field)}),
+      Op::message_context, Json::array({field_name(field)}),
       [this] {
         std::lock_guard lock(mu_);
         return core::MessageContext{front_, "", Json::object()};
@@ -392,7 +296,7 @@ core::MessageContext FakeBackend::do_message_context(const core::FieldRef& field
 
 std::optional<std::string> FakeBackend::do_field_chat(const core::FieldRef& field, int limit) {
   return reply<std::optional<std::string>>(
-      Op::field_chat, Json::array({name_of(field), limit}),
+      Op::field_chat, Json::array({field_name(field), limit}),
       [] { return std::optional<std::string>(); }, field, limit);
 }
 
@@ -404,7 +308,7 @@ std::string FakeBackend::do_screen_chat(int limit) {
 void FakeBackend::set_text(const core::FieldRef& field, const std::string& old_text,
                            const std::string& new_text) {
   reply<void>(
-      Op::set_text, Json::array({name_of(field), old_text, new_text}),
+      Op::set_text, Json::array({field_name(field), old_text, new_text}),
       [&] {
         auto f = field.as<FakeField>();
         if (!f) return;
@@ -438,34 +342,12 @@ std::string FakeBackend::do_window_text() {
   return reply<std::string>(Op::window_text, Json::array(), [] { return std::string(); });
 }
 
-std::string FakeBackend::do_clipboard_text() {
-  return reply<std::string>(Op::clipboard_text, Json::array(), [this] {
-    std::lock_guard lock(mu_);
-    return clipboard_;
-  });
-}
-
 core::Texts FakeBackend::do_completions(const std::string& text) {
   return reply<core::Texts>(Op::completions, Json::array({text}), [] { return core::Texts{}; },
                             text);
 }
 
-core::TextMap FakeBackend::do_snippet_triggers() {
-  return reply<core::TextMap>(Op::snippet_triggers, Json::array(),
-                              [] { return core::TextMap{}; });
-}
 
-std::optional<core::TextMap> FakeBackend::do_ask_fields(const core::Texts& names) {
-  return reply<std::optional<core::TextMap>>(
-      Op::ask_fields, Json::array({texts(names)}),
-      [] { return std::optional<core::TextMap>(core::TextMap{}); }, names);
-}
-
-void FakeBackend::do_remember_typing(const core::FieldRef& field, const std::string& app,
-                                     const std::string& text) {
-  reply<void>(Op::remember_typing, Json::array({name_of(field), app, text}), [] {}, field, app,
-              text);
-}
 
 // ---- Keys
 
@@ -479,8 +361,8 @@ std::optional<core::KeyEvent> FakeBackend::do_intercept(const core::KeyEvent& ev
 
 void FakeBackend::do_set_combo_handler(std::function<void(const std::string&)> handler,
                                        std::function<core::Combos()> combos) {
-  keep_callback(Op::set_combo_handler, handler, 0);
-  keep_callback(Op::set_combo_handler, combos, 1);
+  recorder_->keep_callback(Op::set_combo_handler, handler, 0);
+  recorder_->keep_callback(Op::set_combo_handler, combos, 1);
   reply<void>(Op::set_combo_handler, Json::array({FUNCTION, FUNCTION}), [] {});
 }
 
@@ -524,7 +406,7 @@ void FakeBackend::caret_left(int count) {
 }
 
 std::unique_ptr<core::HoldScope> FakeBackend::do_holding() {
-  record(Op::holding, Json::array({"begin"}));
+  recorder_->record(Op::holding, Json::array({"begin"}));
   std::lock_guard lock(mu_);
   ++holding_depth_;
   return std::make_unique<HoldingScope>(*this);
@@ -612,7 +494,7 @@ std::optional<std::string> FakeBackend::do_pick_spelling(const core::FieldRef& f
                                                          const core::Texts& fixes,
                                                          std::optional<long> start) {
   return reply<std::optional<std::string>>(
-      Op::pick_spelling, Json::array({name_of(field), word, texts(fixes), opt(start)}),
+      Op::pick_spelling, Json::array({field_name(field), word, texts(fixes), opt(start)}),
       [] { return std::optional<std::string>(); }, field, word, fixes, start);
 }
 
@@ -621,8 +503,8 @@ std::optional<std::string> FakeBackend::do_pick_spelling(const core::FieldRef& f
 void FakeBackend::do_show_fixes(const core::FieldRef& field, const std::string& word,
                                 const core::Texts& fixes, std::optional<long> start,
                                 std::function<void(const std::string&)> pick) {
-  keep_callback(Op::show_fixes, pick);
-  reply<void>(Op::show_fixes, Json::array({name_of(field), word, texts(fixes), opt(start), FUNCTION}),
+  recorder_->keep_callback(Op::show_fixes, pick);
+  reply<void>(Op::show_fixes, Json::array({field_name(field), word, texts(fixes), opt(start), FUNCTION}),
               [] {});
 }
 
@@ -639,9 +521,9 @@ bool FakeBackend::do_fixes_contains(double x, double y) {
 void FakeBackend::do_show_suggestion(const core::FieldRef& field, const core::Texts& choices,
                                      std::function<void(const std::string&)> accept,
                                      const std::optional<core::Texts>& labels, bool empty) {
-  keep_callback(Op::show_suggestion, accept);
+  recorder_->keep_callback(Op::show_suggestion, accept);
   reply<void>(Op::show_suggestion,
-              Json::array({name_of(field), texts(choices), FUNCTION,
+              Json::array({field_name(field), texts(choices), FUNCTION,
                            labels ? texts(*labels) : Json(nullptr), empty}),
               [] {});
 }
@@ -653,12 +535,12 @@ bool FakeBackend::do_suggestion_shown() {
 }
 
 void FakeBackend::show_busy(const core::FieldRef& field) {
-  reply<void>(Op::show_busy, Json::array({name_of(field)}), [] {}, field);
+  reply<void>(Op::show_busy, Json::array({field_name(field)}), [] {}, field);
 }
 
 void FakeBackend::do_selection_toolbar(double x, double y, const core::Combos& actions,
                                        std::function<void(const std::string&)> run) {
-  keep_callback(Op::selection_toolbar, run);
+  recorder_->keep_callback(Op::selection_toolbar, run);
   reply<void>(Op::selection_toolbar, Json::array({x, y, pairs(actions), FUNCTION}), [] {});
 }
 
@@ -669,104 +551,6 @@ bool FakeBackend::do_toolbar_contains(double x, double y) {
 void FakeBackend::do_hide_toolbar() { reply<void>(Op::hide_toolbar, Json::array(), [] {}); }
 void FakeBackend::do_show_shortcuts() { reply<void>(Op::show_shortcuts, Json::array(), [] {}); }
 void FakeBackend::do_hide_shortcuts() { reply<void>(Op::hide_shortcuts, Json::array(), [] {}); }
-
-void FakeBackend::do_grab_text(std::function<void(const std::string&)> found) {
-  keep_callback(Op::grab_text, found);
-  reply<void>(Op::grab_text, Json::array({FUNCTION}), [] {});
-}
-
-// ---- Windows
-
-void FakeBackend::show_selection(const std::optional<std::string>& text, ActFunction act,
-                                 const core::Texts& commands,
-                                 const std::optional<std::string>& start) {
-  keep_callback(Op::show_selection, act);
-  reply<void>(Op::show_selection, Json::array({opt(text), FUNCTION, texts(commands), opt(start)}),
-              [] {});
-}
-
-void FakeBackend::do_selection_ready(const std::string& selected,
-                                     const std::optional<std::string>& start,
-                                     const std::optional<std::string>& heading) {
-  reply<void>(Op::selection_ready, Json::array({selected, opt(start), opt(heading)}), [] {},
-              selected, start, heading);
-}
-
-core::ResultFill FakeBackend::show_result(const std::string& title) {
-  return reply<core::ResultFill>(
-      Op::show_result, Json::array({title}),
-      [&] {
-        auto result = std::make_shared<Result>();
-        result->title = title;
-        {
-          std::lock_guard lock(mu_);
-          results_.push_back(result);
-        }
-        core::ResultFill fill;
-        fill.fill = [this, result](std::optional<std::string> answer) {
-          std::lock_guard lock(mu_);
-          result->final = std::move(answer);
-        };
-        fill.partial = [this, result](const std::string& text) {
-          std::lock_guard lock(mu_);
-          result->partials.push_back(text);
-        };
-        return fill;
-      },
-      title);
-}
-
-void FakeBackend::show_chat(const base::Json& history, core::ChatSend send,
-                            std::function<void()> new_chat) {
-  keep_callback(Op::show_chat, send, 0);
-  keep_callback(Op::show_chat, new_chat, 1);
-  reply<void>(Op::show_chat, Json::array({history, FUNCTION, FUNCTION}), [] {});
-}
-
-void FakeBackend::show_clipboard() { reply<void>(Op::show_clipboard, Json::array(), [] {}); }
-
-void FakeBackend::chat_partial(const std::string& text) {
-  reply<void>(Op::chat_partial, Json::array({text}), [] {}, text);
-}
-
-void FakeBackend::chat_reply(const std::string& answer, const core::Texts& used) {
-  reply<void>(Op::chat_reply, Json::array({answer, texts(used)}), [] {}, answer, used);
-}
-
-core::ConfirmAnswer FakeBackend::do_chat_confirm(const core::ConfirmRequest& request) {
-  Json described = Json::array({request.title, request.details, opt(request.button),
-                                texts(request.choices), request.always, request.kind,
-                                request.lang});
-  return reply<core::ConfirmAnswer>(Op::chat_confirm, described,
-                                    [] { return core::ConfirmAnswer(false); }, request);
-}
-
-void FakeBackend::do_tasks_changed() { reply<void>(Op::tasks_changed, Json::array(), [] {}); }
-
-void FakeBackend::do_meeting_started(const std::string& path, std::function<void()> stop) {
-  keep_callback(Op::meeting_started, stop);
-  reply<void>(Op::meeting_started, Json::array({path, FUNCTION}), [] {});
-}
-
-void FakeBackend::do_meeting_heard(const std::string& path, const std::string& text, bool final) {
-  reply<void>(Op::meeting_heard, Json::array({path, text, final}), [] {}, path, text, final);
-}
-
-void FakeBackend::do_meeting_progress(const std::string& path, int done, int total) {
-  reply<void>(Op::meeting_progress, Json::array({path, done, total}), [] {}, path, done, total);
-}
-
-void FakeBackend::do_meeting_partial(const std::string& path, const std::string& notes) {
-  reply<void>(Op::meeting_partial, Json::array({path, notes}), [] {}, path, notes);
-}
-
-void FakeBackend::do_meeting_summary(const std::string& path, const std::string& notes,
-                                     const std::optional<std::string>& error) {
-  reply<void>(Op::meeting_summary, Json::array({path, notes, opt(error)}), [] {}, path, notes,
-              error);
-}
-
-void FakeBackend::do_dictated() { reply<void>(Op::dictated, Json::array(), [] {}); }
 
 void FakeBackend::do_dictation_failed(std::optional<int> status) {
   reply<void>(Op::dictation_failed, Json::array({opt(status)}), [] {}, status);
@@ -783,7 +567,7 @@ void FakeBackend::do_notify(const std::string& title, const std::string& text,
 void FakeBackend::do_offer(const std::string& title, const std::string& text,
                            const std::string& button, std::function<void()> act,
                            const std::string& meeting_url) {
-  keep_callback(Op::offer, act);
+  recorder_->keep_callback(Op::offer, act);
   reply<void>(Op::offer, Json::array({title, text, button, FUNCTION, meeting_url}), [] {});
 }
 
@@ -796,8 +580,7 @@ void FakeBackend::do_copy_code(const std::string& code) {
   reply<void>(
       Op::copy_code, Json::array({code}),
       [&] {
-        std::lock_guard lock(mu_);
-        clipboard_ = code;
+        windows_fake_->set_clipboard(code);
       },
       code);
 }
@@ -1004,13 +787,13 @@ std::string FakeBackend::do_control_label(int number) {
 // ---- The listeners
 
 void FakeBackend::listen_keys(core::KeyHandlers handlers) {
-  record(Op::listen_keys, Json::array({handlers.filter}));
+  recorder_->record(Op::listen_keys, Json::array({handlers.filter}));
   std::lock_guard lock(mu_);
   keys_ = std::move(handlers);
 }
 
 void FakeBackend::listen_mouse(core::ClickHandler on_click) {
-  record(Op::listen_mouse, Json::array());
+  recorder_->record(Op::listen_mouse, Json::array());
   std::lock_guard lock(mu_);
   mouse_ = std::move(on_click);
 }

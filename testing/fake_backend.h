@@ -20,58 +20,38 @@
 
 #include "base/json.h"
 #include "core/backend.h"
+#include "testing/fake_field.h"
+#include "testing/fake_recorder.h"
+#include "testing/fake_windows.h"
 
 namespace testing {
 
-// The simulated focused text field. Positions count code points, as the core does.
-struct FakeField {
-  std::string name{};               // how calls on this field are recorded
-  std::string text{};
-  std::optional<long> caret{};      // none: at the end
-  std::optional<std::string> selection{};
-  std::string label{};
-  bool shows_placeholder = false;   // only a placeholder shows: the field reads as ""
-  bool gone = false;                // the element no longer exists
-  bool editable = true;
-  bool own = false;
-  bool is_private = false;
-  bool search = false;
-  bool name_selection = false;
-  bool message_box = false;
-};
-
 class FakeBackend : public core::Backend {
  public:
-  struct Call {
-    std::string op;
-    base::Json args;  // an array, functions written as "<function>", fields by their name
-  };
+  using Call = FakeRecorder::Call;
 
-  FakeBackend() = default;
+  FakeBackend();
   // Waits for calls still running on other threads (a fallback timer's, a daemon's): a test
   // may end, and drop its fake, while such a call is halfway through it.
   ~FakeBackend() override;
 
   // ---- What is offered
-  bool offers(core::Op op) const override;
-  void lack(core::Op op);   // the back end no longer offers it (required ones cannot go)
-  void restore(core::Op op);
-  using core::Backend::offers;
+  void lack(core::Op op) { recorder_->lack(op); }  // required ones cannot go
+  void restore(core::Op op) { recorder_->restore(op); }
 
-  // ---- What was called
-  std::vector<Call> calls() const;
-  std::vector<base::Json> calls_of(std::string_view op) const;  // each call's arguments
-  int count(std::string_view op) const;
-  std::vector<std::string> ops_called() const;  // operation names in call order
-  void forget_calls();
+  // ---- What was called, in every role
+  std::vector<Call> calls() const { return recorder_->calls(); }
+  std::vector<base::Json> calls_of(std::string_view op) const { return recorder_->calls_of(op); }
+  int count(std::string_view op) const { return recorder_->count(op); }
+  std::vector<std::string> ops_called() const { return recorder_->ops_called(); }
+  void forget_calls() { recorder_->forget_calls(); }
 
   // ---- Scripting
   // A fixed answer for an operation that returns a value, of exactly its result type (for
   // example core::TextMap for permissions, std::optional<long> for caret).
   template <class R>
   void answer(core::Op op, R value) {
-    std::lock_guard lock(mu_);
-    script_[op] = std::any(std::move(value));
+    recorder_->answer(op, std::move(value));
   }
   // A function of the call's arguments, each taken by const reference, for example
   // script<bool(const core::FieldRef&, const std::string&)>(Op::caret_at_end, ...) or
@@ -79,17 +59,16 @@ class FakeBackend : public core::Backend {
   // the calling thread, outside the fake's lock.
   template <class Sig>
   void script(core::Op op, std::function<Sig> f) {
-    std::lock_guard lock(mu_);
-    script_[op] = std::any(std::move(f));
+    recorder_->script(op, std::move(f));
   }
   // The last callback handed to an operation (pick, accept, act, run, found, send...).
   template <class Sig>
   std::function<Sig> callback(core::Op op, int index = 0) const {
-    std::lock_guard lock(mu_);
-    auto it = callbacks_.find({op, index});
-    if (it == callbacks_.end()) return {};
-    return std::any_cast<std::function<Sig>>(it->second);
+    return recorder_->callback<Sig>(op, index);
   }
+
+  // The windows role this back end holds, recording into the same calls.
+  FakeWindows& fake_windows() const { return *windows_fake_; }
 
   // ---- The simulated desktop
   std::shared_ptr<FakeField> focus(FakeField field);  // becomes the focused field
@@ -114,22 +93,17 @@ class FakeBackend : public core::Backend {
 
   // ---- The menu-bar application
   // What run_tray does with the controller before it returns (nothing by default).
-  void on_tray(std::function<void(core::TextControl&)> run);
-  core::TextControl* tray_control() const;  // the controller run_tray was given
+  void on_tray(std::function<void(core::TextControl&)> run) { windows_fake_->on_tray(std::move(run)); }
+  core::TextControl* tray_control() const { return windows_fake_->tray_control(); }
 
   // ---- The text window's answers, as show_result received them
-  struct Result {
-    std::string title;
-    std::vector<std::string> partials;
-    std::optional<std::optional<std::string>> final;  // unset until filled
-  };
-  std::vector<Result> results() const;
+  using Result = FakeWindows::Result;
+  std::vector<Result> results() const { return windows_fake_->results(); }
 
   // ---- Required operations
   bool is_input_control_enabled() override;
   void request_permission() override;
   void offer_install() override;
-  void run_tray(core::TextControl& control) override;
   std::string load_api_key() override;
   void set_status(const std::optional<std::string>& text) override;
   std::pair<core::FieldRef, std::optional<std::string>> focused_text() override;
@@ -146,19 +120,12 @@ class FakeBackend : public core::Backend {
   void press_enter(const std::optional<std::string>& held) override;
   void set_layout(const core::Layout& layout) override;
   void show_busy(const core::FieldRef& field) override;
-  void show_selection(const std::optional<std::string>& text, ActFunction act,
-                      const core::Texts& commands,
-                      const std::optional<std::string>& start) override;
-  core::ResultFill show_result(const std::string& title) override;
-  void show_chat(const base::Json& history, core::ChatSend send,
-                 std::function<void()> new_chat) override;
-  void show_clipboard() override;
-  void chat_partial(const std::string& text) override;
-  void chat_reply(const std::string& answer, const core::Texts& used) override;
   void listen_keys(core::KeyHandlers handlers) override;
   void listen_mouse(core::ClickHandler on_click) override;
 
  protected:
+  bool offers_itself(core::Op op) const override { return !recorder_->lacks(op); }
+
   void do_rename_old_bundle() override;
   void do_after_rename() override;
   bool do_single_instance() override;
@@ -166,7 +133,6 @@ class FakeBackend : public core::Backend {
   std::string do_enable_permission(const std::string& name, const std::string& said) override;
   bool do_full_disk_access() override;
   void do_apple_off() override;
-  std::string do_tr(const std::string& text) override;
 
   std::optional<long> do_caret(const core::FieldRef& field) override;
   std::optional<std::string> do_field_selection(const core::FieldRef& field) override;
@@ -179,12 +145,7 @@ class FakeBackend : public core::Backend {
   std::optional<std::string> do_field_chat(const core::FieldRef& field, int limit) override;
   std::string do_screen_chat(int limit) override;
   std::string do_window_text() override;
-  std::string do_clipboard_text() override;
   core::Texts do_completions(const std::string& text) override;
-  core::TextMap do_snippet_triggers() override;
-  std::optional<core::TextMap> do_ask_fields(const core::Texts& names) override;
-  void do_remember_typing(const core::FieldRef& field, const std::string& app,
-                          const std::string& text) override;
 
   std::optional<core::KeyEvent> do_intercept(const core::KeyEvent& event) override;
   void do_set_combo_handler(std::function<void(const std::string&)> handler,
@@ -230,19 +191,7 @@ class FakeBackend : public core::Backend {
   void do_hide_toolbar() override;
   void do_show_shortcuts() override;
   void do_hide_shortcuts() override;
-  void do_grab_text(std::function<void(const std::string&)> found) override;
 
-  void do_selection_ready(const std::string& selected, const std::optional<std::string>& start,
-                          const std::optional<std::string>& heading) override;
-  core::ConfirmAnswer do_chat_confirm(const core::ConfirmRequest& request) override;
-  void do_tasks_changed() override;
-  void do_meeting_started(const std::string& path, std::function<void()> stop) override;
-  void do_meeting_heard(const std::string& path, const std::string& text, bool final) override;
-  void do_meeting_progress(const std::string& path, int done, int total) override;
-  void do_meeting_partial(const std::string& path, const std::string& notes) override;
-  void do_meeting_summary(const std::string& path, const std::string& notes,
-                          const std::optional<std::string>& error) override;
-  void do_dictated() override;
   void do_dictation_failed(std::optional<int> status) override;
 
   void do_notify(const std::string& title, const std::string& text, const base::Json& chat,
@@ -303,70 +252,24 @@ class FakeBackend : public core::Backend {
   struct HoldingScope;
 
   bool claim();  // take_undo and hold_enter: claims the key now being handled
-  void record(core::Op op, base::Json args);
-  base::Json name_of(const core::FieldRef& field) const;
-  template <class Sig>
-  void keep_callback(core::Op op, std::function<Sig> f, int index = 0) {
-    std::lock_guard lock(mu_);
-    callbacks_[{op, index}] = std::any(std::move(f));
-  }
   // Records the call, then answers from the script when one is set, else from `otherwise`.
   template <class R, class... A>
   R reply(core::Op op, base::Json args, const std::function<R()>& otherwise, const A&... a) {
-    InFlight call(*this);
-    record(op, std::move(args));
-    std::any scripted;
-    {
-      std::lock_guard lock(mu_);
-      auto it = script_.find(op);
-      if (it != script_.end()) scripted = it->second;
-    }
-    if (scripted.has_value()) {
-      if (auto* f = std::any_cast<std::function<R(const A&...)>>(&scripted)) return (*f)(a...);
-      if constexpr (!std::is_void_v<R>) {
-        if (auto* v = std::any_cast<R>(&scripted)) return *v;
-      }
-      throw std::logic_error("the script of " + std::string(core::op_info(op).name) +
-                             " has the wrong type");
-    }
-    return otherwise();
+    return recorder_->reply<R>(op, std::move(args), otherwise, a...);
   }
 
-  // Counts a call for as long as it runs, so the destructor can wait for it.
-  struct InFlight {
-    explicit InFlight(FakeBackend& fake) : fake(fake) {
-      std::lock_guard lock(fake.in_flight_mu_);
-      ++fake.in_flight_;
-    }
-    ~InFlight() {
-      // Notified under the lock: the waiting destructor cannot go on until this is done.
-      std::lock_guard lock(fake.in_flight_mu_);
-      if (--fake.in_flight_ == 0) fake.in_flight_cv_.notify_all();
-    }
-    FakeBackend& fake;
-  };
-  std::mutex in_flight_mu_;
-  std::condition_variable in_flight_cv_;
-  int in_flight_ = 0;
-
+  std::shared_ptr<FakeRecorder> recorder_ = std::make_shared<FakeRecorder>();
+  std::shared_ptr<FakeWindows> windows_fake_;
   mutable std::mutex mu_;
-  std::set<core::Op> lacking_;
-  std::vector<Call> calls_;
-  std::map<core::Op, std::any> script_;
-  std::map<std::pair<core::Op, int>, std::any> callbacks_;
   std::shared_ptr<FakeField> focused_;
   std::string front_ = "TextEdit";
   std::string layout_ = "en";
-  std::string clipboard_;
   int holding_depth_ = 0;
   std::optional<core::KeyHandlers> keys_;
   bool claiming_ = false;  // a key is being handled
   bool claimed_ = false;
   std::optional<core::Key> claimed_key_;
   core::ClickHandler mouse_;
-  std::vector<std::shared_ptr<Result>> results_;
-  std::function<void(core::TextControl&)> tray_;
-  core::TextControl* tray_control_ = nullptr;
 };
 
 }  // namespace testing

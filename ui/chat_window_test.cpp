@@ -31,6 +31,7 @@
 #include "ui/hebrew.h"
 #include "ui/interface_hooks.h"
 #include "ui/open_windows.h"
+#include "ui/program_interface.h"
 
 namespace ui {
 namespace {
@@ -556,27 +557,28 @@ TEST_F(ChatWindow, CardsAreDrawnWithButtonsNumberedAcrossAnswers) {
   EXPECT_EQ(sent[1].message, "Book: Dan");
 }
 
-TEST_F(ChatWindow, TheBackEndReachesTheWindowOnceTheInterfaceIsInstalled) {
+TEST_F(ChatWindow, TheBackEndReachesTheWindowThroughTheInterfaceItIsHanded) {
   auto& backend = *mac::load_backend();
+  backend.set_interface(ui::program_interface());
   EXPECT_TRUE(backend.offers(core::Op::chat_confirm));
   EXPECT_TRUE(backend.offers(core::Op::dictated));
   std::vector<std::string> messages;
-  backend.show_chat(base::Json::array(),
-                    [&](const std::string& m, const std::vector<std::string>&,
-                        const std::optional<core::ScreenRecord>&,
-                        const std::vector<core::AttachedFile>&) { messages.push_back(m); },
-                    [] {});
+  backend.windows().show_chat(base::Json::array(),
+                              [&](const std::string& m, const std::vector<std::string>&,
+                                  const std::optional<core::ScreenRecord>&,
+                                  const std::vector<core::AttachedFile>&) { messages.push_back(m); },
+                              [] {});
   pump();
   auto p = chat_panel();
   ASSERT_TRUE(p && p->panel);
   sim::type_text("Hi\n");
   EXPECT_EQ(messages, std::vector<std::string>{"Hi"});
-  backend.chat_partial("Hel");
-  backend.chat_reply("Hello!", {});
+  backend.windows().chat_partial("Hel");
+  backend.windows().chat_reply("Hello!", {});
   pump();
   EXPECT_TRUE(shown(p).starts_with("You\nHi\n\nOrva\nHello!\n")) << shown(p);
   // An empty answer is none.
-  backend.chat_reply("", {});
+  backend.windows().chat_reply("", {});
   pump();
   EXPECT_TRUE(shown(p).ends_with("Orva\nNo answer came back. Try again in a moment."));
 }

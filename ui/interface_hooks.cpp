@@ -8,24 +8,13 @@
 #include "mac/input_sources.h"
 #include "mac/overlay_hooks.h"
 #include "mac/tray.h"
-#include "mac/ui_hooks.h"
 #include "platform/terminal_screen.h"
-#include "platform/window_server.h"
 #include "ui/chat_window.h"
 #include "ui/clipboard_window.h"
-#include "ui/interface_language.h"
-#include "ui/meetings_window.h"
-#include "ui/open_windows.h"
 #include "ui/overlays.h"
 #include "ui/picture_text.h"
-#include "ui/pictures.h"
-#include "ui/rich_copies.h"
-#include "ui/snippet_typing.h"
-#include "ui/snippets.h"
 #include "ui/text_window.h"
 #include "ui/tray.h"
-#include "ui/typed_store.h"
-#include "ui/window_behaviour.h"
 
 namespace ui {
 namespace {
@@ -50,54 +39,6 @@ std::string shortcuts_on(std::string_view tap) {
 }  // namespace
 
 void install_interface_hooks() {
-  mac::UiHooks hooks = mac::ui_hooks();
-  hooks.rtl = rtl;
-  hooks.tr = tr;
-  hooks.mirror = mirror;
-  hooks.mark_icon = detail::_mark_icon;
-  hooks.copy_selection = _copy_selection;
-  hooks.snippet_triggers = snippet_triggers;
-  hooks.remember_typing = remember_typing;
-  hooks.run_tray = run_tray;
-  hooks.show_clipboard = show_clipboard;
-  hooks.clipboard_text = clipboard_text;
-  hooks.ask_fields = ask_fields;
-  hooks.grab_text = grab_text;
-  hooks.is_clipboard_panel = [](const platform::Window& window) {
-    auto panel = open_window(MainWindow::clipboard);
-    return panel.get() == &window;
-  };
-  hooks.chat_window_number = []() -> std::optional<int> {
-    auto chat = open_window(MainWindow::chat);
-    if (!chat) return std::nullopt;
-    return platform::window_server::window_number(*chat);
-  };
-  hooks.show_chat = show_chat;
-  hooks.chat_partial = chat_partial;
-  hooks.chat_reply = [](const std::string& answer, const core::Texts& used) {
-    chat_reply(answer.empty() ? std::nullopt : std::optional(answer), used);
-  };
-  hooks.chat_confirm = chat_confirm;
-  hooks.dictated = dictated;
-  hooks.tasks_changed = tasks_changed;
-  hooks.meeting_started = meeting_started;
-  hooks.meeting_heard = meeting_heard;
-  hooks.meeting_progress = meeting_progress;
-  hooks.meeting_partial = meeting_partial;
-  hooks.meeting_summary = meeting_summary;
-  mac::set_ui_hooks(std::move(hooks));
-  mac::set_text_window_hooks(
-      {.show_selection =
-           [](const std::optional<std::string>& text, mac::TextWindowHooks::Act act,
-              const core::Texts& commands, const std::optional<std::string>& start) {
-             show_selection(text, std::move(act), commands, start);
-           },
-       .selection_ready =
-           [](const std::string& selected, const std::optional<std::string>& start,
-              const std::optional<std::string>& heading) {
-             selection_ready(selected, start, heading);
-           },
-       .show_result = show_result});
   // The text window's wells and question field follow a switch of the keyboard's layout.
   mac::set_layout_hooks({.follow_keyboard = [] {
     if (!_result_panel || !_result_panel->panel) return;

@@ -162,7 +162,7 @@ std::optional<std::size_t> command_index(const std::string& title) {
 // ---- Opening and layout
 
 void ResultPanel::open(const std::optional<std::string>& selected,
-                       core::Backend::ActFunction on_act, const core::Texts& command_names,
+                       core::Windows::ActFunction on_act, const core::Texts& command_names,
                        const std::optional<std::string>& start) {
   act = std::move(on_act);
   commands = command_names;
@@ -536,7 +536,7 @@ void ResultPanel::close() {
 
 // ---- The back end's operations
 
-void show_selection(const std::optional<std::string>& selected, core::Backend::ActFunction act,
+void show_selection(const std::optional<std::string>& selected, core::Windows::ActFunction act,
                     const core::Texts& commands, const std::optional<std::string>& start) {
   _on_main([selected, act = std::move(act), commands, start]() mutable {
     if (_result_panel && _result_panel->panel) {

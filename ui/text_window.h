@@ -16,6 +16,7 @@
 
 #include "base/json.h"
 #include "core/backend.h"
+#include "core/windows.h"
 #include "platform/controls.h"
 #include "platform/panel.h"
 #include "platform/screen.h"
@@ -53,13 +54,13 @@ class ResultPanel : public std::enable_shared_from_this<ResultPanel> {
   std::shared_ptr<platform::View> box;
   std::shared_ptr<platform::TextField> field;
   std::vector<std::shared_ptr<platform::Button>> buttons;  // big ones, then command ones
-  core::Backend::ActFunction act;
+  core::Windows::ActFunction act;
   core::Texts commands;
   std::optional<long> monitor;
   std::string kind;    // the title of the answer awaited or shown
   std::string before;  // the text that answer was asked on
 
-  void open(const std::optional<std::string>& selected, core::Backend::ActFunction on_act,
+  void open(const std::optional<std::string>& selected, core::Windows::ActFunction on_act,
             const core::Texts& command_names, const std::optional<std::string>& start);
   void ready(const std::string& selected, const std::optional<std::string>& start,
              const std::optional<std::string>& heading_text);
@@ -95,7 +96,7 @@ class ResultPanel : public std::enable_shared_from_this<ResultPanel> {
 // The open text window, or the last one (closed); main thread.
 extern std::shared_ptr<ResultPanel> _result_panel;
 
-void show_selection(const std::optional<std::string>& selected, core::Backend::ActFunction act,
+void show_selection(const std::optional<std::string>& selected, core::Windows::ActFunction act,
                     const core::Texts& commands = {},
                     const std::optional<std::string>& start = std::nullopt);
 void selection_ready(const std::string& selected,

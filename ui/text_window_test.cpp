@@ -116,7 +116,7 @@ class TextWindow : public mac::testing::DesktopTest {
     std::string text;
     bool operator==(const Choice&) const = default;
   };
-  core::Backend::ActFunction recorder() {
+  core::Windows::ActFunction recorder() {
     return [this](const std::string& title, const std::optional<std::string>& question,
                   const std::string& text) {
       auto all = choices.get();
