@@ -20,6 +20,9 @@ constexpr double RANK_OFFSET = 60;  // a list's first place adds 1/60
 // Rows per scanning thread below which one thread is quicker than starting more.
 constexpr std::int64_t ROWS_PER_THREAD = 4096;
 constexpr unsigned MAX_THREADS = 8;
+// Blocks the search reads from its own connection, which does not map the database, when the
+// copy file lacks them; a store with more to read splits them over mapping connections.
+constexpr std::size_t FROM_DATABASE_AT_MOST = 16;
 
 std::atomic<unsigned>& scan_threads_cap() {
   static std::atomic<unsigned> cap{0};
@@ -33,7 +36,7 @@ unsigned threads_for(std::int64_t rows) {
 }
 
 // Every vector of the query's model compared with the query; the memory grows for years, so a
-// large table's blocks are split over several kept connections scanning side by side.
+// large table's vectors are scored on several threads side by side.
 std::vector<std::int64_t> meaning_hits(Database& db, const Vector& vector) {
   std::vector<float> query(vector.numbers.begin(), vector.numbers.end());
   std::int64_t lo = 0, hi = -1;
@@ -49,19 +52,20 @@ std::vector<std::int64_t> meaning_hits(Database& db, const Vector& vector) {
   if (hi < lo) return {};
   const std::int64_t first = lo >> detail::BLOCK_SHIFT, last = hi >> detail::BLOCK_SHIFT;
   std::vector<std::vector<detail::Scored>> parts;
-  if (hi - lo + 1 < ROWS_PER_THREAD) {
-    parts.push_back(detail::scan_blocks(db, vector.model, first, last, query));
+  const unsigned threads = hi - lo + 1 < ROWS_PER_THREAD ? 1 : threads_for(hi - lo + 1);
+  if (auto read = detail::scan_blocks(db, vector.model, first, last, query, threads,
+                                      threads == 1 ? static_cast<std::size_t>(-1) : FROM_DATABASE_AT_MOST)) {
+    parts.push_back(std::move(*read));
   } else {
-    // Kept connections map the file, so the blocks are read in place; each scans in a
-    // snapshot of its own.
-    const unsigned threads = threads_for(hi - lo + 1);
+    // Most blocks are not in the copy file yet: kept connections map the database, so its
+    // blocks are read in place, each connection in a snapshot of its own.
     parts.resize(threads);
     std::vector<std::exception_ptr> errors(threads);
     auto scan = [&](unsigned t, std::int64_t from, std::int64_t to) {
       try {
         detail::ScanConnection connection(t);
         Transaction snapshot(connection.db(), Transaction::DEFERRED);
-        parts[t] = detail::scan_blocks(connection.db(), vector.model, from, to, query);
+        parts[t] = *detail::scan_blocks(connection.db(), vector.model, from, to, query);
         snapshot.commit();
       } catch (...) {
         errors[t] = std::current_exception();

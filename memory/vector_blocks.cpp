@@ -1,8 +1,10 @@
 #include "memory/vector_blocks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -132,8 +134,9 @@ void refresh_vector_blocks(Database& db) {
   copies.finish();
 }
 
-std::vector<Scored> scan_blocks(Database& db, const std::string& model, std::int64_t first,
-                                std::int64_t last, const std::vector<float>& query) {
+std::optional<std::vector<Scored>> scan_blocks(Database& db, const std::string& model, std::int64_t first,
+                                               std::int64_t last, const std::vector<float>& query, unsigned threads,
+                                               std::size_t most_from_database) {
   std::unordered_set<std::int64_t> stale;
   {
     Statement st = db.prepare("SELECT block FROM stale_vector_blocks WHERE block BETWEEN ?1 AND ?2");
@@ -142,28 +145,55 @@ std::vector<Scored> scan_blocks(Database& db, const std::string& model, std::int
   }
   const std::size_t width = query.size();
   const std::size_t bytes = width * 2;
-  Best best;
-  auto score = [&](const unsigned char* ids, const unsigned char* vecs, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) best.offer({dot_half(vecs + i * bytes, query.data(), width), id_at(ids + 8 * i)});
-  };
+  const VectorFileReader copies(db, model, static_cast<std::int64_t>(bytes), first, last);
+  std::vector<const BlockVectors*> in_file;
   std::unordered_set<std::int64_t> done;
+  for (const auto& found : copies.found()) {
+    if (stale.count(found.block)) continue;
+    in_file.push_back(&found.vectors);
+    done.insert(found.block);
+  }
+  // The blocks the file does not hold; only the blocks' numbers are read for the others, which
+  // leaves their vectors unread.
+  std::vector<std::int64_t> from_database;
   {
-    VectorFileReader copies(db, model, static_cast<std::int64_t>(bytes), first, last);
-    for (const auto& found : copies.found()) {
-      if (stale.count(found.block)) continue;
-      score(found.vectors.ids, found.vectors.vecs, found.vectors.rows);
-      done.insert(found.block);
+    Statement listed = db.prepare(
+        "SELECT block FROM vector_blocks WHERE block BETWEEN ?1 AND ?2 AND model = ?3 AND bytes = ?4");
+    listed.bind(1, first).bind(2, last).bind(3, model).bind(4, static_cast<std::int64_t>(bytes));
+    while (listed.step()) {
+      const std::int64_t block = listed.int64(0);
+      if (!stale.count(block) && !done.count(block)) from_database.push_back(block);
     }
   }
-  // The blocks the file does not hold, from the database; only the blocks' numbers are read
-  // for the others, which leaves their vectors unread.
-  Statement listed = db.prepare(
-      "SELECT block FROM vector_blocks WHERE block BETWEEN ?1 AND ?2 AND model = ?3 AND bytes = ?4");
-  listed.bind(1, first).bind(2, last).bind(3, model).bind(4, static_cast<std::int64_t>(bytes));
+  if (from_database.size() + stale.size() > most_from_database) return std::nullopt;
+
+  auto score = [&](Best& best, const unsigned char* ids, const unsigned char* vecs, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) best.offer({dot_half(vecs + i * bytes, query.data(), width), id_at(ids + 8 * i)});
+  };
+  // The file's records are taken a few at a time by whichever thread is free, so that a thread
+  // the machine runs slower does not hold the others up.
+  constexpr std::size_t TAKEN = 4;
+  std::atomic<std::size_t> next{0};
+  threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(in_file.size() / TAKEN + 1)));
+  std::vector<Best> bests(threads);
+  auto work = [&](unsigned t) {
+    for (std::size_t i = next.fetch_add(TAKEN); i < in_file.size(); i = next.fetch_add(TAKEN)) {
+      for (std::size_t j = i; j < std::min(in_file.size(), i + TAKEN); ++j) score(bests[t], in_file[j]->ids, in_file[j]->vecs, in_file[j]->rows);
+    }
+  };
+  {
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < threads; ++t) workers.emplace_back(work, t);
+    work(0);  // this thread takes its share too
+    for (auto& w : workers) w.join();
+  }
+  Best& best = bests[0];
+  for (unsigned t = 1; t < threads; ++t) {
+    for (const Scored& s : std::move(bests[t]).sorted()) best.offer(s);
+  }
+
   Statement st = db.prepare("SELECT ids, vecs FROM vector_blocks WHERE block = ?1 AND model = ?2 AND bytes = ?3");
-  while (listed.step()) {
-    const std::int64_t block = listed.int64(0);
-    if (stale.count(block) || done.count(block)) continue;
+  for (std::int64_t block : from_database) {
     st.bind(1, block).bind(2, model).bind(3, static_cast<std::int64_t>(bytes));
     if (st.step()) {
       auto ids = st.blob(0);
@@ -172,7 +202,7 @@ std::vector<Scored> scan_blocks(Database& db, const std::string& model, std::int
       if (ids.size() % 8 != 0 || vecs.size() != n * bytes) {
         stale.insert(block);  // a block not as it was laid: its rows say what it holds
       } else {
-        score(ids.data(), vecs.data(), n);
+        score(best, ids.data(), vecs.data(), n);
       }
     }
     st.reset();

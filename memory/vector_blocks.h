@@ -5,7 +5,9 @@
 // Triggers mark a block stale whenever one of its rows' vectors changes or a row with a vector
 // goes, whoever writes; the store's own writes make their stale blocks again before they
 // commit, and a scan reads a block still marked stale from the rows themselves.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +33,14 @@ struct Scored {
 bool better(const Scored& a, const Scored& b);
 
 // The HITS best rows of `model` whose vectors have as many numbers as `query`, among the blocks
-// `first` to `last`, best first; read in one snapshot of `db`.
-std::vector<Scored> scan_blocks(Database& db, const std::string& model, std::int64_t first,
-                                std::int64_t last, const std::vector<float>& query);
+// `first` to `last`, best first; read in one snapshot of `db`. The records the copy file holds
+// are scored on up to `threads` threads side by side. Nothing when more than
+// `most_from_database` blocks would have to be read from the database instead (a store whose
+// copy file is not written yet, blocks marked stale), for the caller to split over
+// connections that map it.
+std::optional<std::vector<Scored>> scan_blocks(Database& db, const std::string& model, std::int64_t first,
+                                               std::int64_t last, const std::vector<float>& query,
+                                               unsigned threads = 1,
+                                               std::size_t most_from_database = static_cast<std::size_t>(-1));
 
 }  // namespace memory::detail
