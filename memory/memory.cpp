@@ -325,6 +325,10 @@ std::vector<MessageRow> add(const std::vector<MessageRow>& rows) {
   std::vector<MessageRow> fresh;
   {
     detail::Connection db;
+    // Each insert statement keeps the pages it changes in a statement journal, so that a
+    // failure can undo the statement alone; SQLite writes that journal to a temporary file
+    // past 64 KB, a third of a batch's writes. A chunk's pages are a megabyte or two of memory.
+    db.exec("PRAGMA temp_store = MEMORY");
     Transaction tx(db);
     for (std::size_t start = 0; start < candidates.size(); start += INSERT_CHUNK) {
       std::span<const Candidate> chunk(candidates.data() + start,
