@@ -15,6 +15,7 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "core/backend.h"
+#include "core/gathering.h"
 #include "core/settings.h"
 #include "core/usage.h"
 #include "core/windows.h"
@@ -181,7 +182,7 @@ void task_pass(TextControl& c, TaskPass& pass) {
   pass_part([&] { events = has_event_trigger(tasks::load()); });
   if (events) {
     pass_part([&] {
-      const std::optional<int> reading = backend.battery();
+      const std::optional<int> reading = backend.gathering().battery();
       if (reading && pass.battery && *reading < *pass.battery) tasks::fire("battery", std::to_string(*reading));
       pass.battery = reading;
     });
@@ -189,7 +190,7 @@ void task_pass(TextControl& c, TaskPass& pass) {
   // A download look that fails is made again from the same time at the next pass.
   pass_part([&] {
     if (events && pass.looked_at) {
-      for (const std::string& name : backend.downloaded_since(*pass.looked_at)) tasks::fire("download", name);
+      for (const std::string& name : backend.gathering().downloaded_since(*pass.looked_at)) tasks::fire("download", name);
     }
     pass.looked_at = now;
   });

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "base/text.h"
+#include "core/gathering.h"
 #include "core/windows.h"
 
 namespace core {
@@ -64,17 +65,36 @@ std::optional<Op> op_named(std::string_view name) {
 bool Backend::offers(Op op) const {
   const OpInfo& info = op_info(op);
   if (info.kind == OpKind::required) return true;
-  if (info.role == Role::windows) return windows_ && windows_->offers(op);
+  if (auto role = role_of(info)) return *role && (*role)->offers(op);
   return offers_itself(op);
 }
 
-Windows& Backend::windows() const {
-  // The defaults of every operation: what the core does where the back end has no windows.
-  static Windows none;
-  return windows_ ? *windows_ : none;
+std::optional<const BackendRole*> Backend::role_of(const OpInfo& info) const {
+  switch (info.role) {
+    case Role::windows: return windows_.get();
+    case Role::gathering: return gathering_.get();
+    default: return std::nullopt;
+  }
 }
 
+namespace {
+
+// Where the back end holds no object of a role, the role's own defaults: what the core does
+// without any of its operations.
+template <class R>
+R& held_or_defaults(const std::shared_ptr<R>& held) {
+  static R defaults;
+  return held ? *held : defaults;
+}
+
+}  // namespace
+
+Windows& Backend::windows() const { return held_or_defaults(windows_); }
 void Backend::set_windows(std::shared_ptr<Windows> windows) { windows_ = std::move(windows); }
+Gathering& Backend::gathering() const { return held_or_defaults(gathering_); }
+void Backend::set_gathering(std::shared_ptr<Gathering> gathering) {
+  gathering_ = std::move(gathering);
+}
 
 bool Backend::offers(std::string_view name) const {
   auto op = op_named(name);

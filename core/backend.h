@@ -26,6 +26,7 @@
 namespace core {
 
 class TextControl;
+class Gathering;
 class Windows;
 
 // Texts the chat's browser tools give when a browser refuses scripts from Apple Events.
@@ -63,6 +64,8 @@ class Backend {
   // starts.
   Windows& windows() const;
   void set_windows(std::shared_ptr<Windows> windows);
+  Gathering& gathering() const;
+  void set_gathering(std::shared_ptr<Gathering> gathering);
 
   // ---- Application
   virtual bool is_input_control_enabled() = 0;
@@ -241,33 +244,6 @@ class Backend {
   void stop_speaking() { if (offers(Op::stop_speaking)) do_stop_speaking(); }
   void chime(bool start) { if (offers(Op::chime)) do_chime(start); }
 
-  // ---- Gathering for the memory
-  std::vector<MessageRow> scrape_messages() {
-    return offers(Op::scrape_messages) ? do_scrape_messages() : std::vector<MessageRow>{};
-  }
-  void watch_replies(const base::Json& context, const std::string& channel,
-                     const std::string& text) {
-    if (offers(Op::watch_replies)) do_watch_replies(context, channel, text);
-  }
-  std::vector<MessageRow> watch_screen() {
-    return offers(Op::watch_screen) ? do_watch_screen() : std::vector<MessageRow>{};
-  }
-  std::vector<MessageRow> recent_texts(int days = 2) {
-    return offers(Op::recent_texts) ? do_recent_texts(days) : std::vector<MessageRow>{};
-  }
-  std::vector<MessageRow> recent_events(int days = 2) {
-    return offers(Op::recent_events) ? do_recent_events(days) : std::vector<MessageRow>{};
-  }
-  std::vector<DocumentRow> recent_documents(int days = 2, int count = 40) {
-    return offers(Op::recent_documents) ? do_recent_documents(days, count)
-                                        : std::vector<DocumentRow>{};
-  }
-  bool user_active() { return offers(Op::user_active) ? do_user_active() : true; }
-  std::optional<int> battery() { return offers(Op::battery) ? do_battery() : std::nullopt; }
-  Texts downloaded_since(double epoch) {
-    return offers(Op::downloaded_since) ? do_downloaded_since(epoch) : Texts{};
-  }
-
   // ---- The chat's data and actions
   std::string read_screen() { return offers(Op::read_screen) ? do_read_screen() : std::string(); }
   std::optional<std::string> look_at_screen() {  // PNG bytes
@@ -435,16 +411,6 @@ class Backend {
   virtual void do_stop_speaking() {}
   virtual void do_chime(bool) {}
 
-  virtual std::vector<MessageRow> do_scrape_messages() { return {}; }
-  virtual void do_watch_replies(const base::Json&, const std::string&, const std::string&) {}
-  virtual std::vector<MessageRow> do_watch_screen() { return {}; }
-  virtual std::vector<MessageRow> do_recent_texts(int) { return {}; }
-  virtual std::vector<MessageRow> do_recent_events(int) { return {}; }
-  virtual std::vector<DocumentRow> do_recent_documents(int, int) { return {}; }
-  virtual bool do_user_active() { return true; }
-  virtual std::optional<int> do_battery() { return std::nullopt; }
-  virtual Texts do_downloaded_since(double) { return {}; }
-
   virtual std::string do_read_screen() { return {}; }
   virtual std::optional<std::string> do_look_at_screen() { return std::nullopt; }
   virtual bool do_can_see_screen() { return true; }
@@ -485,7 +451,12 @@ class Backend {
   virtual std::string do_control_label(int) { return {}; }
 
  private:
+  // The object of the role that holds an operation (null where the back end holds none), or
+  // nothing where the back end still answers the operation itself.
+  std::optional<const BackendRole*> role_of(const OpInfo& info) const;
+
   std::shared_ptr<Windows> windows_;
+  std::shared_ptr<Gathering> gathering_;
 };
 
 // The process's one back end. Start-up hands it over once, before any other thread starts;

@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "core/gathering.h"
+#include "core/windows.h"
 #include "testing/fake_backend.h"
 
 namespace core {
@@ -57,9 +59,9 @@ TEST(BackendProbing, FallBacksOfTheTable) {
   EXPECT_FALSE(b.hold_enter());
   EXPECT_TRUE(b.guesses("teh", "en").empty());
   EXPECT_EQ(std::get<bool>(b.windows().chat_confirm({})), false);
-  EXPECT_TRUE(b.user_active());
+  EXPECT_TRUE(b.gathering().user_active());
   EXPECT_TRUE(b.can_see_screen());
-  EXPECT_EQ(b.battery(), std::nullopt);
+  EXPECT_EQ(b.gathering().battery(), std::nullopt);
   KeyEvent e{1, nullptr};
   ASSERT_TRUE(b.intercept(e).has_value());
   try {
@@ -98,6 +100,18 @@ TEST(BackendRoles, WithoutItsWindowsTheCoreFallsBackAndARequiredWindowIsALoadErr
     EXPECT_EQ(std::string(e.what()), "The back end has no show_chat");
   }
   EXPECT_TRUE(b.ops_called().empty());
+}
+
+TEST(BackendRoles, WithoutItsGatheringNothingIsGatheredAndTheUserCountsAsActive) {
+  FakeBackend b;
+  b.set_gathering(nullptr);
+  for (Op op : {Op::scrape_messages, Op::recent_texts, Op::user_active, Op::battery})
+    EXPECT_FALSE(b.offers(op)) << op_info(op).name;
+  EXPECT_TRUE(b.gathering().scrape_messages().empty());
+  EXPECT_TRUE(b.gathering().recent_documents().empty());
+  EXPECT_TRUE(b.gathering().user_active());
+  EXPECT_EQ(b.gathering().battery(), std::nullopt);
+  EXPECT_TRUE(b.offers(Op::show_chat) && b.offers(Op::tasks_changed));  // the other roles stay
 }
 
 TEST(BackendRoles, ATestCanGiveTheWindowsAFakeOfTheirOwn) {

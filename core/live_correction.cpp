@@ -17,6 +17,7 @@
 #include "core/controller.h"
 #include "core/date_phrases.h"
 #include "core/day_counts.h"
+#include "core/gathering.h"
 #include "core/layout.h"
 #include "core/lexicon.h"
 #include "core/own_words.h"
@@ -495,7 +496,7 @@ void remember_sent(TextControl& c) {
         if (!now || now->find(message) != std::string::npos) return;
         MessageRow row{where.app, where.channel, "", "sent", message, time, where.context};
         self->services().add({row});
-        b.watch_replies(where.context, where.channel, message);
+        b.gathering().watch_replies(where.context, where.channel, message);
       } catch (const std::exception& e) {
         base::log::failed("Remembering a sent message", e);
       }

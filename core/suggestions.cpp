@@ -20,6 +20,7 @@
 #include "core/daemon.h"
 #include "core/day_counts.h"
 #include "core/debug_log.h"
+#include "core/gathering.h"
 #include "core/keys.h"
 #include "core/layout.h"
 #include "core/lexicon.h"
@@ -592,7 +593,7 @@ void suggest_replies(TextControl& c) {
       return;
     }
     MessageContext ctx = b.message_context(field);
-    if (blank(above) && setting_on(*settings(), "remember_messages")) svc.add(b.scrape_messages());
+    if (blank(above) && setting_on(*settings(), "remember_messages")) svc.add(b.gathering().scrape_messages());
     std::string conversation_text, last, preface;
     std::vector<ChatLine> lines =
         blank(above) ? svc.chat_lines(ctx.app, ctx.channel, CHAT_LINES_USED) : std::vector<ChatLine>{};

@@ -6,6 +6,7 @@
 
 #include "mac/api_key.h"
 #include "mac/ax_control_adapter.h"
+#include "mac/backend_roles.h"
 #include "mac/browser_control.h"
 #include "mac/browser_history.h"
 #include "mac/chrome_menus.h"
@@ -81,7 +82,9 @@ std::shared_ptr<MacBackend> load_backend() {
 
 MacBackend::MacBackend()
     : app_adapter_(std::make_shared<AXControlAdapter>()),
-      app_controls_(std::make_shared<memory::app_control::Pool>(app_adapter_)) {}
+      app_controls_(std::make_shared<memory::app_control::Pool>(app_adapter_)) {
+  set_gathering(gathering_role());
+}
 
 bool MacBackend::offers_itself(Op op) const {
   static const std::set<Op> optional_offered{
@@ -99,12 +102,12 @@ bool MacBackend::offers_itself(Op op) const {
       Op::dictation_failed, Op::speak,        Op::speaking,         Op::stop_speaking,
       Op::chime,
       Op::message_context, Op::field_chat, Op::screen_chat, Op::window_text, Op::read_screen,
-      Op::look_at_screen, Op::watch_screen, Op::scrape_messages, Op::watch_replies,
+      Op::look_at_screen, 
       Op::notifications, Op::live_activities, Op::copy_code,
-      Op::recent_texts, Op::recent_calls, Op::browser_history,
-      Op::recent_documents, Op::recent_events, Op::inbox, Op::manage_mail,
+      Op::recent_calls, Op::browser_history,
+      Op::inbox, Op::manage_mail,
       Op::html_pdf, Op::export_document_pdf, Op::add_event,
-      Op::user_active, Op::battery, Op::downloaded_since,
+      
       Op::app_control, Op::automation_state, Op::see_app, Op::use_app, Op::control_label,
       Op::page_open, Op::page_tab, Op::page_read, Op::page_act, Op::open_tabs,
       Op::allow_chrome_js, Op::chrome_profiles, Op::read_feed, Op::top_posts,
@@ -236,12 +239,6 @@ std::string MacBackend::do_screen_chat(int limit) { return mac::screen_chat(limi
 std::string MacBackend::do_window_text() { return mac::window_text(); }
 std::string MacBackend::do_read_screen() { return mac::read_screen(); }
 std::optional<std::string> MacBackend::do_look_at_screen() { return mac::look_at_screen(); }
-std::vector<core::MessageRow> MacBackend::do_watch_screen() { return mac::watch_screen(); }
-std::vector<core::MessageRow> MacBackend::do_scrape_messages() { return mac::scrape_messages(); }
-void MacBackend::do_watch_replies(const base::Json& context, const std::string& channel,
-                                  const std::string& text) {
-  mac::watch_replies(context, channel, text);
-}
 std::vector<core::MessageRow> MacBackend::do_notifications() { return mac::notifications(); }
 core::Texts MacBackend::do_live_activities() { return mac::live_activities(); }
 void MacBackend::do_copy_code(const std::string& code) { mac::copy_code(code); }
@@ -322,10 +319,6 @@ void MacBackend::do_hide_shortcuts() { overlays()->hide_shortcuts(); }
 
 // ---- Local data
 
-std::vector<core::MessageRow> MacBackend::do_recent_texts(int days) {
-  return mac::recent_texts(days);
-}
-
 std::optional<core::Texts> MacBackend::do_recent_calls(int days, int count) {
   return mac::recent_calls(days, count);
 }
@@ -335,10 +328,6 @@ core::Texts MacBackend::do_browser_history(const std::string& search, int days, 
   return mac::browser_history(search, days, count, kind);
 }
 
-std::vector<core::DocumentRow> MacBackend::do_recent_documents(int days, int count) {
-  return mac::recent_documents(days, count);
-}
-std::vector<core::MessageRow> MacBackend::do_recent_events(int days) { return mac::recent_events(days); }
 std::vector<core::MailItem> MacBackend::do_inbox(int count, bool unread) { return mac::inbox(count, unread); }
 int MacBackend::do_manage_mail(const std::string& action, const core::Texts& ids) {
   return mac::manage_mail(action, ids);
@@ -394,9 +383,6 @@ std::string MacBackend::do_top_posts(const std::string& site, int days, int coun
 void MacBackend::do_add_event(const std::string& title, double start, int minutes, const std::string& place) {
   mac::add_event(title, start, minutes, place);
 }
-bool MacBackend::do_user_active() { return mac::user_active(); }
-std::optional<int> MacBackend::do_battery() { return mac::battery(); }
-core::Texts MacBackend::do_downloaded_since(double since) { return mac::downloaded_since(since); }
 
 // ---- App control
 

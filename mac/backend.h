@@ -128,10 +128,6 @@ class MacBackend : public core::Backend {
   std::string do_window_text() override;
   std::string do_read_screen() override;
   std::optional<std::string> do_look_at_screen() override;
-  std::vector<core::MessageRow> do_watch_screen() override;
-  std::vector<core::MessageRow> do_scrape_messages() override;
-  void do_watch_replies(const base::Json& context, const std::string& channel,
-                        const std::string& text) override;
   std::vector<core::MessageRow> do_notifications() override;
   core::Texts do_live_activities() override;
   void do_copy_code(const std::string& code) override;
@@ -148,12 +144,9 @@ class MacBackend : public core::Backend {
   void do_chime(bool start) override;
 
   // ---- Local data
-  std::vector<core::MessageRow> do_recent_texts(int days) override;
   std::optional<core::Texts> do_recent_calls(int days, int count) override;
   core::Texts do_browser_history(const std::string& search, int days, int count,
                                  const std::string& kind) override;
-  std::vector<core::DocumentRow> do_recent_documents(int days, int count) override;
-  std::vector<core::MessageRow> do_recent_events(int days) override;
   std::vector<core::MailItem> do_inbox(int count, bool unread) override;
   int do_manage_mail(const std::string& action, const core::Texts& ids) override;
 
@@ -176,9 +169,6 @@ class MacBackend : public core::Backend {
   void do_export_document_pdf(const std::string& source, const std::string& destination) override;
   void do_add_event(const std::string& title, double start, int minutes,
                     const std::string& place) override;
-  bool do_user_active() override;
-  std::optional<int> do_battery() override;
-  core::Texts do_downloaded_since(double since) override;
 
   // ---- App control
   std::shared_ptr<core::AppControl> do_app_control(const std::string& task_key) override;

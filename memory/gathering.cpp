@@ -13,6 +13,7 @@
 #include "core/backend.h"
 #include "core/clip_classifiers.h"
 #include "core/day_counts.h"
+#include "core/gathering.h"
 #include "core/secrets.h"
 #include "core/settings.h"
 #include "core/text_helpers.h"
@@ -114,22 +115,22 @@ void remember_pass(long pass) {
     core::Backend& b = core::backend();
     const auto settings = core::settings();
     place.at("time_in");
-    if (b.user_active()) {
+    if (b.gathering().user_active()) {
       const std::string front = b.front_app();
       core::time_in(front.empty() ? "?" : front, MEMORY_EVERY);
     }
     if (core::setting_on(*settings, "remember_messages")) {
       place.at("scrape_messages");
-      keep(b.scrape_messages());
+      keep(b.gathering().scrape_messages());
       if (pass % TEXTS_EVERY == 0 && b.full_disk_access()) {
         place.at("recent_texts");
-        keep(b.recent_texts(texts_back ? 1 : 30));
+        keep(b.gathering().recent_texts(texts_back ? 1 : 30));
         texts_back = true;
       }
     }
     if (core::setting_on(*settings, "watch_screen") && !core::is_off_app(b.front_app())) {
       place.at("watch_screen");
-      keep(b.watch_screen());
+      keep(b.gathering().watch_screen());
     }
     if (pass % TEXTS_EVERY == 0) {
       place.at("index_meetings");
@@ -193,7 +194,7 @@ void _fire_messages(const std::vector<MessageRow>& rows) {
 
 void index_sources(int days) {
   core::Backend& b = core::backend();
-  for (const auto& doc : b.recent_documents(days)) {
+  for (const auto& doc : b.gathering().recent_documents(days)) {
     const auto kept_as = indexed(doc.source);
     if (core::SECRETS().contains(doc.title + "\n" + doc.text)) {
       // Kept before: its pieces go and the mark keeps it out; never kept: nothing to record.
@@ -208,7 +209,7 @@ void index_sources(int days) {
     }
     set_document(doc.source, doc.version, pieces);
   }
-  keep(b.recent_events(days));
+  keep(b.gathering().recent_events(days));
   prune(SOURCE_APPS, base::clock().time() - SOURCES_KEEP * 86400);
 }
 

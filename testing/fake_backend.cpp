@@ -29,6 +29,7 @@ Json tab_json(const core::TabRef& t) { return Json::array({t.browser, t.window, 
 
 FakeBackend::FakeBackend() : windows_fake_(std::make_shared<FakeWindows>(recorder_)) {
   set_windows(windows_fake_);
+  set_gathering(std::make_shared<FakeGathering>(recorder_));
 }
 
 FakeBackend::~FakeBackend() { recorder_->wait_for_calls(); }
@@ -605,56 +606,6 @@ void FakeBackend::do_stop_speaking() { reply<void>(Op::stop_speaking, Json::arra
 
 void FakeBackend::do_chime(bool start) {
   reply<void>(Op::chime, Json::array({start}), [] {}, start);
-}
-
-// ---- Gathering for the memory
-
-std::vector<core::MessageRow> FakeBackend::do_scrape_messages() {
-  return reply<std::vector<core::MessageRow>>(Op::scrape_messages, Json::array(),
-                                              [] { return std::vector<core::MessageRow>{}; });
-}
-
-void FakeBackend::do_watch_replies(const base::Json& context, const std::string& channel,
-                                   const std::string& text) {
-  reply<void>(Op::watch_replies, Json::array({context, channel, text}), [] {}, context, channel,
-              text);
-}
-
-std::vector<core::MessageRow> FakeBackend::do_watch_screen() {
-  return reply<std::vector<core::MessageRow>>(Op::watch_screen, Json::array(),
-                                              [] { return std::vector<core::MessageRow>{}; });
-}
-
-std::vector<core::MessageRow> FakeBackend::do_recent_texts(int days) {
-  return reply<std::vector<core::MessageRow>>(
-      Op::recent_texts, Json::array({days}), [] { return std::vector<core::MessageRow>{}; },
-      days);
-}
-
-std::vector<core::MessageRow> FakeBackend::do_recent_events(int days) {
-  return reply<std::vector<core::MessageRow>>(
-      Op::recent_events, Json::array({days}), [] { return std::vector<core::MessageRow>{}; },
-      days);
-}
-
-std::vector<core::DocumentRow> FakeBackend::do_recent_documents(int days, int count) {
-  return reply<std::vector<core::DocumentRow>>(
-      Op::recent_documents, Json::array({days, count}),
-      [] { return std::vector<core::DocumentRow>{}; }, days, count);
-}
-
-bool FakeBackend::do_user_active() {
-  return reply<bool>(Op::user_active, Json::array(), [] { return true; });
-}
-
-std::optional<int> FakeBackend::do_battery() {
-  return reply<std::optional<int>>(Op::battery, Json::array(),
-                                   [] { return std::optional<int>(); });
-}
-
-core::Texts FakeBackend::do_downloaded_since(double epoch) {
-  return reply<core::Texts>(Op::downloaded_since, Json::array({epoch}),
-                            [] { return core::Texts{}; }, epoch);
 }
 
 // ---- The chat's data and actions

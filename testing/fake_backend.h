@@ -21,6 +21,7 @@
 #include "base/json.h"
 #include "core/backend.h"
 #include "testing/fake_field.h"
+#include "testing/fake_gathering.h"
 #include "testing/fake_recorder.h"
 #include "testing/fake_windows.h"
 
@@ -67,7 +68,7 @@ class FakeBackend : public core::Backend {
     return recorder_->callback<Sig>(op, index);
   }
 
-  // The windows role this back end holds, recording into the same calls.
+  // The roles this back end holds, recording into the same calls.
   FakeWindows& fake_windows() const { return *windows_fake_; }
 
   // ---- The simulated desktop
@@ -205,17 +206,6 @@ class FakeBackend : public core::Backend {
   bool do_speaking() override;
   void do_stop_speaking() override;
   void do_chime(bool start) override;
-
-  std::vector<core::MessageRow> do_scrape_messages() override;
-  void do_watch_replies(const base::Json& context, const std::string& channel,
-                        const std::string& text) override;
-  std::vector<core::MessageRow> do_watch_screen() override;
-  std::vector<core::MessageRow> do_recent_texts(int days) override;
-  std::vector<core::MessageRow> do_recent_events(int days) override;
-  std::vector<core::DocumentRow> do_recent_documents(int days, int count) override;
-  bool do_user_active() override;
-  std::optional<int> do_battery() override;
-  core::Texts do_downloaded_since(double epoch) override;
 
   std::string do_read_screen() override;
   std::optional<std::string> do_look_at_screen() override;

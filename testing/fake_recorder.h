@@ -86,6 +86,14 @@ class FakeRecorder {
     return otherwise();
   }
 
+  // As reply, with the role's own default as the answer where nothing is scripted; what the
+  // role lacks gives that default, and no call is recorded.
+  template <class R, class... A>
+  R call(core::Op op, base::Json args, const std::function<R()>& fallback, const A&... a) {
+    if (lacks(op)) return fallback();
+    return reply<R>(op, std::move(args), fallback, a...);
+  }
+
   // Waits for calls still running on other threads (a fallback timer's, a daemon's): a test
   // may end, and drop its fake, while such a call is halfway through it.
   void wait_for_calls();

@@ -1,0 +1,13 @@
+#pragma once
+// The roles the Mac back end is made of, each built on the services of its own.
+#include <memory>
+
+namespace core {
+class Gathering;
+}
+
+namespace mac {
+
+std::shared_ptr<core::Gathering> gathering_role();
+
+}  // namespace mac
