@@ -20,6 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/process.h"
 #include "memory/memory.h"
 #include "memory/half_vectors.h"
 #include "memory/store.h"
@@ -157,9 +158,17 @@ struct BenchMemory {
     return std::discrete_distribution<int>(weights.begin(), weights.end());
   }();
 
+  // The program ends without running destructors (bench/main.cpp), which left every size's
+  // store behind, 1.7 GB at 300,000 rows: a helper removes the home once the program is gone,
+  // however it ends, as its input closes with the program.
+  std::unique_ptr<base::Child> remover;
+
   explicit BenchMemory(int rows) {
     std::string pattern = (std::filesystem::temp_directory_path() / "memory-bench-XXXXXX").string();
     home = ::mkdtemp(pattern.data());
+    base::ProcessOptions removing;
+    removing.argv = {"/bin/sh", "-c", "read ignored; rm -rf -- \"$0\"", home.string()};
+    remover = std::make_unique<base::Child>(removing);
     enter();
     for (int done = 0; done < rows; done += 1000) memory::add(new_rows(std::min(1000, rows - done)));
     for (auto pending = memory::unembedded(2000); !pending.empty(); pending = memory::unembedded(2000)) {
