@@ -21,8 +21,16 @@ set(ORVESSA_UNITY_LIBRARY_BYTES 40000 CACHE STRING "Source bytes in one unity ba
 set(ORVESSA_UNITY_TEST_BYTES 24000 CACHE STRING "Source bytes in one unity batch of a test program")
 
 # Test code is compiled for a quick build rather than for speed, with line tables for the
-# reports: the code under test keeps the programs' optimisation.
-set(ORVESSA_TEST_CODE_FLAGS -O1 -g1 CACHE STRING "Compile flags of test programs and fakes")
+# reports: the code under test keeps its tree's optimisation. In a checked tree it goes
+# unoptimised: there the instrumented code generation is most of the time (clang's address
+# tree: a 24 KB test batch 28.9 s at -O1, 13.3 s at -O0 on one core; g++ gains less, 14.3 to
+# 11.9 s, and the plain tree keeps -O1 so its tests run at the programs' pace).
+if(ORVESSA_SANITIZE)
+  set(test_code_flags -O0 -g1)
+else()
+  set(test_code_flags -O1 -g1)
+endif()
+set(ORVESSA_TEST_CODE_FLAGS ${test_code_flags} CACHE STRING "Compile flags of test programs and fakes")
 
 # Puts target's C++ sources into unity batches of about `bytes` bytes, in the order given.
 function(orvessa_unity_batches target bytes)
