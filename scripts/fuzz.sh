@@ -3,8 +3,9 @@
 # and runs each for a short,
 # fixed time from its committed seed corpus (fuzz/corpus/<harness>/) with a fixed seed, so a run
 # repeats the last one's inputs. New inputs the run finds go to a scratch folder that each run
-# starts empty, never into the tree; a crash stops the script with the harness's
-# report and the input saved in build-asan/crashes/, to be kept as a test case.
+# starts empty, never into the tree; a crash fails the script, once the harnesses running beside
+# it end, with the harness's report and the input saved in build-asan/crashes/, to be kept as a
+# test case. The harnesses run one a core at a time.
 #   fuzz.sh [seconds per harness] [harness...]   (default: 20 seconds, every harness)
 # With --explore the harnesses look for new inputs rather than repeat: each runs long (default
 # 600 seconds) from a fresh seed, and what it finds goes into the tree. Every input that reaches
@@ -37,8 +38,10 @@ export ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_e
 limits=(-timeout=10 -rss_limit_mb=2048 -max_len=131072)
 seed=-seed=1
 $explore && seed=-seed=0  # libFuzzer draws one
-failed=()
-for harness in "${harnesses[@]}"; do
+# One harness's run: its log's end and, exploring, the inputs it kept are told; fails when the
+# harness found a fault.
+run_harness() {  # harness
+  local harness=$1 found log corpus status=0
   found="$tree/found/$harness"
   log="$tree/logs/$harness.log"
   corpus="$root/fuzz/corpus/$harness"
@@ -46,10 +49,11 @@ for harness in "${harnesses[@]}"; do
   mkdir -p "$found"
   if ! "$tree/fuzz/$harness" "$seed" -max_total_time="$seconds" "${limits[@]}" -print_final_stats=1 \
       -artifact_prefix="$tree/crashes/$harness-" "$found" "$corpus" >"$log" 2>&1; then
+    status=1
     echo "fuzz.sh: $harness failed; its log's end:" >&2
     tail -n 80 "$log" >&2
-    $explore || exit 1
-    failed+=("$harness")
+    $explore || return 1
+    local artifact smallest kept
     for artifact in "$tree/crashes/$harness-"*; do
       [[ -f $artifact ]] || continue
       smallest="$artifact.min"
@@ -62,15 +66,40 @@ for harness in "${harnesses[@]}"; do
       echo "fuzz.sh: $harness: the input is kept as ${kept#"$root/"}" >&2
     done
   fi
+  local runs
   runs=$(grep -m1 -o 'Done [0-9]* runs in [0-9]* second' "$log" || true)
   if [[ -n $runs ]]; then echo "fuzz.sh: $harness, ${runs}s"; fi
   if $explore; then
+    local before
     before=$(ls "$corpus" | wc -l)
     "$tree/fuzz/$harness" -merge=1 "${limits[@]}" -artifact_prefix="$tree/crashes/$harness-merge-" \
       "$corpus" "$found" >>"$log" 2>&1
     echo "fuzz.sh: $harness, $(($(ls "$corpus" | wc -l) - before)) new inputs kept in ${corpus#"$root/"}"
   fi
+  return "$status"
+}
+
+# A harness runs on one core, so as many run at once as there are cores: each still runs its
+# whole time from its own seed, and the pass takes a core's share of the harnesses' times. A
+# repeat run that meets a fault lets the harnesses already running end, then fails.
+failed=() running=()
+declare -A harness_of
+reap() {  # waits for one running harness
+  local pid status
+  wait -n -p pid "${running[@]}" && status=0 || status=$?
+  [[ $status == 0 ]] || failed+=("${harness_of[$pid]}")
+  local left=()
+  for p in "${running[@]}"; do [[ $p == "$pid" ]] || left+=("$p"); done
+  running=("${left[@]}")
+}
+for harness in "${harnesses[@]}"; do
+  while ((${#running[@]} >= $(nproc))); do reap; done
+  if ! $explore && ((${#failed[@]} > 0)); then break; fi
+  run_harness "$harness" &
+  harness_of[$!]=$harness
+  running+=($!)
 done
+while ((${#running[@]} > 0)); do reap; done
 if ((${#failed[@]} > 0)); then
   echo "fuzz.sh: found a fault: ${failed[*]}" >&2
   exit 1
