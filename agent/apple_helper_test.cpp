@@ -21,7 +21,7 @@
 #include "core/backend.h"
 #include "core/debug_log.h"
 #include "core/rewrite_prompts.h"
-#include "platform/sim_dir.h"
+#include "platform/system/sim_dir.h"
 #include "testing/eventually.h"
 #include "testing/fake_backend.h"
 #include "testing/fixtures/temp_home.h"

@@ -15,7 +15,7 @@
 #include "core/text_helpers.h"
 #include "memory/actions.h"
 #include "memory/browser_sessions.h"
-#include "platform/bundle.h"
+#include "platform/system/bundle.h"
 #include "testing/chrome_processes.h"
 #include "testing/eventually.h"
 #include "testing/fake_backend.h"

@@ -31,7 +31,7 @@
 #include "memory/actions.h"
 #include "memory/memory.h"
 #include "memory/tasks.h"
-#include "platform/sim_dir.h"
+#include "platform/system/sim_dir.h"
 #include "testing/eventually.h"
 #include "testing/failing_writes.h"
 #include "testing/fake_backend.h"

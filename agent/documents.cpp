@@ -13,7 +13,7 @@
 #include "base/text.h"
 #include "core/backend.h"
 #include "core/markdown_html.h"
-#include "platform/system_programs.h"
+#include "platform/system/system_programs.h"
 
 namespace agent {
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "base/files.h"
-#include "platform/test_sim_dir.h"
+#include "platform/system/test_sim_dir.h"
 #include "testing/fake_backend.h"
 #include "testing/fixtures/temp_home.h"
 

@@ -12,8 +12,8 @@
 #include "base/text.h"
 #include "core/backend.h"
 #include "core/settings.h"
-#include "platform/spawn.h"
-#include "platform/system_programs.h"
+#include "platform/system/spawn.h"
+#include "platform/system/system_programs.h"
 
 namespace agent {
 namespace {

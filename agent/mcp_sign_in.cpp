@@ -25,8 +25,8 @@
 #include "base/http.h"
 #include "base/regex.h"
 #include "base/text.h"
-#include "platform/keychain.h"
-#include "platform/workspace.h"
+#include "platform/desktop/workspace.h"
+#include "platform/security/keychain.h"
 
 namespace agent::mcp {
 namespace {

@@ -15,7 +15,7 @@
 #include "memory/meeting_files.h"
 #include "memory/memory_test_home.h"
 #include "memory/told_once.h"
-#include "platform/sim_dir.h"
+#include "platform/system/sim_dir.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_programs.h"
 #include "testing/fixtures/time_zone.h"

@@ -8,8 +8,8 @@
 #include "base/http.h"
 #include "base/json.h"
 #include "core/debug_log.h"
-#include "platform/local_ports.h"
-#include "platform/system_programs.h"
+#include "platform/system/local_ports.h"
+#include "platform/system/system_programs.h"
 
 namespace agent {
 namespace {

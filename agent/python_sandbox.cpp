@@ -18,7 +18,7 @@
 #include "base/text.h"
 #include "base/url.h"
 #include "core/app_info.h"
-#include "platform/system_programs.h"
+#include "platform/system/system_programs.h"
 
 namespace agent {
 namespace {

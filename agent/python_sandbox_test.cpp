@@ -18,7 +18,7 @@
 #include "build_paths.h"
 #include "agent/streamed.h"
 #include "base/files.h"
-#include "platform/test_sim_dir.h"
+#include "platform/system/test_sim_dir.h"
 #include "testing/eventually.h"
 #include "testing/fixtures/temp_home.h"
 #include "testing/threads.h"

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
-#include "platform/accessibility_sim.h"
-#include "platform/sim_desktop.h"
-#include "platform/workspace.h"
+#include "platform/desktop/accessibility_sim.h"
+#include "platform/desktop/workspace.h"
+#include "platform/sim/sim_desktop.h"
 
 namespace app {
 namespace {

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "platform/process_end.h"
+#include "platform/system/process_end.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);

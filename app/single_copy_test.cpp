@@ -5,7 +5,7 @@
 #include "app/test_programs.h"
 #include "base/files.h"
 #include "base/process.h"
-#include "platform/alert.h"
+#include "platform/kit/alert.h"
 #include "testing/fixtures/temp_home.h"
 #include "testing/returning_user.h"
 #include "testing/scoped_variable.h"

@@ -22,7 +22,7 @@
 #include "memory/gathering.h"
 #include "memory/meetings.h"
 #include "memory/memory.h"
-#include "platform/foundation_models.h"
+#include "platform/model/foundation_models.h"
 #include "ui/interface_hooks.h"
 #include "ui/program_interface.h"
 

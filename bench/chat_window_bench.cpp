@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/json.h"
-#include "platform/app_driver.h"
-#include "platform/sim_desktop.h"
+#include "platform/kit/app_driver.h"
+#include "platform/sim/sim_desktop.h"
 #include "ui/chat_window.h"
 
 namespace {

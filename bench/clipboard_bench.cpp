@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "base/json.h"
-#include "platform/pasteboard.h"
-#include "platform/sim_desktop.h"
+#include "platform/desktop/pasteboard.h"
+#include "platform/sim/sim_desktop.h"
 #include "testing/fixtures/temp_home.h"
 #include "ui/clipboard_store.h"
 #include "ui/clipboard_watcher.h"

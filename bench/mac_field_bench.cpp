@@ -4,9 +4,9 @@
 
 #include "base/text.h"
 #include "mac/backend.h"
-#include "platform/accessibility_sim.h"
-#include "platform/sim_desktop.h"
-#include "platform/workspace.h"
+#include "platform/desktop/accessibility_sim.h"
+#include "platform/desktop/workspace.h"
+#include "platform/sim/sim_desktop.h"
 
 namespace {
 

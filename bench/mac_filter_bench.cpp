@@ -5,9 +5,9 @@
 #include "mac/input_sources.h"
 #include "mac/key_filter.h"
 #include "mac/shortcuts.h"
-#include "platform/quartz_events.h"
-#include "platform/sim_desktop.h"
-#include "platform/workspace.h"
+#include "platform/desktop/quartz_events.h"
+#include "platform/desktop/workspace.h"
+#include "platform/sim/sim_desktop.h"
 #include "testing/fixtures/temp_home.h"
 
 namespace {

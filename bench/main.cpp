@@ -7,7 +7,7 @@
 
 #include <iostream>
 
-#include "platform/process_end.h"
+#include "platform/system/process_end.h"
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

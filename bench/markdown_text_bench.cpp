@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/rtf.h"
+#include "platform/kit/rtf.h"
 #include "ui/markdown_text.h"
 
 namespace {

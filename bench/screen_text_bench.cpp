@@ -8,9 +8,9 @@
 #include "mac/focused_field.h"
 #include "mac/screen_text.h"
 #include "mac/system_feeds.h"
-#include "platform/accessibility_trees.h"
-#include "platform/sim_desktop.h"
-#include "platform/workspace.h"
+#include "platform/desktop/accessibility_trees.h"
+#include "platform/desktop/workspace.h"
+#include "platform/sim/sim_desktop.h"
 
 namespace {
 

@@ -33,12 +33,12 @@
 #include "mac/input_sources.h"
 #include "mac/key_listener.h"
 #include "mac/sim_mac.h"
-#include "platform/accessibility_sim.h"
-#include "platform/input_sources.h"
-#include "platform/quartz_events.h"
-#include "platform/run_loop.h"
-#include "platform/sim_desktop.h"
-#include "platform/spell_checker.h"
+#include "platform/desktop/accessibility_sim.h"
+#include "platform/desktop/input_sources.h"
+#include "platform/desktop/quartz_events.h"
+#include "platform/desktop/run_loop.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/spelling/spell_checker.h"
 #include "testing/fixtures/temp_home.h"
 
 namespace {

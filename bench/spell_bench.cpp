@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/text.h"
-#include "platform/spell_checker.h"
-#include "platform/speller.h"
+#include "platform/spelling/spell_checker.h"
+#include "platform/spelling/speller.h"
 #include "resident_memory.h"
 
 namespace {

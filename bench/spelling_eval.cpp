@@ -30,8 +30,8 @@
 #include "build_paths.h"
 #include "base/json.h"
 #include "base/text.h"
-#include "platform/spell_checker.h"
-#include "platform/speller.h"
+#include "platform/spelling/spell_checker.h"
+#include "platform/spelling/speller.h"
 
 namespace spell = platform::spell;
 

@@ -15,11 +15,11 @@
 #include <string>
 
 #include "base/files.h"
-#include "platform/bitmap.h"
-#include "platform/calendar.h"
-#include "platform/contacts.h"
-#include "platform/event_kit.h"
-#include "platform/photos.h"
+#include "platform/stores/bitmap.h"
+#include "platform/stores/calendar.h"
+#include "platform/stores/contacts.h"
+#include "platform/stores/event_kit.h"
+#include "platform/stores/photos.h"
 #include "bench/year_calendar.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/scratch_home.h"
-#include "platform/event_kit.h"
+#include "platform/stores/event_kit.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::make_scratch_home("calendar_fuzz");

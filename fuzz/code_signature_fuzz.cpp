@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "fuzz/scratch_home.h"
-#include "platform/code_signature.h"
+#include "platform/security/code_signature.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::make_scratch_home("code_signature_fuzz");

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fuzz/scratch_home.h"
-#include "platform/contacts.h"
+#include "platform/stores/contacts.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::make_scratch_home("contacts_query_fuzz");

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/data_detector.h"
+#include "platform/documents/data_detector.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const platform::DataDetector detector({platform::CheckingType::phone_number, platform::CheckingType::link,

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/rtf.h"
+#include "platform/kit/rtf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto styled = platform::rtf::read(std::string_view(reinterpret_cast<const char*>(data), size));

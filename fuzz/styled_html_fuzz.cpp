@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/html_reader.h"
-#include "platform/rtf.h"
+#include "platform/kit/html_reader.h"
+#include "platform/kit/rtf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto styled = platform::html::read(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/json.h"
-#include "platform/foundation_models.h"
+#include "platform/model/foundation_models.h"
 #include "vimbry/tools.h"
 #include "vimbry/tools/tool_table.h"
 

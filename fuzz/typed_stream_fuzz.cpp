@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/typed_stream.h"
+#include "platform/documents/typed_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   platform::unarchived_attributed_string(std::span<const unsigned char>(data, size));

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/contacts.h"
-#include "platform/vcard.h"
+#include "platform/stores/contacts.h"
+#include "platform/stores/vcard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

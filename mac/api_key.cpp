@@ -1,9 +1,9 @@
 #include "mac/api_key.h"
 
 #include "base/text.h"
-#include "platform/account.h"
-#include "platform/keychain.h"
-#include "platform/system_programs.h"
+#include "platform/security/keychain.h"
+#include "platform/system/account.h"
+#include "platform/system/system_programs.h"
 
 namespace mac {
 namespace {

@@ -7,10 +7,10 @@
 
 #include "base/files.h"
 #include "mac/backend.h"
-#include "platform/account.h"
-#include "platform/keychain.h"
-#include "platform/sim_dir.h"
-#include "platform/system_programs.h"
+#include "platform/security/keychain.h"
+#include "platform/system/account.h"
+#include "platform/system/sim_dir.h"
+#include "platform/system/system_programs.h"
 #include "testing/fixtures/temp_home.h"
 
 namespace mac {

@@ -9,8 +9,8 @@
 #include "core/text_helpers.h"
 #include "mac/backend.h"
 #include "mac/test_desktop.h"
-#include "platform/accessibility_trees.h"
-#include "platform/workspace.h"
+#include "platform/desktop/accessibility_trees.h"
+#include "platform/desktop/workspace.h"
 
 namespace mac {
 namespace {

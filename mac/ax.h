@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/accessibility.h"
+#include "platform/desktop/accessibility.h"
 
 namespace mac {
 

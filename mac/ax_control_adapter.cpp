@@ -9,9 +9,9 @@
 #include "base/text.h"
 #include "mac/ax.h"
 #include "mac/front_chat.h"
-#include "platform/pasteboard.h"
-#include "platform/quartz_events.h"
-#include "platform/workspace.h"
+#include "platform/desktop/pasteboard.h"
+#include "platform/desktop/quartz_events.h"
+#include "platform/desktop/workspace.h"
 
 namespace mac {
 namespace {

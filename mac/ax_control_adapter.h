@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "memory/app_control.h"
-#include "platform/accessibility.h"
-#include "platform/workspace.h"
+#include "platform/desktop/accessibility.h"
+#include "platform/desktop/workspace.h"
 
 namespace mac {
 

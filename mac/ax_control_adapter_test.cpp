@@ -8,9 +8,9 @@
 #include "mac/ax.h"
 #include "mac/backend.h"
 #include "mac/test_desktop.h"
-#include "platform/accessibility_trees.h"
-#include "platform/pasteboard.h"
-#include "platform/quartz_events.h"
+#include "platform/desktop/accessibility_trees.h"
+#include "platform/desktop/pasteboard.h"
+#include "platform/desktop/quartz_events.h"
 #include "testing/error_text.h"
 
 namespace mac {

@@ -42,8 +42,8 @@
 #include "mac/system_feeds.h"
 #include "mac/tray.h"
 #include "mac/overlay_hooks.h"
-#include "platform/accessibility.h"
-#include "platform/run_loop.h"
+#include "platform/desktop/accessibility.h"
+#include "platform/desktop/run_loop.h"
 
 namespace mac {
 

@@ -7,8 +7,8 @@
 #include "mac/ax_control_adapter.h"
 #include "mac/chrome_menus.h"
 #include "mac/page_scripts.h"
-#include "platform/system_programs.h"
-#include "platform/workspace.h"
+#include "platform/desktop/workspace.h"
+#include "platform/system/system_programs.h"
 
 namespace mac {
 namespace detail {

@@ -4,7 +4,7 @@
 
 #include "base/text.h"
 #include "mac/user_browser_fixture.h"
-#include "platform/system_programs.h"
+#include "platform/system/system_programs.h"
 
 namespace mac::testing {
 namespace {

@@ -19,7 +19,7 @@
 #include "mac/local_data.h"
 #include "mac/protected_database.h"
 #include "mac/time_spans.h"
-#include "platform/temporary_directory.h"
+#include "platform/system/temporary_directory.h"
 
 namespace mac {
 namespace {

@@ -4,8 +4,8 @@
 #include "core/daemon.h"
 #include "mac/ax.h"
 #include "mac/ax_control_adapter.h"
-#include "platform/system_programs.h"
-#include "platform/workspace.h"
+#include "platform/desktop/workspace.h"
+#include "platform/system/system_programs.h"
 
 namespace mac {
 namespace {

@@ -3,8 +3,8 @@
 
 #include "base/clock.h"
 #include "mac/test_desktop.h"
-#include "platform/accessibility_trees.h"
-#include "platform/workspace.h"
+#include "platform/desktop/accessibility_trees.h"
+#include "platform/desktop/workspace.h"
 
 namespace mac::testing {
 namespace {

@@ -5,8 +5,8 @@
 #include "base/file_times.h"
 #include "base/files.h"
 #include "base/regex.h"
-#include "platform/quartz_events.h"
-#include "platform/system_programs.h"
+#include "platform/desktop/quartz_events.h"
+#include "platform/system/system_programs.h"
 
 namespace mac {
 namespace {

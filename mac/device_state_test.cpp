@@ -6,8 +6,8 @@
 #include "base/file_times.h"
 #include "base/files.h"
 #include "mac/local_data_test_fixture.h"
-#include "platform/quartz_events.h"
-#include "platform/sim_dir.h"
+#include "platform/desktop/quartz_events.h"
+#include "platform/system/sim_dir.h"
 
 namespace mac {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "mac/dispatch.h"
 #include "mac/interface.h"
-#include "platform/sound.h"
-#include "platform/workspace.h"
+#include "platform/desktop/workspace.h"
+#include "platform/speech/sound.h"
 
 namespace mac {
 

@@ -4,9 +4,9 @@
 
 #include "mac/dispatch.h"
 #include "mac/test_desktop.h"
-#include "platform/alert.h"
-#include "platform/sound.h"
-#include "platform/workspace.h"
+#include "platform/desktop/workspace.h"
+#include "platform/kit/alert.h"
+#include "platform/speech/sound.h"
 #include "testing/eventually.h"
 
 namespace mac {

@@ -8,8 +8,8 @@
 #include <typeinfo>
 
 #include "base/log.h"
-#include "platform/alert.h"
-#include "platform/workspace.h"
+#include "platform/desktop/workspace.h"
+#include "platform/kit/alert.h"
 
 namespace mac::detail {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "platform/run_loop.h"
-#include "platform/view.h"
+#include "platform/desktop/run_loop.h"
+#include "platform/kit/view.h"
 
 namespace mac {
 namespace detail {

@@ -8,7 +8,7 @@
 
 #include "base/log.h"
 #include "mac/test_desktop.h"
-#include "platform/alert.h"
+#include "platform/kit/alert.h"
 
 namespace mac {
 namespace {

@@ -12,8 +12,8 @@
 #include "base/decimal.h"
 #include "base/files.h"
 #include "base/text.h"
-#include "platform/spawn.h"
-#include "platform/system_programs.h"
+#include "platform/system/spawn.h"
+#include "platform/system/system_programs.h"
 
 namespace mac {
 namespace {

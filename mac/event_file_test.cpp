@@ -9,7 +9,7 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "mac/local_data_test_fixture.h"
-#include "platform/system_programs.h"
+#include "platform/system/system_programs.h"
 #include "testing/eventually.h"
 
 namespace mac {

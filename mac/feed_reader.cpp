@@ -21,8 +21,8 @@
 #include "mac/browser_control.h"
 #include "mac/chrome_menus.h"
 #include "mac/page_scripts.h"
-#include "platform/accessibility.h"
-#include "platform/workspace.h"
+#include "platform/desktop/accessibility.h"
+#include "platform/desktop/workspace.h"
 
 namespace mac {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/backend.h"
 #include "mac/browser_control.h"
 #include "mac/user_browser_fixture.h"
-#include "platform/system_programs.h"
+#include "platform/system/system_programs.h"
 
 namespace mac::testing {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "base/log.h"
 #include "base/text.h"
-#include "platform/pdf_document.h"
+#include "platform/documents/pdf_document.h"
 #include "mac/script_output.h"
 
 namespace mac::detail {

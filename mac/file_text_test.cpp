@@ -7,7 +7,7 @@
 #include "base/files.h"
 #include "base/process.h"
 #include "mac/local_data_test_fixture.h"
-#include "platform/sim_dir.h"
+#include "platform/system/sim_dir.h"
 #include "testing/pdf_files.h"
 
 namespace mac {

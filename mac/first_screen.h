@@ -1,7 +1,7 @@
 #pragma once
 // The first screen (the one with the menu bar) is where AppKit's bottom-left coordinates and
 // Accessibility's top-left ones meet: its height turns one's y into the other's.
-#include "platform/screen.h"
+#include "platform/desktop/screen.h"
 
 namespace mac {
 

@@ -12,9 +12,9 @@
 #include "mac/first_screen.h"
 #include "mac/interface.h"
 #include "mac/tray.h"
-#include "platform/menu.h"
-#include "platform/quartz_events.h"
-#include "platform/run_loop.h"
+#include "platform/desktop/quartz_events.h"
+#include "platform/desktop/run_loop.h"
+#include "platform/kit/menu.h"
 
 namespace mac {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "core/backend_types.h"
 #include "mac/focused_field.h"
-#include "platform/panel.h"
+#include "platform/kit/panel.h"
 
 namespace mac {
 

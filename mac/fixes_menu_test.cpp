@@ -7,9 +7,9 @@
 
 #include "mac/focused_field.h"
 #include "mac/test_desktop.h"
-#include "platform/menu.h"
-#include "platform/panel.h"
-#include "platform/screen.h"
+#include "platform/desktop/screen.h"
+#include "platform/kit/menu.h"
+#include "platform/kit/panel.h"
 
 namespace mac {
 namespace {

@@ -18,8 +18,8 @@
 #include "mac/field_kinds.h"
 #include "mac/first_screen.h"
 #include "mac/interface.h"
-#include "platform/screen.h"
-#include "platform/workspace.h"
+#include "platform/desktop/screen.h"
+#include "platform/desktop/workspace.h"
 
 namespace mac {
 

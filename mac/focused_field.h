@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "core/backend_types.h"
-#include "platform/accessibility.h"
-#include "platform/text_view.h"
+#include "platform/desktop/accessibility.h"
+#include "platform/kit/text_view.h"
 
 namespace mac {
 

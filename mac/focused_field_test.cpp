@@ -11,7 +11,7 @@
 #include "mac/backend.h"
 #include "mac/test_desktop.h"
 #include "mac/test_interface.h"
-#include "platform/text_view.h"
+#include "platform/kit/text_view.h"
 
 namespace mac {
 namespace {

@@ -11,8 +11,8 @@
 #include "core/settings.h"
 #include "mac/interface.h"
 #include "mac/key_filter.h"
-#include "platform/input_sources.h"
-#include "platform/run_loop.h"
+#include "platform/desktop/input_sources.h"
+#include "platform/desktop/run_loop.h"
 
 namespace mac {
 

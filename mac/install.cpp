@@ -9,10 +9,10 @@
 #include "mac/dispatch.h"
 #include "mac/interface.h"
 #include "mac/login_item.h"
-#include "platform/bundle.h"
-#include "platform/file_manager.h"
-#include "platform/process_end.h"
-#include "platform/system_programs.h"
+#include "platform/system/bundle.h"
+#include "platform/system/file_manager.h"
+#include "platform/system/process_end.h"
+#include "platform/system/system_programs.h"
 
 namespace mac {
 namespace {

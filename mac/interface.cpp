@@ -2,7 +2,7 @@
 
 #include "core/settings.h"
 #include "mac/backend.h"
-#include "platform/image.h"
+#include "platform/kit/image.h"
 
 namespace mac {
 

@@ -12,8 +12,8 @@
 #include "mac/shortcuts.h"
 #include "mac/sim_mac.h"
 #include "mac/test_desktop.h"
-#include "platform/input_sources.h"
-#include "platform/quartz_events.h"
+#include "platform/desktop/input_sources.h"
+#include "platform/desktop/quartz_events.h"
 #include "testing/eventually.h"
 
 namespace mac::testing {

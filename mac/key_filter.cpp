@@ -23,8 +23,8 @@
 #include "mac/dispatch.h"
 #include "mac/input_sources.h"
 #include "mac/shortcuts.h"
-#include "platform/input_sources.h"
-#include "platform/workspace.h"
+#include "platform/desktop/input_sources.h"
+#include "platform/desktop/workspace.h"
 
 namespace mac {
 

@@ -11,7 +11,7 @@
 
 #include "core/backend_types.h"
 #include "mac/focused_field.h"
-#include "platform/quartz_events.h"
+#include "platform/desktop/quartz_events.h"
 
 namespace core {
 class TextControl;

@@ -12,7 +12,7 @@
 #include "core/debug_log.h"
 #include "core/settings.h"
 #include "mac/key_desktop.h"
-#include "platform/key_codes.h"
+#include "platform/desktop/key_codes.h"
 
 namespace mac::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include "mac/chrome_menus.h"
 #include "mac/fixes_menu.h"
 #include "mac/key_filter.h"
-#include "platform/quartz_events.h"
+#include "platform/desktop/quartz_events.h"
 
 namespace mac {
 namespace {

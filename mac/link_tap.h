@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/accessibility.h"
-#include "platform/quartz_events.h"
+#include "platform/desktop/accessibility.h"
+#include "platform/desktop/quartz_events.h"
 
 namespace mac {
 

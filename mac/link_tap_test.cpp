@@ -6,11 +6,11 @@
 
 #include "mac/chrome_menus.h"
 #include "mac/key_desktop.h"
-#include "platform/accessibility_trees.h"
-#include "platform/key_codes.h"
-#include "platform/menu.h"
-#include "platform/system_programs.h"
-#include "platform/workspace.h"
+#include "platform/desktop/accessibility_trees.h"
+#include "platform/desktop/key_codes.h"
+#include "platform/desktop/workspace.h"
+#include "platform/kit/menu.h"
+#include "platform/system/system_programs.h"
 
 namespace mac::testing {
 namespace {

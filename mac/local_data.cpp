@@ -14,7 +14,7 @@
 #include "mac/permissions.h"
 #include "mac/protected_database.h"
 #include "mac/time_spans.h"
-#include "platform/typed_stream.h"
+#include "platform/documents/typed_stream.h"
 
 namespace mac {
 namespace {

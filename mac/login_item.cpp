@@ -5,8 +5,8 @@
 #include "base/files.h"
 #include "base/log.h"
 #include "core/app_info.h"
-#include "platform/bundle.h"
-#include "platform/service_management.h"
+#include "platform/system/bundle.h"
+#include "platform/system/service_management.h"
 
 namespace mac {
 namespace {

@@ -5,8 +5,8 @@
 #include "base/files.h"
 #include "base/json.h"
 #include "base/process.h"
-#include "platform/bundle.h"
-#include "platform/service_management.h"
+#include "platform/system/bundle.h"
+#include "platform/system/service_management.h"
 #include "testing/fixtures/temp_home.h"
 
 namespace mac {

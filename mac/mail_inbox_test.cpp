@@ -6,8 +6,8 @@
 #include "base/files.h"
 #include "base/json.h"
 #include "mac/local_data_test_fixture.h"
-#include "platform/sim_dir.h"
-#include "platform/system_programs.h"
+#include "platform/system/sim_dir.h"
+#include "platform/system/system_programs.h"
 
 namespace mac {
 namespace {

@@ -13,9 +13,9 @@
 #include "mac/dispatch.h"
 #include "mac/interface.h"
 #include "mac/tray.h"
-#include "platform/application.h"
-#include "platform/user_notification.h"
-#include "platform/workspace.h"
+#include "platform/desktop/workspace.h"
+#include "platform/kit/application.h"
+#include "platform/kit/user_notification.h"
 
 namespace mac {
 namespace {

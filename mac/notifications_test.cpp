@@ -18,12 +18,12 @@
 #include "core/settings.h"
 #include "mac/tray.h"
 #include "mac/test_desktop.h"
-#include "platform/accessibility_sim.h"
-#include "platform/app_driver.h"
-#include "platform/sim_desktop.h"
-#include "platform/sim_dir.h"
-#include "platform/user_notification.h"
-#include "platform/workspace.h"
+#include "platform/desktop/accessibility_sim.h"
+#include "platform/desktop/workspace.h"
+#include "platform/kit/app_driver.h"
+#include "platform/kit/user_notification.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/system/sim_dir.h"
 #include "testing/eventually.h"
 
 namespace mac {

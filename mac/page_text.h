@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/accessibility.h"
+#include "platform/desktop/accessibility.h"
 
 namespace mac {
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "mac/test_desktop.h"
-#include "platform/accessibility_trees.h"
-#include "platform/workspace.h"
+#include "platform/desktop/accessibility_trees.h"
+#include "platform/desktop/workspace.h"
 
 namespace mac {
 namespace {

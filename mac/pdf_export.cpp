@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "mac/dispatch.h"
-#include "platform/print_operation.h"
+#include "platform/documents/print_operation.h"
 
 namespace mac {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "base/files.h"
 #include "mac/test_desktop.h"
-#include "platform/pdf_document.h"
+#include "platform/documents/pdf_document.h"
 #include "testing/eventually.h"
 
 namespace mac {

@@ -8,14 +8,15 @@
 #include "mac/login_item.h"
 #include "mac/permission_requests.h"
 #include "mac/permissions.h"
-#include "platform/application.h"
-#include "platform/bundle.h"
-#include "platform/process_end.h"
-#include "platform/run_loop.h"
-#include "platform/screen.h"
-#include "platform/spawn.h"
-#include "platform/system_programs.h"
-#include "platform/workspace.h"
+#include "platform/desktop/run_loop.h"
+#include "platform/desktop/screen.h"
+#include "platform/desktop/workspace.h"
+#include "platform/kit/application.h"
+#include "platform/sim/application_run.h"
+#include "platform/system/bundle.h"
+#include "platform/system/process_end.h"
+#include "platform/system/spawn.h"
+#include "platform/system/system_programs.h"
 
 namespace mac {
 namespace {

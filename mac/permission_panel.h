@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/controls.h"
-#include "platform/dragging.h"
-#include "platform/image.h"
-#include "platform/panel.h"
+#include "platform/kit/controls.h"
+#include "platform/kit/dragging.h"
+#include "platform/kit/image.h"
+#include "platform/kit/panel.h"
 
 namespace mac {
 

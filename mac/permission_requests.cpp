@@ -19,8 +19,8 @@
 #include "mac/notifications.h"
 #include "mac/permission_panel.h"
 #include "mac/permissions.h"
-#include "platform/system_programs.h"
-#include "platform/workspace.h"
+#include "platform/desktop/workspace.h"
+#include "platform/system/system_programs.h"
 
 namespace mac {
 namespace {

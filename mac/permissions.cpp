@@ -13,10 +13,10 @@
 #include "core/settings.h"
 #include "mac/login_item.h"
 #include "memory/sqlite.h"
-#include "platform/accessibility.h"
-#include "platform/screen_capture.h"
-#include "platform/service_management.h"
-#include "platform/user_notification.h"
+#include "platform/desktop/accessibility.h"
+#include "platform/desktop/screen_capture.h"
+#include "platform/kit/user_notification.h"
+#include "platform/system/service_management.h"
 
 namespace mac {
 namespace {

@@ -10,10 +10,10 @@
 #include "core/settings.h"
 #include "mac/login_item.h"
 #include "mac/test_desktop.h"
-#include "platform/screen_capture.h"
-#include "platform/service_management.h"
-#include "platform/sim_dir.h"
-#include "platform/user_notification.h"
+#include "platform/desktop/screen_capture.h"
+#include "platform/kit/user_notification.h"
+#include "platform/system/service_management.h"
+#include "platform/system/sim_dir.h"
 
 namespace mac {
 namespace {

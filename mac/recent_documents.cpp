@@ -17,7 +17,7 @@
 #include "mac/file_text.h"
 #include "mac/script_output.h"
 #include "mac/time_spans.h"
-#include "platform/system_programs.h"
+#include "platform/system/system_programs.h"
 
 namespace mac {
 namespace detail {

@@ -16,8 +16,8 @@
 #include "base/json.h"
 #include "base/text.h"
 #include "mac/local_data_test_fixture.h"
-#include "platform/sim_dir.h"
-#include "platform/system_programs.h"
+#include "platform/system/sim_dir.h"
+#include "platform/system/system_programs.h"
 
 namespace mac {
 namespace {

@@ -16,14 +16,14 @@
 #include "mac/test_desktop.h"
 #include "mac/test_interface.h"
 #include "memory/memory.h"
-#include "platform/accessibility_trees.h"
-#include "platform/image.h"
-#include "platform/screen.h"
-#include "platform/screen_capture.h"
-#include "platform/text_view.h"
-#include "platform/vision.h"
-#include "platform/window_server.h"
-#include "platform/workspace.h"
+#include "platform/desktop/accessibility_trees.h"
+#include "platform/desktop/screen.h"
+#include "platform/desktop/screen_capture.h"
+#include "platform/desktop/workspace.h"
+#include "platform/kit/image.h"
+#include "platform/kit/text_view.h"
+#include "platform/kit/window_server.h"
+#include "platform/vision/vision.h"
 
 namespace mac {
 namespace {

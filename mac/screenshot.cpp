@@ -5,8 +5,8 @@
 
 #include "mac/dispatch.h"
 #include "mac/interface.h"
-#include "platform/screen_capture.h"
-#include "platform/window_server.h"
+#include "platform/desktop/screen_capture.h"
+#include "platform/kit/window_server.h"
 
 namespace mac {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/image.h"
+#include "platform/kit/image.h"
 
 namespace mac {
 

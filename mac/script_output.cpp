@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "base/text.h"
-#include "platform/system_programs.h"
+#include "platform/system/system_programs.h"
 
 namespace mac::detail {
 

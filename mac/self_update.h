@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/app_info.h"
-#include "platform/controls.h"
+#include "platform/kit/controls.h"
 
 namespace mac {
 

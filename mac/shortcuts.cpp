@@ -13,7 +13,7 @@
 #include "core/daemon.h"
 #include "core/layout.h"
 #include "mac/key_filter.h"
-#include "platform/carbon_hot_keys.h"
+#include "platform/desktop/carbon_hot_keys.h"
 
 namespace mac {
 

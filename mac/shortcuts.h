@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/backend_types.h"
-#include "platform/quartz_events.h"
+#include "platform/desktop/quartz_events.h"
 
 namespace mac {
 

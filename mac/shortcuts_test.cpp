@@ -3,8 +3,8 @@
 #include "base/log.h"
 #include "core/settings.h"
 #include "mac/key_desktop.h"
-#include "platform/carbon_hot_keys.h"
-#include "platform/key_codes.h"
+#include "platform/desktop/carbon_hot_keys.h"
+#include "platform/desktop/key_codes.h"
 
 namespace mac::testing {
 namespace {

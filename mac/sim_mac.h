@@ -10,10 +10,10 @@
 #include "mac/input_sources.h"
 #include "mac/key_filter.h"
 #include "mac/shortcuts.h"
-#include "platform/accessibility_sim.h"
-#include "platform/input_sources.h"
-#include "platform/sim_desktop.h"
-#include "platform/workspace.h"
+#include "platform/desktop/accessibility_sim.h"
+#include "platform/desktop/input_sources.h"
+#include "platform/desktop/workspace.h"
+#include "platform/sim/sim_desktop.h"
 
 namespace mac::testing {
 

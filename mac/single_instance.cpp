@@ -18,7 +18,7 @@
 #include "base/text.h"
 #include "mac/dispatch.h"
 #include "mac/interface.h"
-#include "platform/workspace.h"
+#include "platform/desktop/workspace.h"
 
 namespace mac {
 namespace {

@@ -12,8 +12,8 @@
 #include "base/files.h"
 #include "base/log.h"
 #include "mac/test_desktop.h"
-#include "platform/alert.h"
-#include "platform/workspace.h"
+#include "platform/desktop/workspace.h"
+#include "platform/kit/alert.h"
 
 namespace mac {
 namespace {

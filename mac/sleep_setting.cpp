@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/regex.h"
-#include "platform/system_programs.h"
+#include "platform/system/system_programs.h"
 
 namespace mac {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/files.h"
-#include "platform/sim_dir.h"
-#include "platform/system_programs.h"
+#include "platform/system/sim_dir.h"
+#include "platform/system/system_programs.h"
 #include "testing/fixtures/temp_home.h"
 
 namespace mac {

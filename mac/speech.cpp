@@ -11,7 +11,7 @@
 #include "base/process.h"
 #include "base/regex.h"
 #include "base/text.h"
-#include "platform/system_programs.h"
+#include "platform/system/system_programs.h"
 
 namespace mac {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "base/files.h"
 #include "base/json.h"
-#include "platform/sim_dir.h"
-#include "platform/system_programs.h"
+#include "platform/system/sim_dir.h"
+#include "platform/system/system_programs.h"
 #include "testing/eventually.h"
 #include "testing/fixtures/temp_home.h"
 

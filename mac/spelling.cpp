@@ -13,7 +13,7 @@
 #include "core/app_info.h"
 #include "core/debug_log.h"
 #include "mac/dispatch.h"
-#include "platform/spell_checker.h"
+#include "platform/spelling/spell_checker.h"
 
 namespace mac {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "mac/backend.h"
 #include "mac/test_desktop.h"
-#include "platform/spell_checker.h"
+#include "platform/spelling/spell_checker.h"
 
 namespace mac {
 namespace {

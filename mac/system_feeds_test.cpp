@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "mac/test_desktop.h"
-#include "platform/accessibility_trees.h"
+#include "platform/desktop/accessibility_trees.h"
 
 namespace mac {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "base/clock.h"
 #include "mac/sim_mac.h"
-#include "platform/accessibility_sim.h"
-#include "platform/run_loop.h"
-#include "platform/sim_desktop.h"
+#include "platform/desktop/accessibility_sim.h"
+#include "platform/desktop/run_loop.h"
+#include "platform/sim/sim_desktop.h"
 #include "testing/fixtures/temp_home.h"
 
 namespace mac::testing {

@@ -18,8 +18,8 @@
 #include "mac/notifications.h"
 #include "mac/tray.h"
 #include "memory/told_once.h"
-#include "platform/accessibility.h"
-#include "platform/workspace.h"
+#include "platform/desktop/accessibility.h"
+#include "platform/desktop/workspace.h"
 
 namespace mac {
 

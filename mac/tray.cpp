@@ -14,7 +14,7 @@
 #include "mac/key_filter.h"
 #include "mac/overlay_hooks.h"
 #include "mac/window_moves.h"
-#include "platform/status_item.h"
+#include "platform/kit/status_item.h"
 
 namespace mac {
 namespace {

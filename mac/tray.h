@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/styled_text.h"
+#include "platform/kit/styled_text.h"
 namespace platform {
 class StatusItem;
 }

@@ -12,10 +12,10 @@
 #include "mac/key_listener.h"
 #include "mac/system_feeds.h"
 #include "mac/test_desktop.h"
-#include "platform/application.h"
-#include "platform/pasteboard.h"
-#include "platform/quartz_events.h"
-#include "platform/status_item.h"
+#include "platform/desktop/pasteboard.h"
+#include "platform/desktop/quartz_events.h"
+#include "platform/kit/application.h"
+#include "platform/kit/status_item.h"
 #include "testing/eventually.h"
 
 namespace mac {

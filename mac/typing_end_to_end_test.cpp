@@ -10,7 +10,7 @@
 #include "core/typing_test_fixture.h"
 #include "mac/backend.h"
 #include "mac/key_desktop.h"
-#include "platform/spell_checker.h"
+#include "platform/spelling/spell_checker.h"
 
 namespace mac::testing {
 namespace {

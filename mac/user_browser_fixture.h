@@ -8,9 +8,9 @@
 
 #include "mac/chrome_menus.h"
 #include "mac/test_desktop.h"
-#include "platform/accessibility_trees.h"
-#include "platform/browser_sim.h"
-#include "platform/workspace.h"
+#include "platform/browser/browser_sim.h"
+#include "platform/desktop/accessibility_trees.h"
+#include "platform/desktop/workspace.h"
 #include "testing/fixtures/web_server.h"
 
 namespace mac::testing {

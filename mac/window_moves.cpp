@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "mac/ax.h"
-#include "platform/quartz_events.h"
-#include "platform/screen.h"
-#include "platform/workspace.h"
+#include "platform/desktop/quartz_events.h"
+#include "platform/desktop/screen.h"
+#include "platform/desktop/workspace.h"
 
 namespace mac {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/window_slots.h"
-#include "platform/accessibility.h"
+#include "platform/desktop/accessibility.h"
 
 namespace mac {
 

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include "mac/key_desktop.h"
-#include "platform/key_codes.h"
-#include "platform/screen.h"
-#include "platform/workspace.h"
+#include "platform/desktop/key_codes.h"
+#include "platform/desktop/screen.h"
+#include "platform/desktop/workspace.h"
 
 namespace mac::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include "base/direction_marks.h"
 #include "base/text.h"
 #include "base/uuid.h"
-#include "platform/accessibility.h"
+#include "platform/desktop/accessibility.h"
 
 namespace memory::app_control {
 namespace {

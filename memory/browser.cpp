@@ -20,10 +20,10 @@
 #include "base/url.h"
 #include "base/uuid.h"
 #include "memory/sqlite.h"
-#include "platform/chrome.h"
-#include "platform/process_info.h"
-#include "platform/spawn.h"
-#include "platform/system_programs.h"
+#include "platform/browser/chrome.h"
+#include "platform/system/process_info.h"
+#include "platform/system/spawn.h"
+#include "platform/system/system_programs.h"
 
 namespace memory {
 namespace {

@@ -16,7 +16,7 @@
 #include "memory/browser_session_helpers.h"
 #include "memory/browser_sessions.h"
 #include "memory/file_ops.h"
-#include "platform/temporary_directory.h"
+#include "platform/system/temporary_directory.h"
 
 namespace memory {
 

@@ -6,8 +6,8 @@
 #include "base/text.h"
 #include "base/uuid.h"
 #include "memory/browser_session_helpers.h"
-#include "platform/bundle.h"
-#include "platform/chrome.h"
+#include "platform/browser/chrome.h"
+#include "platform/system/bundle.h"
 
 namespace memory {
 

@@ -21,8 +21,8 @@
 #include "base/unique_fd.h"
 #include "base/uuid.h"
 #include "memory/file_ops_detail.h"
-#include "platform/file_manager.h"
-#include "platform/pdf_document.h"
+#include "platform/documents/pdf_document.h"
+#include "platform/system/file_manager.h"
 
 namespace memory::file_ops {
 namespace {

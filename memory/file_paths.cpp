@@ -11,7 +11,7 @@
 #include "base/free_names.h"
 #include "memory/file_ops.h"
 #include "memory/file_ops_detail.h"
-#include "platform/temporary_directory.h"
+#include "platform/system/temporary_directory.h"
 
 namespace memory::file_ops {
 

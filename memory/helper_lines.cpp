@@ -4,7 +4,7 @@
 
 #include "base/process.h"
 #include "core/app_info.h"
-#include "platform/system_programs.h"
+#include "platform/system/system_programs.h"
 
 namespace memory {
 namespace {

@@ -20,7 +20,7 @@
 #include "core/windows.h"
 #include "memory/controller_daemon.h"
 #include "memory/meeting_files.h"
-#include "platform/system_programs.h"
+#include "platform/system/system_programs.h"
 
 namespace memory::meetings {
 namespace {

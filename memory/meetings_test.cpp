@@ -9,7 +9,7 @@
 #include "core/day_counts.h"
 #include "memory/meeting_files.h"
 #include "memory/voice_test_fixture.h"
-#include "platform/system_programs.h"
+#include "platform/system/system_programs.h"
 #include "testing/eventually.h"
 #include "testing/fake_vendor.h"
 #include "testing/wav_fixture.h"

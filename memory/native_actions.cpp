@@ -10,8 +10,8 @@
 #include "base/process.h"
 #include "base/temporary_folder.h"
 #include "base/text.h"
-#include "platform/system_programs.h"
-#include "platform/temporary_directory.h"
+#include "platform/system/system_programs.h"
+#include "platform/system/temporary_directory.h"
 
 namespace memory::native_actions {
 namespace {

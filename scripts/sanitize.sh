@@ -22,10 +22,15 @@ fi
 passes=("$@")
 ((${#passes[@]})) || passes=(address thread)
 
-every_target=(base_tests platform_tests core_tests agent_tests memory_tests mac_tests ui_tests
-              vimbry_lib_tests app_tests)
+# The platform's facilities that have tests, each a program of its own.
+platform_targets=(platform_system_tests platform_security_tests platform_desktop_tests
+                  platform_kit_tests platform_pictures_tests platform_spelling_tests
+                  platform_stores_tests platform_model_tests platform_vision_tests
+                  platform_speech_tests platform_documents_tests platform_sim_tests)
+every_target=(base_tests "${platform_targets[@]}" core_tests agent_tests memory_tests mac_tests
+              ui_tests vimbry_lib_tests app_tests)
 # The folders whose code starts threads.
-threaded_targets=(base_tests platform_tests core_tests mac_tests vimbry_lib_tests)
+threaded_targets=(base_tests "${platform_targets[@]}" core_tests mac_tests vimbry_lib_tests)
 
 # Starts the program in the background on the tests the filter picks, in the environment given;
 # its process joins pids, its log logs.

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/process_info.h"
+#include "platform/system/process_info.h"
 
 namespace testing {
 

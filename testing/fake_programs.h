@@ -1,6 +1,6 @@
 #pragma once
 // Fake system programs for tests: each is named in the simulated Mac's program table
-// (sim_dir()/programs.json, platform/system_programs.h), logs every run's arguments and
+// (sim_dir()/programs.json, platform/system/system_programs.h), logs every run's arguments and
 // input as a JSON line, and answers with the output and status the test scripts. Header-only,
 // so any folder's tests can use it; the fake itself is testing/fake_program.py.
 #include <filesystem>

@@ -9,7 +9,7 @@
 
 #include "base/files.h"
 #include "build_paths.h"
-#include "platform/picture_layout.h"
+#include "platform/pictures/picture_layout.h"
 
 namespace testing {
 

@@ -5,7 +5,7 @@
 
 #include "base/regex.h"
 #include "base/text.h"
-#include "platform/image_drawing.h"
+#include "platform/kit/image_drawing.h"
 #include "ui/interface_language.h"
 #include "ui/window_look.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "agent/cards.h"
-#include "platform/image.h"
-#include "platform/styled_text.h"
+#include "platform/kit/image.h"
+#include "platform/kit/styled_text.h"
 
 namespace ui {
 

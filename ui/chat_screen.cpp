@@ -9,9 +9,9 @@
 #include "base/text.h"
 #include "core/text_helpers.h"
 #include "mac/ax.h"
-#include "platform/accessibility.h"
-#include "platform/window_server.h"
-#include "platform/workspace.h"
+#include "platform/desktop/accessibility.h"
+#include "platform/desktop/workspace.h"
+#include "platform/kit/window_server.h"
 #include "ui/overlays.h"
 
 namespace ui {

@@ -8,7 +8,7 @@
 #include "base/text.h"
 #include "core/controller.h"
 #include "core/text_helpers.h"
-#include "platform/pasteboard.h"
+#include "platform/desktop/pasteboard.h"
 #include "ui/chat_cards.h"
 #include "ui/chat_window.h"
 #include "ui/chat_window_detail.h"

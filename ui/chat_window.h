@@ -17,11 +17,11 @@
 #include "agent/cards.h"
 #include "base/json.h"
 #include "core/backend_types.h"
-#include "platform/controls.h"
-#include "platform/image.h"
-#include "platform/panel.h"
-#include "platform/table_view.h"
-#include "platform/styled_text.h"
+#include "platform/kit/controls.h"
+#include "platform/kit/image.h"
+#include "platform/kit/panel.h"
+#include "platform/kit/styled_text.h"
+#include "platform/kit/table_view.h"
 #include "ui/markdown_text.h"
 
 namespace core {

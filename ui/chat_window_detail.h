@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/regex.h"
-#include "platform/controls.h"
+#include "platform/kit/controls.h"
 
 namespace core {
 class TextControl;

@@ -15,8 +15,8 @@
 #include "mac/event_file.h"
 #include "mac/notifications.h"
 #include "memory/memory.h"
-#include "platform/data_detector.h"
-#include "platform/workspace.h"
+#include "platform/desktop/workspace.h"
+#include "platform/documents/data_detector.h"
 
 namespace ui {
 namespace {

@@ -5,12 +5,12 @@
 #include "base/url.h"
 #include "mac/chrome_menus.h"
 #include "mac/test_desktop.h"
-#include "platform/accessibility_trees.h"
-#include "platform/system_programs.h"
-#include "platform/sim_dir.h"
-#include "platform/test_sim_dir.h"
+#include "platform/desktop/accessibility_trees.h"
+#include "platform/system/sim_dir.h"
+#include "platform/system/system_programs.h"
+#include "platform/system/test_sim_dir.h"
 #include "base/files.h"
-#include "platform/workspace.h"
+#include "platform/desktop/workspace.h"
 #include "testing/eventually.h"
 
 namespace ui {

@@ -1,6 +1,6 @@
 #include "ui/clip_row.h"
 
-#include "platform/window_picture.h"
+#include "platform/pictures/window_picture.h"
 #include "ui/window_look.h"
 
 namespace ui {

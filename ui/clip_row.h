@@ -4,7 +4,7 @@
 // the system's highlight.
 #include <memory>
 
-#include "platform/table_view.h"
+#include "platform/kit/table_view.h"
 
 namespace ui {
 

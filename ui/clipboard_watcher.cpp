@@ -11,9 +11,9 @@
 #include "core/settings.h"
 #include "mac/focused_field.h"
 #include "mac/tips.h"
-#include "platform/image.h"
-#include "platform/pasteboard.h"
-#include "platform/rtf.h"
+#include "platform/desktop/pasteboard.h"
+#include "platform/kit/image.h"
+#include "platform/kit/rtf.h"
 #include "ui/clipboard_store.h"
 #include "ui/interface_language.h"
 

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "base/json.h"
-#include "platform/controls.h"
-#include "platform/menu.h"
-#include "platform/panel.h"
-#include "platform/table_view.h"
+#include "platform/kit/controls.h"
+#include "platform/kit/menu.h"
+#include "platform/kit/panel.h"
+#include "platform/kit/table_view.h"
 #include "ui/clip_actions.h"
 
 namespace ui {

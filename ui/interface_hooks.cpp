@@ -8,7 +8,7 @@
 #include "mac/input_sources.h"
 #include "mac/overlay_hooks.h"
 #include "mac/tray.h"
-#include "platform/terminal_screen.h"
+#include "platform/sim/terminal_screen.h"
 #include "ui/chat_window.h"
 #include "ui/clipboard_window.h"
 #include "ui/overlays.h"

@@ -8,8 +8,8 @@
 #include "base/text.h"
 #include "core/markdown_html.h"
 #include "core/markdown_lines.h"
-#include "platform/css.h"
-#include "platform/html_reader.h"
+#include "platform/kit/css.h"
+#include "platform/kit/html_reader.h"
 #include "ui/interface_language.h"
 #include "ui/window_look.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/graphics.h"
-#include "platform/styled_text.h"
-#include "platform/text_view.h"
-#include "platform/view.h"
+#include "platform/kit/graphics.h"
+#include "platform/kit/styled_text.h"
+#include "platform/kit/text_view.h"
+#include "platform/kit/view.h"
 
 namespace ui {
 

@@ -4,7 +4,7 @@
 
 #include "base/regex.h"
 #include "base/text.h"
-#include "platform/controls.h"
+#include "platform/kit/controls.h"
 
 namespace ui {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "agent/skills.h"
 #include "base/json.h"
-#include "platform/form_controls.h"
-#include "platform/table_view.h"
+#include "platform/kit/form_controls.h"
+#include "platform/kit/table_view.h"
 
 namespace ui {
 

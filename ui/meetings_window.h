@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/panel.h"
-#include "platform/pickers.h"
-#include "platform/run_loop.h"
-#include "platform/table_view.h"
-#include "platform/text_view.h"
+#include "platform/desktop/run_loop.h"
+#include "platform/kit/panel.h"
+#include "platform/kit/pickers.h"
+#include "platform/kit/table_view.h"
+#include "platform/kit/text_view.h"
 
 namespace core {
 class TextControl;

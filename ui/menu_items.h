@@ -1,6 +1,6 @@
 #pragma once
 // The items the program's menus share.
-#include "platform/menu.h"
+#include "platform/kit/menu.h"
 
 namespace ui {
 

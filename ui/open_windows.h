@@ -5,7 +5,7 @@
 // On the main thread.
 #include <memory>
 
-#include "platform/window.h"
+#include "platform/kit/window.h"
 
 namespace ui {
 

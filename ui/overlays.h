@@ -18,9 +18,9 @@
 #include "core/backend_types.h"
 #include "mac/focused_field.h"
 #include "mac/key_filter.h"
-#include "platform/accessibility.h"
-#include "platform/panel.h"
-#include "platform/screen.h"
+#include "platform/desktop/accessibility.h"
+#include "platform/desktop/screen.h"
+#include "platform/kit/panel.h"
 
 namespace ui {
 

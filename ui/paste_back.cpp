@@ -8,8 +8,8 @@
 #include "mac/dispatch.h"
 #include "mac/focused_field.h"
 #include "mac/key_filter.h"
-#include "platform/key_codes.h"
-#include "platform/workspace.h"
+#include "platform/desktop/key_codes.h"
+#include "platform/desktop/workspace.h"
 #include "ui/clipboard_watcher.h"
 
 namespace ui {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pasteboard.h"
+#include "platform/desktop/pasteboard.h"
 
 namespace ui {
 

@@ -12,12 +12,12 @@
 #include "core/settings.h"
 #include "mac/api_key.h"
 #include "mac/dispatch.h"
-#include "platform/application.h"
-#include "platform/bitmap.h"
-#include "platform/screen_capture.h"
-#include "platform/system_programs.h"
-#include "platform/temporary_directory.h"
-#include "platform/text_recognition.h"
+#include "platform/desktop/screen_capture.h"
+#include "platform/kit/application.h"
+#include "platform/stores/bitmap.h"
+#include "platform/system/system_programs.h"
+#include "platform/system/temporary_directory.h"
+#include "platform/vision/text_recognition.h"
 
 namespace ui {
 namespace {

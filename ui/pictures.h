@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/image.h"
+#include "platform/kit/image.h"
 
 namespace ui {
 

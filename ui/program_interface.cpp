@@ -1,6 +1,6 @@
 #include "ui/program_interface.h"
 
-#include "platform/window_server.h"
+#include "platform/kit/window_server.h"
 #include "ui/chat_window.h"
 #include "ui/clipboard_window.h"
 #include "ui/interface_language.h"

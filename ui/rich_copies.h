@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/guarded.h"
-#include "platform/styled_text.h"
+#include "platform/kit/styled_text.h"
 
 namespace ui {
 

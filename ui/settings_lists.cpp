@@ -4,8 +4,8 @@
 
 #include "base/log.h"
 #include "base/text.h"
-#include "platform/application.h"
-#include "platform/open_panel.h"
+#include "platform/kit/application.h"
+#include "platform/kit/open_panel.h"
 #include "ui/interface_language.h"
 #include "ui/json_fields.h"
 #include "ui/snippets.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/json.h"
-#include "platform/table_view.h"
+#include "platform/kit/table_view.h"
 
 namespace ui {
 

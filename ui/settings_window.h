@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "base/json.h"
-#include "platform/controls.h"
-#include "platform/form_controls.h"
-#include "platform/panel.h"
-#include "platform/pickers.h"
-#include "platform/styled_text.h"
-#include "platform/table_view.h"
+#include "platform/kit/controls.h"
+#include "platform/kit/form_controls.h"
+#include "platform/kit/panel.h"
+#include "platform/kit/pickers.h"
+#include "platform/kit/styled_text.h"
+#include "platform/kit/table_view.h"
 #include "ui/markdown_text.h"
 
 namespace ui {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/json.h"
-#include "platform/form_controls.h"
-#include "platform/table_view.h"
+#include "platform/kit/form_controls.h"
+#include "platform/kit/table_view.h"
 
 namespace ui {
 

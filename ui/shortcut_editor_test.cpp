@@ -4,8 +4,8 @@
 
 #include "core/settings.h"
 #include "mac/shortcuts.h"
-#include "platform/application.h"
-#include "platform/key_codes.h"
+#include "platform/desktop/key_codes.h"
+#include "platform/kit/application.h"
 #include "ui/settings_test_fixture.h"
 
 namespace ui {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "base/text.h"
-#include "platform/pasteboard.h"
+#include "platform/desktop/pasteboard.h"
 #include "ui/clipboard_store.h"
 #include "ui/json_fields.h"
 

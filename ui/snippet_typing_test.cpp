@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "mac/key_desktop.h"
-#include "platform/alert.h"
-#include "platform/controls.h"
-#include "platform/pasteboard.h"
-#include "platform/workspace.h"
+#include "platform/desktop/pasteboard.h"
+#include "platform/desktop/workspace.h"
+#include "platform/kit/alert.h"
+#include "platform/kit/controls.h"
 
 namespace ui {
 namespace {

@@ -9,8 +9,8 @@
 #include "base/text.h"
 #include "core/html_markdown.h"
 #include "core/markdown_html.h"
-#include "platform/html_reader.h"
-#include "platform/rtf.h"
+#include "platform/kit/html_reader.h"
+#include "platform/kit/rtf.h"
 #include "ui/clipboard_store.h"
 #include "ui/markdown_text.h"
 

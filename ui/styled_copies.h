@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "base/json.h"
-#include "platform/styled_text.h"
+#include "platform/kit/styled_text.h"
 
 namespace ui {
 

@@ -3,7 +3,7 @@
 #include "base/regex.h"
 #include "base/text.h"
 #include "core/markdown_html.h"
-#include "platform/pasteboard.h"
+#include "platform/desktop/pasteboard.h"
 #include "ui/markdown_text.h"
 #include "ui/slack_markdown.h"
 #include "ui/styled_copies.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/text_view.h"
+#include "platform/kit/text_view.h"
 
 namespace ui {
 

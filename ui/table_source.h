@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/controls.h"
-#include "platform/table_view.h"
-#include "platform/window.h"
+#include "platform/kit/controls.h"
+#include "platform/kit/table_view.h"
+#include "platform/kit/window.h"
 #include "ui/settings_window.h"
 
 namespace ui {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "memory/tasks.h"
-#include "platform/panel.h"
-#include "platform/pickers.h"
-#include "platform/text_view.h"
+#include "platform/kit/panel.h"
+#include "platform/kit/pickers.h"
+#include "platform/kit/text_view.h"
 
 namespace ui {
 

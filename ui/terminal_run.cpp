@@ -6,9 +6,9 @@
 #include "base/files.h"
 #include "base/log.h"
 #include "base/text.h"
-#include "platform/spawn.h"
-#include "platform/system_programs.h"
-#include "platform/temporary_directory.h"
+#include "platform/system/spawn.h"
+#include "platform/system/system_programs.h"
+#include "platform/system/temporary_directory.h"
 
 namespace ui {
 namespace {

@@ -6,8 +6,8 @@
 #include "base/files.h"
 #include "base/process.h"
 #include "base/text.h"
-#include "platform/system_programs.h"
-#include "platform/temporary_directory.h"
+#include "platform/system/system_programs.h"
+#include "platform/system/temporary_directory.h"
 #include "testing/eventually.h"
 #include "testing/fixtures/temp_home.h"
 

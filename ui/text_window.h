@@ -17,10 +17,10 @@
 #include "base/json.h"
 #include "core/backend.h"
 #include "core/windows.h"
-#include "platform/controls.h"
-#include "platform/panel.h"
-#include "platform/screen.h"
-#include "platform/split_view.h"
+#include "platform/desktop/screen.h"
+#include "platform/kit/controls.h"
+#include "platform/kit/panel.h"
+#include "platform/kit/split_view.h"
 #include "ui/styled_paste.h"
 
 namespace ui {

@@ -14,8 +14,8 @@
 
 #include "base/process.h"
 #include "mac/self_update.h"
-#include "platform/menu.h"
-#include "platform/run_loop.h"
+#include "platform/desktop/run_loop.h"
+#include "platform/kit/menu.h"
 
 namespace core {
 class TextControl;

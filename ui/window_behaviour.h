@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/controls.h"
-#include "platform/text_view.h"
-#include "platform/view.h"
-#include "platform/window.h"
+#include "platform/kit/controls.h"
+#include "platform/kit/text_view.h"
+#include "platform/kit/view.h"
+#include "platform/kit/window.h"
 
 namespace ui {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/cursor.h"
-#include "platform/window_picture.h"
+#include "platform/kit/cursor.h"
+#include "platform/pictures/window_picture.h"
 #include "ui/interface_language.h"
 #include "ui/pictures.h"
 

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/controls.h"
-#include "platform/panel.h"
-#include "platform/view.h"
-#include "platform/window.h"
+#include "platform/kit/controls.h"
+#include "platform/kit/panel.h"
+#include "platform/kit/view.h"
+#include "platform/kit/window.h"
 
 namespace ui {
 

@@ -1,7 +1,7 @@
 #include "vimbry/chat_request.h"
 
 #include "base/json.h"
-#include "platform/foundation_models.h"
+#include "platform/model/foundation_models.h"
 
 namespace vimbry {
 

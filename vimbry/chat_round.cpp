@@ -4,7 +4,7 @@
 #include <exception>
 #include <set>
 
-#include "platform/vision.h"
+#include "platform/vision/vision.h"
 #include "vimbry/chat_request.h"
 #include "vimbry/debug_log.h"
 #include "vimbry/fallbacks.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/json.h"
-#include "platform/foundation_models.h"
+#include "platform/model/foundation_models.h"
 #include "vimbry/chat_request.h"
 #include "vimbry/tools.h"
 

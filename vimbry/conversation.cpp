@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/user_notification.h"
+#include "platform/kit/user_notification.h"
 #include "vimbry/input.h"
 #include "vimbry/output.h"
 #include "vimbry/state.h"

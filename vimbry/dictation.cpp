@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "base/clock.h"
-#include "platform/microphone.h"
-#include "platform/privacy.h"
+#include "platform/speech/microphone.h"
+#include "platform/stores/privacy.h"
 #include "vimbry/dictation_modules.h"
 #include "vimbry/output.h"
 #include "vimbry/relaunch.h"

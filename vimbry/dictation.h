@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/speech.h"
+#include "platform/speech/speech.h"
 #include "vimbry/heard.h"
 
 namespace vimbry {

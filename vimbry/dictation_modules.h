@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/speech.h"
+#include "platform/speech/speech.h"
 
 namespace vimbry {
 

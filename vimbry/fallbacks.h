@@ -4,7 +4,7 @@
 // window overflowed, or handed to Private Cloud Compute when the model gave no answer.
 #include <exception>
 
-#include "platform/foundation_models.h"
+#include "platform/model/foundation_models.h"
 #include "vimbry/cloud.h"
 #include "vimbry/tools.h"
 

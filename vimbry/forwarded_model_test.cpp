@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/fm_forwarding.h"
+#include "platform/model/fm_forwarding.h"
 #include "vimbry/test_binary.h"
 #include "vimbry/test_home.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/json.h"
-#include "platform/speech.h"
+#include "platform/speech/speech.h"
 
 namespace vimbry {
 

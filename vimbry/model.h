@@ -3,7 +3,7 @@
 // options of every reply.
 #include <string_view>
 
-#include "platform/foundation_models.h"
+#include "platform/model/foundation_models.h"
 
 namespace vimbry {
 

@@ -3,9 +3,9 @@
 #include <exception>
 
 #include "base/clock.h"
-#include "platform/foundation_models.h"
-#include "platform/location.h"
-#include "platform/privacy.h"
+#include "platform/model/foundation_models.h"
+#include "platform/stores/location.h"
+#include "platform/stores/privacy.h"
 #include "vimbry/output.h"
 #include "vimbry/programs.h"
 

@@ -7,7 +7,7 @@
 
 #include "base/clock.h"
 #include "base/files.h"
-#include "platform/user_defaults.h"
+#include "platform/system/user_defaults.h"
 #include "testing/eventually.h"
 #include "testing/fixtures/web_server.h"
 #include "vimbry/tools/endpoints.h"

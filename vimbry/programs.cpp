@@ -2,7 +2,7 @@
 
 #include "base/process.h"
 #include "base/text.h"
-#include "platform/system_programs.h"
+#include "platform/system/system_programs.h"
 
 namespace vimbry {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "platform/bundle.h"
-#include "platform/spawn.h"
+#include "platform/system/bundle.h"
+#include "platform/system/spawn.h"
 #include "vimbry/output.h"
 #include "vimbry/state.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fm_scripted.h"
-#include "platform/foundation_models_backend.h"
+#include "platform/model/fm_scripted.h"
+#include "platform/model/foundation_models_backend.h"
 #include "vimbry/state.h"
 #include "vimbry/test_home.h"
 #include "vimbry/test_pipes.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation_models.h"
+#include "platform/model/foundation_models.h"
 
 namespace vimbry {
 

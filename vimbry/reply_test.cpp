@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform/fm_scripted.h"
+#include "platform/model/fm_scripted.h"
 #include "vimbry/output.h"
 #include "vimbry/state.h"
 #include "vimbry/test_home.h"

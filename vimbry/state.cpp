@@ -1,7 +1,7 @@
 #include "vimbry/state.h"
 
 #include "base/text.h"
-#include "platform/bundle.h"
+#include "platform/system/bundle.h"
 
 namespace vimbry {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/foundation_models.h"
+#include "platform/model/foundation_models.h"
 #include "vimbry/tools.h"
 
 namespace vimbry {

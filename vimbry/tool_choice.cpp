@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/regex.h"
-#include "platform/foundation_models.h"
+#include "platform/model/foundation_models.h"
 #include "vimbry/model.h"
 
 namespace vimbry {

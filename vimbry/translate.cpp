@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/text.h"
-#include "platform/natural_language.h"
-#include "platform/translation.h"
+#include "platform/model/natural_language.h"
+#include "platform/speech/translation.h"
 #include "vimbry/input.h"
 #include "vimbry/output.h"
 

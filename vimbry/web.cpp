@@ -3,7 +3,7 @@
 #include "base/files.h"
 #include "base/url.h"
 #include "base/uuid.h"
-#include "platform/temporary_directory.h"
+#include "platform/system/temporary_directory.h"
 #include "vimbry/state.h"
 
 namespace vimbry {

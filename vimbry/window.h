@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "platform/foundation_models.h"
+#include "platform/model/foundation_models.h"
 #include "vimbry/chat_request.h"
 #include "vimbry/tools.h"
 

@@ -1,7 +1,7 @@
 // In programs that link the platform layer: the simulated desktop is left fresh, with no
 // application of a test's still running and the main run loop stopped.
-#include "platform/run_loop.h"
-#include "platform/workspace.h"
+#include "platform/desktop/run_loop.h"
+#include "platform/desktop/workspace.h"
 #include "testing/test_program/state_guard.h"
 
 namespace testing {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "base/text.h"
-#include "platform/user_defaults.h"
+#include "platform/system/user_defaults.h"
 
 namespace vimbry::tools {
 namespace {

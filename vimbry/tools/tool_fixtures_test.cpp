@@ -7,7 +7,7 @@
 #include <set>
 
 #include "build_paths.h"
-#include "platform/user_defaults.h"
+#include "platform/system/user_defaults.h"
 #include "testing/fake_programs.h"
 #include "testing/vimbry_run.h"
 #include "testing/fixtures/web_server.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system_programs.h"
+#include "platform/system/system_programs.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/code_signature.h"
-#include "platform/file_manager.h"
-#include "platform/system_programs.h"
+#include "platform/security/code_signature.h"
+#include "platform/system/file_manager.h"
+#include "platform/system/system_programs.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_manager.h"
-#include "platform/system_programs.h"
+#include "platform/system/file_manager.h"
+#include "platform/system/system_programs.h"
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/process.h"
-#include "platform/file_manager.h"
-#include "platform/system_programs.h"
+#include "platform/system/file_manager.h"
+#include "platform/system/system_programs.h"
 
 namespace {
 

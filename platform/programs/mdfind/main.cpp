@@ -28,7 +28,7 @@
 
 #include "base/files.h"
 #include "base/text.h"
-#include "platform/system_programs.h"
+#include "platform/system/system_programs.h"
 
 namespace {
 

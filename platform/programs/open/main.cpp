@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_manager.h"
-#include "platform/spawn.h"
-#include "platform/system_programs.h"
+#include "platform/system/file_manager.h"
+#include "platform/system/spawn.h"
+#include "platform/system/system_programs.h"
 
 namespace {
 

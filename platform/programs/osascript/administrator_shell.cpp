@@ -4,8 +4,8 @@
 #include "base/process.h"
 #include "base/regex.h"
 #include "platform/programs/osascript/scripts.h"
-#include "platform/sim_dir.h"
-#include "platform/system_programs.h"
+#include "platform/system/sim_dir.h"
+#include "platform/system/system_programs.h"
 
 namespace osascript {
 namespace {

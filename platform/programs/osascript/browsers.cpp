@@ -1,4 +1,4 @@
-// The scripts the program sends Google Chrome and Safari (see platform/browser_sim.h for the
+// The scripts the program sends Google Chrome and Safari (see platform/browser/browser_sim.h for the
 // browsers themselves). Each name starts with the browser it tells, "chrome" or "safari";
 // every value comes as an argument:
 //   page open <address> <"1" to show>   -> "<window id>,<tab>", the tab at the end of the
@@ -17,7 +17,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "platform/browser_sim.h"
+#include "platform/browser/browser_sim.h"
 #include "platform/programs/osascript/scripts.h"
 
 namespace osascript {

@@ -9,13 +9,13 @@
 #include <optional>
 #include <string>
 
-#include "platform/calendar.h"
-#include "platform/date_formatter.h"
-#include "platform/event_kit.h"
-#include "platform/event_kit_shared.h"
-#include "platform/ics_files.h"
 #include "platform/programs/osascript/scripts.h"
-#include "platform/sim_dir.h"
+#include "platform/stores/calendar.h"
+#include "platform/stores/date_formatter.h"
+#include "platform/stores/event_kit.h"
+#include "platform/stores/event_kit_shared.h"
+#include "platform/stores/ics_files.h"
+#include "platform/system/sim_dir.h"
 
 namespace osascript {
 namespace {

@@ -10,9 +10,9 @@
 #include "base/files.h"
 #include "base/json.h"
 #include "base/text.h"
-#include "platform/privacy.h"
 #include "platform/programs/osascript/scripts.h"
-#include "platform/sim_dir.h"
+#include "platform/stores/privacy.h"
+#include "platform/system/sim_dir.h"
 
 namespace osascript {
 namespace {

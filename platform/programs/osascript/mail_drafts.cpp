@@ -18,7 +18,7 @@
 #include "base/json.h"
 #include "base/text.h"
 #include "platform/programs/osascript/scripts.h"
-#include "platform/sim_dir.h"
+#include "platform/system/sim_dir.h"
 
 namespace osascript {
 namespace {

@@ -13,8 +13,8 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "platform/programs/osascript/scripts.h"
-#include "platform/sim_dir.h"
-#include "platform/system_programs.h"
+#include "platform/system/sim_dir.h"
+#include "platform/system/system_programs.h"
 
 namespace osascript {
 

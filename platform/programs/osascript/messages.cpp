@@ -8,7 +8,7 @@
 #include "base/files.h"
 #include "base/json.h"
 #include "platform/programs/osascript/scripts.h"
-#include "platform/sim_dir.h"
+#include "platform/system/sim_dir.h"
 
 namespace osascript {
 namespace {

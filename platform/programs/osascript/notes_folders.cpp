@@ -11,9 +11,9 @@
 #include "base/files.h"
 #include "base/json.h"
 #include "base/text.h"
-#include "platform/html_reader.h"
+#include "platform/kit/html_reader.h"
 #include "platform/programs/osascript/scripts.h"
-#include "platform/sim_dir.h"
+#include "platform/system/sim_dir.h"
 
 namespace osascript {
 namespace {

@@ -8,7 +8,7 @@
 #include "base/json.h"
 #include "base/regex.h"
 #include "platform/programs/osascript/scripts.h"
-#include "platform/sim_dir.h"
+#include "platform/system/sim_dir.h"
 
 namespace osascript {
 

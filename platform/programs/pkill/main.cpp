@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_manager.h"
-#include "platform/system_programs.h"
+#include "platform/system/file_manager.h"
+#include "platform/system/system_programs.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "base/files.h"
 #include "base/json.h"
-#include "platform/sim_dir.h"
-#include "platform/system_programs.h"
+#include "platform/system/sim_dir.h"
+#include "platform/system/system_programs.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/process.h"
-#include "platform/sandbox.h"
+#include "platform/security/sandbox.h"
 
 namespace {
 

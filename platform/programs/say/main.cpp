@@ -23,9 +23,9 @@
 #include "base/files.h"
 #include "base/json.h"
 #include "base/process.h"
-#include "platform/microphone.h"
-#include "platform/sim_dir.h"
-#include "platform/system_programs.h"
+#include "platform/speech/microphone.h"
+#include "platform/system/sim_dir.h"
+#include "platform/system/system_programs.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/files.h"
-#include "platform/sim_dir.h"
-#include "platform/system_programs.h"
+#include "platform/system/sim_dir.h"
+#include "platform/system/system_programs.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

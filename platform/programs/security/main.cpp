@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keychain.h"
-#include "platform/system_programs.h"
+#include "platform/security/keychain.h"
+#include "platform/system/system_programs.h"
 
 namespace {
 

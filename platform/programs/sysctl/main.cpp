@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/files.h"
-#include "platform/system_programs.h"
+#include "platform/system/system_programs.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // textutil, the simulated Mac's: converts documents between formats with pandoc, and reads
-// documents' text with Debian's converters (platform/document_converters.h).
+// documents' text with Debian's converters (platform/documents/document_converters.h).
 //   textutil -convert <docx|rtf|html|odt|txt> [-stdin] [-format <html|docx|odt>]
 //            [-inputencoding UTF-8] [-output <path> | -stdout] [file ...]
 // Reads the input from standard input with -stdin, else from each file named; writes to
@@ -17,8 +17,8 @@
 #include "base/files.h"
 #include "base/process.h"
 #include "base/text.h"
-#include "platform/document_converters.h"
-#include "platform/system_programs.h"
+#include "platform/documents/document_converters.h"
+#include "platform/system/system_programs.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/calendar.h"
-#include "platform/date_formatter.h"
-#include "platform/event_kit.h"
+#include "platform/stores/calendar.h"
+#include "platform/stores/date_formatter.h"
+#include "platform/stores/event_kit.h"
 
 namespace vimbry::calendar {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/foundation_models.h"
+#include "platform/model/foundation_models.h"
 #include "vimbry/tools.h"
 #include "vimbry/tools/calendar/day_words.h"
 

@@ -3,7 +3,7 @@
 // the user's iPhone through the Mac's tel: handler, once the user allows it).
 #include <string>
 
-#include "platform/foundation_models.h"
+#include "platform/model/foundation_models.h"
 #include "vimbry/tools.h"
 
 namespace vimbry::calendar {

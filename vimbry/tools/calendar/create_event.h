@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/foundation_models.h"
+#include "platform/model/foundation_models.h"
 #include "vimbry/tools.h"
 #include "vimbry/tools/calendar/day_words.h"
 

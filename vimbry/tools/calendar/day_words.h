@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/foundation_models.h"
+#include "platform/model/foundation_models.h"
 
 namespace vimbry::calendar {
 

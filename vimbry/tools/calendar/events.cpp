@@ -4,7 +4,7 @@
 
 #include "base/clock.h"
 #include "base/text.h"
-#include "platform/calendar.h"
+#include "platform/stores/calendar.h"
 #include "vimbry/tool_text.h"
 #include "vimbry/tools/calendar/join_link.h"
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/event_kit.h"
-#include "platform/foundation_models.h"
+#include "platform/model/foundation_models.h"
+#include "platform/stores/event_kit.h"
 #include "vimbry/tools.h"
 #include "vimbry/tools/calendar/day_words.h"
 

@@ -4,7 +4,7 @@
 
 #include "base/json.h"
 #include "base/text.h"
-#include "platform/event_kit.h"
+#include "platform/stores/event_kit.h"
 #include "vimbry/tools/calendar/events.h"
 
 namespace vimbry::calendar {

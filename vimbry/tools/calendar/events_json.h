@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/foundation_models.h"
+#include "platform/model/foundation_models.h"
 #include "vimbry/tools.h"
 
 namespace vimbry::calendar {

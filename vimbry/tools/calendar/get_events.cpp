@@ -5,8 +5,8 @@
 
 #include "base/clock.h"
 #include "base/text.h"
-#include "platform/calendar.h"
-#include "platform/date_formatter.h"
+#include "platform/stores/calendar.h"
+#include "platform/stores/date_formatter.h"
 #include "vimbry/cards.h"
 #include "vimbry/conversation.h"
 #include "vimbry/tool_text.h"

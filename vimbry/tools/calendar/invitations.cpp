@@ -5,8 +5,8 @@
 
 #include "base/files.h"
 #include "base/text.h"
-#include "platform/calendar.h"
-#include "platform/event_kit.h"
+#include "platform/stores/calendar.h"
+#include "platform/stores/event_kit.h"
 #include "vimbry/conversation.h"
 #include "vimbry/programs.h"
 #include "vimbry/tool_text.h"

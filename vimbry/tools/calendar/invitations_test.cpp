@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/files.h"
-#include "platform/ics_files.h"
+#include "platform/stores/ics_files.h"
 #include "vimbry/tool_text.h"
 #include "vimbry/tools/calendar/test_calendar_changes.h"
 

@@ -4,7 +4,7 @@
 
 #include "base/text.h"
 #include "base/unicode_classes.h"
-#include "platform/foundation_models.h"
+#include "platform/model/foundation_models.h"
 #include "vimbry/tool_text.h"
 
 namespace vimbry::calendar {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/contacts.h"
+#include "platform/stores/contacts.h"
 
 namespace vimbry::calendar {
 

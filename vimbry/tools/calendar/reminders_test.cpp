@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/date_formatter.h"
+#include "platform/stores/date_formatter.h"
 #include "vimbry/tools/calendar/test_calendar_changes.h"
 #include "vimbry/tools/places/test_places.h"
 

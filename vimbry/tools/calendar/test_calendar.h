@@ -14,7 +14,7 @@
 #include "base/clock.h"
 #include "base/files.h"
 #include "base/json.h"
-#include "platform/calendar.h"
+#include "platform/stores/calendar.h"
 #include "testing/fixtures/time_zone.h"
 #include "vimbry/state.h"
 #include "vimbry/test_home.h"

@@ -10,7 +10,7 @@
 
 #include "base/json.h"
 #include "base/text.h"
-#include "platform/event_kit.h"
+#include "platform/stores/event_kit.h"
 #include "testing/fake_programs.h"
 #include "vimbry/test_pipes.h"
 #include "vimbry/tools/calendar/test_calendar.h"

@@ -9,8 +9,8 @@
 
 #include "base/files.h"
 #include "base/json.h"
-#include "platform/fm_scripted.h"
-#include "platform/foundation_models_backend.h"
+#include "platform/model/fm_scripted.h"
+#include "platform/model/foundation_models_backend.h"
 #include "testing/fake_programs.h"
 #include "vimbry/state.h"
 #include "vimbry/test_binary.h"

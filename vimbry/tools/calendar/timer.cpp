@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "platform/calendar.h"
-#include "platform/date_formatter.h"
-#include "platform/spawn.h"
-#include "platform/system_programs.h"
+#include "platform/stores/calendar.h"
+#include "platform/stores/date_formatter.h"
+#include "platform/system/spawn.h"
+#include "platform/system/system_programs.h"
 #include "vimbry/conversation.h"
 #include "vimbry/tool_text.h"
 #include "vimbry/tools/calendar/calendar_writes.h"

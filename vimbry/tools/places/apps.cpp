@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/text.h"
-#include "platform/workspace.h"
+#include "platform/desktop/workspace.h"
 #include "vimbry/conversation.h"
 #include "vimbry/programs.h"
 #include "vimbry/tool_text.h"

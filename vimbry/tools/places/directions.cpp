@@ -6,7 +6,7 @@
 
 #include "base/regex.h"
 #include "base/text.h"
-#include "platform/map_kit.h"
+#include "platform/stores/map_kit.h"
 #include "vimbry/conversation.h"
 #include "vimbry/state.h"
 #include "vimbry/tool_text.h"

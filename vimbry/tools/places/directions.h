@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/foundation_models.h"
+#include "platform/model/foundation_models.h"
 #include "vimbry/tools.h"
 
 namespace vimbry::places {

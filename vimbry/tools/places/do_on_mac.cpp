@@ -1,7 +1,7 @@
 #include "vimbry/tools/places/do_on_mac.h"
 
 #include "base/text.h"
-#include "platform/apple_script.h"
+#include "platform/system/apple_script.h"
 #include "vimbry/conversation.h"
 #include "vimbry/main_thread.h"
 #include "vimbry/programs.h"

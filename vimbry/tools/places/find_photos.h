@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/bitmap.h"
-#include "platform/photos.h"
+#include "platform/stores/bitmap.h"
+#include "platform/stores/photos.h"
 #include "vimbry/tools.h"
 
 namespace vimbry::places {

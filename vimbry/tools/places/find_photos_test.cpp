@@ -10,8 +10,8 @@
 #include "base/clock.h"
 #include "base/files.h"
 #include "base/text.h"
-#include "platform/calendar.h"
-#include "platform/date_formatter.h"
+#include "platform/stores/calendar.h"
+#include "platform/stores/date_formatter.h"
 #include "vimbry/state.h"
 #include "vimbry/test_home.h"
 

@@ -9,7 +9,7 @@
 #include "base/process.h"
 #include "base/regex.h"
 #include "base/text.h"
-#include "platform/calendar.h"
+#include "platform/stores/calendar.h"
 #include "testing/vimbry_run.h"
 #include "vimbry/state.h"
 #include "vimbry/test_home.h"

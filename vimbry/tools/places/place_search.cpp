@@ -5,7 +5,7 @@
 #include "base/decimal.h"
 #include "base/text.h"
 #include "base/url.h"
-#include "platform/map_kit.h"
+#include "platform/stores/map_kit.h"
 #include "vimbry/cards.h"
 #include "vimbry/conversation.h"
 #include "vimbry/state.h"

@@ -8,7 +8,7 @@
 
 #include "base/regex.h"
 #include "build_paths.h"
-#include "platform/workspace.h"
+#include "platform/desktop/workspace.h"
 #include "testing/fake_programs.h"
 #include "testing/vimbry_run.h"
 #include "testing/fixtures/web_server.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
-#include "platform/user_defaults.h"
+#include "platform/system/user_defaults.h"
 #include "testing/fixtures/time_zone.h"
 #include "testing/fixtures/web_server.h"
 #include "vimbry/state.h"

@@ -2,7 +2,7 @@
 
 #include "base/regex.h"
 #include "base/text.h"
-#include "platform/foundation_models.h"
+#include "platform/model/foundation_models.h"
 #include "vimbry/model.h"
 
 namespace vimbry::places {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/foundation_models.h"
+#include "platform/model/foundation_models.h"
 #include "vimbry/tools.h"
 
 namespace vimbry::places {

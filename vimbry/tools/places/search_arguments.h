@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/foundation_models.h"
+#include "platform/model/foundation_models.h"
 
 namespace vimbry::places {
 

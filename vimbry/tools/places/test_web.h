@@ -3,7 +3,7 @@
 // Wikipedias, the media archive, the weather service) is a path of the places' loopback server.
 #include <stdlib.h>
 
-#include "platform/user_defaults.h"
+#include "platform/system/user_defaults.h"
 #include "vimbry/tools/endpoints.h"
 #include "vimbry/tools/places/test_places.h"
 #include "vimbry/tools/places/web_search.h"

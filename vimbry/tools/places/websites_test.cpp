@@ -8,7 +8,7 @@
 #include "base/files.h"
 #include "base/json.h"
 #include "base/text.h"
-#include "platform/workspace.h"
+#include "platform/desktop/workspace.h"
 #include "testing/fake_programs.h"
 #include "vimbry/message_reset.h"
 #include "vimbry/state.h"

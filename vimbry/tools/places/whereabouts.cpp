@@ -8,8 +8,8 @@
 
 #include "base/clock.h"
 #include "base/text.h"
-#include "platform/location.h"
-#include "platform/map_kit.h"
+#include "platform/stores/location.h"
+#include "platform/stores/map_kit.h"
 #include "vimbry/state.h"
 #include "vimbry/tool_text.h"
 #include "vimbry/tools/endpoints.h"
