@@ -1,50 +1,40 @@
 #include "platform/documents/pdf_document.h"
 
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-global.h>
-#include <poppler/cpp/poppler-page.h>
-
 #include <climits>
+
+#include "platform/documents/pdf_module.h"
 
 namespace platform {
 
 struct PDFDocument::Opened {
+  Opened(std::string bytes) : data(std::move(bytes)) {}
+  ~Opened() {
+    if (document) pdf::module().close(document);
+  }
+  Opened(const Opened&) = delete;
+  Opened& operator=(const Opened&) = delete;
+
   std::string data;  // the library reads the bytes in place, for as long as the document lives
-  std::unique_ptr<poppler::document> document;
+  pdf::Document* document = nullptr;
 };
 
-namespace {
-
-// The library reports every damaged object of a file on standard error; a document that
-// cannot be opened is already told to the caller.
-void quiet(const std::string&, void*) {}
-
-}  // namespace
-
 std::optional<PDFDocument> PDFDocument::with_data(std::string data) {
-  static const bool silenced = (poppler::set_debug_error_function(quiet, nullptr), true);
-  (void)silenced;
   if (data.empty() || data.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
-  auto opened = std::make_shared<Opened>();
-  opened->data = std::move(data);
-  opened->document.reset(poppler::document::load_from_raw_data(
-      opened->data.data(), static_cast<int>(opened->data.size())));
+  const pdf::Module& reader = pdf::module();
+  auto opened = std::make_shared<Opened>(std::move(data));
+  opened->document = reader.open(opened->data.data(), static_cast<int>(opened->data.size()));
   if (!opened->document) return std::nullopt;
   return PDFDocument(std::move(opened));
 }
 
-bool PDFDocument::is_locked() const { return opened_->document->is_locked(); }
+bool PDFDocument::is_locked() const { return pdf::module().is_locked(opened_->document); }
 
 std::string PDFDocument::string() const {
-  const poppler::document& document = *opened_->document;
-  if (document.is_locked()) return {};
+  const pdf::Module& reader = pdf::module();
+  if (reader.is_locked(opened_->document)) return {};
   std::string text;
   bool anyText = false;
-  for (int i = 0; i < document.pages(); ++i) {
-    std::unique_ptr<poppler::page> page(document.create_page(i));
-    if (!page) continue;
-    poppler::byte_array utf8 = page->text().to_utf8();
-    std::string pageText(utf8.begin(), utf8.end());
+  for (std::string pageText : reader.page_texts(opened_->document)) {
     // The library ends a page with a form feed and line ends of its own.
     while (!pageText.empty() && (pageText.back() == '\f' || pageText.back() == '\n' || pageText.back() == '\r')) {
       pageText.pop_back();

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "base/files.h"
+#include "platform/documents/pdf_module.h"
 #include "testing/pdf_files.h"
 
 namespace platform {
@@ -56,6 +58,18 @@ TEST_F(PdfFiles, APageWithoutTextAndBytesThatAreNoPdf) {
   EXPECT_FALSE(PDFDocument::with_data("plain text, no PDF at all"));
   std::string cut = testing::hand_made_pdf({"x"});
   EXPECT_FALSE(PDFDocument::with_data(cut.substr(0, 8)));
+}
+
+// The reader is opened at the first PDF; where its module is missing, the error says so.
+TEST_F(PdfFiles, AMissingReaderIsToldByName) {
+  try {
+    pdf::open_module(dir_ / pdf::MODULE_FILE);
+    FAIL() << "opened a reader that is not there";
+  } catch (const std::runtime_error& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(what.rfind("cannot open the PDF reader: ", 0), 0u) << what;
+    EXPECT_NE(what.find((dir_ / pdf::MODULE_FILE).string()), std::string::npos) << what;
+  }
 }
 
 }  // namespace
