@@ -1,9 +1,9 @@
 #include "platform/kit/image.h"
 
 #include "platform/kit/image_cairo.h"
+#include "platform/kit/pixbuf_library.h"
 
 #include <cairo.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,14 +11,15 @@
 namespace platform {
 namespace {
 
-ImageRep rep_of(GdkPixbuf* pixbuf) {
+ImageRep rep_of(GdkPixbuf* picture) {
+  const PixbufLibrary& gdk = pixbuf();
   ImageRep rep;
-  rep.pixels_wide = gdk_pixbuf_get_width(pixbuf);
-  rep.pixels_high = gdk_pixbuf_get_height(pixbuf);
-  int channels = gdk_pixbuf_get_n_channels(pixbuf);
-  int stride = gdk_pixbuf_get_rowstride(pixbuf);
-  bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
-  const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+  rep.pixels_wide = gdk.get_width(picture);
+  rep.pixels_high = gdk.get_height(picture);
+  int channels = gdk.get_n_channels(picture);
+  int stride = gdk.get_rowstride(picture);
+  bool alpha = gdk.get_has_alpha(picture);
+  const guchar* pixels = gdk.read_pixels(picture);
   rep.rgba.resize(std::size_t(rep.pixels_wide) * rep.pixels_high * 4);
   for (int y = 0; y < rep.pixels_high; ++y)
     for (int x = 0; x < rep.pixels_wide; ++x) {
@@ -32,15 +33,16 @@ ImageRep rep_of(GdkPixbuf* pixbuf) {
   return rep;
 }
 
-std::shared_ptr<Image> image_of(GdkPixbuf* pixbuf) {
-  if (!pixbuf) return nullptr;
+std::shared_ptr<Image> image_of(GdkPixbuf* picture) {
+  if (!picture) return nullptr;
+  const PixbufLibrary& gdk = pixbuf();
   // A picture's orientation tag turns it the way it is meant to be seen.
-  GdkPixbuf* upright = gdk_pixbuf_apply_embedded_orientation(pixbuf);
-  g_object_unref(pixbuf);
+  GdkPixbuf* upright = gdk.apply_embedded_orientation(picture);
+  gdk.object_unref(picture);
   if (!upright) return nullptr;
   auto image = std::make_shared<Image>();
   image->representations.push_back(rep_of(upright));
-  g_object_unref(upright);
+  gdk.object_unref(upright);
   image->size = {double(image->representations[0].pixels_wide),
                  double(image->representations[0].pixels_high)};
   return image;
@@ -98,18 +100,19 @@ std::string png_of(cairo_surface_t* surface) {
 }
 
 std::shared_ptr<Image> Image::from_file(const std::string& path) {
-  return image_of(gdk_pixbuf_new_from_file(path.c_str(), nullptr));
+  return image_of(pixbuf().new_from_file(path.c_str(), nullptr));
 }
 
 std::shared_ptr<Image> Image::from_data(const std::string& bytes) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()),
+  const PixbufLibrary& gdk = pixbuf();
+  GdkPixbufLoader* loader = gdk.loader_new();
+  bool ok = gdk.loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()),
                                     bytes.size(), nullptr);
-  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
-  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-  if (pixbuf) g_object_ref(pixbuf);
-  g_object_unref(loader);
-  return image_of(pixbuf);
+  ok = gdk.loader_close(loader, nullptr) && ok;
+  GdkPixbuf* picture = ok ? gdk.loader_get_pixbuf(loader) : nullptr;
+  if (picture) gdk.object_ref(picture);
+  gdk.object_unref(loader);
+  return image_of(picture);
 }
 
 std::shared_ptr<Image> Image::make(Size size) {
