@@ -2,6 +2,8 @@
 // answer to an invitation, where a meeting happens and the link that joins it.
 #include "vimbry/tools/calendar/events.h"
 
+#include <dlfcn.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -210,6 +212,14 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"TheOwnAddressWithASpace", "", "https://example.com/a b", "", std::nullopt},
         LinkCase{"Nothing", "Room 2", "", "Bring the drafts", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Texts without an address are read without the library that parses addresses, which the
+// calendar's listings would otherwise open for every event.
+TEST(JoinLink, TextsWithoutAnAddressLeaveTheAddressParserUnopened) {
+  EXPECT_EQ(meetingJoinURL("Room 2", "", "Bring the drafts"), std::nullopt);
+  EXPECT_EQ(meetingJoinURL("", " \n", ""), std::nullopt);
+  EXPECT_EQ(dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
 
 class EventsPlace : public EventsReply {};
 

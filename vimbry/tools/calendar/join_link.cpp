@@ -56,6 +56,9 @@ std::optional<std::string> meetingJoinURL(std::string_view location, std::string
     if (auto address = meetingAddressIn(text)) return address;
   }
   std::string own = base::text::strip(url);
+  // Most events have no address of their own, and reading none must not open libcurl, which
+  // parses addresses, with its two dozen libraries.
+  if (own.empty()) return std::nullopt;
   auto parts = base::url::parse(own);
   if (parts && (parts->scheme == "https" || parts->scheme == "http") && !parts->host.empty() && !holdsWhiteSpace(own)) {
     return own;
