@@ -77,11 +77,19 @@ int day_number(const icaltimetype& t) { return t.year * 10000 + t.month * 100 + 
 // Whether an event's own days, read without their zones, can reach the span's days widened by
 // two days each way: no zone moves a time by a day, so the dear zone conversion is spared for
 // the many events of other days. An event without an end of its own is always looked at.
-bool may_reach(icalcomponent* c, int first_day, int last_day) {
+bool may_reach(icalcomponent* c, ics::DayRange days) {
   icalproperty* start = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
   icalproperty* end = icalcomponent_get_first_property(c, ICAL_DTEND_PROPERTY);
   if (start == nullptr || end == nullptr) return true;
-  return day_number(icalproperty_get_dtstart(start)) <= last_day && day_number(icalproperty_get_dtend(end)) >= first_day;
+  return day_number(icalproperty_get_dtstart(start)) <= days.last && day_number(icalproperty_get_dtend(end)) >= days.first;
+}
+
+// The days an event must reach to be in the span: its days widened by two each way, as
+// may_reach reads them; every day for a span of all time.
+ics::DayRange days_around(double span_start, double span_end, const Calendar& local) {
+  if (span_start < -1e14 || span_end > 1e14) return {};
+  return {day_number(ics::local_date(local.adding_days(span_start, -2), local)),
+          day_number(ics::local_date(local.adding_days(span_end, 2), local))};
 }
 
 bool overlaps(double start, double end, double span_start, double span_end) {
@@ -213,9 +221,7 @@ class Reader {
         masters_that_repeat.push_back(uid_of(c));
       }
     }
-    const bool whole_time = span_start < -1e14 || span_end > 1e14;
-    const int first_day = whole_time ? 0 : day_number(ics::local_date(local_.adding_days(span_start, -2), local_));
-    const int last_day = whole_time ? 99999999 : day_number(ics::local_date(local_.adding_days(span_end, 2), local_));
+    const ics::DayRange days = days_around(span_start, span_end, local_);
     auto has_master = [&](const std::string& uid) {
       return std::find(masters_that_repeat.begin(), masters_that_repeat.end(), uid) != masters_that_repeat.end();
     };
@@ -227,7 +233,7 @@ class Reader {
       bool is_override = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY) != nullptr;
       if (is_override && has_master(uid)) continue;  // shown with its series
       if (is_override || !repeats(c)) {
-        if (!may_reach(c, first_day, last_day)) continue;
+        if (!may_reach(c, days)) continue;
         Times t = times_of(c, local_);
         if (overlaps(t.start, t.end, span_start, span_end) && !take(event_of(c, calendar, t, std::nullopt))) {
           return false;
@@ -357,7 +363,7 @@ std::vector<Event> EventStore::events(double start, double end) const {
   std::vector<Event> found;
   if (!may_use(EntityType::event)) return found;
   Reader reader;
-  for (const auto& file : ics::read_folder(calendars())) {
+  for (const auto& file : ics::read_folder(calendars(), days_around(start, end, reader.local()))) {
     reader.each_occurrence(file, start, end, [&](Event e) {
       found.push_back(std::move(e));
       return true;

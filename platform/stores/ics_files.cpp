@@ -39,7 +39,7 @@ Component new_calendar() {
 
 }  // namespace
 
-std::vector<CalendarFile> read_folder(const fs::path& folder) {
+std::vector<CalendarFile> read_folder(const fs::path& folder, std::optional<DayRange> reaching) {
   std::vector<std::string> ids;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(folder, error)) {
@@ -49,7 +49,7 @@ std::vector<CalendarFile> read_folder(const fs::path& folder) {
   std::vector<CalendarFile> calendars;
   for (const auto& id : ids) {
     auto text = base::files::read(file_of(folder, id));
-    Component root = text ? parsed(*text) : nullptr;
+    Component root = text ? parsed(reaching ? events_reaching(*text, *reaching) : *text) : nullptr;
     if (!root) {
       base::log::failed("Reading " + file_of(folder, id).string(), "not an iCalendar file, skipped");
       continue;

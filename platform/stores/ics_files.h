@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/stores/ics_events_reaching.h"
 
 namespace platform::ics {
 
@@ -23,8 +26,10 @@ struct CalendarFile {
   Component root;     // the VCALENDAR
 };
 
-// The readable calendars of the folder, in the order of their ids.
-std::vector<CalendarFile> read_folder(const std::filesystem::path& folder);
+// The readable calendars of the folder, in the order of their ids; with `reaching`, without the
+// events that cannot reach those days (events_reaching).
+std::vector<CalendarFile> read_folder(const std::filesystem::path& folder,
+                                      std::optional<DayRange> reaching = std::nullopt);
 
 // The title a calendar of that id has now: its X-WR-CALNAME, else the id.
 std::string title_of(const std::filesystem::path& folder, const std::string& id);
