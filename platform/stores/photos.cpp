@@ -1,6 +1,5 @@
 #include "platform/stores/photos.h"
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -8,6 +7,7 @@
 
 #include "base/files.h"
 #include "base/log.h"
+#include "platform/stores/sqlite_library.h"
 #include "platform/system/sim_dir.h"
 
 namespace platform::photos {
@@ -18,10 +18,10 @@ namespace fs = std::filesystem;
 fs::path index_file() { return library_folder() / "library.sqlite"; }
 
 struct CloseDatabase {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+  void operator()(sqlite3* db) const { sqlite().close_v2(db); }
 };
 struct FinalizeStatement {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+  void operator()(sqlite3_stmt* s) const { sqlite().finalize(s); }
 };
 using Database = std::unique_ptr<sqlite3, CloseDatabase>;
 using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
@@ -31,51 +31,51 @@ struct IndexError : std::runtime_error {
 };
 
 [[noreturn]] void fail(sqlite3* db, std::string_view what) {
-  throw IndexError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+  throw IndexError(std::string(what) + ": " + (db ? sqlite().errmsg(db) : "out of memory"));
 }
 
 Database open(int flags) {
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(index_file().c_str(), &raw, flags, nullptr);
+  int rc = sqlite().open_v2(index_file().c_str(), &raw, flags, nullptr);
   Database db(raw);
   if (rc != SQLITE_OK) fail(raw, "Opening the photo index");
-  sqlite3_busy_timeout(raw, 5000);
+  sqlite().busy_timeout(raw, 5000);
   return db;
 }
 
 Statement prepare(sqlite3* db, std::string_view sql) {
   sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
+  if (sqlite().prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
     fail(db, "Reading the photo index");
   }
   return Statement(raw);
 }
 
 void exec(sqlite3* db, const char* sql) {
-  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, "Writing the photo index");
+  if (sqlite().exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, "Writing the photo index");
 }
 
 std::optional<double> real_or_none(sqlite3_stmt* s, int column) {
-  if (sqlite3_column_type(s, column) == SQLITE_NULL) return std::nullopt;
-  return sqlite3_column_double(s, column);
+  if (sqlite().column_type(s, column) == SQLITE_NULL) return std::nullopt;
+  return sqlite().column_double(s, column);
 }
 
 std::optional<std::string> text_or_none(sqlite3_stmt* s, int column) {
-  if (sqlite3_column_type(s, column) == SQLITE_NULL) return std::nullopt;
-  return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, column)));
+  if (sqlite().column_type(s, column) == SQLITE_NULL) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(sqlite().column_text(s, column)));
 }
 
 Asset asset_of(sqlite3_stmt* s) {
   Asset asset;
   asset.localIdentifier = text_or_none(s, 0).value_or("");
   asset.creationDate = real_or_none(s, 1);
-  asset.mediaType = static_cast<MediaType>(sqlite3_column_int(s, 2));
-  asset.mediaSubtypes = static_cast<std::uint32_t>(sqlite3_column_int64(s, 3));
+  asset.mediaType = static_cast<MediaType>(sqlite().column_int(s, 2));
+  asset.mediaSubtypes = static_cast<std::uint32_t>(sqlite().column_int64(s, 3));
   auto lat = real_or_none(s, 4);
   auto lon = real_or_none(s, 5);
   if (lat && lon) asset.location = Location{*lat, *lon};
   asset.file = text_or_none(s, 6);
-  asset.downloadFails = sqlite3_column_int(s, 7) != 0;
+  asset.downloadFails = sqlite().column_int(s, 7) != 0;
   return asset;
 }
 
@@ -114,12 +114,12 @@ std::vector<Asset> fetchAssets(const FetchOptions& options) {
   try {
     Database db = open(SQLITE_OPEN_READONLY);
     Statement s = prepare(db.get(), sql);
-    if (options.since) sqlite3_bind_double(s.get(), 1, *options.since);
-    if (options.mediaType) sqlite3_bind_int(s.get(), 2, static_cast<int>(*options.mediaType));
-    if (options.mediaSubtypesAny != 0) sqlite3_bind_int64(s.get(), 3, options.mediaSubtypesAny);
-    if (options.fetchLimit > 0) sqlite3_bind_int(s.get(), 4, options.fetchLimit);
+    if (options.since) sqlite().bind_double(s.get(), 1, *options.since);
+    if (options.mediaType) sqlite().bind_int(s.get(), 2, static_cast<int>(*options.mediaType));
+    if (options.mediaSubtypesAny != 0) sqlite().bind_int64(s.get(), 3, options.mediaSubtypesAny);
+    if (options.fetchLimit > 0) sqlite().bind_int(s.get(), 4, options.fetchLimit);
     int rc;
-    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) found.push_back(asset_of(s.get()));
+    while ((rc = sqlite().step(s.get())) == SQLITE_ROW) found.push_back(asset_of(s.get()));
     if (rc != SQLITE_DONE) fail(db.get(), "Reading the photo index");
   } catch (const IndexError& e) {
     base::log::failed("Reading " + index_file().string(), e);
@@ -149,28 +149,28 @@ void add_assets(const std::vector<Asset>& assets) {
   try {
     Statement s = prepare(db.get(), "INSERT INTO assets VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     for (const Asset& a : assets) {
-      sqlite3_reset(s.get());
-      sqlite3_bind_text(s.get(), 1, a.localIdentifier.data(), static_cast<int>(a.localIdentifier.size()),
+      sqlite().reset(s.get());
+      sqlite().bind_text(s.get(), 1, a.localIdentifier.data(), static_cast<int>(a.localIdentifier.size()),
                         SQLITE_TRANSIENT);
-      if (a.creationDate) sqlite3_bind_double(s.get(), 2, *a.creationDate);
-      else sqlite3_bind_null(s.get(), 2);
-      sqlite3_bind_int(s.get(), 3, static_cast<int>(a.mediaType));
-      sqlite3_bind_int64(s.get(), 4, a.mediaSubtypes);
+      if (a.creationDate) sqlite().bind_double(s.get(), 2, *a.creationDate);
+      else sqlite().bind_null(s.get(), 2);
+      sqlite().bind_int(s.get(), 3, static_cast<int>(a.mediaType));
+      sqlite().bind_int64(s.get(), 4, a.mediaSubtypes);
       if (a.location) {
-        sqlite3_bind_double(s.get(), 5, a.location->latitude);
-        sqlite3_bind_double(s.get(), 6, a.location->longitude);
+        sqlite().bind_double(s.get(), 5, a.location->latitude);
+        sqlite().bind_double(s.get(), 6, a.location->longitude);
       } else {
-        sqlite3_bind_null(s.get(), 5);
-        sqlite3_bind_null(s.get(), 6);
+        sqlite().bind_null(s.get(), 5);
+        sqlite().bind_null(s.get(), 6);
       }
-      if (a.file) sqlite3_bind_text(s.get(), 7, a.file->data(), static_cast<int>(a.file->size()), SQLITE_TRANSIENT);
-      else sqlite3_bind_null(s.get(), 7);
-      sqlite3_bind_int(s.get(), 8, a.downloadFails ? 1 : 0);
-      if (sqlite3_step(s.get()) != SQLITE_DONE) fail(db.get(), "Writing the photo index");
+      if (a.file) sqlite().bind_text(s.get(), 7, a.file->data(), static_cast<int>(a.file->size()), SQLITE_TRANSIENT);
+      else sqlite().bind_null(s.get(), 7);
+      sqlite().bind_int(s.get(), 8, a.downloadFails ? 1 : 0);
+      if (sqlite().step(s.get()) != SQLITE_DONE) fail(db.get(), "Writing the photo index");
     }
     exec(db.get(), "COMMIT");
   } catch (...) {
-    sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite().exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
 }
