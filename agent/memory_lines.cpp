@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "core/backend.h"
+#include "core/notices.h"
 #include "memory/recall.h"
 
 namespace agent {
@@ -184,7 +185,7 @@ std::vector<std::string> _notification_lines(const std::vector<memory::Notificat
   std::vector<std::string> lines;
   const std::string wanted = text::lower(app);
   if (core::has_backend()) {
-    for (const auto& activity : core::backend().live_activities()) {
+    for (const auto& activity : core::backend().notices().live_activities()) {
       const std::string owner = text::lower(activity.substr(0, activity.find(':')));
       if (owner.find(wanted) == std::string::npos) continue;
       lines.push_back("[now, Live Activity] " + activity +

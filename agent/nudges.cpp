@@ -21,6 +21,7 @@
 #include "base/text.h"
 #include "core/backend.h"
 #include "core/day_counts.h"
+#include "core/notices.h"
 #include "core/permission_report.h"
 #include "core/settings.h"
 #include "core/usage.h"
@@ -99,7 +100,7 @@ void nudge(TextControl& c, const std::string& title, const std::string& said, co
     s.chat->push_back({title, said, ""});
   });
   save_chat(*told);
-  core::backend().notify(title, said, Json(chat_id), meeting_link);
+  core::backend().notices().notify(title, said, Json(chat_id), meeting_link);
   memory::actions::log("nudge", Json{{"title", title}}, said);
 }
 
@@ -169,7 +170,7 @@ void nudge_meetings(TextControl& c) {
       const std::string asked = hebrew ? "להקליט ולסכם את הפגישה?"
                                        : "Record it, and get its summary and a follow-up email after?";
       auto self = c.shared_from_this();
-      backend.offer("🎙 " + named, details.empty() ? asked : details + "\n" + asked, hebrew ? "הקלט" : "Record",
+      backend.notices().offer("🎙 " + named, details.empty() ? asked : details + "\n" + asked, hebrew ? "הקלט" : "Record",
                     [self] { memory::meetings::toggle_meeting(*self); }, join);
     }
   }
@@ -254,7 +255,7 @@ void nudge_dates(TextControl& c) {
   const std::string answer = c.services().revise(cut(text::join(lines, "\n"), DATES_ROOM), *core::settings(), api_key, call);
   for (const FoundDate& found : dates_found(answer, base::clock().time())) {
     if (!memory::nudge_once("date:" + found.title + ":" + fmt::format("{}", static_cast<long long>(found.start)))) continue;
-    backend.offer("📅 " + found.title,
+    backend.notices().offer("📅 " + found.title,
                   base::format_local(found.start, "%a %d/%m %H:%M") + (found.place.empty() ? "" : " · " + found.place),
                   "Add to Calendar", [found] {
                     core::backend().add_event(found.title, found.start, found.minutes, found.place);
@@ -288,7 +289,7 @@ void nudge_setup(TextControl&) {
                                     [](std::string_view key) { return !core::setting_on(key); });
   if (!some_off || !memory::nudge_once("tip:setup")) return;
   core::Windows& windows = backend.windows();
-  backend.offer("💡 " + windows.tr("Get more from Orvessa"), windows.tr(std::string(SETUP_SAID)),
+  backend.notices().offer("💡 " + windows.tr("Get more from Orvessa"), windows.tr(std::string(SETUP_SAID)),
                 windows.tr("Turn On"), [] {
     Json on = Json::object();
     for (std::string_view key : SETUP_SETTINGS) on[std::string(key)] = true;

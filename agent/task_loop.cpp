@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "core/backend.h"
 #include "core/gathering.h"
+#include "core/notices.h"
 #include "core/settings.h"
 #include "core/usage.h"
 #include "core/windows.h"
@@ -108,7 +109,7 @@ bool held_by_cap(const std::string& vendor) {
   if (vendor == "apple" || !core::over_cap()) return false;
   const double now = base::clock().time();
   if (memory::nudge_once("cap:" + base::format_local(now, "%Y-%m"))) {
-    core::backend().notify("Orvessa", hebrew_interface()
+    core::backend().notices().notify("Orvessa", hebrew_interface()
                                           ? "הגעת למכסת הטוקנים החודשית: משימות, מעקבים ומטרות ממתינים לחודש הבא."
                                           : "This month's token cap is reached: scheduled tasks, watches and goals "
                                             "wait for next month.");

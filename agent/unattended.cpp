@@ -8,6 +8,7 @@
 #include "base/regex.h"
 #include "base/text.h"
 #include "core/backend.h"
+#include "core/notices.h"
 
 namespace agent {
 namespace tasks = memory::tasks;
@@ -59,7 +60,7 @@ void _Unattended::tell(const std::string& answer) const {
   if (answer.empty()) return;
   core::Backend& backend = core::backend();
   if (!backend.offers(core::Op::notify)) return;
-  backend.notify(title_, notified_text(answer), chat_ ? base::Json(*chat_) : base::Json());
+  backend.notices().notify(title_, notified_text(answer), chat_ ? base::Json(*chat_) : base::Json());
 }
 
 void _WatchRun::chat_reply(const std::optional<std::string>& answer, const core::Texts&) {

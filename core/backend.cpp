@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "core/gathering.h"
+#include "core/notices.h"
 #include "core/windows.h"
 
 namespace core {
@@ -73,6 +74,7 @@ std::optional<const BackendRole*> Backend::role_of(const OpInfo& info) const {
   switch (info.role) {
     case Role::windows: return windows_.get();
     case Role::gathering: return gathering_.get();
+    case Role::notices: return notices_.get();
     default: return std::nullopt;
   }
 }
@@ -95,6 +97,8 @@ Gathering& Backend::gathering() const { return held_or_defaults(gathering_); }
 void Backend::set_gathering(std::shared_ptr<Gathering> gathering) {
   gathering_ = std::move(gathering);
 }
+Notices& Backend::notices() const { return held_or_defaults(notices_); }
+void Backend::set_notices(std::shared_ptr<Notices> notices) { notices_ = std::move(notices); }
 
 bool Backend::offers(std::string_view name) const {
   auto op = op_named(name);

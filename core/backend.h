@@ -27,6 +27,7 @@ namespace core {
 
 class TextControl;
 class Gathering;
+class Notices;
 class Windows;
 
 // Texts the chat's browser tools give when a browser refuses scripts from Apple Events.
@@ -66,6 +67,8 @@ class Backend {
   void set_windows(std::shared_ptr<Windows> windows);
   Gathering& gathering() const;
   void set_gathering(std::shared_ptr<Gathering> gathering);
+  Notices& notices() const;
+  void set_notices(std::shared_ptr<Notices> notices);
 
   // ---- Application
   virtual bool is_input_control_enabled() = 0;
@@ -215,34 +218,6 @@ class Backend {
   void hide_toolbar() { if (offers(Op::hide_toolbar)) do_hide_toolbar(); }
   void show_shortcuts() { if (offers(Op::show_shortcuts)) do_show_shortcuts(); }
   void hide_shortcuts() { if (offers(Op::hide_shortcuts)) do_hide_shortcuts(); }
-
-  // ---- Windows (dictation_failed tells the user in an alert of the back end's own)
-  void dictation_failed(std::optional<int> status) {
-    if (offers(Op::dictation_failed)) do_dictation_failed(status);
-  }
-
-  // ---- Notices and speech
-  // chat: the saved chat a click opens, or null.
-  void notify(const std::string& title, const std::string& text,
-              const base::Json& chat = nullptr, const std::string& meeting_url = "") {
-    if (offers(Op::notify)) do_notify(title, text, chat, meeting_url);
-  }
-  void offer(const std::string& title, const std::string& text, const std::string& button,
-             std::function<void()> act, const std::string& meeting_url = "") {
-    if (offers(Op::offer)) do_offer(title, text, button, std::move(act), meeting_url);
-  }
-  std::vector<MessageRow> notifications() {
-    return offers(Op::notifications) ? do_notifications() : std::vector<MessageRow>{};
-  }
-  void copy_code(const std::string& code) { if (offers(Op::copy_code)) do_copy_code(code); }
-  Texts live_activities() { return offers(Op::live_activities) ? do_live_activities() : Texts{}; }
-  // runs: (language code, text) pairs read one after another.
-  ReadingHandle speak(const Combos& runs, const ReadingHandle& after = {}) {
-    return offers(Op::speak) ? do_speak(runs, after) : ReadingHandle{};
-  }
-  bool speaking() { return offers(Op::speaking) && do_speaking(); }
-  void stop_speaking() { if (offers(Op::stop_speaking)) do_stop_speaking(); }
-  void chime(bool start) { if (offers(Op::chime)) do_chime(start); }
 
   // ---- The chat's data and actions
   std::string read_screen() { return offers(Op::read_screen) ? do_read_screen() : std::string(); }
@@ -397,20 +372,6 @@ class Backend {
   virtual void do_show_shortcuts() {}
   virtual void do_hide_shortcuts() {}
 
-  virtual void do_dictation_failed(std::optional<int>) {}
-
-  virtual void do_notify(const std::string&, const std::string&, const base::Json&,
-                         const std::string&) {}
-  virtual void do_offer(const std::string&, const std::string&, const std::string&,
-                        std::function<void()>, const std::string&) {}
-  virtual std::vector<MessageRow> do_notifications() { return {}; }
-  virtual void do_copy_code(const std::string&) {}
-  virtual Texts do_live_activities() { return {}; }
-  virtual ReadingHandle do_speak(const Combos&, const ReadingHandle&) { return {}; }
-  virtual bool do_speaking() { return false; }
-  virtual void do_stop_speaking() {}
-  virtual void do_chime(bool) {}
-
   virtual std::string do_read_screen() { return {}; }
   virtual std::optional<std::string> do_look_at_screen() { return std::nullopt; }
   virtual bool do_can_see_screen() { return true; }
@@ -457,6 +418,7 @@ class Backend {
 
   std::shared_ptr<Windows> windows_;
   std::shared_ptr<Gathering> gathering_;
+  std::shared_ptr<Notices> notices_;
 };
 
 // The process's one back end. Start-up hands it over once, before any other thread starts;

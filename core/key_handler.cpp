@@ -12,6 +12,7 @@
 #include "core/controller.h"
 #include "core/keys.h"
 #include "core/live_correction.h"
+#include "core/notices.h"
 #include "core/selection_toolbar.h"
 #include "core/settings.h"
 #include "core/shortcuts.h"
@@ -186,7 +187,7 @@ void act_on_press(TextControl& c, Backend& b, const Key& key, bool typing_char, 
   if (key.is_named("esc")) {
     c.cancel->set();
     c.stop_dictation();
-    b.stop_speaking();
+    b.notices().stop_speaking();
   }
 }
 

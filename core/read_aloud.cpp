@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "core/backend.h"
 #include "core/controller.h"
+#include "core/notices.h"
 
 namespace core {
 namespace text = base::text;
@@ -29,8 +30,8 @@ std::string language_of(std::u32string_view piece) {
 
 void toggle_speaking(TextControl& c, const std::optional<std::string>& given) {
   Backend& b = backend();
-  if (b.speaking()) {
-    b.stop_speaking();
+  if (b.notices().speaking()) {
+    b.notices().stop_speaking();
     return;
   }
   if (c.paused || !b.offers(Op::speak)) return;
@@ -42,7 +43,7 @@ void read_aloud(TextControl&, const std::optional<std::string>& given) {
   Backend& b = backend();
   std::string said = given ? *given : b.selected_text().value_or("");
   if (text::strip(said).empty()) return;
-  b.speak(speech_runs(said));
+  b.notices().speak(speech_runs(said));
 }
 
 Combos speech_runs(const std::string& given) {

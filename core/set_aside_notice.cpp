@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "base/state_file.h"
 #include "core/backend.h"
+#include "core/notices.h"
 #include "core/settings.h"
 
 namespace core {
@@ -41,7 +42,7 @@ void tell_files_set_aside() {
     }
     // Told from inside a read that must not fail for it.
     try {
-      backend().notify("Orvessa", set_aside_notice(file, kept, setting_text("language") == "he"));
+      backend().notices().notify("Orvessa", set_aside_notice(file, kept, setting_text("language") == "he"));
     } catch (const std::exception& e) {
       base::log::failed("Telling of " + file.string() + " failed", e);
     }

@@ -84,13 +84,14 @@ MacBackend::MacBackend()
     : app_adapter_(std::make_shared<AXControlAdapter>()),
       app_controls_(std::make_shared<memory::app_control::Pool>(app_adapter_)) {
   set_gathering(gathering_role());
+  set_notices(notices_role());
 }
 
 bool MacBackend::offers_itself(Op op) const {
   static const std::set<Op> optional_offered{
       Op::rename_old_bundle, Op::after_rename, Op::single_instance, Op::full_disk_access,
       Op::can_see_screen, Op::permissions, Op::enable_permission, Op::apple_off,
-      Op::notify, Op::offer,
+      
       Op::caret,        Op::field_selection,      Op::focused_editable, Op::own_field,
       Op::search_field, Op::name_selection_field, Op::message_box,
       Op::completions,          Op::guesses,          Op::correction,
@@ -99,11 +100,10 @@ bool MacBackend::offers_itself(Op op) const {
       Op::fixes_shown,  Op::fixes_contains,
       Op::intercept,    Op::set_combo_handler,    Op::held_modifiers,   Op::holding,
       Op::take_undo,    Op::hold_enter,
-      Op::dictation_failed, Op::speak,        Op::speaking,         Op::stop_speaking,
-      Op::chime,
+      
       Op::message_context, Op::field_chat, Op::screen_chat, Op::window_text, Op::read_screen,
       Op::look_at_screen, 
-      Op::notifications, Op::live_activities, Op::copy_code,
+      
       Op::recent_calls, Op::browser_history,
       Op::inbox, Op::manage_mail,
       Op::html_pdf, Op::export_document_pdf, Op::add_event,
@@ -239,32 +239,6 @@ std::string MacBackend::do_screen_chat(int limit) { return mac::screen_chat(limi
 std::string MacBackend::do_window_text() { return mac::window_text(); }
 std::string MacBackend::do_read_screen() { return mac::read_screen(); }
 std::optional<std::string> MacBackend::do_look_at_screen() { return mac::look_at_screen(); }
-std::vector<core::MessageRow> MacBackend::do_notifications() { return mac::notifications(); }
-core::Texts MacBackend::do_live_activities() { return mac::live_activities(); }
-void MacBackend::do_copy_code(const std::string& code) { mac::copy_code(code); }
-
-// ---- Notices and speech
-
-void MacBackend::do_dictation_failed(std::optional<int> status) { mac::dictation_failed(status); }
-core::ReadingHandle MacBackend::do_speak(const core::Combos& runs,
-                                         const core::ReadingHandle& after) {
-  return core::ReadingHandle::of(mac::speak(runs, after.as<Reading>()));
-}
-bool MacBackend::do_speaking() { return mac::speaking(); }
-void MacBackend::do_stop_speaking() { mac::stop_speaking(); }
-void MacBackend::do_chime(bool start) { mac::chime(start); }
-void MacBackend::do_notify(const std::string& title, const std::string& text,
-                           const base::Json& chat, const std::string& meeting_url) {
-  std::optional<std::string> chat_id;
-  if (chat.is_string() && !chat.get<std::string>().empty()) chat_id = chat.get<std::string>();
-  if (chat.is_number()) chat_id = base::dump(chat);
-  mac::notify(title, text, chat_id, meeting_url);
-}
-void MacBackend::do_offer(const std::string& title, const std::string& text,
-                          const std::string& button, std::function<void()> act,
-                          const std::string& meeting_url) {
-  mac::offer(title, text, button, std::move(act), meeting_url);
-}
 
 // ---- Keys
 

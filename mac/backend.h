@@ -128,20 +128,8 @@ class MacBackend : public core::Backend {
   std::string do_window_text() override;
   std::string do_read_screen() override;
   std::optional<std::string> do_look_at_screen() override;
-  std::vector<core::MessageRow> do_notifications() override;
-  core::Texts do_live_activities() override;
-  void do_copy_code(const std::string& code) override;
 
   // ---- Notices and speech
-  void do_notify(const std::string& title, const std::string& text, const base::Json& chat,
-                 const std::string& meeting_url) override;
-  void do_offer(const std::string& title, const std::string& text, const std::string& button,
-                std::function<void()> act, const std::string& meeting_url) override;
-  void do_dictation_failed(std::optional<int> status) override;
-  core::ReadingHandle do_speak(const core::Combos& runs, const core::ReadingHandle& after) override;
-  bool do_speaking() override;
-  void do_stop_speaking() override;
-  void do_chime(bool start) override;
 
   // ---- Local data
   std::optional<core::Texts> do_recent_calls(int days, int count) override;

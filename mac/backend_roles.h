@@ -4,10 +4,12 @@
 
 namespace core {
 class Gathering;
+class Notices;
 }
 
 namespace mac {
 
 std::shared_ptr<core::Gathering> gathering_role();
+std::shared_ptr<core::Notices> notices_role();
 
 }  // namespace mac

@@ -12,6 +12,7 @@
 #include "core/day_counts.h"
 #include "core/layout.h"
 #include "core/lexicon.h"
+#include "core/notices.h"
 #include "core/settings.h"
 #include "core/timer.h"
 #include "core/windows.h"
@@ -66,7 +67,7 @@ void toggle_dictation(core::TextControl& c, bool hands_free) {
     session->process = start_helper(args);
   } catch (const std::exception& e) {
     base::log::failed("Dictation failed", e);
-    core::backend().dictation_failed(std::nullopt);
+    core::backend().notices().dictation_failed(std::nullopt);
     return;
   }
   const bool taken = c.dictation.with([&](std::shared_ptr<void>& running) {
@@ -82,9 +83,9 @@ void toggle_dictation(core::TextControl& c, bool hands_free) {
     on_own_thread(c, "kelbrin_pause",
                   [session](core::TextControl& owner) { end_on_pause(owner, session); });
   }
-  core::backend().stop_speaking();
+  core::backend().notices().stop_speaking();
   core::backend().set_status(std::string(LISTENING));
-  core::backend().chime(true);
+  core::backend().notices().chime(true);
   on_own_thread(c, "kelbrin_dictation",
                 [session](core::TextControl& owner) { follow_dictation(owner, session); });
 }
@@ -155,11 +156,11 @@ void follow_dictation(core::TextControl& c, const std::shared_ptr<DictationSessi
   const auto [error, status] = listening->process->finish();
   let_go(c, listening);
   core::backend().set_status(std::nullopt);
-  core::backend().chime(false);
+  core::backend().notices().chime(false);
   if (status != 0) {
     const std::string said = text::strip(error);
     base::log::failed("Dictation failed", said.empty() ? std::to_string(status) : said);
-    core::backend().dictation_failed(status);
+    core::backend().notices().dictation_failed(status);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "core/clip_classifiers.h"
 #include "core/day_counts.h"
 #include "core/gathering.h"
+#include "core/notices.h"
 #include "core/secrets.h"
 #include "core/settings.h"
 #include "core/text_helpers.h"
@@ -168,10 +169,10 @@ void notification_loop(core::TextControl& c) {
     if (c.paused) continue;
     try {
       std::vector<MessageRow> kept;
-      for (auto& row : b.notifications()) {
+      for (auto& row : b.notices().notifications()) {
         // A banner with a sign-in code is never kept; the code may go to the clipboard.
         if (auto code = core::sign_in_code(row.text)) {
-          if (core::setting_on(*settings, "copy_codes")) b.copy_code(*code);
+          if (core::setting_on(*settings, "copy_codes")) b.notices().copy_code(*code);
         } else {
           kept.push_back(std::move(row));
         }

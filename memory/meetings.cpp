@@ -15,6 +15,7 @@
 #include "core/controller.h"
 #include "core/day_counts.h"
 #include "core/lexicon.h"
+#include "core/notices.h"
 #include "core/settings.h"
 #include "core/suggestions.h"
 #include "core/windows.h"
@@ -161,7 +162,7 @@ void toggle_meeting(core::TextControl& c, const std::optional<std::string>& lang
   } catch (const std::exception& e) {
     base::log::failed("Meeting recording failed", e);
     if (recording->helper) recording->helper->close_input();
-    core::backend().dictation_failed(std::nullopt);
+    core::backend().notices().dictation_failed(std::nullopt);
     return;
   }
   recording->keep_awake = start_keep_awake();
@@ -180,7 +181,7 @@ void toggle_meeting(core::TextControl& c, const std::optional<std::string>& lang
   core::backend().windows().meeting_started(recording->base.string(), [weak] {
     if (auto owner = weak.lock()) stop_meeting(*owner);
   });
-  core::backend().chime(true);
+  core::backend().notices().chime(true);
   on_own_thread(c, "kelbrin_meeting",
                 [recording](core::TextControl& owner) { follow_meeting(owner, recording); });
 }
@@ -230,11 +231,11 @@ void follow_meeting(core::TextControl& c, const std::shared_ptr<Recording>& reco
   c.meeting.with([&](std::shared_ptr<void>& running) {
     if (running == recording) running.reset();
   });
-  core::backend().chime(false);
+  core::backend().notices().chime(false);
   if (status != 0) {
     const std::string said = text::strip(error);
     base::log::failed("Meeting recording failed", said.empty() ? std::to_string(status) : said);
-    core::backend().dictation_failed(status);
+    core::backend().notices().dictation_failed(status);
   }
   recording->followed.set();
   if (recording->quitting) return;

@@ -11,16 +11,11 @@ using base::Json;
 using core::Op;
 using fake_call::FUNCTION;
 using fake_call::opt;
+using fake_call::pairs;
 
 namespace {
 
 Json texts(const core::Texts& t) { return Json(t); }
-
-Json pairs(const core::Combos& c) {
-  Json out = Json::array();
-  for (const auto& [a, b] : c) out.push_back(Json::array({a, b}));
-  return out;
-}
 
 Json tab_json(const core::TabRef& t) { return Json::array({t.browser, t.window, t.tab}); }
 
@@ -30,6 +25,8 @@ Json tab_json(const core::TabRef& t) { return Json::array({t.browser, t.window, 
 FakeBackend::FakeBackend() : windows_fake_(std::make_shared<FakeWindows>(recorder_)) {
   set_windows(windows_fake_);
   set_gathering(std::make_shared<FakeGathering>(recorder_));
+  set_notices(std::make_shared<FakeNotices>(
+      recorder_, [windows = windows_fake_](const std::string& code) { windows->set_clipboard(code); }));
 }
 
 FakeBackend::~FakeBackend() { recorder_->wait_for_calls(); }
@@ -552,61 +549,6 @@ bool FakeBackend::do_toolbar_contains(double x, double y) {
 void FakeBackend::do_hide_toolbar() { reply<void>(Op::hide_toolbar, Json::array(), [] {}); }
 void FakeBackend::do_show_shortcuts() { reply<void>(Op::show_shortcuts, Json::array(), [] {}); }
 void FakeBackend::do_hide_shortcuts() { reply<void>(Op::hide_shortcuts, Json::array(), [] {}); }
-
-void FakeBackend::do_dictation_failed(std::optional<int> status) {
-  reply<void>(Op::dictation_failed, Json::array({opt(status)}), [] {}, status);
-}
-
-// ---- Notices and speech
-
-void FakeBackend::do_notify(const std::string& title, const std::string& text,
-                            const base::Json& chat, const std::string& meeting_url) {
-  reply<void>(Op::notify, Json::array({title, text, chat, meeting_url}), [] {}, title, text, chat,
-              meeting_url);
-}
-
-void FakeBackend::do_offer(const std::string& title, const std::string& text,
-                           const std::string& button, std::function<void()> act,
-                           const std::string& meeting_url) {
-  recorder_->keep_callback(Op::offer, act);
-  reply<void>(Op::offer, Json::array({title, text, button, FUNCTION, meeting_url}), [] {});
-}
-
-std::vector<core::MessageRow> FakeBackend::do_notifications() {
-  return reply<std::vector<core::MessageRow>>(Op::notifications, Json::array(),
-                                              [] { return std::vector<core::MessageRow>{}; });
-}
-
-void FakeBackend::do_copy_code(const std::string& code) {
-  reply<void>(
-      Op::copy_code, Json::array({code}),
-      [&] {
-        windows_fake_->set_clipboard(code);
-      },
-      code);
-}
-
-core::Texts FakeBackend::do_live_activities() {
-  return reply<core::Texts>(Op::live_activities, Json::array(), [] { return core::Texts{}; });
-}
-
-core::ReadingHandle FakeBackend::do_speak(const core::Combos& runs,
-                                          const core::ReadingHandle& after) {
-  return reply<core::ReadingHandle>(
-      Op::speak, Json::array({pairs(runs), static_cast<bool>(after)}),
-      [&] { return after ? after : core::ReadingHandle::of(std::make_shared<int>(0)); }, runs,
-      after);
-}
-
-bool FakeBackend::do_speaking() {
-  return reply<bool>(Op::speaking, Json::array(), [] { return false; });
-}
-
-void FakeBackend::do_stop_speaking() { reply<void>(Op::stop_speaking, Json::array(), [] {}); }
-
-void FakeBackend::do_chime(bool start) {
-  reply<void>(Op::chime, Json::array({start}), [] {}, start);
-}
 
 // ---- The chat's data and actions
 

@@ -22,6 +22,7 @@
 #include "core/backend.h"
 #include "testing/fake_field.h"
 #include "testing/fake_gathering.h"
+#include "testing/fake_notices.h"
 #include "testing/fake_recorder.h"
 #include "testing/fake_windows.h"
 
@@ -193,19 +194,6 @@ class FakeBackend : public core::Backend {
   void do_show_shortcuts() override;
   void do_hide_shortcuts() override;
 
-  void do_dictation_failed(std::optional<int> status) override;
-
-  void do_notify(const std::string& title, const std::string& text, const base::Json& chat,
-                 const std::string& meeting_url) override;
-  void do_offer(const std::string& title, const std::string& text, const std::string& button,
-                std::function<void()> act, const std::string& meeting_url) override;
-  std::vector<core::MessageRow> do_notifications() override;
-  void do_copy_code(const std::string& code) override;
-  core::Texts do_live_activities() override;
-  core::ReadingHandle do_speak(const core::Combos& runs, const core::ReadingHandle& after) override;
-  bool do_speaking() override;
-  void do_stop_speaking() override;
-  void do_chime(bool start) override;
 
   std::string do_read_screen() override;
   std::optional<std::string> do_look_at_screen() override;

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/json.h"
@@ -131,6 +132,12 @@ inline constexpr const char* FUNCTION = "<function>";
 template <class T>
 base::Json opt(const std::optional<T>& v) {
   return v ? base::Json(*v) : base::Json(nullptr);
+}
+
+inline base::Json pairs(const std::vector<std::pair<std::string, std::string>>& c) {
+  base::Json out = base::Json::array();
+  for (const auto& [a, b] : c) out.push_back(base::Json::array({a, b}));
+  return out;
 }
 
 }  // namespace fake_call
