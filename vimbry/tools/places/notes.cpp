@@ -69,8 +69,13 @@ std::vector<std::string> SearchNotes::kept(std::string_view search) {
   std::vector<std::string> conditions;
   for (const std::string& word : base::text::split(search, " ")) {
     if (base::text::grapheme_count(word) < 3) continue;
-    // Doubled quotes keep the word inside its SQL literal, so the query keeps its shape.
-    conditions.push_back("(channel || ' ' || text) LIKE '%" + base::text::replace_all(word, "'", "''") + "%'");
+    // Doubled quotes keep the word inside its SQL literal, so the query keeps its shape; the
+    // escaped % and _ are the word's own characters, not LIKE's wildcards.
+    std::string literal = base::text::replace_all(word, "\\", "\\\\");
+    literal = base::text::replace_all(literal, "%", "\\%");
+    literal = base::text::replace_all(literal, "_", "\\_");
+    literal = base::text::replace_all(literal, "'", "''");
+    conditions.push_back("(channel || ' ' || text) LIKE '%" + literal + "%' ESCAPE '\\'");
   }
   std::string database = memoryDatabase();
   if (conditions.empty() || !base::files::exists(database)) return {};

@@ -56,7 +56,9 @@ class Notes : public TestHome {
             {"Notes", "O'Brien meeting", "talk about the budget", 200},
             {"Notes", "Recipes", "hummus with tahini", 300},
             {"Notes", "Old", "hotel receipts", 50},
-            {"Messages", "Dana", "the hotel is booked", 400}};
+            {"Messages", "Dana", "the hotel is booked", 400},
+            {"Notes", "Budget", "raise it 50% by May", 20},
+            {"Notes", "Rounding", "about 500 shekels", 10}};
   }
 
   std::string search(std::optional<std::string> words) { return SearchNotes().call({{std::move(words)}}); }
@@ -135,6 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"ThreeCharactersAreEnough", "Old", {"## Old\nhotel receipts"}},
         KeptCase{"AQuoteInAWord", "O'Brien", {"## O'Brien meeting\ntalk about the budget"}},
         KeptCase{"AQuoteLeavesTheQueryAlone", "x' OR 'a'='a", {}},
+        KeptCase{"AnUnderscoreIsItself", "h_tel", {}},
+        KeptCase{"APercentSignIsItself", "%%%", {}},
+        KeptCase{"ABackslashIsItself", "\\ot", {}},
+        KeptCase{"AWordWithAPercentSign", "50%", {"## Budget\nraise it 50% by May"}},
         KeptCase{"NoSearch", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
