@@ -572,7 +572,7 @@ std::string _apple_tool(const std::string& name, const Json& arguments, const st
   const Json call = {{"name", name},
                      {"arguments", compact_json(arguments)},
                      {"message", message},
-                     {"hebrew", core::detail::_language(message) == "Hebrew"},
+                     {"hebrew", core::_language(message) == "Hebrew"},
                      {"fetched", state.fetched}};
   OnText shown = [&](const std::string& so_far) {
     if (status && so_far.starts_with("*")) status(text::strip_chars(so_far, "*"));
@@ -610,20 +610,6 @@ void _spare_chat() {
 
 namespace detail {
 
-void _use_vimbry(const fs::path& binary) { chosen_vimbry().set(binary); }
-
-void _forget_helpers() {
-  while (_take_spare()) {
-  }
-  ServedSlot& served = _served();
-  std::lock_guard lock(served._served_lock);
-  if (served.proc) end_child(*served.proc);
-  served.proc.reset();
-  ToolListSlot& list = _tool_list();
-  std::lock_guard list_lock(list._tools_lock);
-  list.tools.reset();
-}
-
 std::optional<int> _spare_pid() {
   SpareSlot& slot = _spare();
   std::lock_guard lock(slot._spare_lock);
@@ -639,4 +625,18 @@ std::optional<int> _served_pid() {
 }
 
 }  // namespace detail
+
+void _use_vimbry(const fs::path& binary) { chosen_vimbry().set(binary); }
+
+void _forget_helpers() {
+  while (_take_spare()) {
+  }
+  ServedSlot& served = _served();
+  std::lock_guard lock(served._served_lock);
+  if (served.proc) end_child(*served.proc);
+  served.proc.reset();
+  ToolListSlot& list = _tool_list();
+  std::lock_guard list_lock(list._tools_lock);
+  list.tools.reset();
+}
 }  // namespace agent

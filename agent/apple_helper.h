@@ -86,12 +86,13 @@ std::string _apple_tool(const std::string& name, const base::Json& arguments,
 // Makes sure a spare chat process fit for the current debug state waits; never throws.
 void _spare_chat();
 
-namespace detail {
-
 // Runs this helper executable instead of the bundled one (tests); empty restores it.
 void _use_vimbry(const std::filesystem::path& binary);
 // Ends the kept processes and forgets the tool list, as a fresh start of the program.
 void _forget_helpers();
+
+namespace detail {
+
 // The pid of the spare chat process, when one waits, and of the prompt server, when kept.
 std::optional<int> _spare_pid();
 std::optional<int> _served_pid();

@@ -47,11 +47,11 @@ class OnDevice : public ::testing::Test {
     fake = std::make_shared<testing::FakeBackend>();
     core::set_backend(fake);
     core::set_debug(false);
-    detail::_use_vimbry(VIMBRY_TEST_TOOLS_BINARY);
+    _use_vimbry(VIMBRY_TEST_TOOLS_BINARY);
   }
   void TearDown() override {
-    detail::_forget_helpers();
-    detail::_use_vimbry({});
+    _forget_helpers();
+    _use_vimbry({});
     core::set_debug(debug_was_);
     core::set_backend(nullptr);
     base::set_clock(nullptr);
@@ -451,7 +451,7 @@ TEST_F(OnDevice, TheToolListIsAskedOnceWithoutOrderKeys) {
     EXPECT_EQ(base::dump(tool).find("x-order"), std::string::npos) << tool;
   }
   EXPECT_EQ(names, (std::vector<std::string>{"echo", "act", "broken"}));
-  detail::_use_vimbry("/nonexistent/vimbry");
+  _use_vimbry("/nonexistent/vimbry");
   EXPECT_EQ(apple_tools().size(), 3u) << "kept for the rest of the run";
 }
 
@@ -464,7 +464,7 @@ TEST_F(OnDevice, TheToolListIsAskedAgainOfAnotherHelper) {
     base::files::write_atomic(helper, "#!/bin/sh\nprintf '[{\"name\":\"" + name + "\"}]'\n", 0755);
   };
   install("first");
-  detail::_use_vimbry(helper);
+  _use_vimbry(helper);
   ASSERT_EQ(apple_tools().at(0)["name"], "first");
   install("second");
   EXPECT_EQ(apple_tools().at(0)["name"], "second");

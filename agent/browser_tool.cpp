@@ -83,7 +83,7 @@ void keep_done(const std::string& tool, const Json& arguments, const Json& resul
   const std::string status = result.value("status", "");
   if (status != memory::receipt_status::VERIFIED && status != memory::receipt_status::PERFORMED_UNVERIFIED) return;
   const std::string said = json_text(result);
-  log_action(tool, arguments, said, core::detail::_undo_of(tool, said));
+  log_action(tool, arguments, said, core::_undo_of(tool, said));
 }
 
 ToolResult run_browser(const TurnContext& turn, const std::string& tool, const Json& arguments) {

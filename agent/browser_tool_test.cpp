@@ -67,7 +67,7 @@ class BrowserTools : public ::testing::Test {
     fake->answer(core::Op::automation_state,
                  std::optional<Json>(Json{{"foreground", 1}, {"cursor", {0, 0}}, {"clipboard", 1}}));
     core::set_backend(fake);
-    detail::_use_vimbry(VIMBRY_BINARY);
+    _use_vimbry(VIMBRY_BINARY);
     turn->vendor = "apple";
     turn->config = {{"vendor", "apple"}};
     turn->attended = true;
@@ -82,8 +82,8 @@ class BrowserTools : public ::testing::Test {
   }
   void TearDown() override {
     if (pool_ == nullptr) return;
-    detail::_forget_helpers();
-    detail::_use_vimbry({});
+    _forget_helpers();
+    _use_vimbry({});
     core::set_backend(nullptr);
   }
 

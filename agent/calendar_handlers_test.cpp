@@ -82,7 +82,7 @@ TEST_F(CalendarTools, FreeTimeRefusesWhatItCannotRead) {
 }
 
 TEST_F(CalendarTools, ACalendarThatCannotBeReadIsSaidSo) {
-  detail::_use_vimbry("/nonexistent/vimbry");
+  _use_vimbry("/nonexistent/vimbry");
   EXPECT_EQ(call("findFreeTime", {{"day", "today"}}), "Failed to read the calendar.");
 }
 

@@ -27,14 +27,14 @@ class ChatRunHome : public testing::TempHomeTest {
     fake = std::make_shared<testing::FakeBackend>();
     core::set_backend(fake);
     fake->answer(core::Op::load_api_key, std::string("sk-test-key"));
-    detail::_use_vimbry(VIMBRY_BINARY);
+    _use_vimbry(VIMBRY_BINARY);
     use_script_runtime({SCRIPT_RUNTIME_BINARY});
     vendor.answer_rest([](const testing::VendorRequest&) { return testing::VendorReply::error(400, "not scripted"); });
   }
   void TearDown() override {
     if (c) c->threads->wait();
-    detail::_forget_helpers();
-    detail::_use_vimbry({});
+    _forget_helpers();
+    _use_vimbry({});
     use_script_runtime({});
     core::set_backend(nullptr);
     core::drop_caches();

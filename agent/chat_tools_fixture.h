@@ -29,14 +29,14 @@ class ChatTools : public memory::testing_home::MemoryHome {
     MemoryHome::SetUp();
     fake = std::make_shared<testing::FakeBackend>();
     core::set_backend(fake);
-    detail::_use_vimbry(VIMBRY_BINARY);
+    _use_vimbry(VIMBRY_BINARY);
     turn->vendor = "apple";
     turn->chat_id = "1749990000000000000";
     turn->message = "My message: who is she?";
   }
   void TearDown() override {
-    detail::_forget_helpers();
-    detail::_use_vimbry({});
+    _forget_helpers();
+    _use_vimbry({});
     core::set_backend(nullptr);
     MemoryHome::TearDown();
   }

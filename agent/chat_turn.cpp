@@ -301,7 +301,7 @@ void ChatTurnRun::start() {
     off = s.chat_off;
   });
   records = std::make_shared<TurnRecords>();
-  hebrew = core::detail::_language(message) == "Hebrew";
+  hebrew = core::_language(message) == "Hebrew";
   language = hebrew ? "Hebrew" : "English";
   typed = message;
   earlier = c.chat.with([&](const ChatState&) { return *chat; });
@@ -417,7 +417,7 @@ Recalled ChatTurnRun::recall() const {
 }
 
 std::string ChatTurnRun::told_message(const std::vector<core::AttachedFile>& files, const std::string& recalled) const {
-  const std::string told_language = core::detail::_language(message);
+  const std::string told_language = core::_language(message);
   std::string told = apple ? _attached(files, vendor) + recalled : recalled;
   if (!told.empty() && !told.ends_with(MY_MESSAGE)) told += MY_MESSAGE;
   told += trip + "\n\n(Now: " + detail::_now(told_language) + "." + _on_screen(sent.screen, !sent.png.empty()) +
@@ -447,7 +447,7 @@ ChatTurnRun::Prompt ChatTurnRun::prompt_for(const std::vector<core::AttachedFile
 // shows as thinking.
 OnText ChatTurnRun::streamed_display(const std::shared_ptr<base::Event>& cancel) const {
   const std::string thinking = "*" + std::string(hebrew ? "חושב…" : "Thinking…") + "*";
-  const OnText show = core::detail::_streamer(
+  const OnText show = core::_streamer(
       [ui = ui](const std::string& so_far) { ui->chat_partial(so_far); },
       [records = records, control = control, chat = chat, cancel] {
         return !records->closed() && !cancel->is_set() &&

@@ -137,7 +137,7 @@ std::vector<std::string> _pages_visited(const Rows& rows) {
 namespace {
 
 std::vector<std::string> hours(double start) {
-  const Json apps = core::detail::_by_day(core::TIME_PATH()).value(base::local_day_key(start), Json::object());
+  const Json apps = core::_by_day(core::TIME_PATH()).value(base::local_day_key(start), Json::object());
   std::vector<std::pair<std::string, double>> spent;
   if (apps.is_object()) {
     for (const auto& [app, seconds] : apps.items()) {

@@ -81,7 +81,7 @@ void after_call(const Dispatched& d, const std::string& name, const Json& argume
                {"chars", text::length(result_text)},
                {"error", error ? Json(*error) : Json()}});
   if (error) return;
-  if (acting(name, arguments)) log_action(name, arguments, result_text, core::detail::_undo_of(name, result_text));
+  if (acting(name, arguments)) log_action(name, arguments, result_text, core::_undo_of(name, result_text));
   d.records->checkpoint(name, [&] {
     if (!chat_still_open(*d.control, d.chat)) return false;
     core::debug("saving the chat so far");

@@ -75,7 +75,7 @@ std::pair<std::string, std::string> prompt_and_text(const std::string& given_tex
                                                     const ReviseOptions& o) {
   std::string text = given_text;
   std::string prompt = o.prompt;
-  if (prompt == core::REVISE_PROMPT && core::detail::_language(text) == "Hebrew") {
+  if (prompt == core::REVISE_PROMPT && core::_language(text) == "Hebrew") {
     prompt = std::string(core::REVISE_HEBREW_PROMPT);
   }
   if (prompt == core::REVISE_PROMPT || prompt == core::REVISE_HEBREW_PROMPT) {
@@ -119,11 +119,11 @@ Built build(const std::string& given_text, const base::Json& config, const std::
 
 std::string one_off(const Built& built, const base::Json& config, double timeout) {
   const std::string api = detail::_api(config);
-  if (core::debug_on()) core::debug("Request", {core::detail::_logged(built.body)});
+  if (core::debug_on()) core::debug("Request", {core::_logged(built.body)});
   base::HttpResponse response =
       detail::_post(string_at(config, "url"), built.body, built.headers, timeout);
   base::Json answer = base::parse_json(response.body);
-  if (core::debug_on()) core::debug("Answer", {core::detail::_logged(answer)});
+  if (core::debug_on()) core::debug("Answer", {core::_logged(answer)});
   if (answer.contains("usage")) core::spent(string_at(built.body, "model"), answer["usage"]);
   std::optional<std::string> reply;
   if (api == "anthropic") {
@@ -152,7 +152,7 @@ std::optional<std::string> translation_into(core::PromptId id, const std::string
     case core::PromptId::translate_into_english: return "en";
     case core::PromptId::translate_into_hebrew: return "he";
     case core::PromptId::english_rewrite:
-      if (core::detail::_language(text) == "Hebrew") return "en";
+      if (core::_language(text) == "Hebrew") return "en";
       return std::nullopt;
     case core::PromptId::other: return std::nullopt;
   }

@@ -153,10 +153,10 @@ TEST(AppleMcp, ABuiltInServersToolsReplaceWebSearchWhenTheMessageIsAboutItsBusin
 // The real helper program, bare, on the scripted on-device model.
 class NeedsServers : public testing::TempHomeTest {
  protected:
-  void SetUp() override { detail::_use_vimbry(VIMBRY_BINARY); }
+  void SetUp() override { _use_vimbry(VIMBRY_BINARY); }
   void TearDown() override {
-    detail::_forget_helpers();
-    detail::_use_vimbry({});
+    _forget_helpers();
+    _use_vimbry({});
   }
   testing::ModelScript model{home.path()};
 };

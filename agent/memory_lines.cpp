@@ -58,7 +58,7 @@ class Naming {
     const std::string lowered = text::lower(s);
     for (const auto& m : memory::WORD().find_all(lowered)) {
       for (const auto& word : words_) {
-        if (memory::detail::_same_name(m.group(), word)) return true;
+        if (memory::_same_name(m.group(), word)) return true;
       }
     }
     return false;
@@ -73,7 +73,7 @@ std::string body_or(const std::string& body, const char* none) { return body.emp
 std::string latest_messages(const Naming& naming) {
   std::string body;
   for (const auto& hit : memory::by_person(naming.words(), 15).hits) {
-    if (hit.row.direction == "sent" || hit.row.direction == "received") body += memory::detail::_recalled(hit);
+    if (hit.row.direction == "sent" || hit.row.direction == "received") body += memory::_recalled(hit);
   }
   return body_or(body, "none kept");
 }
@@ -95,7 +95,7 @@ std::string meetings_naming(const std::string& name, const Naming& naming) {
   for (const auto& hit : memory::search(name, std::nullopt, 30)) {
     if (taken == 6) break;
     if (hit.row.app != "Meeting" || !naming.names(hit.row.text)) continue;
-    body += memory::detail::_recalled(hit);
+    body += memory::_recalled(hit);
     ++taken;
   }
   return body_or(body, "none");
@@ -133,7 +133,7 @@ std::string events_with(const Naming& naming) {
 // characters or more.
 std::vector<std::string> query_words(const std::string& query) {
   std::vector<std::string> words;
-  for (const auto& w : memory::detail::_keywords(query)) words.push_back(text::lower(w));
+  for (const auto& w : memory::_keywords(query)) words.push_back(text::lower(w));
   if (!words.empty()) return words;
   static const base::Regex runs(R"(\w{3,})");
   const std::string lowered = text::lower(query);

@@ -127,7 +127,7 @@ class NudgesOnTheMac : public Nudges {
  protected:
   void SetUp() override {
     Nudges::SetUp();
-    detail::_use_vimbry(VIMBRY_BINARY);
+    _use_vimbry(VIMBRY_BINARY);
     fake->answer(core::Op::permissions, core::TextMap{{"Location", "allowed"}, {"Mail", "allowed"}});
     core::forget_granted();
     sim("privacy.json", R"({"status": {"events": "fullAccess", "location": "authorizedWhenInUse"}})");
@@ -144,8 +144,8 @@ class NudgesOnTheMac : public Nudges {
     fake->answer(core::Op::load_api_key, std::string("sk-test"));
   }
   void TearDown() override {
-    detail::_forget_helpers();
-    detail::_use_vimbry({});
+    _forget_helpers();
+    _use_vimbry({});
     core::forget_granted();
     Nudges::TearDown();
   }

@@ -150,7 +150,7 @@ void SseReader::line(std::string_view raw) {
 
 base::Json _event(std::string_view data) {
   base::Json event = base::parse_json(data);
-  if (core::debug_on()) core::debug("Event", {core::detail::_logged(event)});
+  if (core::debug_on()) core::debug("Event", {core::_logged(event)});
   return event;
 }
 
@@ -643,7 +643,7 @@ void add_rounds_out(std::vector<std::string>& said, const base::Json& conversati
     long length = static_cast<long>(text::length(conversation));
     told = text::slice(conversation, std::max(0L, length - 3000));
   }
-  said.push_back(ROUNDS_OUT(core::detail::_language(told)));
+  said.push_back(ROUNDS_OUT(core::_language(told)));
   on_text(join(said, "\n\n"));
 }
 
@@ -671,7 +671,7 @@ std::string _streamed(base::Json body, const Headers& given_headers, const base:
     if (!specs.empty()) body["tools"] = tools_offered(specs, api, newer);
 
     const Show show = shown_after(join(said, "\n\n"), on_text);
-    if (core::debug_on()) core::debug("Request", {core::detail::_logged(body)});
+    if (core::debug_on()) core::debug("Request", {core::_logged(body)});
     const std::size_t sent_before = body[list_key].size();
     Round round = one_round(api, body, headers, url, timeout, show);
     if (!blank(round.text)) said.push_back(round.text);

@@ -321,7 +321,7 @@ ToolResult TurnTools::load(const std::string& topics, const Status& status) {
 }
 
 Offered offer_tools(const OfferAsked& asked) {
-  const bool hebrew = core::detail::_language(asked.message) == "Hebrew";
+  const bool hebrew = core::_language(asked.message) == "Hebrew";
   auto turn = std::make_shared<TurnTools>(hebrew, asked.remote);
   if (asked.config.value("vendor", "") == "apple") return apple_offer(asked, turn);
   return cloud_offer(asked, turn);

@@ -52,16 +52,16 @@ class Offer : public testing::TempHomeTest {
     fake = std::make_shared<testing::FakeBackend>();
     core::set_backend(fake);
     // The tool list another test's helper gave is not this helper's.
-    detail::_forget_helpers();
-    detail::_use_vimbry(VIMBRY_BINARY);
+    _forget_helpers();
+    _use_vimbry(VIMBRY_BINARY);
     use_script_runtime({SCRIPT_RUNTIME_BINARY});
     if (const char* shell = std::getenv("SHELL")) old_shell_ = shell;
     setenv("SHELL", "/bin/bash", 1);
   }
   void TearDown() override {
     for (const auto& url : used_) mcp::detail::_drop(url);
-    detail::_forget_helpers();
-    detail::_use_vimbry({});
+    _forget_helpers();
+    _use_vimbry({});
     use_script_runtime({});
     core::set_backend(nullptr);
     base::log::set_sink({});

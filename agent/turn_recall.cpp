@@ -38,7 +38,7 @@ bool is_memory_word(const std::string& word) {
 // A follow-up that names nothing new is looked up together with the question before it.
 std::string looked_up(const RecallAsked& asked) {
   if (!asked.previous) return asked.message;
-  for (const std::string& word : memory::detail::_keywords(asked.message)) {
+  for (const std::string& word : memory::_keywords(asked.message)) {
     if (!is_memory_word(word)) return asked.message;
   }
   return *asked.previous + "\n" + asked.message;

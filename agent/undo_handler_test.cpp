@@ -23,7 +23,7 @@ class Undo : public ChatTools {
  protected:
   // Logs a tool's run the way the dispatcher does, with the undo reference its result names.
   long long logged(const std::string& tool, const std::string& result, const Json& arguments = Json::object()) {
-    const std::optional<long long> number = actions::log(tool, arguments, result, core::detail::_undo_of(tool, result));
+    const std::optional<long long> number = actions::log(tool, arguments, result, core::_undo_of(tool, result));
     if (!number) throw std::logic_error("not logged: " + result);
     return *number;
   }

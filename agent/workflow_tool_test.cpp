@@ -99,7 +99,7 @@ TEST_F(Workflows, AnApprovedBatchGivesTheReducedReceiptAndItsUndoReference) {
   }
   EXPECT_TRUE(fs::exists(home_.path() / "Downloads/Papers/report.pdf"));
 
-  const std::optional<Json> undo = core::detail::_undo_of("fileOperations", result);
+  const std::optional<Json> undo = core::_undo_of("fileOperations", result);
   ASSERT_TRUE(undo);
   EXPECT_EQ((*undo)["kind"], "file_batch");
   const std::optional<long long> number = memory::actions::log("fileOperations", {{"operations", batch()}}, result, undo);

@@ -31,7 +31,7 @@ void BM_OneOffPromptServedAgainstBareRun(benchmark::State& state) {
   for (int i = 0; i < SERVED + BARE + 1; ++i) turns.push_back({{"text", "Their."}});
   base::files::write_atomic(home / "script.json", base::dump({{"turns", turns}}));
   setenv("KELBRIN_FM_SCRIPT", (home / "script.json").c_str(), 1);
-  agent::detail::_use_vimbry(binary);
+  agent::_use_vimbry(binary);
   const std::string prompt = "Which word fits: their or there? Reply with the word only.\n\nthere book";
   agent::apple_ask(prompt);  // the server's start is not the prompt's cost
 
@@ -53,8 +53,8 @@ void BM_OneOffPromptServedAgainstBareRun(benchmark::State& state) {
       ++bare_count;
     }
   }
-  agent::detail::_forget_helpers();
-  agent::detail::_use_vimbry({});
+  agent::_forget_helpers();
+  agent::_use_vimbry({});
   unsetenv("KELBRIN_FM_SCRIPT");
   if (bare_count == 0) return;
   const double served_each = served / served_count;

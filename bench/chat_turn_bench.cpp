@@ -56,7 +56,7 @@ struct ChatBench {
     // stand-in, so that the turn's own read of it, when it makes one, is a child it counts.
     mac::save_api_key("sk-bench");
     fake->script<std::string()>(core::Op::load_api_key, [] { return mac::load_api_key(); });
-    agent::detail::_use_vimbry(bench::vimbryBinary());
+    agent::_use_vimbry(bench::vimbryBinary());
     agent::use_script_runtime(
         {(core::own_executable().parent_path().parent_path() / "agent" / "script_runtime").string()});
     vendor.answer_rest([this](const testing::VendorRequest& request) {
@@ -84,9 +84,9 @@ struct ChatBench {
   }
   ~ChatBench() {
     control->threads->wait();
-    agent::detail::_forget_helpers();
+    agent::_forget_helpers();
     agent::detail::_stop_keeping_session_key();
-    agent::detail::_use_vimbry({});
+    agent::_use_vimbry({});
     agent::use_script_runtime({});
     core::set_backend(nullptr);
   }
@@ -122,7 +122,7 @@ void BM_ChatFirstTurnAfterLaunch(benchmark::State& state) {
   ChatBench chat;
   double children = 0;
   for (auto _ : state) {
-    agent::detail::_forget_helpers();
+    agent::_forget_helpers();
     agent::detail::_forget_trials();
     agent::detail::_stop_keeping_session_key();
     if (warmed) {  // long done when the user types

@@ -33,7 +33,7 @@ void BM_CloudOfferForLongMessage(benchmark::State& state) {
   }
   testing::TempHome home;
   core::set_backend(std::make_shared<testing::FakeBackend>());
-  agent::detail::_use_vimbry(binary);
+  agent::_use_vimbry(binary);
   agent::use_script_runtime(
       {(core::own_executable().parent_path().parent_path() / "agent" / "script_runtime").string()});
   agent::apple_tools();     // read once a run
@@ -60,7 +60,7 @@ void BM_CloudOfferForLongMessage(benchmark::State& state) {
     ++runs;
     benchmark::DoNotOptimize(offered);
   }
-  agent::detail::_use_vimbry({});
+  agent::_use_vimbry({});
   agent::use_script_runtime({});
   core::set_backend(nullptr);
   state.counters["mean_ms"] = total / static_cast<double>(runs) * 1000;

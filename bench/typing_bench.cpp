@@ -28,7 +28,7 @@ BENCHMARK(BM_LoadEveryList)->Unit(benchmark::kMillisecond)->Iterations(5);
 void warm_lexicon() {
   core::detail::_is_english("warm");
   core::detail::_is_hebrew_word("חם");
-  core::detail::_word_rank("warm");
+  core::_word_rank("warm");
   core::detail::_personal("warm");
 }
 

@@ -66,7 +66,7 @@ class Spinner {
 // ---- Prompt builders
 
 std::string summarize_prompt(const std::string& text_in) {
-  const std::string language = detail::_language(text_in);
+  const std::string language = _language(text_in);
   const long words = static_cast<long>(text::split_ws(text_in).size());
   if (words < SUMMARY_SHORT_WORDS) return fmt::format(fmt::runtime(SUMMARIZE_SHORT_PROMPT), language);
   // Halves go to the even number, as the bullets were counted when the prompt was tuned.
@@ -76,7 +76,7 @@ std::string summarize_prompt(const std::string& text_in) {
 }
 
 std::string reply_prompt(const Services& services, const std::string& text_in) {
-  const std::string language = detail::_language(text_in);
+  const std::string language = _language(text_in);
   std::string prompt;
   try {
     prompt = voice_said(services, language == "Hebrew", "");
@@ -88,7 +88,7 @@ std::string reply_prompt(const Services& services, const std::string& text_in) {
 
 std::string contextual_revision_prompt(const Services& services, const std::string& text_in,
                                        const std::string& context) {
-  std::string prompt(detail::_language(text_in) == "Hebrew" ? REVISE_HEBREW_PROMPT
+  std::string prompt(_language(text_in) == "Hebrew" ? REVISE_HEBREW_PROMPT
                                                             : REVISE_PROMPT);
   return prompt + reply_identity(services) + std::string(REVISION_IN_CONTEXT) +
          "Conversation above the field:\n" + tail(context, CONTEXT_SENT) +
@@ -97,7 +97,7 @@ std::string contextual_revision_prompt(const Services& services, const std::stri
 
 std::string command_prompt(const std::string& instruction, const std::string& text_in) {
   return fmt::format(fmt::runtime(COMMAND_PROMPT), text::strip(instruction),
-                     detail::_language(text_in));
+                     _language(text_in));
 }
 
 std::string ask_text(const std::optional<std::string>& selected, const std::string& shown,

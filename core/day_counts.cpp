@@ -20,10 +20,6 @@ std::mutex& _STATS_LOCK() {
 
 namespace detail {
 
-base::Json _by_day(const std::filesystem::path& path, base::StateUse use) {
-  return base::read_json_state(path, base::Json::value_t::object, use).value_or(base::Json::object());
-}
-
 void write_by_day(const std::filesystem::path& path, const base::Json& days) {
   base::DumpOptions o;
   o.compact = true;
@@ -57,7 +53,11 @@ void _add_today(const std::filesystem::path& path, std::string_view key, double 
 
 }  // namespace detail
 
-base::Json stats() { return detail::_by_day(STATS_PATH()); }
+base::Json _by_day(const std::filesystem::path& path, base::StateUse use) {
+  return base::read_json_state(path, base::Json::value_t::object, use).value_or(base::Json::object());
+}
+
+base::Json stats() { return _by_day(STATS_PATH()); }
 
 void tally(std::string_view kind, double count) { detail::_add_today(STATS_PATH(), kind, count); }
 

@@ -55,16 +55,19 @@ void tally(std::string_view kind, double count = 1);
 // Adds seconds to an application's time today.
 void time_in(std::string_view app, double seconds);
 
-namespace detail {
 // The per-day object of a file; an empty object when the file is missing, unreadable or not
 // a JSON object. Read to be rewritten, a file that cannot be read throws.
 base::Json _by_day(const std::filesystem::path& path, base::StateUse use = base::StateUse::read);
+
+namespace detail {
+
 // Adds amount to today's value of key in the file, under the stats lock.
 void _add_today(const std::filesystem::path& path, std::string_view key, double amount);
 // Writes a per-day object whole, in compact JSON with non-ASCII escaped. Throws on failure.
 void write_by_day(const std::filesystem::path& path, const base::Json& days);
 // value + amount, kept a whole number when both are.
 base::Json added(const base::Json& value, double amount);
+
 }  // namespace detail
 
 }  // namespace core

@@ -170,14 +170,14 @@ base::Json unnest(const base::Json& payload, int depth) {
   return payload;
 }
 
+}  // namespace detail
+
 base::Json _logged(const base::Json& body) {
   base::Json copy = with_tool_names(body);
   if (copy.is_object() && copy.contains("response") && copy["response"].is_object())
     copy["response"] = with_tool_names(copy["response"]);
   return copy;
 }
-
-}  // namespace detail
 
 void debug(std::string_view head, const std::vector<base::Json>& payloads) {
   if (!debug_on()) return;

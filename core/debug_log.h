@@ -48,11 +48,14 @@ void lap(std::vector<double>& times, std::string_view what);
 // One trace line {"ts": epoch seconds, ...fields}; counts a tool or chat statistic.
 void trace(const base::Json& fields);
 
-namespace detail {
 // A copy of a model request or reply body fit for the debug log: its tools are listed by name.
 base::Json _logged(const base::Json& body);
+
+namespace detail {
+
 // Payloads as the debug log writes them: texts holding JSON parsed, at every depth.
 base::Json unnest(const base::Json& payload, int depth = 0);
+
 }  // namespace detail
 
 }  // namespace core

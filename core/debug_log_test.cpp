@@ -147,7 +147,7 @@ TEST_F(DebugLogTest, LoggedBodiesListTheirToolsByName) {
                                    {{"type", "function"}, {"function", {{"name", "findPlace"}}}},
                                    {{"type", "web_search"}}})},
       {"response", {{"tools", base::Json::array({{{"name", "readPage"}}})}, {"id", "r1"}}}};
-  EXPECT_EQ(detail::_logged(body),
+  EXPECT_EQ(_logged(body),
             (base::Json{{"model", "gpt-5-mini"},
                         {"tools", {"getWeather", "findPlace", "web_search"}},
                         {"response", {{"tools", {"readPage"}}, {"id", "r1"}}}}));

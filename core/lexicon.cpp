@@ -389,12 +389,6 @@ std::string _strip_punct(std::string_view word) {
   return std::string(word.substr(first, last - first + 1));
 }
 
-int _word_rank(std::string_view word) {
-  std::string scratch;
-  const auto rank = lexicon().ranks().find(lowered(word, scratch));
-  return rank ? static_cast<int>(*rank) : UNRANKED;
-}
-
 const WordIndex& _english_words() { return lexicon().english(); }
 const WordIndex& _hebrew_words() { return lexicon().hebrew(); }
 const std::unordered_map<std::string, std::string>& _built_in_names() { return lexicon().names(); }
@@ -437,6 +431,12 @@ bool _personal(std::string_view word) {
 }
 
 }  // namespace detail
+
+int _word_rank(std::string_view word) {
+  std::string scratch;
+  const auto rank = lexicon().ranks().find(lowered(word, scratch));
+  return rank ? static_cast<int>(*rank) : UNRANKED;
+}
 
 // ---- The user's words
 

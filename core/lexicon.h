@@ -79,9 +79,12 @@ const Lexicon& lexicon();
 // lists elsewhere). Lexicons put aside stay alive, since a caller may still hold one.
 void use_lexicon(std::shared_ptr<const Lexicon> lex);
 
+// The word's rank among the most frequent words (lower is more frequent); UNRANKED when it is
+// not among them.
+int _word_rank(std::string_view word);
+
 namespace detail {
 
-int _word_rank(std::string_view word);
 const WordIndex& _english_words();
 bool _is_english(std::string_view word);
 const WordIndex& _hebrew_words();

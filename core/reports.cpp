@@ -97,7 +97,7 @@ std::string time_report(int days, const std::optional<base::Json>& meetings) {
   std::string recent_after = base::local_day_key(now - days * DAY);
   std::string before_after = base::local_day_key(now - 2 * days * DAY);
   Totals recent, before;
-  base::Json time_by_day = detail::_by_day(TIME_PATH());
+  base::Json time_by_day = _by_day(TIME_PATH());
   for (const auto& [day, apps] : time_by_day.items()) {
     if (!apps.is_object() || day <= before_after) continue;
     Totals& group = day > recent_after ? recent : before;

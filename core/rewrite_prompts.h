@@ -57,7 +57,7 @@ inline constexpr std::string_view TRANSLATE_PROMPT =
 // A Hebrew text goes to English, any other text to Hebrew.
 inline std::string translate_prompt(const std::string& text) {
   std::string prompt(TRANSLATE_PROMPT);
-  prompt.replace(prompt.find("{}"), 2, detail::_language(text) == "Hebrew" ? "English" : "Hebrew");
+  prompt.replace(prompt.find("{}"), 2, _language(text) == "Hebrew" ? "English" : "Hebrew");
   return prompt;
 }
 
@@ -68,7 +68,7 @@ enum class PromptId { other, translate_into_english, translate_into_hebrew, engl
 
 // The identity of translate_prompt(text).
 inline PromptId translate_prompt_id(const std::string& text) {
-  return detail::_language(text) == "Hebrew" ? PromptId::translate_into_english
+  return _language(text) == "Hebrew" ? PromptId::translate_into_english
                                              : PromptId::translate_into_hebrew;
 }
 

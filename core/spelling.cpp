@@ -653,8 +653,8 @@ std::optional<std::string> fix_sentence(std::string_view text_in, bool sent, con
     const bool near = detail::_near(old_core, new_core);
     const bool allowed =
         is_confused || (!right && near && detail::_spelled_right(new_core)) ||
-        (right && near && detail::_word_rank(old_core) >= SLIP_RANK &&
-         detail::_word_rank(new_core) <= COMMON_RANK_SLIP) ||
+        (right && near && _word_rank(old_core) >= SLIP_RANK &&
+         _word_rank(new_core) <= COMMON_RANK_SLIP) ||
         detail::_grammar_slip(old_core, new_core);
     if (!allowed) return std::nullopt;
     if (new_core != old_core) changes.push_back({at, old_length, new_core});

@@ -392,10 +392,10 @@ void ask_completion(const std::shared_ptr<TextControl>& c, const FieldRef& field
                       "\n\nMessage being typed:\n" + tail(before, TYPED_SENT);
   ReviseCall call;
   call.prompt = fmt::format(fmt::runtime(CHAT_COMPLETE_PROMPT), fmt::arg("app", app),
-                            fmt::arg("lang", detail::_language(before))) +
+                            fmt::arg("lang", _language(before))) +
                 reply_identity(svc);
   call.timeout = COMPLETE_TIMEOUT;
-  call.on_text = detail::_streamer([show](const std::string& so_far) { show(so_far, true); }, alive);
+  call.on_text = _streamer([show](const std::string& so_far) { show(so_far, true); }, alive);
   const std::string answer = svc.revise(asked, *s, key, call);
   show(answer, false);
   debug("message completion",
@@ -481,7 +481,7 @@ std::vector<std::string> word_candidates(const std::string& before, const Texts&
   for (const std::string& w : completions) {
     const std::string lower = text::lower(w);
     if (lower.rfind(partial, 0) != 0 || text::length(w) <= partial_len) continue;
-    ranked.push_back({w, seen.count(lower) > 0, detail::_word_rank(lower)});
+    ranked.push_back({w, seen.count(lower) > 0, _word_rank(lower)});
   }
   std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
     if (a.in_context != b.in_context) return a.in_context;

@@ -15,8 +15,6 @@ std::string tail(std::string_view s, std::size_t n) {
 
 bool blank(std::string_view s) { return base::text::strip(s).empty(); }
 
-namespace detail {
-
 std::string _language(std::string_view text) {
   enum class Run { None, Hebrew, Latin };
   Run run = Run::None;
@@ -82,6 +80,4 @@ std::function<void(const std::string&)> _streamer(std::function<void(const std::
     show(text);
   };
 }
-
-}  // namespace detail
 }  // namespace core

@@ -20,8 +20,6 @@ std::string tail(std::string_view s, std::size_t n);
 // Nothing but white space.
 bool blank(std::string_view s);
 
-namespace detail {
-
 // "Hebrew" when the text has a run of Hebrew-block characters and at least as many such runs
 // as runs of Latin letters; otherwise "English" (also for a text without letters).
 std::string _language(std::string_view text);
@@ -35,6 +33,4 @@ std::vector<std::string> _chunks(std::string_view text, std::size_t size);
 // status lines (ending in "*"), which show at once. Safe to call from several threads.
 std::function<void(const std::string&)> _streamer(std::function<void(const std::string&)> show,
                                                   std::function<bool()> alive);
-
-}  // namespace detail
 }  // namespace core

@@ -64,7 +64,7 @@ std::string revise_long(const Services& services, const std::string& text_in,
       limit = length / 2 + 1;
     }
   }
-  const std::vector<std::string> pieces = detail::_chunks(text_in, limit);
+  const std::vector<std::string> pieces = _chunks(text_in, limit);
   std::vector<std::string> answers;
   for (const std::string& piece : pieces) {
     std::string answer =
@@ -98,10 +98,10 @@ void answer_selection(TextControl& c, const std::string& text_in, const Json& se
       }
       block = fmt::format(fmt::runtime(ASK_HISTORY), text::join(lines, "\n"));
     }
-    prompt = fmt::format(fmt::runtime(ASK_PROMPT), detail::_language(*question), block, *question);
+    prompt = fmt::format(fmt::runtime(ASK_PROMPT), _language(*question), block, *question);
   } else if (title == "Summary") {
     prompt = summarize_prompt(text_in);
-    piece_prompt = fmt::format(fmt::runtime(SUMMARIZE_PIECE_PROMPT), detail::_language(text_in));
+    piece_prompt = fmt::format(fmt::runtime(SUMMARIZE_PIECE_PROMPT), _language(text_in));
   } else if (title == "Translation") {
     prompt = translate_prompt(text_in);
     prompt_id = translate_prompt_id(text_in);
@@ -120,7 +120,7 @@ void answer_selection(TextControl& c, const std::string& text_in, const Json& se
   Backend& b = backend();
   ResultFill result = b.windows().show_result(title);
   auto cancel = c.cancel;
-  auto on_text = detail::_streamer(result.partial, [cancel] { return !cancel->is_set(); });
+  auto on_text = _streamer(result.partial, [cancel] { return !cancel->is_set(); });
 
   std::optional<std::string> answer;
   try {

@@ -9,7 +9,7 @@
 #include "base/text.h"
 #include "core/app_info.h"
 
-namespace core::detail {
+namespace core {
 namespace {
 
 base::Json reference(std::string_view kind, base::Json id) {
@@ -61,4 +61,4 @@ std::optional<base::Json> _undo_of(std::string_view tool, std::string_view resul
   return std::nullopt;
 }
 
-}  // namespace core::detail
+}  // namespace core

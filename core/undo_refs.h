@@ -17,13 +17,9 @@ inline constexpr std::string_view FILE_BATCH = "file_batch";    // id: the batch
 inline constexpr std::string_view FILE_RESULT = "file_result";  // id: an exported file's path
 }  // namespace undo_kind
 
-namespace detail {
-
 // The undo reference a tool's result names, or none. A receipt given as JSON text brings its
 // own `undo` (or, from an export, its `path` and `fingerprint`); otherwise the result's text
 // is read: "Event id: <id>" from createEvent and sendInvite, "Scheduled, number <n>" or "Goal
 // started, number <n>" from any tool, and a path in the documents folder from makeDocument.
 std::optional<base::Json> _undo_of(std::string_view tool, std::string_view result);
-
-}  // namespace detail
 }  // namespace core

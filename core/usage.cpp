@@ -59,7 +59,7 @@ std::mutex& _USAGE_LOCK() {
   return lock;
 }
 
-base::Json usage() { return detail::_by_day(USAGE_PATH()); }
+base::Json usage() { return _by_day(USAGE_PATH()); }
 
 void spent(const std::string& model, const base::Json& vendor_usage) {
   if (!vendor_usage.is_object()) return;
@@ -73,7 +73,7 @@ void spent(const std::string& model, const base::Json& vendor_usage) {
   if (in == 0 && out == 0) return;
   try {
     std::lock_guard lock(_USAGE_LOCK());
-    base::Json days = detail::_by_day(USAGE_PATH(), base::StateUse::rewrite);
+    base::Json days = _by_day(USAGE_PATH(), base::StateUse::rewrite);
     base::Json& day = days[base::local_day_key(base::clock().time())];
     if (!day.is_object()) day = base::Json::object();
     base::Json& entry = day[model.empty() ? std::string("?") : model];

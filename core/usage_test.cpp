@@ -138,7 +138,7 @@ TEST_F(CountsTest, CountsFromSeveralThreadsAllLand) {
     });
   for (auto& t : threads) t.join();
   EXPECT_EQ(stats()[today]["completion"], 100);
-  EXPECT_EQ(detail::_by_day(TIME_PATH())[today]["Notes"], 1000);
+  EXPECT_EQ(_by_day(TIME_PATH())[today]["Notes"], 1000);
   EXPECT_EQ(usage()[today]["m"], base::Json::array({100, 200}));
 }
 

@@ -5,8 +5,6 @@
 
 namespace mac {
 
-namespace detail {
-
 namespace ax = platform::ax;
 
 std::optional<Value> _ax(const Element& element, std::string_view attribute) {
@@ -72,5 +70,4 @@ std::optional<Element> _find(const Element& root, const std::function<bool(const
   return std::nullopt;
 }
 
-}  // namespace detail
 }  // namespace mac

@@ -13,7 +13,6 @@
 
 namespace mac {
 
-namespace detail {
 
 using platform::ax::Element;
 using platform::ax::Value;
@@ -59,5 +58,4 @@ void _walk(const Element& root, std::size_t limit, State start, Visit visit) {
   }
 }
 
-}  // namespace detail
 }  // namespace mac

@@ -17,7 +17,6 @@ namespace mac {
 namespace {
 
 namespace ax = platform::ax;
-using detail::_ax;
 
 // The roles whose value a label shows (never a password box's).
 constexpr std::string_view VALUED[] = {"AXComboBox", "AXTextArea",     "AXTextField",  "AXSlider",
@@ -68,15 +67,15 @@ std::vector<ax::Element> AXControlAdapter::windows(long long pid) {
   ax::set_messaging_timeout(app, WINDOW_MESSAGING_TIMEOUT);
   ax::set_attribute_value(app, "AXEnhancedUserInterface", true);
   ax::set_attribute_value(app, "AXManualAccessibility", true);
-  std::vector<ax::Element> out = detail::_elements(app, "AXWindows");
+  std::vector<ax::Element> out = _elements(app, "AXWindows");
   for (const char* apart : {"AXFocusedWindow", "AXMainWindow"}) {
     auto value = _ax(app, apart);
     const auto* window = value ? value->get<ax::Element>() : nullptr;
     if (window && *window && std::find(out.begin(), out.end(), *window) == out.end()) out.push_back(*window);
   }
   if (out.empty()) {
-    for (const auto& child : detail::_children(app))
-      if (detail::_ax_text(child, "AXRole") == std::optional<std::string>("AXWindow")) out.push_back(child);
+    for (const auto& child : _children(app))
+      if (_ax_text(child, "AXRole") == std::optional<std::string>("AXWindow")) out.push_back(child);
   }
   return out;
 }
@@ -104,10 +103,10 @@ std::string AXControlAdapter::label(const Element& element, std::string_view rol
 std::string _control_words(const ax::Element& element, std::string_view role) {
   std::vector<std::string> words;
   for (const char* attribute : {"AXTitle", "AXDescription", "AXPlaceholderValue", "AXHelp"})
-    words.push_back(detail::_ax_label(element, attribute));
+    words.push_back(_ax_label(element, attribute));
   if (std::all_of(words.begin(), words.end(), [](const auto& w) { return w.empty(); }) && among(LABELLED_INSIDE, role))
     words.push_back(cut(base::text::join(detail::_screen_texts(element, INSIDE_ELEMENTS), " "), INSIDE_CHARS));
-  if (among(VALUED, role) && detail::_ax_text(element, "AXSubrole") != std::optional<std::string>("AXSecureTextField")) {
+  if (among(VALUED, role) && _ax_text(element, "AXSubrole") != std::optional<std::string>("AXSecureTextField")) {
     std::string shown;
     if (auto value = _ax(element, "AXValue")) {
       if (const auto* text = value->get<std::string>()) shown = *text;
@@ -178,12 +177,12 @@ std::optional<ax::Element> _menu_item(const ax::Element& app, std::string_view p
   std::optional<ax::Element> node;
   if (first && *first) node = *first;
   for (const auto& step : steps) {
-    std::vector<ax::Element> items = node ? detail::_children(*node) : std::vector<ax::Element>{};
+    std::vector<ax::Element> items = node ? _children(*node) : std::vector<ax::Element>{};
     // A menu-bar item or a menu item holds its menu, whose children are the items.
-    if (!items.empty() && detail::_ax_text(items.front(), "AXRole") == std::optional<std::string>("AXMenu"))
-      items = detail::_children(items.front());
+    if (!items.empty() && _ax_text(items.front(), "AXRole") == std::optional<std::string>("AXMenu"))
+      items = _children(items.front());
     auto title = [](const ax::Element& item) {
-      return base::text::lower(detail::_ax_text(item, "AXTitle").value_or(""));
+      return base::text::lower(_ax_text(item, "AXTitle").value_or(""));
     };
     auto it = std::find_if(items.begin(), items.end(), [&](const auto& item) { return title(item) == step; });
     if (it == items.end())

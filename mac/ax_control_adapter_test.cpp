@@ -510,7 +510,7 @@ TEST_F(AppControl, MenuItemsByPathWholeTitleFirstThenBeginning) {
                                   {.title = "Allow JavaScript from Apple Events", .checkable = true}}}}}});
   auto app_element = platform::ax::create_application(app);
   auto title_of = [](const std::optional<platform::ax::Element>& item) {
-    return item ? detail::_ax_label(*item, "AXTitle") : std::string("(none)");
+    return item ? _ax_label(*item, "AXTitle") : std::string("(none)");
   };
   struct Case {
     std::string path, title;

@@ -11,8 +11,6 @@ namespace mac {
 namespace {
 
 namespace ax = platform::ax;
-using detail::_ax_text;
-using detail::_children;
 
 constexpr double MENU_PRESS_WAIT = 0.5;    // the pressed item's effect takes this long
 constexpr double PROFILE_SWITCH_WAIT = 0.5;
@@ -27,7 +25,7 @@ bool checked(const ax::Element& item) {
 std::vector<ChromeProfile> chrome_profiles() {
   auto running = platform::workspace::running_applications_with_bundle_identifier(std::string(CHROME_BUNDLE));
   if (running.empty()) return {};
-  auto bar = detail::_ax(ax::create_application(running.front().pid), "AXMenuBar");
+  auto bar = _ax(ax::create_application(running.front().pid), "AXMenuBar");
   const auto* bar_element = bar ? bar->get<ax::Element>() : nullptr;
   if (!bar_element || !*bar_element) return {};
   for (const auto& bar_item : _children(*bar_element)) {
@@ -35,7 +33,7 @@ std::vector<ChromeProfile> chrome_profiles() {
       std::vector<ChromeProfile> profiles;
       for (const auto& item : _children(menu))
         if (_ax_text(item, "AXIdentifier") == std::optional<std::string>(PROFILE_ITEM_ACTION))
-          profiles.push_back({detail::_ax_label(item, "AXTitle"), item});
+          profiles.push_back({_ax_label(item, "AXTitle"), item});
       if (!profiles.empty()) return profiles;
     }
   }
@@ -59,7 +57,7 @@ bool allow_chrome_js() {
   base::clock().sleep(MENUS_READY_WAIT);
   auto item = _menu_item(ax::create_application(chrome->pid), CHROME_JS_MENU);
   if (!item) return false;
-  auto enabled = detail::_ax(*item, "AXEnabled");
+  auto enabled = _ax(*item, "AXEnabled");
   if (!enabled || !enabled->get<bool>() || !*enabled->get<bool>()) return false;
   // The item toggles: pressing a checked one would turn the setting off.
   if (!checked(*item)) {

@@ -14,16 +14,16 @@ void chime(bool start) {
 }
 
 void dictation_failed(std::optional<int> code) {
-  detail::_on_main([code] {
+  _on_main([code] {
     if (code == 3) {
-      if (detail::_ask(tr("Orvessa can't use the microphone"),
+      if (_ask(tr("Orvessa can't use the microphone"),
                        tr("Allow Orvessa in System Settings > Privacy & Security > "
                               "Microphone, then try again."),
                        {tr("Open Settings"), tr("Cancel")}))
         platform::workspace::open_url(std::string(MICROPHONE_PANE));
       return;
     }
-    detail::_ask(tr("Dictation didn't start"),
+    _ask(tr("Dictation didn't start"),
                  tr("Dictation needs macOS 26 and a microphone. On the first run its "
                         "language models download, so try again in a minute."),
                  {tr("OK")});

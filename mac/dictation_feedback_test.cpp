@@ -26,7 +26,7 @@ class DictationFeedback : public testing::DesktopTest {
     dictation_failed(code);
     EXPECT_TRUE(::testing::eventually(
         [&] { return platform::sim::shown_alerts().size() > before && !platform::sim::alert_up(); }));
-    detail::_main_sync([] { return 0; });  // the call that asked has ended
+    _main_sync([] { return 0; });  // the call that asked has ended
     return platform::sim::shown_alerts().back();
   }
 };

@@ -11,7 +11,7 @@
 #include "platform/desktop/workspace.h"
 #include "platform/kit/alert.h"
 
-namespace mac::detail {
+namespace mac {
 namespace {
 
 std::string kind_of(const std::type_info& type) {
@@ -52,4 +52,4 @@ bool _ask(const std::string& title, const std::string& text,
   return platform::run_modal_alert(alert) == 0;
 }
 
-}  // namespace mac::detail
+}  // namespace mac

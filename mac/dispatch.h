@@ -15,7 +15,6 @@
 #include "platform/kit/view.h"
 
 namespace mac {
-namespace detail {
 
 // Queues fn on the main thread and returns at once, also on the main thread itself (fn then
 // runs at a later turn of the run loop). An error fn raises is written to the log as "Error on
@@ -89,5 +88,4 @@ typename SyncResult<std::invoke_result_t<F&>>::type _main_sync(F fn, double time
 bool _ask(const std::string& title, const std::string& text,
           const std::vector<std::string>& buttons, std::shared_ptr<platform::View> accessory = nullptr);
 
-}  // namespace detail
 }  // namespace mac

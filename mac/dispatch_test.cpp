@@ -12,10 +12,6 @@
 
 namespace mac {
 namespace {
-
-using detail::_ask;
-using detail::_main_sync;
-using detail::_on_main;
 using platform::main_run_loop;
 
 class Dispatch : public testing::DesktopTest {

@@ -62,9 +62,9 @@ std::string _event_text(const std::string& title, double start, int minutes, con
   return base::text::join(lines, "\r\n") + "\r\n";
 }
 
-void _calendar_event(const std::string& title, double date) { add_event(title, date, 60); }
-
 }  // namespace detail
+
+void _calendar_event(const std::string& title, double date) { add_event(title, date, 60); }
 
 void add_event(const std::string& title, double start, int minutes, const std::string& place) {
   const fs::path folder = base::files::create_private_temp_dir(fs::temp_directory_path(), "event-");

@@ -10,6 +10,9 @@ namespace mac {
 // waited for: whether the user added it is never known.
 void add_event(const std::string& title, double start, int minutes = 60, const std::string& place = "");
 
+// add_event for a date the system found in a text (its epoch seconds), one hour long.
+void _calendar_event(const std::string& title, double date);
+
 namespace detail {
 
 inline constexpr std::size_t EVENT_TEXT_CHARACTERS = 200;
@@ -17,9 +20,6 @@ inline constexpr std::size_t EVENT_TEXT_CHARACTERS = 200;
 // The event file's text (CRLF lines), made at `now`.
 std::string _event_text(const std::string& title, double start, int minutes, const std::string& place,
                         double now);
-
-// add_event for a date the system found in a text (its epoch seconds), one hour long.
-void _calendar_event(const std::string& title, double date);
 
 }  // namespace detail
 }  // namespace mac

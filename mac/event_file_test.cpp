@@ -97,7 +97,7 @@ TEST_F(EventFile, AnEventIsWrittenPrivatelyAndOpened) {
   EXPECT_EQ(read.location, "Main St 4");
   EXPECT_EQ(read.end - read.start, 45 * 60);
 
-  detail::_calendar_event("Flight", NOW + 7200);
+  _calendar_event("Flight", NOW + 7200);
   ASSERT_TRUE(::testing::eventually([&] { return platform::sim::program_runs("open").size() == 2; }));
   read = parsed(base::files::read(platform::sim::program_runs("open")[1][0]).value_or(""));
   EXPECT_EQ(read.summary, "Flight");

@@ -19,9 +19,6 @@
 namespace mac {
 namespace {
 
-using detail::_main_sync;
-using detail::_on_main;
-
 constexpr std::string_view KEEP = "Keep \u201C{}\u201D";
 constexpr double ROW = 22, GAP = 4;
 
@@ -40,7 +37,7 @@ bool ascii(const std::string& word) {
 std::optional<ScreenRect> word_rect(const core::FieldRef& field, const std::string& word,
                                     std::optional<long> start) {
   if (!start) return std::nullopt;
-  auto rect = detail::_caret_rect(field, false, *start);
+  auto rect = _caret_rect(field, false, *start);
   if (rect && ascii(word)) rect->x -= rect->width;
   return rect;
 }
@@ -144,12 +141,12 @@ std::optional<std::string> pick_spelling(const core::FieldRef& field, const std:
                                          const std::vector<std::string>& fixes,
                                          std::optional<long> start) {
   auto rect = word_rect(field, word, start);
-  if (!rect) rect = detail::_caret_rect(field, true);
+  if (!rect) rect = _caret_rect(field, true);
   std::vector<MenuEntry> entries;
   for (const std::string& fix : fixes) entries.emplace_back(std::make_pair(fix, fix));
   entries.emplace_back(std::nullopt);
   entries.emplace_back(std::make_pair(keep_title(word), word));
-  return detail::_menu_pick(rect, entries);
+  return _menu_pick(rect, entries);
 }
 
 void show_fixes(const core::FieldRef& field, const std::string& word,
@@ -190,6 +187,35 @@ bool fixes_contains(double x, double y) {
 }
 
 namespace detail {
+
+std::shared_ptr<FixesState> _fixes_state() {
+  std::lock_guard lock(fixes().mu);
+  return fixes().state;
+}
+
+std::optional<ScreenRect> _fixes_frame() {
+  std::lock_guard lock(fixes().mu);
+  return fixes().frame;
+}
+
+void _fixes_key(int keycode, const std::shared_ptr<FixesState>& expected) {
+  std::shared_ptr<FixesState> state = _fixes_state();
+  if (!state || state != expected || state->entries.empty()) return;
+  std::size_t n = state->entries.size();
+  if (keycode == 125 || keycode == 126) {
+    state->index = keycode == 125 ? (state->index + 1) % n : (state->index + n - 1) % n;
+    highlight(*state);
+  } else if (keycode == 36 || keycode == 76) {
+    accept_fix(state->entries[state->index]->second);
+  } else if (keycode == 53) {
+    if (auto* c = control()) core::drop_fixes(*c);
+    hide_fixes();
+  }
+}
+
+std::shared_ptr<platform::Panel> _fixes_panel() { return fixes().panel; }
+
+}  // namespace detail
 
 std::optional<std::string> _menu_pick(const std::optional<ScreenRect>& rect,
                                       const std::vector<MenuEntry>& entries) {
@@ -237,33 +263,4 @@ std::optional<std::string> _menu_pick(const std::optional<ScreenRect>& rect,
   std::lock_guard lock(picked->mu);
   return picked->value;
 }
-
-std::shared_ptr<FixesState> _fixes_state() {
-  std::lock_guard lock(fixes().mu);
-  return fixes().state;
-}
-
-std::optional<ScreenRect> _fixes_frame() {
-  std::lock_guard lock(fixes().mu);
-  return fixes().frame;
-}
-
-void _fixes_key(int keycode, const std::shared_ptr<FixesState>& expected) {
-  std::shared_ptr<FixesState> state = _fixes_state();
-  if (!state || state != expected || state->entries.empty()) return;
-  std::size_t n = state->entries.size();
-  if (keycode == 125 || keycode == 126) {
-    state->index = keycode == 125 ? (state->index + 1) % n : (state->index + n - 1) % n;
-    highlight(*state);
-  } else if (keycode == 36 || keycode == 76) {
-    accept_fix(state->entries[state->index]->second);
-  } else if (keycode == 53) {
-    if (auto* c = control()) core::drop_fixes(*c);
-    hide_fixes();
-  }
-}
-
-std::shared_ptr<platform::Panel> _fixes_panel() { return fixes().panel; }
-
-}  // namespace detail
 }  // namespace mac

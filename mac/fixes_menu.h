@@ -44,12 +44,13 @@ struct FixesState {
   Pick pick;
 };
 
-namespace detail {
-
 // Blocks the calling thread (never the main one) while the main thread shows a menu 4 points
 // under `rect`, or at the mouse pointer without one; the chosen value or nothing.
 std::optional<std::string> _menu_pick(const std::optional<ScreenRect>& rect,
                                       const std::vector<MenuEntry>& entries);
+
+namespace detail {
+
 // The state showing now, for the key filter to hand back with the key.
 std::shared_ptr<FixesState> _fixes_state();
 std::optional<ScreenRect> _fixes_frame();

@@ -72,7 +72,7 @@ TEST_F(FixesMenu, PickSpellingWithoutFixesOffersToKeepTheWord) {
 }
 
 TEST_F(FixesMenu, ThePickMenuHangsFourPointsUnderTheWordsLeftEdge) {
-  auto rect = detail::_caret_rect(handle, false, 7);
+  auto rect = _caret_rect(handle, false, 7);
   ASSERT_TRUE(rect);
   auto chosen = std::async(std::launch::async, [&] { return pick_spelling(handle, "teh", {"the"}, 7); });
   auto menu = wait_for_menu();
@@ -143,7 +143,7 @@ TEST_F(FixesMenu, AClickOnAnEntryPicksItsValue) {
 }
 
 TEST_F(FixesMenu, NearTheBottomThePopUpSitsAboveTheWord) {
-  auto rect = detail::_caret_rect(handle, false, 7);
+  auto rect = _caret_rect(handle, false, 7);
   ASSERT_TRUE(rect);
   show_fixes(handle, "teh", {"the"}, 7, [](const std::string&) {});
   settle();
@@ -153,7 +153,7 @@ TEST_F(FixesMenu, NearTheBottomThePopUpSitsAboveTheWord) {
   EXPECT_DOUBLE_EQ(below->height, 22 * 2 + 10);
 
   field->frame(120, 870, 400, 20);  // the word near the screen's bottom edge
-  auto low = detail::_caret_rect(handle, false, 7);
+  auto low = _caret_rect(handle, false, 7);
   ASSERT_TRUE(low);
   show_fixes(handle, "teh", {"the"}, 7, [](const std::string&) {});
   settle();

@@ -24,13 +24,6 @@
 namespace mac {
 
 namespace ax = platform::ax;
-using detail::_ax;
-using detail::_ax_label;
-using detail::_ax_pair;
-using detail::_ax_text;
-using detail::_children;
-using detail::_main_sync;
-using detail::PairKind;
 using platform::ax::Element;
 using platform::ax::Value;
 
@@ -529,6 +522,8 @@ bool _select_all() {
   return false;
 }
 
+}  // namespace detail
+
 std::optional<ScreenRect> _caret_rect(const core::FieldRef& field, bool fallback,
                                       std::optional<long> at) {
   auto f = field_ptr(field);
@@ -629,6 +624,4 @@ std::optional<ScreenRect> _message_box_rect(const core::FieldRef& field) {
   double start = interface().rtl() ? x + w - 12 : x + 12;
   return ScreenRect{start, y + (h - line) / 2, 0, line};
 }
-
-}  // namespace detail
 }  // namespace mac

@@ -53,13 +53,17 @@ std::optional<std::string> selected_text(bool whole = true, bool copy = true);
 void set_text(const core::FieldRef& field, const std::string& old_text,
               const std::string& new_text);
 
+// Where the caret of the field stands on screen (before the character at `at`, else after the
+// selection); none when the field cannot tell.
+std::optional<ScreenRect> _caret_rect(const core::FieldRef& field, bool fallback = true,
+                                      std::optional<long> at = std::nullopt);
+// A caret-high mark at the start of another application's message box; none for our own fields.
+std::optional<ScreenRect> _message_box_rect(const core::FieldRef& field);
+
 namespace detail {
 
 bool _select_all();
 void _set_caret(const core::FieldRef& field, long index);
-std::optional<ScreenRect> _caret_rect(const core::FieldRef& field, bool fallback = true,
-                                      std::optional<long> at = std::nullopt);
-std::optional<ScreenRect> _message_box_rect(const core::FieldRef& field);
 std::optional<std::string> _selection_by_range(const core::FieldRef& field,
                                                const std::string& text);
 bool _generated_only(const platform::ax::Element& field);

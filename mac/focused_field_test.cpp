@@ -19,8 +19,6 @@ namespace {
 namespace ax = platform::ax;
 using ax::sim::Node;
 using ax::sim::TextField;
-using detail::_caret_rect;
-using detail::_message_box_rect;
 using detail::_select_all;
 
 class FocusedField : public testing::DesktopTest {
@@ -437,15 +435,15 @@ TEST(AxReaders, FindSearchesBreadthFirstWithinItsLimit) {
   deep->attr("AXTitle", "OK");
   auto near = root->add(Node::make("AXButton"));
   near->attr("AXTitle", "OK").frame(5, 6, 70, 20);
-  auto ok = [](const ax::Element& e) { return detail::_ax_label(e, "AXTitle") == "OK"; };
-  EXPECT_EQ(detail::_find(root->element(), ok), near->element()) << "the nearer one first";
+  auto ok = [](const ax::Element& e) { return _ax_label(e, "AXTitle") == "OK"; };
+  EXPECT_EQ(_find(root->element(), ok), near->element()) << "the nearer one first";
   near->attr("AXTitle", "Cancel");
-  EXPECT_EQ(detail::_find(root->element(), ok), deep->element());
-  EXPECT_EQ(detail::_find(root->element(), ok, 2), std::nullopt) << "the list stops growing";
-  EXPECT_EQ(detail::_ax_pair(near->element(), "AXPosition", detail::PairKind::point),
+  EXPECT_EQ(_find(root->element(), ok), deep->element());
+  EXPECT_EQ(_find(root->element(), ok, 2), std::nullopt) << "the list stops growing";
+  EXPECT_EQ(_ax_pair(near->element(), "AXPosition", PairKind::point),
             std::make_pair(5.0, 6.0));
-  EXPECT_EQ(detail::_ax_pair(near->element(), "AXSize", detail::PairKind::point), std::nullopt);
-  EXPECT_EQ(detail::_ax_pair(near->element(), "AXSize", detail::PairKind::size),
+  EXPECT_EQ(_ax_pair(near->element(), "AXSize", PairKind::point), std::nullopt);
+  EXPECT_EQ(_ax_pair(near->element(), "AXSize", PairKind::size),
             std::make_pair(70.0, 20.0));
 }
 

@@ -76,7 +76,7 @@ void offer_install() {
   if (!packaged()) return;
   const std::string bundle = platform::main_bundle_path();
   if (!bundle.starts_with(DISK_IMAGES)) return;
-  if (!detail::_ask(tr("Move Orvessa to Applications?"),
+  if (!_ask(tr("Move Orvessa to Applications?"),
                     tr("It is running from the disk image. Moved to Applications, it can "
                            "start at login and keeps its permissions."),
                     {tr("Move to Applications"), tr("Not Now")}))

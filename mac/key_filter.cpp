@@ -186,7 +186,7 @@ void flags_changed(const KeyFilterHooks& h, const q::Event& e) {
   const bool held = alone && (e.flags & CHORD_FLAGS) == CHORD_FLAGS;
   if (tap_state.chord && alone && !held && core::setting_on("move_windows") && h.maximize_window) {
     auto maximize = h.maximize_window;
-    detail::_on_main([maximize] { maximize(); });
+    _on_main([maximize] { maximize(); });
   }
   tap_state.chord = held;
 }
@@ -368,7 +368,7 @@ q::EventRef intercept(q::EventType type, q::EventRef e) {
   if (type == q::KeyDown && mods == 0 && h->fixes_shown && h->fixes_shown() &&
       (code == 125 || code == 126 || code == 36 || code == 76 || code == 53)) {
     tap_state.swallowed.set(code);
-    if (h->fixes_key) detail::_on_main(h->fixes_key(code));
+    if (h->fixes_key) _on_main(h->fixes_key(code));
     return nullptr;
   }
   if (type == q::KeyDown && code == 48 && suggestion_tab(h, mods)) return nullptr;
@@ -398,7 +398,7 @@ q::EventRef intercept(q::EventType type, q::EventRef e) {
     if (type == q::KeyDown && h->move_window) {
       auto move = h->move_window;
       const int step = code == 123 ? -1 : 1;
-      detail::_on_main([move, step] { move(step); });
+      _on_main([move, step] { move(step); });
     }
     return nullptr;
   }

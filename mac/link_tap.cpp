@@ -18,9 +18,6 @@ namespace {
 
 namespace ax = platform::ax;
 namespace q = platform::quartz;
-using detail::_ax_pair;
-using detail::_ax_text;
-using detail::PairKind;
 
 constexpr int CLIMB_LEVELS = 8;
 constexpr std::size_t INSIDE_QUEUED = 300;
@@ -50,9 +47,9 @@ std::pair<std::string, ax::Element> link_once(double x, double y) {
   ax::Element hit;
   if (ax::copy_element_at_position(ax::create_system_wide(), x, y, hit) != ax::Success || !hit) return {};
   std::optional<ax::Element> node = hit;
-  for (int level = 0; level < CLIMB_LEVELS && node && !detail::_is_web_area(*node); ++level) {
+  for (int level = 0; level < CLIMB_LEVELS && node && !_is_web_area(*node); ++level) {
     if (auto url = _ax_text(*node, "AXURL"); web_address(url)) return {*url, hit};
-    node = detail::_parent(*node);
+    node = _parent(*node);
   }
   return {_link_inside(hit, x, y), hit};
 }
@@ -79,7 +76,7 @@ void _link_menu(const q::Event& press) {
   std::vector<MenuEntry> entries;
   for (std::size_t i = 0; i < profiles.size(); ++i)
     entries.emplace_back(std::make_pair(profiles[i].name, std::to_string(i)));
-  auto chosen = detail::_menu_pick(std::nullopt, entries);
+  auto chosen = _menu_pick(std::nullopt, entries);
   if (chosen) _open_in_chrome_now(link, profiles[std::stoul(*chosen)].item);
 }
 
@@ -112,7 +109,7 @@ std::string _link_inside(const ax::Element& hit, double x, double y) {
   while (!queue.empty()) {
     ax::Element element = std::move(queue.front());
     queue.pop_front();
-    if (!(element == hit) && !detail::_is_web_area(element)) {
+    if (!(element == hit) && !_is_web_area(element)) {
       auto url = _ax_text(element, "AXURL");
       auto position = _ax_pair(element, "AXPosition", PairKind::point);
       auto size = _ax_pair(element, "AXSize", PairKind::size);
@@ -121,7 +118,7 @@ std::string _link_inside(const ax::Element& hit, double x, double y) {
         return *url;
     }
     if (queued > INSIDE_QUEUED) continue;
-    for (auto& child : detail::_children(element)) {
+    for (auto& child : _children(element)) {
       queue.push_back(std::move(child));
       ++queued;
     }
@@ -136,7 +133,7 @@ std::string _link_at(double x, double y) {
   pid_t owner = 0;
   if (ax::get_pid(hit, owner) != ax::Success) return {};
   ax::Element app = ax::create_application(owner);
-  auto manual = detail::_ax(app, "AXManualAccessibility");
+  auto manual = _ax(app, "AXManualAccessibility");
   if (manual && manual->get<bool>() && *manual->get<bool>()) return {};
   ax::set_attribute_value(app, "AXManualAccessibility", true);
   base::clock().sleep(WAKE_WAIT);

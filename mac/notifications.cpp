@@ -215,7 +215,7 @@ void note_clicked(const std::map<std::string, std::string>& click) {
   }
   const std::string meeting_url = field("meeting_url");
   if (!meeting_url.empty() && (action == "join" || (action == "open" && !offer_key.empty()))) {
-    if (web_link(meeting_url)) detail::_on_main([meeting_url] { platform::workspace::open_url(meeting_url); });
+    if (web_link(meeting_url)) _on_main([meeting_url] { platform::workspace::open_url(meeting_url); });
     return;
   }
   if (const std::string chat = field("chat"); !chat.empty()) _open_chat(chat);

@@ -11,7 +11,6 @@ namespace mac {
 namespace {
 
 namespace fs = std::filesystem;
-using detail::_main_sync;
 
 // What the main thread answers: printed or not, or the importer's refusal.
 struct Printed {

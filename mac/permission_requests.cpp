@@ -109,7 +109,7 @@ std::string enable_permission(const std::string& name, const std::string& said) 
   }
   if (said == "allowed") return open_pane(name);
   if (is_drag_list(name)) {
-    detail::_on_main([name] { ask_in_list(name); });
+    _on_main([name] { ask_in_list(name); });
     return "opened";
   }
   if (name == "Notifications" && said == "not asked" && _ask_to_post([] {})) return "asked";
@@ -119,8 +119,8 @@ std::string enable_permission(const std::string& name, const std::string& said) 
 
 void apple_off() {
   if (told_apple_off.exchange(true)) return;
-  detail::_on_main([] {
-    const bool open = detail::_ask(
+  _on_main([] {
+    const bool open = _ask(
         tr("Apple Intelligence is off"),
         tr("Orvessa's AI uses Apple Intelligence, which is turned off on this Mac. Turn it on in "
            "System Settings → Apple Intelligence & Siri, or pick Claude or OpenAI in Orvessa's "

@@ -50,7 +50,7 @@ class Enable : public testing::DesktopTest {
     platform::sim::on_main([] {
       for (auto& panel : platform::sim::visible_panels()) panel->close();
     });
-    agent::detail::_use_vimbry({});
+    agent::_use_vimbry({});
     core::set_debug(false);
     detail::_forget_notes();
     DesktopTest::TearDown();
@@ -65,7 +65,7 @@ class Enable : public testing::DesktopTest {
     auto path = home.path() / "fake-vimbry";
     base::files::write_atomic(path, "#!/bin/sh\necho \"$@\" >> '" + (home.path() / "helper-runs").string() +
                                         "'\n" + script + "\n", 0700);
-    agent::detail::_use_vimbry(path);
+    agent::_use_vimbry(path);
   }
   std::string helperRuns() { return base::files::read(home.path() / "helper-runs").value_or(""); }
 
@@ -136,7 +136,7 @@ TEST_F(Enable, AnAskablePermissionIsAskedThroughTheHelper) {
 }
 
 TEST_F(Enable, TheRealHelperAsksMacOSForItself) {
-  agent::detail::_use_vimbry(VIMBRY_BINARY);
+  agent::_use_vimbry(VIMBRY_BINARY);
   base::files::make_dirs(platform::sim_dir());
   base::files::write_atomic(platform::sim_dir() / "privacy.json",
                             R"({"answers": {"contacts": "authorized"}})");

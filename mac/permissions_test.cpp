@@ -50,10 +50,10 @@ class Report : public testing::DesktopTest {
   void SetUp() override {
     DesktopTest::SetUp();
     platform::user_notifications::sim::reset_notification_center();
-    agent::detail::_use_vimbry(VIMBRY_BINARY);
+    agent::_use_vimbry(VIMBRY_BINARY);
   }
   void TearDown() override {
-    agent::detail::_use_vimbry({});
+    agent::_use_vimbry({});
     auto& waits = detail::_permission_waits();
     waits.note_settings = NOTE_SETTINGS_WAIT;
     waits.helper_list = HELPER_LIST_WAIT;
@@ -67,7 +67,7 @@ class Report : public testing::DesktopTest {
   void fakeHelper(const std::string& script) {
     auto path = home.path() / "fake-vimbry";
     base::files::write_atomic(path, "#!/bin/sh\n" + script + "\n", 0700);
-    agent::detail::_use_vimbry(path);
+    agent::_use_vimbry(path);
   }
 };
 
@@ -121,7 +121,7 @@ TEST_F(Report, AHelperThatCannotAnswerLeavesTheFailedEntryAndNoneOfItsNames) {
     if (*c.script)
       fakeHelper(c.script);
     else
-      agent::detail::_use_vimbry(home.path() / "no-such-program");
+      agent::_use_vimbry(home.path() / "no-such-program");
     const core::TextMap states = permissions();
     ASSERT_TRUE(states.count(HELPER_ENTRY)) << c.script;
     EXPECT_TRUE(states.at(HELPER_ENTRY).starts_with(c.error)) << states.at(HELPER_ENTRY);

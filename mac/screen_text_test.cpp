@@ -175,7 +175,7 @@ TEST_F(ScreenText, TheConversationAboveTheFieldAndNothingWithoutOne) {
 
 TEST_F(ScreenText, TheProgramsOwnBoxGivesNoConversation) {
   start_main_thread();
-  auto view = detail::_main_sync([] { return platform::TextView::make(); });
+  auto view = _main_sync([] { return platform::TextView::make(); });
   ASSERT_TRUE(view);
   EXPECT_EQ(field_chat(field_of(*view)), std::nullopt);
 }
@@ -238,7 +238,7 @@ TEST_F(ScreenText, APictureOfWhatLiesUnderTheChatWindow) {
   w->add(sim::static_text("PINEAPPLE ORCHARD", ax::Rect{260, 300, 900, 80}));
   sim::attach_window(app, w);
   start_main_thread();
-  auto chat = detail::_main_sync([] {
+  auto chat = _main_sync([] {
     auto window = platform::Window::make(platform::Rect{300, 900, 900, 300}, platform::StyleTitled);
     window->title = "WALRUS";
     window->order_front_regardless();

@@ -15,10 +15,10 @@ constexpr double CONVERT_WAIT = 5.0;  // seconds the main thread has to make the
 std::optional<std::string> look_at_screen() {
   if (!platform::preflight_screen_capture_access()) return std::nullopt;
   // Both calls may still run after a wait given up: they hold what they use.
-  auto chat = detail::_main_sync([] { return interface().chat_window_number(); });
+  auto chat = _main_sync([] { return interface().chat_window_number(); });
   std::shared_ptr<const platform::Image> picture = platform::window_server::capture(chat);
   if (!picture) return std::nullopt;
-  auto png = detail::_main_sync([picture] { return detail::_png(*picture); }, CONVERT_WAIT);
+  auto png = _main_sync([picture] { return detail::_png(*picture); }, CONVERT_WAIT);
   if (!png || png->empty()) return std::nullopt;
   return png;
 }

@@ -162,9 +162,9 @@ std::string shell_quoted(const std::string& text) {
 }
 
 void tell_install_failed(const std::string& dmg) {
-  detail::_on_main([dmg] {
+  _on_main([dmg] {
     show_icon();
-    if (detail::_ask(tr("The update did not install"), tr("Download it from the website instead?"),
+    if (_ask(tr("The update did not install"), tr("Download it from the website instead?"),
                      {tr("Download"), tr("Not Now")}))
       platform::workspace::open_url(dmg);
   });

@@ -413,7 +413,7 @@ TEST_F(SelfUpdateTest, AnUnbundledRunOpensTheAddressAndDownloadsNothing) {
 class WhatsNew : public SelfUpdateTest {
  protected:
   std::shared_ptr<platform::ScrollView> made(const ReleaseNotes& notes) {
-    return *detail::_main_sync([&] { return detail::_whats_new(notes); }, 10);
+    return *_main_sync([&] { return detail::_whats_new(notes); }, 10);
   }
   static platform::AttributedString text_of(const std::shared_ptr<platform::ScrollView>& v) {
     return std::dynamic_pointer_cast<platform::TextView>(v->document_view())->attributed_string();
@@ -435,7 +435,7 @@ TEST_F(WhatsNew, HeadingsAndShortLeadsAreSemiboldTheRestRegular) {
                      {"Hebrew fixes: better marks", "One two three four five: plain",
                       "No colon at all", "Four words at most: bold"}},
                     {"1.1.33", {"x"}}});
-  const auto s = *detail::_main_sync([&] { return text_of(view); }, 10);
+  const auto s = *_main_sync([&] { return text_of(view); }, 10);
   EXPECT_EQ(weight_at(s, "What's new in 1.1.35"), "semibold");
   EXPECT_EQ(weight_at(s, "Hebrew fixes"), "semibold");
   EXPECT_EQ(weight_at(s, ": better marks"), "regular");
@@ -462,7 +462,7 @@ TEST_F(WhatsNew, HeadingsAndShortLeadsAreSemiboldTheRestRegular) {
 
 TEST_F(WhatsNew, AShortListIsAsTallAsItsTextAndALongOneScrollsAt320) {
   auto short_list = made({{"1.1.35", {"One line"}}});
-  const double text_height = *detail::_main_sync(
+  const double text_height = *_main_sync(
       [&] {
         return std::dynamic_pointer_cast<platform::TextView>(short_list->document_view())
             ->laid_out_height();
@@ -480,7 +480,7 @@ TEST_F(WhatsNew, AShortListIsAsTallAsItsTextAndALongOneScrollsAt320) {
   while (height < 314) {
     notes[0].second.push_back("Another thing that changed in this version");
     long_list = made(notes);
-    height = *detail::_main_sync(
+    height = *_main_sync(
         [&] {
           return std::dynamic_pointer_cast<platform::TextView>(long_list->document_view())
               ->laid_out_height();

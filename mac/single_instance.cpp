@@ -90,7 +90,7 @@ bool holding_lock_file() {
 }
 
 bool user_quits_the_other() {
-  return !detail::_ask(
+  return !_ask(
       tr("Orvessa is already running"),
       tr("Only one Orvessa can run at a time: two would both fix your typing and take the "
              "same keys. The one running is in the menu bar. Quit it to open this one instead."),

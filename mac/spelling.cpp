@@ -20,7 +20,6 @@ namespace {
 
 namespace text = base::text;
 namespace spell = platform::spell;
-using detail::_main_sync;
 using detail::_spelling_range;
 
 constexpr double CHECKER_WAIT = 1.0;

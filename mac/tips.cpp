@@ -57,9 +57,9 @@ void tips_pass() {
   const std::string name = base::text::without_marks(app->localized_name);
   if (std::find(BROWSERS.begin(), BROWSERS.end(), name) == BROWSERS.end()) return;
   std::string title;
-  auto window = detail::_ax(platform::ax::create_application(app->pid), "AXFocusedWindow");
+  auto window = _ax(platform::ax::create_application(app->pid), "AXFocusedWindow");
   if (const auto* w = window ? window->get<platform::ax::Element>() : nullptr)
-    title = detail::_ax_text(*w, "AXTitle").value_or("");
+    title = _ax_text(*w, "AXTitle").value_or("");
   const auto settings = core::settings();
   for (std::size_t i = 0; i < TIP_PAGES.size(); ++i) {
     const auto& page = TIP_PAGES[i];

@@ -68,7 +68,7 @@ void hook_key_filter(core::TextControl& c) {
     std::vector<MenuEntry> entries;
     for (std::size_t i = 0; i < labels.size(); ++i)
       entries.emplace_back(std::make_pair(labels[i], std::to_string(i)));
-    auto chosen = detail::_menu_pick(rect, entries);
+    auto chosen = _menu_pick(rect, entries);
     return chosen ? std::optional<std::size_t>(std::stoul(*chosen)) : std::nullopt;
   };
   hooks.move_window = move_window;
@@ -116,7 +116,7 @@ void show_title(const platform::AttributedString& title) {
 
 void set_status(const std::optional<std::string>& text) {
   if (!_status_made) return;
-  detail::_on_main([text] { show_icon(text); });
+  _on_main([text] { show_icon(text); });
 }
 
 void attach_control(core::TextControl& c) {

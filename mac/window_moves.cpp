@@ -14,8 +14,6 @@ namespace mac {
 namespace {
 
 namespace ax = platform::ax;
-using detail::_ax_pair;
-using detail::PairKind;
 
 // Applications often land a window a few points from the frame asked for.
 constexpr double LANDED_POINTS = 2;
@@ -56,7 +54,7 @@ std::vector<core::Rect> _displays() {
 std::pair<ax::Element, std::optional<core::Rect>> _front_window() {
   auto front = platform::workspace::frontmost_application();
   if (!front || front->pid == ::getpid()) return {};
-  auto window = detail::_ax(ax::create_application(front->pid), "AXFocusedWindow");
+  auto window = _ax(ax::create_application(front->pid), "AXFocusedWindow");
   const auto* element = window ? window->get<ax::Element>() : nullptr;
   if (!element || !*element) return {};
   auto frame = frame_of(*element);
@@ -72,7 +70,7 @@ void _place(const ax::Element& window, const core::Rect& rect) {
   ax::Element app;
   pid_t owner = 0;
   if (ax::get_pid(window, owner) == ax::Success) app = ax::create_application(owner);
-  auto enhanced = app ? detail::_ax(app, "AXEnhancedUserInterface") : std::nullopt;
+  auto enhanced = app ? _ax(app, "AXEnhancedUserInterface") : std::nullopt;
   const bool switched = enhanced && enhanced->get<bool>() && *enhanced->get<bool>() &&
                         ax::set_attribute_value(app, "AXEnhancedUserInterface", false) == ax::Success;
   for (int attempt = 0; attempt < PLACE_ATTEMPTS; ++attempt) {

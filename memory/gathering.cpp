@@ -81,7 +81,7 @@ void index_meeting(const fs::path& base) {
     if (!text) continue;  // unreadable now: tried again at the next index
     std::vector<MessageRow> pieces;
     const std::string whole = base::text::valid_utf8(*text);
-    for (auto& piece : core::detail::_chunks(whole, meetings::MEETING_PIECE)) {
+    for (auto& piece : core::_chunks(whole, meetings::MEETING_PIECE)) {
       pieces.push_back({"Meeting", title, "", kind, std::move(piece), start,
                         {{"path", file.string()}, {"meeting", base.filename().string()}}});
     }
@@ -204,7 +204,7 @@ void index_sources(int days) {
     }
     if (kept_as == doc.version) continue;
     std::vector<MessageRow> pieces;
-    for (auto& piece : core::detail::_chunks(doc.text, meetings::MEETING_PIECE)) {
+    for (auto& piece : core::_chunks(doc.text, meetings::MEETING_PIECE)) {
       pieces.push_back({doc.app, doc.title, "", "kept", std::move(piece), doc.time,
                         {{"path", doc.source}}});
     }

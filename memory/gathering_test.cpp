@@ -114,7 +114,7 @@ TEST_F(Gathering, TheHeavierReadsComeEverySixthAndEverySixtiethPass) {
   EXPECT_EQ(days_asked("recent_documents"), (std::vector<int>{30, 2}));
   EXPECT_EQ(days_asked("recent_events"), (std::vector<int>{30, 2}));
   EXPECT_EQ(fake_->count("scrape_messages"), 5);
-  const base::Json today = core::detail::_by_day(core::TIME_PATH())[base::local_day_key(clock_->time())];
+  const base::Json today = core::_by_day(core::TIME_PATH())[base::local_day_key(clock_->time())];
   EXPECT_EQ(today["Slack"], 50);
 }
 

@@ -59,12 +59,12 @@ std::string meeting_notes(const std::string& transcript, const base::Json& confi
                           const std::string& api_key, const Progress& progress,
                           const OnText& on_text, const Revise& revise) {
   std::string current = without_stamps(transcript);
-  const std::string language = core::detail::_language(current);
+  const std::string language = core::_language(current);
   std::size_t size = reading_size(config);
   for (;;) {
     try {
       while (text::length(current) > size) {
-        const std::vector<std::string> pieces = core::detail::_chunks(current, size);
+        const std::vector<std::string> pieces = core::_chunks(current, size);
         std::vector<std::string> points;
         for (std::size_t i = 0; i < pieces.size(); ++i) {
           progress(static_cast<int>(i + 1), static_cast<int>(pieces.size()));
@@ -92,13 +92,13 @@ std::optional<std::string> meeting_answer(const std::string& transcript,
                                           const std::vector<QA>& history,
                                           const base::Json& config, const std::string& api_key,
                                           const OnText& on_text, const Revise& revise) {
-  const std::string language = core::detail::_language(question);
+  const std::string language = core::_language(question);
   const std::string prompt = with_language(MEETING_ASK_PROMPT, language) + earlier(history) +
                              "Question: " + question + "\n\nTranscript:\n";
   const std::size_t room = prompt_size(config);
   const std::size_t used = text::length(prompt);
   const std::size_t size = std::max<std::size_t>(1000, room > used ? room - used : 0);
-  const std::vector<std::string> pieces = core::detail::_chunks(transcript, size);
+  const std::vector<std::string> pieces = core::_chunks(transcript, size);
   OnText streamed;
   if (pieces.size() == 1 && on_text) {
     streamed = [&on_text](const std::string& so_far) {
@@ -123,10 +123,10 @@ std::pair<std::string, std::string> translate_summary(const std::string& notes,
                                                       const std::string& api_key,
                                                       const OnText& on_text,
                                                       const Revise& revise) {
-  const std::string target = core::detail::_language(notes) == "Hebrew" ? "English" : "Hebrew";
+  const std::string target = core::_language(notes) == "Hebrew" ? "English" : "Hebrew";
   const std::string prompt = with_language(MEETING_TRANSLATE_PROMPT, target);
   std::string done;
-  for (const auto& piece : core::detail::_chunks(notes, prompt_size(config))) {
+  for (const auto& piece : core::_chunks(notes, prompt_size(config))) {
     OnText growing;
     if (on_text) {
       growing = [&](const std::string& so_far) { on_text(done + core::keep_layout(piece, so_far)); };

@@ -177,7 +177,11 @@ std::vector<ChannelCount> seen_today(int k = 15);
 // newest first.
 std::vector<Notification> notifications(const std::string& app = "", double hours = 24, int k = 80);
 
+// Whether a word of a question names a word of a person's or a chat's name, in either script.
+bool _same_name(std::string_view word, std::string_view name_word);
+
 namespace detail {
+
 // The full-text query of a question: its words and their Hebrew variants, quoted, joined by OR.
 std::string _terms(const std::string& question);
 // The same terms, those of each word together: its plain and Hebrew forms, without a prefix
@@ -185,8 +189,6 @@ std::string _terms(const std::string& question);
 std::vector<std::vector<std::string>> word_terms(const std::string& question);
 // A request to keep a fact ("remember this: ...", "... שמור את זה").
 const base::Regex& _SAVE_ASKED();
-// Whether a word of a question names a word of a person's or a chat's name, in either script.
-bool _same_name(std::string_view word, std::string_view name_word);
 // The consonant skeletons of a name word, alike for its Hebrew and its Latin spelling.
 std::set<std::string> _skeletons(std::string_view word);
 // A sent message that promises something; a sent message that asks for an answer.
@@ -195,6 +197,7 @@ const base::Regex& _ASKS();
 // A row's identity for de-duplication (SHA-1 hex of app, direction, text and a time field).
 std::string row_identity(std::string_view app, std::string_view direction, std::string_view text,
                          double ts, const base::Json& context);
+
 }  // namespace detail
 
 }  // namespace memory

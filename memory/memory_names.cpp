@@ -197,14 +197,14 @@ std::set<std::string> _skeletons(std::string_view word) {
   return out;
 }
 
+}  // namespace detail
+
 bool _same_name(std::string_view word, std::string_view name_word) {
   if (word == name_word) return true;
-  const std::set<std::string> theirs = _skeletons(name_word);
+  const std::set<std::string> theirs = detail::_skeletons(name_word);
   const std::vector<std::string> ours = asked_skeletons(word);
   return std::any_of(ours.begin(), ours.end(), [&](const std::string& s) { return theirs.count(s) > 0; });
 }
-
-}  // namespace detail
 
 namespace {
 

@@ -78,7 +78,7 @@ TEST(SameName, NamesMeetAcrossScriptsAndPrefixes) {
       {"בדן", "dan", false},      // ב taken off leaves only two letters: not tried
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(detail::_same_name(c.word, c.name_word), c.same) << c.word << " / " << c.name_word;
+    EXPECT_EQ(_same_name(c.word, c.name_word), c.same) << c.word << " / " << c.name_word;
   }
 }
 
@@ -178,7 +178,7 @@ std::vector<std::int64_t> person_rows_read_plainly(const std::vector<std::string
       const std::string lowered = base::text::lower(name);
       for (const auto& m : name_word.find_all(lowered)) {
         for (const auto& w : words) {
-          if (detail::_same_name(base::text::lower(w), m.group())) named.insert(name);
+          if (_same_name(base::text::lower(w), m.group())) named.insert(name);
         }
       }
     }

@@ -20,11 +20,11 @@ class Gates : public ::testing::Test {
  protected:
   void SetUp() override {
     core::set_backend(std::make_shared<::testing::FakeBackend>());
-    agent::detail::_use_vimbry(VIMBRY_BINARY);
+    agent::_use_vimbry(VIMBRY_BINARY);
   }
   void TearDown() override {
-    agent::detail::_forget_helpers();
-    agent::detail::_use_vimbry({});
+    agent::_forget_helpers();
+    agent::_use_vimbry({});
     core::set_backend(nullptr);
   }
   void script(const Json& turns, Json script = Json::object()) { model.play(turns, std::move(script)); }
@@ -53,7 +53,7 @@ TEST_F(Gates, AnyFailureCountsAsYes) {
   EXPECT_TRUE(personal("What is the capital of Peru?", 0.5));
 
   script({{{"text", "No."}}});
-  agent::detail::_use_vimbry("/nonexistent/vimbry");
+  agent::_use_vimbry("/nonexistent/vimbry");
   EXPECT_TRUE(personal("What is the capital of Peru?"));
 }
 

@@ -139,19 +139,6 @@ bool speaks_of_memory(std::string_view message) {
   return false;
 }
 
-namespace detail {
-
-std::vector<std::string> _keywords(std::string_view subject) {
-  std::vector<std::string> words;
-  for (const auto& m : WORD().find_all(subject)) {
-    std::string word = m.group();
-    if (text::length(word) < 3) continue;
-    if (core::detail::_word_rank(without_ending(word)) < COMMON_RANK) continue;
-    words.push_back(std::move(word));
-  }
-  return words;
-}
-
 std::string _recalled(const MessageHit& hit) {
   std::string line = "[" + base::format_local(hit.row.ts, "%Y-%m-%d %H:%M") + "] ";
   if (hit.row.app == "Meeting") {
@@ -162,11 +149,20 @@ std::string _recalled(const MessageHit& hit) {
   return line + "\n";
 }
 
-}  // namespace detail
+std::vector<std::string> _keywords(std::string_view subject) {
+  std::vector<std::string> words;
+  for (const auto& m : WORD().find_all(subject)) {
+    std::string word = m.group();
+    if (text::length(word) < 3) continue;
+    if (core::_word_rank(without_ending(word)) < COMMON_RANK) continue;
+    words.push_back(std::move(word));
+  }
+  return words;
+}
 
 std::vector<std::string> recall(const std::string& message, const std::string& vendor) {
   std::vector<std::string> words;
-  for (auto& w : detail::_keywords(message)) {
+  for (auto& w : _keywords(message)) {
     if (!is_memory_word(text::lower(w))) words.push_back(std::move(w));
   }
   if (words.empty()) return {};
@@ -182,7 +178,7 @@ std::vector<std::string> recall(const std::string& message, const std::string& v
   std::size_t room = RECALL_ROOM(vendor);
   std::vector<std::pair<const MessageHit*, std::string>> taken;
   for (const auto& hit : found.hits) {
-    std::string line = detail::_recalled(hit);
+    std::string line = _recalled(hit);
     const std::size_t n = text::length(line);
     if (n > room) continue;
     room -= n;
@@ -199,10 +195,10 @@ std::vector<std::string> recall(const std::string& message, const std::string& v
                         [&](const MessageHit& h) { return h.row.direction == direction; });
   };
   if (auto sent = newest("sent"); sent != found.person.end()) {
-    lines.push_back(std::string(SENT_THERE) + detail::_recalled(*sent));
+    lines.push_back(std::string(SENT_THERE) + _recalled(*sent));
   }
   if (auto got = newest("received"); got != found.person.end()) {
-    lines.push_back(std::string(GOT_THERE) + detail::_recalled(*got));
+    lines.push_back(std::string(GOT_THERE) + _recalled(*got));
   }
   for (auto& [hit, line] : taken) lines.push_back(std::move(line));
   return lines;

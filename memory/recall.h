@@ -38,13 +38,11 @@ bool speaks_of_memory(std::string_view message);
 // room, oldest first. Empty when nothing was found or the search failed (logged).
 std::vector<std::string> recall(const std::string& message, const std::string& vendor);
 
-namespace detail {
 // One prompt line for a kept row: its local time, where it came from, who and what.
 std::string _recalled(const MessageHit& hit);
 
 // The words of the text worth looking for, as written and in their order: at least three
 // characters long and not among the COMMON_RANK most frequent.
 std::vector<std::string> _keywords(std::string_view text);
-}  // namespace detail
 
 }  // namespace memory

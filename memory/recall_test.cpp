@@ -112,14 +112,14 @@ TEST(RecalledLine, NamesWhoSaidIt) {
       {{5, {"WhatsApp", "Family", "Noa", "received", "שלום", T}}, "[2025-10-09 11:53] WhatsApp · Family · Noa: שלום\n"},
       {{6, {"Notes", "List", "", "kept", "Milk", T}}, "[2025-10-09 11:53] Notes · List · ?: Milk\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(detail::_recalled(c.hit), c.line);
+  for (const auto& c : cases) EXPECT_EQ(_recalled(c.hit), c.line);
 }
 
 TEST(Keywords, KeepTheUncommonWordsAsWritten) {
-  EXPECT_EQ(detail::_keywords("Where is Dana's dentist appointment today?"),
+  EXPECT_EQ(_keywords("Where is Dana's dentist appointment today?"),
             (Lines{"Dana's", "dentist", "appointment"}));
-  EXPECT_EQ(detail::_keywords("is it on at 10"), Lines{});
-  EXPECT_EQ(detail::_keywords("מתי הפגישה עם דנה"), (Lines{"מתי", "הפגישה", "דנה"}));
+  EXPECT_EQ(_keywords("is it on at 10"), Lines{});
+  EXPECT_EQ(_keywords("מתי הפגישה עם דנה"), (Lines{"מתי", "הפגישה", "דנה"}));
 }
 
 TEST(RecallPatterns, MatchTheirWordsOnly) {

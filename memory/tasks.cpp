@@ -251,8 +251,6 @@ std::optional<Trigger> event(std::string_view on) {
   return trigger;
 }
 
-namespace detail {
-
 std::string _repeat(std::string_view asked_phrase) {
   static const std::pair<const char*, base::Regex> WHOLE[] = {
       {"daily",
@@ -284,8 +282,6 @@ std::string _repeat(std::string_view asked_phrase) {
   return text::join(days, ",");
 }
 
-}  // namespace detail
-
 // ---- Times ----
 
 std::optional<double> next_run(double first, std::string_view repeat, double after) {
@@ -311,7 +307,7 @@ double first_time(std::string_view at_given, std::string_view repeat_phrase, boo
   std::string at = text::replace_all(text::strip(at_given), "T", " ");
   double now = base::clock().time();
   Reading read = read_time(at, now);
-  std::string repeat = detail::_repeat(repeat_phrase);
+  std::string repeat = _repeat(repeat_phrase);
   if (repeat == "once" && read.moment <= now) throw TaskError(at + " has passed");
   if (!soonest || repeat == "once" || repeat == "weekly") return read.moment;
   // A repeating task runs at its next such time from now: the date given is put aside.
@@ -329,7 +325,7 @@ double first_time(std::string_view at_given, std::string_view repeat_phrase, boo
 
 std::pair<double, std::string> check(std::string_view at, std::string_view repeat) {
   double first = first_time(at, repeat, true);
-  return {first, detail::_repeat(repeat)};
+  return {first, _repeat(repeat)};
 }
 
 // ---- Changes ----
@@ -466,7 +462,7 @@ bool update(long long number, std::string_view task, std::string_view at, std::s
   // time and repeat given are read only for a timed task.
   if (!t->on) {
     double first = first_time(at, repeat_phrase, false);
-    std::string repeat = detail::_repeat(repeat_phrase);
+    std::string repeat = _repeat(repeat_phrase);
     double now = base::clock().time();
     t->first = first;
     t->repeat = repeat;

@@ -129,9 +129,7 @@ std::string listed();
 // moved on to its next time (or dropped) first, so missed runs come out as one.
 std::vector<ScheduledTask> take_due(std::optional<double> now = std::nullopt);
 
-namespace detail {
 // The repeat a phrase names ("every monday and thursday" is "mon,thu"); English only.
 std::string _repeat(std::string_view asked);
-}  // namespace detail
 
 }  // namespace memory::tasks

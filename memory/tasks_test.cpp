@@ -85,7 +85,7 @@ TEST(TaskPhrases, RepeatPhrasesAreReadWholeOrAsDayLists) {
       {"on Fridays", "fri"},
       {"mon mon", "mon,mon"},
   };
-  for (const auto& [asked, kept] : CASES) EXPECT_EQ(detail::_repeat(asked), kept) << asked;
+  for (const auto& [asked, kept] : CASES) EXPECT_EQ(_repeat(asked), kept) << asked;
 }
 
 TEST(TaskPhrases, UnknownRepeatsNameThePhraseAsAsked) {
@@ -97,7 +97,7 @@ TEST(TaskPhrases, UnknownRepeatsNameThePhraseAsAsked) {
   };
   for (const auto& [asked, error] : CASES) {
     const char* phrase = asked;
-    EXPECT_EQ(error_of([phrase] { detail::_repeat(phrase); }), error) << asked;
+    EXPECT_EQ(error_of([phrase] { _repeat(phrase); }), error) << asked;
   }
 }
 

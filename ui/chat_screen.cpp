@@ -18,8 +18,8 @@ namespace ui {
 namespace {
 
 namespace ax = platform::ax;
-using mac::detail::_ax;
-using mac::detail::_ax_text;
+using mac::_ax;
+using mac::_ax_text;
 
 
 // The words that point at the screen: English ones whole, Hebrew ones after at most two of
@@ -61,7 +61,7 @@ void fill_selected(const std::shared_ptr<ScreenContext>& context, pid_t pid) {
       context->set_selected(base::text::slice(*text, 0, long(SELECTED_ROOM)));
       return;
     }
-    element = mac::detail::_parent(*element);
+    element = mac::_parent(*element);
   }
 }
 

@@ -65,7 +65,7 @@ std::string quoted(const std::string& text) { return "\u201C" + text + "\u201D";
 
 // Asks before a task is cancelled; true on "Cancel".
 bool ask_cancel_task(const std::string& words) {
-  return mac::detail::_ask(tr("Cancel this task?"),
+  return mac::_ask(tr("Cancel this task?"),
                            quoted(base::text::slice(words, 0, long(TITLE_IN_ALERT))) + " " +
                                tr("It won't run again."),
                            {tr("Cancel"), tr("Back")});
@@ -211,7 +211,7 @@ std::optional<tasks::ScheduledTask> stored_task(long long number) {
 
 base::Json turns_json(const core::ChatTurns& turns) { return base::Json(turns); }
 
-using mac::detail::_on_main;
+using mac::_on_main;
 
 }  // namespace
 
@@ -467,7 +467,7 @@ void ChatPanel::delete_row(long row) {
       reload_sidebar();
     }
   } else if (r.kind == "chat") {
-    if (mac::detail::_ask(tr("Delete this chat?"),
+    if (mac::_ask(tr("Delete this chat?"),
                           quoted(r.text) + " " + tr("is deleted. This can't be undone."),
                           {tr("Delete"), tr("Cancel")})) {
       if (auto c = _controller(); c && agent::delete_chat(*c, r.id)) restart(base::Json::array());
@@ -480,7 +480,7 @@ void ChatPanel::delete_row(long row) {
 }
 
 void ChatPanel::clearChats() {
-  if (mac::detail::_ask(tr("Clear the chat history?"),
+  if (mac::_ask(tr("Clear the chat history?"),
                         tr("Every saved chat is deleted, this one too. This can't be undone."),
                         {tr("Clear"), tr("Cancel")})) {
     if (auto c = _controller()) {

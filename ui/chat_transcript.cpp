@@ -125,7 +125,7 @@ void ChatPanel::add(const std::string& who, const std::string& said,
   std::string body = said;
   std::vector<agent::Card> cards;
   if (!user) std::tie(body, cards) = agent::cards_in(said);
-  const bool hebrew = core::detail::_language(user ? said : body) == "Hebrew";
+  const bool hebrew = core::_language(user ? said : body) == "Hebrew";
   TextAttributes paragraph;
   paragraph.paragraph_style = turn_style(hebrew);
 
@@ -206,7 +206,7 @@ void ChatPanel::add_cards(const std::vector<agent::Card>& cards) {
 }
 
 void ChatPanel::add_used(const std::vector<std::string>& lines, const std::string& for_answer) {
-  const bool hebrew = core::detail::_language(for_answer) == "Hebrew";
+  const bool hebrew = core::_language(for_answer) == "Hebrew";
   used.push_back(lines);
   const long n = long(used.size()) - 1;
   long meetings = 0;

@@ -95,7 +95,7 @@ std::optional<std::size_t> sentence_end(const std::u32string& text, std::size_t 
   return found;
 }
 
-using mac::detail::_on_main;
+using mac::_on_main;
 
 }  // namespace
 
@@ -335,7 +335,7 @@ void ChatPanel::addFiles(const std::vector<std::string>& paths) {
       unread.push_back(name);
   }
   if (!unread.empty())
-    mac::detail::_ask(tr("Can't read this file") + ": " + base::text::join(unread, ", "),
+    mac::_ask(tr("Can't read this file") + ": " + base::text::join(unread, ", "),
                       tr("Images, PDFs, Word, RTF, HTML and text files can be attached."),
                       {tr("OK")});
 }

@@ -116,7 +116,7 @@ std::vector<ClipAction> _clip_actions(const std::string& text) {
   }
   if (found->kind == "date") {
     const double date = found->date;
-    return {{"Add to Calendar", "", [trimmed, date] { mac::detail::_calendar_event(trimmed, date); }}};
+    return {{"Add to Calendar", "", [trimmed, date] { mac::_calendar_event(trimmed, date); }}};
   }
   return actions;
 }

@@ -89,7 +89,7 @@ constexpr Color ICON = _rgb(200, 204, 225);
 // The digits 1 to 9 with Command, by key position.
 constexpr std::array<int, 9> DIGIT_KEYS{18, 19, 20, 21, 23, 22, 26, 28, 25};
 
-using mac::detail::_on_main;
+using mac::_on_main;
 
 platform::Font font(double size, const std::string& weight = "regular") {
   platform::Font f;
@@ -785,7 +785,7 @@ void ClipPanel::saveSnippet() {
   field->placeholder_string = tr("Snippet name");
   std::string title = tr("Save as Snippet\u2026");
   if (title.ends_with("\u2026")) title.resize(title.size() - std::string("\u2026").size());
-  const bool save = mac::detail::_ask(title, tr("Saved to Snippets, under this name."), {tr("Save"), tr("Cancel")}, field);
+  const bool save = mac::_ask(title, tr("Saved to Snippets, under this name."), {tr("Save"), tr("Cancel")}, field);
   const std::string name = base::text::strip(field->string_value());
   if (save && !name.empty()) {
     try {

@@ -193,12 +193,12 @@ TEST_F(HebrewTable, ReadersByATextsOwnLanguageIgnoreTheInterfaceLanguage) {
       EXPECT_EQ(text_in(placeholder, true), *hebrew_text(placeholder));
       EXPECT_EQ(text_in(placeholder, false), placeholder);
     }
-    const bool hebrew_answer = core::detail::_language("תודה רבה על העזרה") == "Hebrew";
+    const bool hebrew_answer = core::_language("תודה רבה על העזרה") == "Hebrew";
     ASSERT_TRUE(hebrew_answer);
     EXPECT_EQ(text_in("Used {}", hebrew_answer), "נעזר ב: {}");
     EXPECT_EQ(text_in("{} messages", hebrew_answer), "{} הודעות");
     EXPECT_EQ(text_in("1 meeting piece", hebrew_answer), "קטע פגישה אחד");
-    EXPECT_EQ(text_in("Used {}", core::detail::_language("Thanks a lot") == "Hebrew"), "Used {}");
+    EXPECT_EQ(text_in("Used {}", core::_language("Thanks a lot") == "Hebrew"), "Used {}");
   }
 }
 

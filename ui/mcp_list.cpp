@@ -119,7 +119,7 @@ void McpList::check(const std::string& url, How how) {
     }
     const std::string text = mcp_status_text(answer.first, answer.second);
     // The Status cell changes on the main thread, under the modal dialog too.
-    mac::detail::_on_main(
+    mac::_on_main(
         [weak, url, text] {
           auto self = weak.lock();
           if (!self) return;

@@ -75,7 +75,7 @@ const char* const BOTTOM_BUTTONS[] = {"Copy", "Show in Finder", "Regenerate", "D
 // Main thread only.
 std::shared_ptr<MeetingsPanel> _meetings_panel;
 
-using mac::detail::_on_main;
+using mac::_on_main;
 
 std::string fill(const std::string& text, const std::string& value) {
   return base::text::replace_all(text, "{}", value);
@@ -763,7 +763,7 @@ void MeetingsPanel::revealPressed() {
 void MeetingsPanel::deletePressed() {
   if (!shown || live == shown) return;
   const std::string path = *shown;
-  if (!mac::detail::_ask(fill(tr("Delete the meeting of {}?"), label_of(path)),
+  if (!mac::_ask(fill(tr("Delete the meeting of {}?"), label_of(path)),
                          tr("Its transcript and summary go to the Trash."),
                          {tr("Delete"), tr("Cancel")}))
     return;
@@ -806,7 +806,7 @@ void MeetingsPanel::pickLanguage() {
   bool saved = true;
   if (hebrew && !core::setting_on("meeting_he_warned")) {
     saved = save_config_or_tell({{"meeting_he_warned", true}});
-    if (!mac::detail::_ask(tr("Hebrew transcription is limited"),
+    if (!mac::_ask(tr("Hebrew transcription is limited"),
                            tr("Hebrew transcripts are less accurate than English ones, "
                               "especially with several speakers."),
                            {tr("Use Hebrew"), tr("Keep English")}))
@@ -860,7 +860,7 @@ void offer_interrupted(core::TextControl& control) {
         base::text::strip(transcript.substr(heading_end + 1)).empty())
       continue;
     const std::string path = marked.string();
-    if (!mac::detail::_ask(tr("A meeting recording was cut short"),
+    if (!mac::_ask(tr("A meeting recording was cut short"),
                            fill(tr("Orvessa quit while recording the meeting of {}. Summarize "
                                    "what was heard?"),
                                 label_of(path)),

@@ -33,7 +33,7 @@ namespace {
 namespace ax = platform::ax;
 using mac::first_screen_height;
 using mac::ScreenRect;
-using mac::detail::_on_main;
+using mac::_on_main;
 using platform::Color;
 using platform::Font;
 using platform::Panel;
@@ -179,7 +179,7 @@ void open_link(const std::string& address) {
     std::vector<mac::MenuEntry> entries;
     for (std::size_t i = 0; i < profiles.size(); ++i)
       entries.emplace_back(std::make_pair(profiles[i].name, std::to_string(i)));
-    auto picked = mac::detail::_menu_pick(std::nullopt, entries);
+    auto picked = mac::_menu_pick(std::nullopt, entries);
     if (!picked) return;
     chosen = std::stoul(*picked);
   }
@@ -272,7 +272,7 @@ void walk_menu(const ax::Element& element, int depth, detail::CheatMenu& menu) {
   static const std::vector<std::string> attributes{"AXRole", "AXTitle", "AXMenuItemCmdChar",
                                                    "AXMenuItemCmdGlyph",
                                                    "AXMenuItemCmdModifiers"};
-  for (const auto& child : mac::detail::_children(element)) {
+  for (const auto& child : mac::_children(element)) {
     std::vector<ax::Value> v;
     if (ax::copy_multiple_attribute_values(child, attributes, v) != ax::Success ||
         v.size() != attributes.size())
@@ -373,8 +373,8 @@ class Installed final : public mac::Overlays {
 void show_busy(const core::FieldRef& field) {
   std::optional<ScreenRect> rect;
   if (field && !mac::own_field(field)) {
-    rect = mac::detail::_caret_rect(field, false);
-    if (!rect) rect = mac::detail::_message_box_rect(field);
+    rect = mac::_caret_rect(field, false);
+    if (!rect) rect = mac::_message_box_rect(field);
   }
   _on_main([rect] { draw_busy(rect); });
 }
@@ -383,8 +383,8 @@ void show_suggestion(const core::FieldRef& field, const core::Texts& choices,
                      std::function<void(const std::string&)> accept,
                      const std::optional<core::Texts>& labels, bool empty) {
   if (choices.empty() || !field) return;
-  auto rect = mac::detail::_caret_rect(field, false);
-  if (!rect && empty) rect = mac::detail::_message_box_rect(field);
+  auto rect = mac::_caret_rect(field, false);
+  if (!rect && empty) rect = mac::_message_box_rect(field);
   if (!rect) return;
   auto shown = std::make_shared<const mac::Suggestion>(
       mac::Suggestion{choices, labels.value_or(choices), std::move(accept), *rect});
@@ -496,26 +496,26 @@ std::optional<std::string> _selection(const ax::Element& focused) {
   };
   std::optional<ax::Element> e = focused;
   for (int climbed = 0; e && climbed <= SELECTION_CLIMB; ++climbed) {
-    if (auto s = non_blank(mac::detail::_ax_text(*e, "AXSelectedText"))) return s;
-    if (auto markers = mac::detail::_ax(*e, "AXSelectedTextMarkerRange")) {
+    if (auto s = non_blank(mac::_ax_text(*e, "AXSelectedText"))) return s;
+    if (auto markers = mac::_ax(*e, "AXSelectedTextMarkerRange")) {
       ax::Value out;
       if (ax::copy_parameterized_attribute_value(*e, "AXStringForTextMarkerRange", *markers,
                                                  out) == ax::Success)
         if (auto s = non_blank(value_text(out))) return s;
     }
-    e = mac::detail::_parent(*e);
+    e = mac::_parent(*e);
   }
   return std::nullopt;
 }
 
 std::vector<CheatMenu> _menus(const ax::Element& app) {
   std::vector<CheatMenu> menus;
-  auto bar = mac::detail::_ax(app, "AXMenuBar");
+  auto bar = mac::_ax(app, "AXMenuBar");
   const ax::Element* bar_element = bar ? bar->get<ax::Element>() : nullptr;
   if (!bar_element || !*bar_element) return menus;
-  auto tops = mac::detail::_children(*bar_element);
+  auto tops = mac::_children(*bar_element);
   for (std::size_t i = 1; i < tops.size(); ++i) {
-    CheatMenu menu{mac::detail::_ax_text(tops[i], "AXTitle").value_or(""), {}};
+    CheatMenu menu{mac::_ax_text(tops[i], "AXTitle").value_or(""), {}};
     walk_menu(tops[i], 0, menu);
     if (!menu.items.empty()) menus.push_back(std::move(menu));
   }

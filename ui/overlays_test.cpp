@@ -188,7 +188,7 @@ class Overlays : public mac::testing::DesktopTest {
 TEST_F(Overlays, TheBusyMarkSitsBesideTheCaretAndGoesForAnOwnField) {
   front_field("hello");
   auto field = focused();
-  auto caret = *mac::detail::_caret_rect(field, false);
+  auto caret = *mac::_caret_rect(field, false);
   show_busy(field);
   settle();
   auto frame = main([] { return _busy_panel()->frame(); });
@@ -212,7 +212,7 @@ TEST_F(Overlays, TheBusyMarkSitsBesideTheCaretAndGoesForAnOwnField) {
 TEST_F(Overlays, TheGhostTextStartsAfterTheCaretOrEndsBeforeItForHebrew) {
   front_field("hello");
   auto field = focused();
-  auto caret = *mac::detail::_caret_rect(field, false);
+  auto caret = *mac::_caret_rect(field, false);
   show_suggestion(field, {"world"}, [](const std::string&) {});
   settle();
   auto frame = main([] { return _ghost_panel()->frame(); });
@@ -259,7 +259,7 @@ TEST_F(Overlays, NoChoicesOrNoCaretLeaveTheSuggestionAsItWas) {
   show_suggestion(field, {"Sure!", "Later", "No"}, [](const std::string&) {}, std::nullopt, true);
   settle();
   ASSERT_TRUE(suggestion_shown());
-  EXPECT_EQ(_suggestion()->rect, *mac::detail::_message_box_rect(field));
+  EXPECT_EQ(_suggestion()->rect, *mac::_message_box_rect(field));
   EXPECT_EQ(_suggestion()->labels, (core::Texts{"Sure!", "Later", "No"}))
       << "without labels, the choices are their own";
 }

@@ -53,7 +53,7 @@ void _front_again(std::optional<pid_t> app) {
     base::clock().sleep(FRONT_WAIT);
     return;
   }
-  mac::detail::_on_main([pid = *app] { platform::workspace::activate(pid); });
+  mac::_on_main([pid = *app] { platform::workspace::activate(pid); });
   const double deadline = base::clock().monotonic() + FRONT_LIMIT;
   while (!front_is(*app) && base::clock().monotonic() < deadline) base::clock().sleep(FRONT_STEP);
   base::clock().sleep(FRONT_SETTLE);
@@ -85,7 +85,7 @@ PasteOutcome paste_and_check(std::optional<pid_t> app, const std::optional<Board
     }
   }
   if (outcome == PasteOutcome::seen && snapshot)
-    mac::detail::_on_main([snapshot = *snapshot] { _restore_board(snapshot); });
+    mac::_on_main([snapshot = *snapshot] { _restore_board(snapshot); });
   return outcome;
 }
 

@@ -99,7 +99,7 @@ void grab_text(std::function<void(const std::string&)> found) {
       }
       fs::remove(picture);
       if (base::text::strip(text).empty()) {
-        mac::detail::_on_main(platform::application::beep);
+        mac::_on_main(platform::application::beep);
         return;
       }
       found(text);

@@ -21,7 +21,7 @@ base::Guarded<std::optional<platform::AttributedString>> _rich;
 namespace {
 
 namespace pb = platform::pasteboard;
-using mac::detail::_main_sync;
+using mac::_main_sync;
 
 struct Copied {
   std::optional<std::string> text, rtf, html;

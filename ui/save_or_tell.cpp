@@ -11,7 +11,7 @@ void tell_not_saved(const std::string& title, const std::string& logged, const s
   base::log::failed(logged, error);
   // The system's own reason, as the update check shows its failure: a folder in the file's
   // place or a full disk is something the user can mend.
-  mac::detail::_ask(title, error.what(), {tr("OK")});
+  mac::_ask(title, error.what(), {tr("OK")});
 }
 
 bool save_config_or_tell(const base::Json& changes) {

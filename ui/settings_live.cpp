@@ -57,7 +57,7 @@ void read_aside(std::weak_ptr<SettingsWindow> weak, std::function<std::string()>
       base::log::failed("Reading a Settings page", e);
       return;
     }
-    mac::detail::_on_main(
+    mac::_on_main(
         [weak, fill, report] {
           if (auto self = weak.lock()) ((*self).*fill)(report);
         },
@@ -165,7 +165,7 @@ bool SettingsWindow::textView_clickedOnLink(const std::string& link) {
     }
     if (done == "switched")
       // The login box follows, so that Save does not undo the switch.
-      mac::detail::_on_main(
+      mac::_on_main(
           [weak] {
             auto self = weak.lock();
             if (self && self->login_box) self->login_box->state = mac::launches_at_login() ? 1 : 0;
@@ -196,7 +196,7 @@ void SettingsWindow::chooseNudges() {
     accessory->add_subview(box);
     boxes.push_back(box);
   }
-  if (!mac::detail::_ask(
+  if (!mac::_ask(
           tr("Tell me before I ask"),
           tr("What Orvessa tells you on its own. The morning brief and the evening recap are "
              "tasks: change or cancel them in the chat's side panel. Focus and Do Not Disturb "
@@ -219,7 +219,7 @@ void SettingsWindow::showMessages() {
 }
 
 void SettingsWindow::forgetMessages() {
-  if (!mac::detail::_ask(tr("Forget Messages"),
+  if (!mac::_ask(tr("Forget Messages"),
                          tr("Forget every remembered message? This cannot be undone."),
                          {tr("Forget Messages"), tr("Cancel")}))
     return;
@@ -251,7 +251,7 @@ void SettingsWindow::showActions() {
 }
 
 void SettingsWindow::resetAllowed() {
-  if (!mac::detail::_ask(tr("Reset Always Allow"),
+  if (!mac::_ask(tr("Reset Always Allow"),
                          tr("Ask again before the apps and tools you always allowed?"),
                          {tr("Reset"), tr("Cancel")}))
     return;

@@ -32,7 +32,7 @@ std::optional<core::TextMap> fields_dialog(const core::Texts& names) {
     fields.push_back(field);
   }
   platform::application::activate(true);
-  if (!mac::detail::_ask(tr("Fill in the snippet"), "", {tr("Insert"), tr("Cancel")}, accessory))
+  if (!mac::_ask(tr("Fill in the snippet"), "", {tr("Insert"), tr("Cancel")}, accessory))
     return std::nullopt;
   core::TextMap values;
   for (std::size_t i = 0; i < names.size(); ++i) values[names[i]] = fields[i]->string_value();
@@ -52,7 +52,7 @@ std::optional<core::TextMap> ask_fields(const core::Texts& names) {
     std::optional<core::TextMap> values;
   };
   auto waiting = std::make_shared<Waiting>();
-  mac::detail::_on_main([waiting, names] {
+  mac::_on_main([waiting, names] {
     try {
       waiting->values = fields_dialog(names);
     } catch (const std::exception& e) {

@@ -187,7 +187,7 @@ bool _TaskEditor::refresh() {
     // No repeat at all is one the store does not know.
     if (c.repeat.empty()) throw tasks::TaskError("no repeat");
     first = tasks::first_time(c.time, c.repeat, false);
-    every = tasks::detail::_repeat(c.repeat);
+    every = tasks::_repeat(c.repeat);
   } catch (const std::invalid_argument&) {
     said->text_color = REFUSED;
     said->set_string_value(by_days && c.repeat.empty()

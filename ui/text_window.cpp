@@ -63,7 +63,7 @@ constexpr Color RESULT_TEXT = _rgb(225, 228, 245);
 constexpr Color BUTTON = _rgb(35, 38, 58);
 constexpr Color CHOSEN = _rgb(64, 98, 214);
 
-using mac::detail::_on_main;
+using mac::_on_main;
 
 // A well: a rounded box holding a scrolling styled-paste text view and a spinner in its middle.
 std::shared_ptr<_StyledPaste> add_well(const std::shared_ptr<platform::View>& well,

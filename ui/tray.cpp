@@ -383,7 +383,7 @@ void Tray::tickAwake() {
 void Tray::lidAwake(const platform::MenuItem&) {
   const bool wanted = !mac::sleep_disabled();
   if (wanted &&
-      !mac::detail::_ask(
+      !mac::_ask(
           tr("Keep the Mac awake with the lid closed?"),
           tr("It won't sleep at all until you turn this off or quit Orvessa, even in a bag, where "
              "it can get hot and drain the battery. macOS asks for your password to allow it."),
@@ -401,7 +401,7 @@ void Tray::lid_off() {
 
 void Tray::quit(const platform::MenuItem&) {
   if (control_.meeting.get() &&
-      !mac::detail::_ask(tr("A meeting is being recorded"),
+      !mac::_ask(tr("A meeting is being recorded"),
                          tr("Quit anyway? What was heard so far is kept, and summarized the next "
                             "time Orvessa opens."),
                          {tr("Quit"), tr("Cancel")}))
@@ -469,7 +469,7 @@ void where(int pass) {
   }
   if (core::setting_on("told_icon_hidden")) return;
   core::save_config_or_log({{"told_icon_hidden", true}});
-  if (mac::detail::_ask(
+  if (mac::_ask(
           tr("Orvessa's icon is hidden"),
           tr("The menu bar is full, and Orvessa's icon is behind the camera notch. Turn off some "
              "icons in System Settings \u2192 Menu Bar, then hold \u2318 and drag Orvessa's icon "
