@@ -11,6 +11,7 @@
 #include "core/controller.h"
 #include "core/key_handler.h"
 #include "core/settings.h"
+#include "platform/desktop/key_codes.h"
 #include "testing/fake_backend.h"
 #include "testing/fixtures/temp_home.h"
 
@@ -22,8 +23,9 @@ void BM_PressCharacterKey(benchmark::State& state) {
   auto fake = std::make_shared<testing::FakeBackend>();
   core::set_backend(fake);
   auto control = core::TextControl::create();
-  const core::Key keys[] = {core::Key::typing("h", 4), core::Key::typing("e", 14),
-                            core::Key::typing("l", 37), core::Key::typing("o", 31)};
+  const core::Key keys[] = {
+      core::Key::typing("h", platform::KEY_H), core::Key::typing("e", platform::KEY_E),
+      core::Key::typing("l", platform::KEY_L), core::Key::typing("o", platform::KEY_O)};
   core::on_press(*control, keys[0]);  // the settings and caches are read once beforehand
   long n = 0;
   for (auto _ : state) {

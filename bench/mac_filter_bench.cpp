@@ -5,6 +5,7 @@
 #include "mac/input_sources.h"
 #include "mac/key_filter.h"
 #include "mac/shortcuts.h"
+#include "platform/desktop/key_codes.h"
 #include "platform/desktop/quartz_events.h"
 #include "platform/desktop/workspace.h"
 #include "platform/sim/sim_desktop.h"
@@ -31,7 +32,7 @@ void BM_FilterOrdinaryKey(benchmark::State& state) {
 
   auto event = std::make_shared<q::Event>();
   event->type = q::KeyDown;
-  event->keycode = 0;
+  event->keycode = platform::KEY_A;
   event->unicode = u"a";
   for (auto _ : state) {
     auto out = mac::intercept(q::KeyDown, event);

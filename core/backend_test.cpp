@@ -6,6 +6,7 @@
 
 #include "core/gathering.h"
 #include "core/windows.h"
+#include "platform/desktop/key_codes.h"
 #include "testing/fake_backend.h"
 
 namespace core {
@@ -172,7 +173,7 @@ TEST(FakeBackendListeners, TheHandlerSeesTheKeyBeforeTheFilter) {
     return std::optional<KeyEvent>();
   });
   b.listen_keys({[&](const Key&, bool) { order.push_back("handler"); }, nullptr, true});
-  EXPECT_FALSE(b.press(Key::typing("a", 0)).has_value());
+  EXPECT_FALSE(b.press(Key::typing("a", platform::KEY_A)).has_value());
   EXPECT_EQ(order, (std::vector<std::string>{"handler", "filter"}));
 }
 
@@ -180,16 +181,16 @@ TEST(FakeBackendListeners, AKeyTheHandlerClaimsIsSwallowedWithItsRelease) {
   FakeBackend b;
   Backend& backend = b;
   b.listen_keys({[&](const Key& k, bool) {
-                   if (k.key_code == 6) {
+                   if (k.key_code == platform::KEY_Z) {
                      EXPECT_TRUE(backend.take_undo());
                    }
                  },
                  nullptr, true});
-  Key z = Key::typing("z", 6);
+  Key z = Key::typing("z", platform::KEY_Z);
   EXPECT_FALSE(b.press(z).has_value());
   EXPECT_FALSE(b.release(z).has_value());
-  EXPECT_TRUE(b.press(Key::typing("a", 0)).has_value());
-  EXPECT_TRUE(b.release(Key::typing("a", 0)).has_value());
+  EXPECT_TRUE(b.press(Key::typing("a", platform::KEY_A)).has_value());
+  EXPECT_TRUE(b.release(Key::typing("a", platform::KEY_A)).has_value());
   EXPECT_FALSE(backend.take_undo()) << "no key is being handled";
   EXPECT_TRUE(b.press(Key::named("cmd")).has_value());
 }

@@ -9,6 +9,7 @@
 #include "base/files.h"
 #include "core/backend.h"
 #include "core/settings.h"
+#include "platform/desktop/key_codes.h"
 #include "testing/eventually.h"
 #include "testing/fake_backend.h"
 #include "testing/fixtures/temp_home.h"
@@ -307,7 +308,7 @@ TEST_F(ControllerTest, WithoutOptionalOperationsStartSkipsWhatNeedsThem) {
   EXPECT_EQ(fake->count("set_combo_handler"), 0);
   EXPECT_EQ(fake->calls_of("listen_keys").at(0), base::Json::array({false}));
   // Keys still reach the handler.
-  EXPECT_TRUE(fake->press(Key{"", "a", 0}).has_value());
+  EXPECT_TRUE(fake->press(Key{"", "a", platform::KEY_A}).has_value());
   EXPECT_EQ(presses, 1);
   EXPECT_EQ(fake->count("intercept"), 0);
 }

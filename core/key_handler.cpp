@@ -16,13 +16,14 @@
 #include "core/selection_toolbar.h"
 #include "core/settings.h"
 #include "core/shortcuts.h"
+#include "platform/desktop/key_codes.h"
 
 namespace core {
 namespace text = base::text;
 namespace {
 
 bool is_undo_key(const Key& key) {
-  if (key.key_code == Z_KEY_CODE) return true;
+  if (key.key_code == platform::KEY_Z) return true;
   if (!key.character) return false;
   const std::string& ch = *key.character;
   return ch == "z" || ch == "Z" || ch == "\u05D6" || ch == "\x1A";

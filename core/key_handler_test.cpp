@@ -8,6 +8,7 @@
 
 #include "core/key_test_fixture.h"
 #include "core/shortcuts.h"
+#include "platform/desktop/key_codes.h"
 #include "testing/eventually.h"
 
 namespace core::test {
@@ -168,8 +169,9 @@ class Undo : public KeyTest {
 };
 
 TEST_F(Undo, CommandZRightAfterAFixTakesItBack) {
-  for (const Key& z : {character("z", 6), character("ז", 6), character("Z", 99),
-                       character("\x1A", 99), character("x", 6)}) {
+  for (const Key& z : {character("z", platform::KEY_Z), character("ז", platform::KEY_Z),
+                       character("Z", platform::KEY_F3), character("\x1A", platform::KEY_F3),
+                       character("x", platform::KEY_Z)}) {
     after_fix();
     EXPECT_FALSE(command_z(z)) << *z.character;
     EXPECT_FALSE(state().fixed.has_value());
@@ -180,17 +182,17 @@ TEST_F(Undo, CommandZRightAfterAFixTakesItBack) {
 TEST_F(Undo, AnyCharacterFirstMakesItAnOrdinaryUndo) {
   after_fix();
   type("a");
-  EXPECT_TRUE(command_z(character("z", 6)));
+  EXPECT_TRUE(command_z(character("z", platform::KEY_Z)));
   EXPECT_EQ(fake->count("take_undo"), 0);
 }
 
 TEST_F(Undo, ControlZUndoesTooButPlainZDoesNot) {
   after_fix();
-  EXPECT_TRUE(press(character("z", 6)));
+  EXPECT_TRUE(press(character("z", platform::KEY_Z)));
   EXPECT_FALSE(state().fixed.has_value());
   after_fix();
   press(named("ctrl"));
-  EXPECT_FALSE(press(character("\x1A", 6)));
+  EXPECT_FALSE(press(character("\x1A", platform::KEY_Z)));
   release(named("ctrl"));
 }
 

@@ -14,7 +14,6 @@ inline constexpr double DOUBLE_TAP = 0.4;
 inline constexpr double CHEAT_HOLD = 1.0;
 inline constexpr long TYPED_LENGTH = 40;  // code points kept in `typed`
 inline constexpr double KEEP_PAUSE = 2.0;  // least seconds between two keeps of a field's text
-inline constexpr int Z_KEY_CODE = 6;
 
 bool is_command_key(const Key& key);   // cmd, cmd_r, ctrl, ctrl_r
 bool is_shift_or_option(const Key& key);  // shift, shift_r, alt, alt_r

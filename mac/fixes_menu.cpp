@@ -12,6 +12,7 @@
 #include "mac/first_screen.h"
 #include "mac/interface.h"
 #include "mac/tray.h"
+#include "platform/desktop/key_codes.h"
 #include "platform/desktop/quartz_events.h"
 #include "platform/desktop/run_loop.h"
 #include "platform/kit/menu.h"
@@ -202,12 +203,12 @@ void _fixes_key(int keycode, const std::shared_ptr<FixesState>& expected) {
   std::shared_ptr<FixesState> state = _fixes_state();
   if (!state || state != expected || state->entries.empty()) return;
   std::size_t n = state->entries.size();
-  if (keycode == 125 || keycode == 126) {
-    state->index = keycode == 125 ? (state->index + 1) % n : (state->index + n - 1) % n;
+  if (keycode == platform::KEY_DOWN || keycode == platform::KEY_UP) {
+    state->index = keycode == platform::KEY_DOWN ? (state->index + 1) % n : (state->index + n - 1) % n;
     highlight(*state);
-  } else if (keycode == 36 || keycode == 76) {
+  } else if (keycode == platform::KEY_RETURN || keycode == platform::KEY_ENTER) {
     accept_fix(state->entries[state->index]->second);
-  } else if (keycode == 53) {
+  } else if (keycode == platform::KEY_ESCAPE) {
     if (auto* c = control()) core::drop_fixes(*c);
     hide_fixes();
   }

@@ -7,6 +7,7 @@
 
 #include "mac/focused_field.h"
 #include "mac/test_desktop.h"
+#include "platform/desktop/key_codes.h"
 #include "platform/desktop/screen.h"
 #include "platform/kit/menu.h"
 #include "platform/kit/panel.h"
@@ -59,15 +60,15 @@ TEST_F(FixesMenu, PickSpellingWithoutFixesOffersToKeepTheWord) {
   auto escaped = std::async(std::launch::async, [&] { return pick_spelling(handle, "teh", {}, 7); });
   auto menu = wait_for_menu();
   EXPECT_EQ(titles(menu), (std::vector<std::string>{"---", "Keep \u201Cteh\u201D"}));
-  ASSERT_TRUE(psim::menu_key(53));
+  ASSERT_TRUE(psim::menu_key(platform::KEY_ESCAPE));
   EXPECT_EQ(escaped.get(), std::nullopt);
 
   auto kept = std::async(std::launch::async, [&] { return pick_spelling(handle, "teh", {"the", "tea"}, 7); });
   menu = wait_for_menu();
   EXPECT_EQ(titles(menu), (std::vector<std::string>{"the", "tea", "---", "Keep \u201Cteh\u201D"}));
   EXPECT_EQ(menu.highlighted, 0u);
-  psim::menu_key(126);  // up from the first wraps past the separator's neighbours to the last
-  psim::menu_key(36);
+  psim::menu_key(platform::KEY_UP);  // up from the first wraps past the separator's neighbours to the last
+  psim::menu_key(platform::KEY_RETURN);
   EXPECT_EQ(kept.get(), "teh");
 }
 
@@ -99,13 +100,13 @@ TEST_F(FixesMenu, ThePopUpIsDrivenByArrowsReturnAndEscape) {
     platform::main_run_loop().perform([code, state] { detail::_fixes_key(code, state); });
     settle();
   };
-  key(125), key(125), key(125);  // past the last entry back to the first
+  key(platform::KEY_DOWN), key(platform::KEY_DOWN), key(platform::KEY_DOWN);  // past the last entry back to the first
   EXPECT_EQ(state->index, 0u);
-  key(126);
+  key(platform::KEY_UP);
   EXPECT_EQ(state->index, 2u);
   EXPECT_EQ(state->items[2]->text_color, "selectedMenuItemTextColor");
-  key(126);
-  key(36);
+  key(platform::KEY_UP);
+  key(platform::KEY_RETURN);
   EXPECT_EQ(picked.get_future().get(), "tea");
   EXPECT_FALSE(fixes_shown());
   settle();
@@ -121,10 +122,10 @@ TEST_F(FixesMenu, EscapeHidesAndAStaleKeyDoesNothing) {
   settle();
   auto current = detail::_fixes_state();
   ASSERT_NE(old, current);
-  platform::main_run_loop().perform([old] { detail::_fixes_key(36, old); });
+  platform::main_run_loop().perform([old] { detail::_fixes_key(platform::KEY_RETURN, old); });
   settle();
   EXPECT_TRUE(fixes_shown());
-  platform::main_run_loop().perform([current] { detail::_fixes_key(53, current); });
+  platform::main_run_loop().perform([current] { detail::_fixes_key(platform::KEY_ESCAPE, current); });
   settle();
   EXPECT_FALSE(fixes_shown());
   settle();  // the panel is ordered out by a call the key queued

@@ -24,6 +24,7 @@
 #include "mac/input_sources.h"
 #include "mac/shortcuts.h"
 #include "platform/desktop/input_sources.h"
+#include "platform/desktop/key_codes.h"
 #include "platform/desktop/workspace.h"
 
 namespace mac {
@@ -40,8 +41,6 @@ constexpr double SLOW_KEY = 0.030;
 constexpr double SHORTCUT_SWITCH_WAIT = 0.1;
 constexpr double TYPING_PAUSE = 0.01;  // after every ten keys
 constexpr int KEYS_PER_PAUSE = 10;
-constexpr int DELETE_KEY = 51;
-constexpr int LEFT_ARROW_KEY = 123;
 constexpr std::size_t KEY_CODES = 128;
 
 // The letter and punctuation keys a Hebrew-layout rewrite knows, by key code.
@@ -128,7 +127,8 @@ struct Target {
 
 std::optional<Target> shortcut_target(std::uint64_t flags, int keycode) {
   if (!(flags & q::FlagMaskControl)) return std::nullopt;
-  if (keycode == 41 || keycode == 50) return Target{50, '`'};
+  if (keycode == platform::KEY_SEMICOLON || keycode == platform::KEY_GRAVE)
+    return Target{platform::KEY_GRAVE, '`'};
   if (hebrew())
     if (auto c = english_key(keycode)) return Target{keycode, *c};
   return std::nullopt;
@@ -180,7 +180,7 @@ bool suggestion_tab(const std::shared_ptr<const KeyFilterHooks>& h, std::uint64_
 // The flags-changed rules: the Fn hold and the maximize chord (Control and the right Shift
 // pressed with nothing else, then one of them let go).
 void flags_changed(const KeyFilterHooks& h, const q::Event& e) {
-  if (e.keycode == 63 && h.control && h.control() && core::setting_text("dictate_key") == "fn")
+  if (e.keycode == platform::KEY_FUNCTION && h.control && h.control() && core::setting_text("dictate_key") == "fn")
     fn_hold(h, e.flags & q::FlagMaskSecondaryFn);
   const bool alone = (e.flags & ~(CHORD_FLAGS | CHORD_EXTRAS)) == 0;
   const bool held = alone && (e.flags & CHORD_FLAGS) == CHORD_FLAGS;
@@ -309,7 +309,7 @@ void press_times(Keystrokes& keys, int keycode, int count) {
 }
 
 void type_text(Keystrokes& keys, int count, const std::string& text) {
-  press_times(keys, DELETE_KEY, count);
+  press_times(keys, platform::KEY_DELETE, count);
   std::string lines = base::text::replace_all(text, "\r\n", "\n");
   std::replace(lines.begin(), lines.end(), '\r', '\n');
   int typed = 0;
@@ -356,7 +356,7 @@ q::EventRef intercept(q::EventType type, q::EventRef e) {
   const std::uint64_t flags = e->flags;
   const std::uint64_t mods = flags & MODIFIER_MASK;
   const int code = e->keycode;
-  if (code == 8 && mods == q::FlagMaskCommand) return e;
+  if (code == platform::KEY_C && mods == q::FlagMaskCommand) return e;
 
   auto h = filter_hooks();
   const std::string app = front_app();
@@ -366,12 +366,13 @@ q::EventRef intercept(q::EventType type, q::EventRef e) {
   }
   if (combo_key(type, *e, flags)) return nullptr;
   if (type == q::KeyDown && mods == 0 && h->fixes_shown && h->fixes_shown() &&
-      (code == 125 || code == 126 || code == 36 || code == 76 || code == 53)) {
+      (code == platform::KEY_DOWN || code == platform::KEY_UP || code == platform::KEY_RETURN ||
+       code == platform::KEY_ENTER || code == platform::KEY_ESCAPE)) {
     tap_state.swallowed.set(code);
     if (h->fixes_key) _on_main(h->fixes_key(code));
     return nullptr;
   }
-  if (type == q::KeyDown && code == 48 && suggestion_tab(h, mods)) return nullptr;
+  if (type == q::KeyDown && code == platform::KEY_TAB && suggestion_tab(h, mods)) return nullptr;
   if (type == q::FlagsChanged) {
     flags_changed(*h, *e);
     return e;
@@ -385,19 +386,19 @@ q::EventRef intercept(q::EventType type, q::EventRef e) {
     fn_dictating = false;
     if (auto c = h->control ? h->control() : nullptr) c->stop_dictation();
   }
-  if (type == q::KeyDown && code == 51) note_delete();
+  if (type == q::KeyDown && code == platform::KEY_DELETE) note_delete();
   if (taken) {
     if (code_ok(code)) tap_state.swallowed.set(code);
     return nullptr;
   }
   const bool control = flags & q::FlagMaskControl;
   const bool command = flags & q::FlagMaskCommand;
-  if (control && (code == 123 || code == 124) &&
+  if (control && (code == platform::KEY_LEFT || code == platform::KEY_RIGHT) &&
       !(flags & (q::FlagMaskCommand | q::FlagMaskAlternate | q::FlagMaskShift)) &&
       core::setting_on("move_windows")) {
     if (type == q::KeyDown && h->move_window) {
       auto move = h->move_window;
-      const int step = code == 123 ? -1 : 1;
+      const int step = code == platform::KEY_LEFT ? -1 : 1;
       _on_main([move, step] { move(step); });
     }
     return nullptr;
@@ -445,7 +446,7 @@ void retype(int count, const std::string& text, bool whole) {
 
 void caret_left(int count) {
   Keystrokes keys(q::create_source(q::EventSource::Private));
-  press_times(keys, LEFT_ARROW_KEY, count);
+  press_times(keys, platform::KEY_LEFT, count);
   keys.post();
 }
 

@@ -118,7 +118,7 @@ TEST_F(KeyFilterTest, AnAlwaysEnglishApplicationGetsEnglishLettersButNotOverTheP
   use_hebrew();
   retype(0, "ש");
   EXPECT_EQ(field->text(), "ש") << "the program's own keystroke keeps its character";
-  keyboard::tap_key(0);
+  keyboard::tap_key(platform::KEY_A);
   EXPECT_EQ(field->text(), "שa");
   EXPECT_TRUE(wait_until([] { return !hebrew(); }));
 }
@@ -141,10 +141,10 @@ TEST_F(KeyFilterTest, KeysTypedDuringAFixLandAfterItInOrder) {
 }
 
 TEST_F(KeyFilterTest, AKeyDownBeforeTheScopeIsReleasedNormally) {
-  keyboard::key(0, true);
+  keyboard::key(platform::KEY_A, true);
   {
     auto scope = holding();
-    keyboard::key(0, false);
+    keyboard::key(platform::KEY_A, false);
   }
   auto keys = delivered_keys();
   ASSERT_EQ(keys.size(), 2u);
@@ -216,7 +216,7 @@ TEST_F(KeyFilterTest, RetypeOverTheWholeFieldErasesNothingByKey) {
 TEST_F(KeyFilterTest, AClaimedKeyAndItsReleaseNeverReachTheApplication) {
   take_undo();
   chord({KEY_COMMAND}, 6);  // Command-Z
-  keyboard::tap_key(0);
+  keyboard::tap_key(platform::KEY_A);
   auto keys = delivered_keys();
   ASSERT_EQ(keys.size(), 2u);
   EXPECT_EQ(keys[0].keycode, 0);
@@ -239,12 +239,12 @@ TEST_F(KeyFilterTest, HeldModifiersFollowTheKeyboard) {
     auto m = held_modifiers();
     return std::pair{m.command, m.control};
   };
-  keyboard::key(62, true);  // right Control
+  keyboard::key(platform::KEY_RIGHT_CONTROL, true);  // right Control
   EXPECT_EQ(held(), std::pair(false, true));
-  keyboard::key(54, true);  // right Command
+  keyboard::key(platform::KEY_RIGHT_COMMAND, true);  // right Command
   EXPECT_EQ(held(), std::pair(true, true));
-  keyboard::key(62, false);
-  keyboard::key(54, false);
+  keyboard::key(platform::KEY_RIGHT_CONTROL, false);
+  keyboard::key(platform::KEY_RIGHT_COMMAND, false);
   EXPECT_EQ(held(), std::pair(false, false));
 }
 
@@ -300,11 +300,11 @@ TEST_F(KeyFilterTest, TheFixesPopUpTakesItsKeysWithoutModifiers) {
                         .fixes_key = [&](int code) -> std::function<void()> {
                           return [&taken, code] { taken.push_back(code); };
                         }});
-  keyboard::tap_key(36);
-  keyboard::tap_key(125);
+  keyboard::tap_key(platform::KEY_RETURN);
+  keyboard::tap_key(platform::KEY_DOWN);
   chord({KEY_SHIFT}, 36);
   on_main([] {});
-  EXPECT_EQ(taken, (std::vector<int>{36, 125}));
+  EXPECT_EQ(taken, (std::vector<int>{platform::KEY_RETURN, platform::KEY_DOWN}));
   EXPECT_EQ(field->text(), "\n") << "Shift-Return reaches the application";
   EXPECT_EQ(delivered_keys().size(), 2u);
 }
@@ -316,7 +316,7 @@ TEST_F(KeyFilterTest, TabOnASuggestionAcceptsItsFirstChoice) {
       Suggestion{{"one"}, {"one"}, [&](const std::string& s) { accepted.set(s); }, {}});
   set_key_filter_hooks({.suggestion = [&] { return shown; },
                         .hide_suggestion = [&] { ++hidden; }});
-  keyboard::tap_key(48);
+  keyboard::tap_key(platform::KEY_TAB);
   EXPECT_TRUE(wait_until([&] { return accepted.get() == "one"; }));
   chord({KEY_SHIFT}, 48);  // one choice: the application gets it
   chord({KEY_CONTROL}, 48);
@@ -367,30 +367,30 @@ class FnHoldTest : public KeyDesktopTest {
 };
 
 TEST_F(FnHoldTest, HeldHalfASecondStartsDictationAndLettingGoStopsIt) {
-  keyboard::key(63, true);
+  keyboard::key(platform::KEY_FUNCTION, true);
   pass(0.55);
   ASSERT_TRUE(wait_until([&] { return toggles == 1; }));
-  keyboard::key(63, false);
+  keyboard::key(platform::KEY_FUNCTION, false);
   EXPECT_EQ(toggles, 2) << "stopped, keeping what it typed";
   EXPECT_EQ(stops, 0);
 }
 
 TEST_F(FnHoldTest, FnWithAnotherKeyIsAShortcut) {
-  keyboard::key(63, true);
-  keyboard::tap_key(0);
+  keyboard::key(platform::KEY_FUNCTION, true);
+  keyboard::tap_key(platform::KEY_A);
   clock->advance(1.0);
-  keyboard::key(63, false);
+  keyboard::key(platform::KEY_FUNCTION, false);
   keyboard::settle();
   EXPECT_EQ(toggles, 0);
 }
 
 TEST_F(FnHoldTest, AKeyFromTheKeyboardCancelsAHeldDictation) {
-  keyboard::key(63, true);
+  keyboard::key(platform::KEY_FUNCTION, true);
   pass(0.55);
   ASSERT_TRUE(wait_until([&] { return toggles == 1; }));
   retype(0, "x");  // the dictation's own typing
   EXPECT_EQ(stops, 0);
-  keyboard::tap_key(0);
+  keyboard::tap_key(platform::KEY_A);
   EXPECT_EQ(stops, 1);
 }
 
@@ -398,7 +398,7 @@ TEST_F(KeyDesktopTest, AnOffApplicationGetsEveryKeyAsTyped) {
   auto field = front_field("", "Parallels Desktop");
   listen();
   take_undo();
-  keyboard::tap_key(0);
+  keyboard::tap_key(platform::KEY_A);
   EXPECT_EQ(field->text(), "a");
 }
 
@@ -419,8 +419,11 @@ TEST_F(KeyDesktopTest, TheListenerNamesEachSideOfTheModifiersApart) {
   core::KeyHandlers h;
   h.on_press = [&](const core::Key& k, bool) { names.push_back(k.name); };
   listen_keys(std::move(h));
-  for (int code : {55, 54, 56, 60, 59, 62, 58, 61}) keyboard::key(code, true);
-  keyboard::tap_key(36);
+  for (int code : {platform::KEY_COMMAND, platform::KEY_RIGHT_COMMAND, platform::KEY_SHIFT,
+                   platform::KEY_RIGHT_SHIFT, platform::KEY_CONTROL, platform::KEY_RIGHT_CONTROL,
+                   platform::KEY_OPTION, platform::KEY_RIGHT_OPTION})
+    keyboard::key(code, true);
+  keyboard::tap_key(platform::KEY_RETURN);
   EXPECT_EQ(names, (std::vector<std::string>{"cmd", "cmd_r", "shift", "shift_r", "ctrl", "ctrl_r",
                                              "alt", "alt_r", "enter"}));
 }
@@ -441,7 +444,7 @@ TEST_F(KeyDesktopTest, ASlowKeyIsWrittenToTheDebugLog) {
         clock->advance(0.0455);
         return e;
       }));
-  platform::quartz::sim::tap_key(0);
+  platform::quartz::sim::tap_key(platform::KEY_A);
   std::ifstream in(core::DEBUG_PATH());
   std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(log.find("slow key"), std::string::npos);

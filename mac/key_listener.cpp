@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "mac/key_filter.h"
+#include "platform/desktop/key_codes.h"
 
 namespace mac {
 
@@ -18,20 +19,20 @@ struct ModifierName {
   std::uint64_t down_bit;
 };
 const std::map<int, ModifierName> MODIFIER_NAMES{
-    {55, {"cmd", q::DeviceLeftCommand}},      {54, {"cmd_r", q::DeviceRightCommand}},
-    {56, {"shift", q::DeviceLeftShift}},      {60, {"shift_r", q::DeviceRightShift}},
-    {58, {"alt", q::DeviceLeftAlternate}},    {61, {"alt_r", q::DeviceRightAlternate}},
-    {59, {"ctrl", q::DeviceLeftControl}},     {62, {"ctrl_r", q::DeviceRightControl}},
-    {57, {"caps_lock", q::FlagMaskAlphaShift}}, {63, {"fn", q::FlagMaskSecondaryFn}},
+    {platform::KEY_COMMAND, {"cmd", q::DeviceLeftCommand}},      {platform::KEY_RIGHT_COMMAND, {"cmd_r", q::DeviceRightCommand}},
+    {platform::KEY_SHIFT, {"shift", q::DeviceLeftShift}},      {platform::KEY_RIGHT_SHIFT, {"shift_r", q::DeviceRightShift}},
+    {platform::KEY_OPTION, {"alt", q::DeviceLeftAlternate}},    {platform::KEY_RIGHT_OPTION, {"alt_r", q::DeviceRightAlternate}},
+    {platform::KEY_CONTROL, {"ctrl", q::DeviceLeftControl}},     {platform::KEY_RIGHT_CONTROL, {"ctrl_r", q::DeviceRightControl}},
+    {platform::KEY_CAPS_LOCK, {"caps_lock", q::FlagMaskAlphaShift}}, {platform::KEY_FUNCTION, {"fn", q::FlagMaskSecondaryFn}},
 };
 
 const std::map<int, const char*> KEY_NAMES_BY_CODE{
-    {36, "enter"}, {76, "enter"},  {48, "tab"},      {49, "space"}, {51, "backspace"},
-    {53, "esc"},   {117, "delete"}, {123, "left"},   {124, "right"}, {125, "down"},
-    {126, "up"},   {115, "home"},  {119, "end"},     {116, "page_up"}, {121, "page_down"},
-    {122, "f1"},   {120, "f2"},    {99, "f3"},       {118, "f4"},   {96, "f5"},
-    {97, "f6"},    {98, "f7"},     {100, "f8"},      {101, "f9"},   {109, "f10"},
-    {103, "f11"},  {111, "f12"},
+    {platform::KEY_RETURN, "enter"}, {platform::KEY_ENTER, "enter"},  {platform::KEY_TAB, "tab"},      {platform::KEY_SPACE, "space"}, {platform::KEY_DELETE, "backspace"},
+    {platform::KEY_ESCAPE, "esc"},   {platform::KEY_FORWARD_DELETE, "delete"}, {platform::KEY_LEFT, "left"},   {platform::KEY_RIGHT, "right"}, {platform::KEY_DOWN, "down"},
+    {platform::KEY_UP, "up"},   {platform::KEY_HOME, "home"},  {platform::KEY_END, "end"},     {platform::KEY_PAGE_UP, "page_up"}, {platform::KEY_PAGE_DOWN, "page_down"},
+    {platform::KEY_F1, "f1"},   {platform::KEY_F2, "f2"},    {platform::KEY_F3, "f3"},       {platform::KEY_F4, "f4"},   {platform::KEY_F5, "f5"},
+    {platform::KEY_F6, "f6"},    {platform::KEY_F7, "f7"},     {platform::KEY_F8, "f8"},      {platform::KEY_F9, "f9"},   {platform::KEY_F10, "f10"},
+    {platform::KEY_F11, "f11"},  {platform::KEY_F12, "f12"},
 };
 
 constexpr std::uint64_t KEY_EVENTS =

@@ -105,7 +105,7 @@ TEST_F(LinkTap, EscapeOpensNothing) {
   launch_chrome();
   click_with({KEY_OPTION, KEY_SHIFT}, 350, 300);  // the group's link, on its far edge
   wait_for_menu();
-  platform::sim::menu_key(53);
+  platform::sim::menu_key(platform::KEY_ESCAPE);
   ASSERT_TRUE(wait_until([] { return !platform::sim::open_menu(); }));
   on_main([] {});
   EXPECT_TRUE(platform::sim::program_runs("open").empty());
@@ -165,7 +165,7 @@ TEST_F(LinkTap, ATapTheSystemTurnedOffIsOnAgainAndInstalledOnce) {
   launch_chrome();
   click_with({KEY_OPTION, KEY_SHIFT}, 120, 110);
   wait_for_menu();
-  platform::sim::menu_key(53);
+  platform::sim::menu_key(platform::KEY_ESCAPE);
   ASSERT_TRUE(wait_until([] { return !platform::sim::open_menu(); }));
 }
 

@@ -14,6 +14,7 @@
 #include "core/layout.h"
 #include "mac/key_filter.h"
 #include "platform/desktop/carbon_hot_keys.h"
+#include "platform/desktop/key_codes.h"
 
 namespace mac {
 
@@ -21,10 +22,10 @@ namespace q = platform::quartz;
 namespace carbon = platform::carbon;
 
 const std::map<int, std::string> KEY_NAMES{
-    {49, "Space"}, {36, "↩"},  {48, "⇥"},  {51, "⌫"},  {117, "⌦"}, {53, "⎋"},  {123, "←"},
-    {124, "→"},    {125, "↓"}, {126, "↑"}, {115, "↖"}, {119, "↘"}, {116, "⇞"}, {121, "⇟"},
-    {122, "F1"},   {120, "F2"}, {99, "F3"},  {118, "F4"}, {96, "F5"},  {97, "F6"},  {98, "F7"},
-    {100, "F8"},   {101, "F9"}, {109, "F10"}, {103, "F11"}, {111, "F12"},
+    {platform::KEY_SPACE, "Space"}, {platform::KEY_RETURN, "↩"},  {platform::KEY_TAB, "⇥"},  {platform::KEY_DELETE, "⌫"},  {platform::KEY_FORWARD_DELETE, "⌦"}, {platform::KEY_ESCAPE, "⎋"},  {platform::KEY_LEFT, "←"},
+    {platform::KEY_RIGHT, "→"},    {platform::KEY_DOWN, "↓"}, {platform::KEY_UP, "↑"}, {platform::KEY_HOME, "↖"}, {platform::KEY_END, "↘"}, {platform::KEY_PAGE_UP, "⇞"}, {platform::KEY_PAGE_DOWN, "⇟"},
+    {platform::KEY_F1, "F1"},   {platform::KEY_F2, "F2"}, {platform::KEY_F3, "F3"},  {platform::KEY_F4, "F4"}, {platform::KEY_F5, "F5"},  {platform::KEY_F6, "F6"},  {platform::KEY_F7, "F7"},
+    {platform::KEY_F8, "F8"},   {platform::KEY_F9, "F9"}, {platform::KEY_F10, "F10"}, {platform::KEY_F11, "F11"}, {platform::KEY_F12, "F12"},
 };
 
 namespace {

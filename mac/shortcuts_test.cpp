@@ -86,7 +86,7 @@ class ShortcutTest : public KeyDesktopTest {
 
 TEST_F(ShortcutTest, AComboRunsOnceItsModifiersAreUpAndNeverReachesTheApplication) {
   keyboard::key(KEY_COMMAND, true);
-  keyboard::tap_key(40);
+  keyboard::tap_key(platform::KEY_K);
   keyboard::settle();
   EXPECT_TRUE(names_run().empty()) << "Command is still down";
   keyboard::key(KEY_COMMAND, false);
@@ -99,7 +99,7 @@ TEST_F(ShortcutTest, AComboRunsOnceItsModifiersAreUpAndNeverReachesTheApplicatio
 TEST_F(ShortcutTest, TheMaskMustMatchExactly) {
   keyboard::key(KEY_SHIFT, true);
   keyboard::key(KEY_COMMAND, true);
-  keyboard::tap_key(40);
+  keyboard::tap_key(platform::KEY_K);
   keyboard::key(KEY_COMMAND, false);
   keyboard::key(KEY_SHIFT, false);
   EXPECT_EQ(keyboard::actions(), std::vector<std::string>{"shortcut ⇧⌘K"});
@@ -109,7 +109,7 @@ TEST_F(ShortcutTest, TheMaskMustMatchExactly) {
 TEST_F(ShortcutTest, RecordingLetsTheComboThrough) {
   set_recording(true);
   keyboard::key(KEY_COMMAND, true);
-  keyboard::tap_key(40);
+  keyboard::tap_key(platform::KEY_K);
   keyboard::key(KEY_COMMAND, false);
   EXPECT_EQ(keyboard::actions(), std::vector<std::string>{"shortcut ⌘K"});
   EXPECT_TRUE(names_run().empty());
@@ -126,7 +126,7 @@ TEST_F(ShortcutTest, HotKeysMirrorTheCombosOnlyUnderSecureInput) {
   EXPECT_EQ(keys.begin()->first, std::pair(40u, carbon::CMD_KEY));
   EXPECT_EQ(keys.begin()->second.signature, HOT_KEY_SIGNATURE);
 
-  ASSERT_TRUE(carbon::sim::press(40, carbon::CMD_KEY));
+  ASSERT_TRUE(carbon::sim::press(platform::KEY_K, carbon::CMD_KEY));
   ASSERT_TRUE(wait_until([this] { return !names_run().empty(); }));
   EXPECT_EQ(names_run(), std::vector<std::string>{"same_key"}) << "the last listed wins";
 
@@ -143,7 +143,7 @@ TEST_F(ShortcutTest, AHotKeyRunsOnlyOnceItsModifiersAreUp) {
   carbon::sim::set_secure_event_input(true);
   on_main([] { sync_hot_keys(false, false); });
   keyboard::key(KEY_COMMAND, true);
-  ASSERT_TRUE(carbon::sim::press(40, carbon::CMD_KEY));
+  ASSERT_TRUE(carbon::sim::press(platform::KEY_K, carbon::CMD_KEY));
   on_main([] {});
   EXPECT_TRUE(names_run().empty());
   keyboard::key(KEY_COMMAND, false);
@@ -191,13 +191,13 @@ TEST_F(LayoutTest, DeletingThenSwitchingByHandOffersTheWrongLayoutTip) {
   auto clock = use_test_clock();
   front_field("abc");
   listen();
-  for (int i = 0; i < 3; ++i) keyboard::tap_key(51);
+  for (int i = 0; i < 3; ++i) keyboard::tap_key(platform::KEY_DELETE);
   set_layout("he");  // the program's own switch says nothing
   ASSERT_TRUE(wait_until([] { return hebrew(); }));
   on_main([] {});
   EXPECT_TRUE(tips.empty());
   clock->advance(1.5);  // the own switch now lies more than a second back
-  for (int i = 0; i < 3; ++i) keyboard::tap_key(51);
+  for (int i = 0; i < 3; ++i) keyboard::tap_key(platform::KEY_DELETE);
   switch_by_hand(platform::tis::US_LAYOUT);
   on_main([] {});
   ASSERT_EQ(tips.size(), 1u);

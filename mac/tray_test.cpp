@@ -12,6 +12,7 @@
 #include "mac/key_listener.h"
 #include "mac/system_feeds.h"
 #include "mac/test_desktop.h"
+#include "platform/desktop/key_codes.h"
 #include "platform/desktop/pasteboard.h"
 #include "platform/desktop/quartz_events.h"
 #include "platform/kit/application.h"
@@ -145,11 +146,11 @@ TEST_F(Tray, TheKeyboardDrivesTheFixesPopUpAndTheApplicationNeverSeesItsKeys) {
   show_fixes(handle, "teh", {"the", "tea"}, 7, [&](const std::string& v) { picked.set_value(v); });
   settle();
   ASSERT_TRUE(fixes_shown());
-  platform::quartz::sim::tap_key(125);
+  platform::quartz::sim::tap_key(platform::KEY_DOWN);
   platform::quartz::sim::settle();
   settle();
   EXPECT_EQ(detail::_fixes_state()->index, 1u);
-  platform::quartz::sim::tap_key(36);
+  platform::quartz::sim::tap_key(platform::KEY_RETURN);
   EXPECT_EQ(picked.get_future().get(), "tea");
   EXPECT_TRUE(platform::quartz::sim::delivered().empty());
   EXPECT_EQ(field->text(), "I like teh");
@@ -177,7 +178,7 @@ TEST_F(Tray, AKeyForAPopUpSinceReplacedDoesNothing) {
   });
   held.get_future().wait();
   show_fixes(handle, "wrold", {"world"}, 15, pick);  // queued behind the held main thread
-  platform::quartz::sim::tap_key(36);                 // typed at the pop-up still showing
+  platform::quartz::sim::tap_key(platform::KEY_RETURN);                 // typed at the pop-up still showing
   platform::quartz::sim::settle();
   release.set_value();
   settle();
@@ -185,7 +186,7 @@ TEST_F(Tray, AKeyForAPopUpSinceReplacedDoesNothing) {
   ASSERT_TRUE(fixes_shown());
   EXPECT_EQ(detail::_fixes_state()->entries.at(0)->first, "world");
   // The next Return is the new pop-up's, and the only pick made.
-  platform::quartz::sim::tap_key(36);
+  platform::quartz::sim::tap_key(platform::KEY_RETURN);
   ASSERT_TRUE(::testing::eventually([&] { return !picked.get().empty(); }));
   EXPECT_EQ(picked.get(), std::vector<std::string>{"world"});
   EXPECT_TRUE(platform::quartz::sim::delivered().empty());

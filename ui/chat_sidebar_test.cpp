@@ -12,6 +12,7 @@
 #include "mac/input_sources.h"
 #include "mac/sim_mac.h"
 #include "memory/tasks.h"
+#include "platform/desktop/key_codes.h"
 #include "platform/desktop/quartz_events.h"
 #include "platform/desktop/run_loop.h"
 #include "platform/kit/alert.h"
@@ -315,7 +316,7 @@ TEST_F(ChatSidebar, DeletingTheOpenChatEmptiesTheConversationAndAnotherLeavesIt)
     p->table->select_row_indexes({row_of(p, "What is on today?")});
     p->panel->make_first_responder(p->table);
   });
-  sim::press(51);
+  sim::press(platform::KEY_DELETE);
   EXPECT_EQ(p->text->sim_text(), "");
   EXPECT_NE(open_chat_id(), open_id);
   EXPECT_TRUE(agent::recent_chats().empty());

@@ -1,3 +1,4 @@
+#include "platform/desktop/key_codes.h"
 #include "ui/chat_window.h"
 
 #include <gtest/gtest.h>
@@ -366,7 +367,7 @@ TEST_F(ChatWindow, EscAndANewQuestionWithdrawTheWaitingOne) {
     p->ask({"Run this shortcut?", "Night mode", std::nullopt, {}, true},
            [&](ConfirmAnswer a) { answers.push_back(a); });
   });
-  sim::press(53);
+  sim::press(platform::KEY_ESCAPE);
   ASSERT_EQ(answers.size(), 3u);
   EXPECT_EQ(answers[2], ConfirmAnswer(false));
   EXPECT_FALSE(p->panel);

@@ -87,7 +87,9 @@ constexpr Color TAB_FILL = _rgb(35, 38, 58);
 constexpr Color ICON = _rgb(200, 204, 225);
 
 // The digits 1 to 9 with Command, by key position.
-constexpr std::array<int, 9> DIGIT_KEYS{18, 19, 20, 21, 23, 22, 26, 28, 25};
+constexpr std::array<int, 9> DIGIT_KEYS{platform::KEY_1, platform::KEY_2, platform::KEY_3,
+                                        platform::KEY_4, platform::KEY_5, platform::KEY_6,
+                                        platform::KEY_7, platform::KEY_8, platform::KEY_9};
 
 using mac::_on_main;
 

@@ -1,3 +1,4 @@
+#include "platform/desktop/key_codes.h"
 #include "ui/clipboard_window.h"
 
 #include <gtest/gtest.h>
@@ -159,26 +160,26 @@ TEST_F(ClipWindow, KeysMoveBetweenTabsAndRowsAndCommandDigitsPick) {
   history(Json::array(), {{{"text", "one"}}, {{"text", "two"}}, {{"text", "three"}}, {{"text", "four"}}});
   pb::set_string("before");
   open();
-  platform::sim::press(123);  // Left on History stays
+  platform::sim::press(platform::KEY_LEFT);  // Left on History stays
   EXPECT_EQ(tab(), 0);
-  for (int i = 0; i < 3; ++i) platform::sim::press(48);
+  for (int i = 0; i < 3; ++i) platform::sim::press(platform::KEY_TAB);
   EXPECT_EQ(tab(), 3);
-  platform::sim::press(124);  // Right on Characters stays
+  platform::sim::press(platform::KEY_RIGHT);  // Right on Characters stays
   EXPECT_EQ(tab(), 3);
-  platform::sim::press(48);
+  platform::sim::press(platform::KEY_TAB);
   EXPECT_EQ(tab(), 0) << "Tab after the last tab goes to the first";
-  platform::sim::press(126);
-  platform::sim::press(125);
-  platform::sim::press(125);
+  platform::sim::press(platform::KEY_UP);
+  platform::sim::press(platform::KEY_DOWN);
+  platform::sim::press(platform::KEY_DOWN);
   long selected = -1;
   on_main([&] { selected = _clip_panel->table->selected_row(); });
   EXPECT_EQ(selected, 2);
-  platform::sim::press(23, CMD);  // Command-5 with four rows
+  platform::sim::press(platform::KEY_5, CMD);  // Command-5 with four rows
   on_main([&] { selected = _clip_panel->table->selected_row(); });
   EXPECT_EQ(selected, 3);
   EXPECT_TRUE(shown());
   EXPECT_EQ(pb::string_for_type(), "before");
-  platform::sim::press(20, CMD);  // Command-3
+  platform::sim::press(platform::KEY_3, CMD);  // Command-3
   EXPECT_FALSE(shown());
   EXPECT_EQ(pb::string_for_type(), "three");
   EXPECT_EQ(history_list("history")[0]["text"], "three") << "a history pick goes to the top";
@@ -187,9 +188,9 @@ TEST_F(ClipWindow, KeysMoveBetweenTabsAndRowsAndCommandDigitsPick) {
 TEST_F(ClipWindow, InHebrewTheArrowsSwap) {
   core::save_config({{"language", "he"}});
   open();
-  platform::sim::press(123);
+  platform::sim::press(platform::KEY_LEFT);
   EXPECT_EQ(tab(), 1) << "Left goes on";
-  platform::sim::press(124);
+  platform::sim::press(platform::KEY_RIGHT);
   EXPECT_EQ(tab(), 0);
 }
 
@@ -197,17 +198,17 @@ TEST_F(ClipWindow, OptionPPinsAndUnpinsAndOptionDeleteRemovesThePictureWithItsLa
   const std::string image = picture();
   history({{{"text", "kept"}}}, {{{"text", "a"}}, {{"image", image}, {"size", {40, 20}}}});
   open();
-  platform::sim::press(125);  // "a"
-  platform::sim::press(35, OPT);
+  platform::sim::press(platform::KEY_DOWN);  // "a"
+  platform::sim::press(platform::KEY_P, OPT);
   EXPECT_EQ(history_list("pinned"), (Json{{{"text", "a"}}, {{"text", "kept"}}}));
   EXPECT_EQ(history_list("history").size(), 1u);
-  platform::sim::press(35, OPT);  // the first row: "a" again, now pinned
+  platform::sim::press(platform::KEY_P, OPT);  // the first row: "a" again, now pinned
   EXPECT_EQ(history_list("pinned"), (Json{{{"text", "kept"}}}));
   EXPECT_EQ(history_list("history")[0], (Json{{"text", "a"}}));
   ASSERT_TRUE(fs::exists(CLIPBOARD_IMAGES() / image));
-  platform::sim::press(125);
-  platform::sim::press(125);
-  platform::sim::press(51, OPT);
+  platform::sim::press(platform::KEY_DOWN);
+  platform::sim::press(platform::KEY_DOWN);
+  platform::sim::press(platform::KEY_DELETE, OPT);
   EXPECT_FALSE(fs::exists(CLIPBOARD_IMAGES() / image));
   EXPECT_EQ(listed().size(), 2u);
 }
@@ -215,15 +216,15 @@ TEST_F(ClipWindow, OptionPPinsAndUnpinsAndOptionDeleteRemovesThePictureWithItsLa
 TEST_F(ClipWindow, APinnedPickKeepsTheOrderAndASnippetIsConcealedAndNeverRecorded) {
   history({{{"text", "pinned one"}}, {{"text", "pinned two"}}}, {{{"text", "recent"}}});
   open();
-  platform::sim::press(125);
-  platform::sim::press(36);
+  platform::sim::press(platform::KEY_DOWN);
+  platform::sim::press(platform::KEY_RETURN);
   EXPECT_EQ(pb::string_for_type(), "pinned two");
   EXPECT_EQ(history_list("pinned")[1]["text"], "pinned two");
 
   _save_details({{{"name", "Sig"}, {"text", "Best, Dana"}}});
   open();
   on_main([] { _clip_panel->switchMode(1); });
-  platform::sim::press(36);
+  platform::sim::press(platform::KEY_RETURN);
   EXPECT_EQ(pb::string_for_type(), "Best, Dana");
   EXPECT_TRUE(pb::data_for_type(pb::TypeConcealed).has_value());
   on_main([] { watch_clipboard(); });
@@ -237,7 +238,7 @@ TEST_F(ClipWindow, WithPasteOnASnippetIsPastedIntoTheFieldAndTheUsersCopyComesBa
   pb::set_string("what the user copied");
   open();
   on_main([] { _clip_panel->switchMode(1); });
-  platform::sim::press(36);
+  platform::sim::press(platform::KEY_RETURN);
   ASSERT_TRUE(::testing::eventually([&] { return field->text() == "Best, Dana"; })) << field->text();
   EXPECT_TRUE(::testing::eventually([] { return pb::string_for_type() == "what the user copied"; }));
 }
@@ -291,11 +292,11 @@ TEST_F(ClipWindow, ReadingAPicturesTextSpinsAndABlankPictureBeeps) {
   mac::save_api_key("sk-test");
   history(Json::array(), {{{"image", picture()}, {"size", {40, 20}}}});
   open();
-  platform::sim::press(36, OPT);
+  platform::sim::press(platform::KEY_RETURN, OPT);
   bool spinning = false;
   on_main([&] { spinning = _clip_panel->reading && _clip_panel->spinner->animating; });
   EXPECT_TRUE(spinning);
-  platform::sim::press(36, OPT);
+  platform::sim::press(platform::KEY_RETURN, OPT);
   EXPECT_EQ(platform::application::sim::beeps(), 1) << "a second read while one runs";
   ASSERT_TRUE(::testing::eventually([] { return platform::application::sim::beeps() == 2; }));
   on_main([&] { spinning = _clip_panel->reading || _clip_panel->spinner->animating; });

@@ -1,3 +1,4 @@
+#include "platform/desktop/key_codes.h"
 #include "ui/rich_copies.h"
 
 #include <gtest/gtest.h>
@@ -336,15 +337,15 @@ TEST_F(RichCopies, TheCopyWaitsUntilOptionIsUp) {
   q::sim::set_clipboard_app(pid, {});
   std::vector<std::uint64_t> held_at_copy;
   q::sim::on_delivery([&](const q::Event& e) {
-    if (e.type == q::KeyDown && e.keycode == 8) held_at_copy.push_back(q::flags_state());
+    if (e.type == q::KeyDown && e.keycode == platform::KEY_C) held_at_copy.push_back(q::flags_state());
   });
-  q::sim::key(58, true);  // Option held
+  q::sim::key(platform::KEY_OPTION, true);  // Option held
   // Let go once the copy, under way, is held up: a copy that does not wait has sent its keys
   // by then.
   const pid_t copier = ::testing::this_thread_id();
   std::thread release([copier] {
     ::testing::eventually([&] { return _copying && ::testing::thread_asleep(copier); });
-    q::sim::key(58, false);
+    q::sim::key(platform::KEY_OPTION, false);
   });
   EXPECT_EQ(_copy_selection(), "hello");
   release.join();
@@ -352,7 +353,7 @@ TEST_F(RichCopies, TheCopyWaitsUntilOptionIsUp) {
   EXPECT_EQ(held_at_copy[0] & q::FlagMaskAlternate, 0u);
   const auto delivered = q::sim::delivered();
   auto copy = std::find_if(delivered.begin(), delivered.end(),
-                           [](const q::Event& e) { return e.keycode == 8; });
+                           [](const q::Event& e) { return e.keycode == platform::KEY_C; });
   ASSERT_NE(copy, delivered.end());
   EXPECT_EQ(copy->flags, q::FlagMaskCommand);
   EXPECT_EQ(copy->user_data, mac::OURS);

@@ -1,3 +1,4 @@
+#include "platform/desktop/key_codes.h"
 #include "testing/gallery.h"
 #include "ui/settings_window.h"
 
@@ -305,7 +306,7 @@ TEST_F(SettingsDialog, ReturnIsSaveAndCancelHasNoKey) {
     cancel_key = platform::sim::find_button(d.panel, "Cancel")->key_equivalent;
   });
   EXPECT_EQ(cancel_key, "");
-  on_main([] { platform::sim::press(36, 0, "\r"); });
+  on_main([] { platform::sim::press(platform::KEY_RETURN, 0, "\r"); });
   ASSERT_TRUE(::testing::eventually([&] { return dialog() == nullptr; }));
   EXPECT_EQ(core::load_config()["auto_convert"], false);
 }

@@ -1,3 +1,4 @@
+#include "platform/desktop/key_codes.h"
 #include "ui/snippet_typing.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ class SnippetTyping : public mac::testing::KeyDesktopTest {
   int left_presses() {
     int count = 0;
     for (const auto& e : keyboard::delivered())
-      if (e.type == q::KeyDown && e.keycode == 123) ++count;
+      if (e.type == q::KeyDown && e.keycode == platform::KEY_LEFT) ++count;
     return count;
   }
   // The accessory's text fields, top first.

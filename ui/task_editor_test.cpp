@@ -1,3 +1,4 @@
+#include "platform/desktop/key_codes.h"
 #include "ui/task_editor.h"
 
 #include <gtest/gtest.h>
@@ -169,7 +170,7 @@ TEST_F(TaskEditor, CancelAndEscapeLeaveTheTask) {
     e.words->select_all();
     e.words->insert_text("Something else");
     AppEvent esc;
-    esc.key_code = 53;
+    esc.key_code = platform::KEY_ESCAPE;
     esc.characters = esc.characters_ignoring_modifiers = "\x1b";
     esc.window = e.panel;
     EXPECT_TRUE(e.panel->perform_key_equivalent(esc));

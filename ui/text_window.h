@@ -17,6 +17,7 @@
 #include "base/json.h"
 #include "core/backend.h"
 #include "core/windows.h"
+#include "platform/desktop/key_codes.h"
 #include "platform/desktop/screen.h"
 #include "platform/kit/controls.h"
 #include "platform/kit/panel.h"
@@ -39,7 +40,9 @@ class ResultPanel : public std::enable_shared_from_this<ResultPanel> {
   static constexpr long COMMAND = 100;  // a command button's tag: COMMAND + its index
   // Key codes (with Command) of the digits 1 to 9 and the tag each presses, on any layout.
   static constexpr std::array<std::pair<int, long>, 9> BUTTONS{{
-      {18, 0}, {19, 1}, {20, 2}, {21, 3}, {23, 4}, {22, 100}, {26, 101}, {28, 102}, {25, 103},
+      {platform::KEY_1, 0},   {platform::KEY_2, 1},   {platform::KEY_3, 2},
+      {platform::KEY_4, 3},   {platform::KEY_5, 4},   {platform::KEY_6, 100},
+      {platform::KEY_7, 101}, {platform::KEY_8, 102}, {platform::KEY_9, 103},
   }};
 
   // ---- The window, while open

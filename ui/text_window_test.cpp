@@ -1,3 +1,4 @@
+#include "platform/desktop/key_codes.h"
 #include "ui/text_window.h"
 
 #include <gtest/gtest.h>
@@ -271,21 +272,21 @@ TEST_F(TextWindow, TheKeysPressButtonsByPositionAndEscCloses) {
   auto w = window();
   EXPECT_NE(main([&] { return w->hint->string_value(); }).find("\u23186\u20139 your commands   esc"),
             std::string::npos);
-  platform::sim::press(19, platform::EventModifierCommand);  // ⌘2
-  platform::sim::press(22, platform::EventModifierCommand);  // ⌘6: the first command
-  platform::sim::press(26, platform::EventModifierCommand);  // ⌘7: no second command
+  platform::sim::press(platform::KEY_2, platform::EventModifierCommand);  // ⌘2
+  platform::sim::press(platform::KEY_6, platform::EventModifierCommand);  // ⌘6: the first command
+  platform::sim::press(platform::KEY_7, platform::EventModifierCommand);  // ⌘7: no second command
   settle();
   EXPECT_EQ(choices.get(), (std::vector<Choice>{{"Translation", std::nullopt, "some text"},
                                                 {"command:0", std::nullopt, "some text"}}));
-  platform::sim::press(21, platform::EventModifierCommand);  // ⌘4 opens the question box
+  platform::sim::press(platform::KEY_4, platform::EventModifierCommand);  // ⌘4 opens the question box
   settle();
   EXPECT_FALSE(main([&] { return w->box->hidden; }));
   platform::sim::type_text("why?");
-  platform::sim::press(36, 0, "\r");
+  platform::sim::press(platform::KEY_RETURN, 0, "\r");
   settle();
   EXPECT_EQ(choices.get().back(), (Choice{"Answer", "why?", "some text"}));
 
-  platform::sim::press(53);
+  platform::sim::press(platform::KEY_ESCAPE);
   settle();
   EXPECT_FALSE(window());
 }
@@ -297,7 +298,7 @@ TEST_F(TextWindow, CommandCWithNothingSelectedCopiesTheWholeAnswer) {
   auto answer = show_result("Summary");
   answer.fill("The whole answer.");
   settle();
-  platform::sim::press(8, platform::EventModifierCommand);
+  platform::sim::press(platform::KEY_C, platform::EventModifierCommand);
   settle();
   EXPECT_EQ(main([] { return platform::pasteboard::string_for_type(); }),
             std::optional<std::string>("The whole answer."));

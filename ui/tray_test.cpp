@@ -1,3 +1,4 @@
+#include "platform/desktop/key_codes.h"
 #include "ui/tray.h"
 
 #include <gtest/gtest.h>
@@ -142,7 +143,7 @@ class TrayTest : public mac::testing::DesktopTest {
     std::vector<int> ticks{awake.state};
     for (const auto& i : awake.submenu->items)
       if (!i.separator) ticks.push_back(i.state);
-    platform::sim::menu_key(53);
+    platform::sim::menu_key(platform::KEY_ESCAPE);
     settle_after_menu();
     return ticks;
   }
@@ -187,7 +188,7 @@ TEST_F(TrayTest, ASingleClickShowsTheMenuAQuarterSecondLateAndADoubleClickOpensT
                         "Quit Orvessa"}));
   EXPECT_EQ(menu.items[index_of(menu.items, "Settings\u2026")].key_equivalent, ",");
   EXPECT_EQ(menu.items[index_of(menu.items, "Quit Orvessa")].key_equivalent, "q");
-  platform::sim::menu_key(53);
+  platform::sim::menu_key(platform::KEY_ESCAPE);
   settle_after_menu();
   EXPECT_FALSE(item->menu) << "detached, so the next click reaches the delegate";
 
@@ -203,7 +204,7 @@ TEST_F(TrayTest, ASingleClickShowsTheMenuAQuarterSecondLateAndADoubleClickOpensT
   // A right click opens the menu at once.
   platform::sim::click_status_item(item, true);
   ASSERT_TRUE(::testing::eventually([] { return open_menu().has_value(); }));
-  platform::sim::menu_key(53);
+  platform::sim::menu_key(platform::KEY_ESCAPE);
 }
 
 TEST_F(TrayTest, TheHelpersDictationModulesAreInstalledAtStart) {
@@ -235,7 +236,7 @@ TEST_F(TrayTest, TheMenuNamesTheDictationAsItStandsWhenItOpens) {
   auto menu = *open_menu();
   EXPECT_EQ(menu.items[1].title, "Stop Dictation");
   EXPECT_EQ(menu.items[1].tag, DICTATE_TAG);
-  platform::sim::menu_key(53);
+  platform::sim::menu_key(platform::KEY_ESCAPE);
 }
 
 TEST_F(TrayTest, AICommandsListTheBuiltInsWithTheirShortcutsAndTheUsersCommands) {
@@ -245,7 +246,7 @@ TEST_F(TrayTest, AICommandsListTheBuiltInsWithTheirShortcutsAndTheUsersCommands)
                      {"commands", base::Json::array()}});
   auto menu = menu_by_click();
   auto commands = menu.items[index_of(menu.items, "AI Commands")].submenu->items;
-  platform::sim::menu_key(53);
+  platform::sim::menu_key(platform::KEY_ESCAPE);
   ASSERT_EQ(commands.size(), 8u);
   for (std::size_t i = 0; i < BUILT_IN.size(); ++i) {
     EXPECT_EQ(commands[i].title, BUILT_IN[i].name);
@@ -277,7 +278,7 @@ TEST_F(TrayTest, AICommandsListTheBuiltInsWithTheirShortcutsAndTheUsersCommands)
   EXPECT_EQ(commands[7].styled_title->label, core::hotkey_label(combo));
   EXPECT_EQ(commands[8].tag, 1);
   EXPECT_EQ(commands[8].styled_title->label, "");
-  platform::sim::menu_key(53);
+  platform::sim::menu_key(platform::KEY_ESCAPE);
 }
 
 TEST_F(TrayTest, PauseRetitlesItsItemAndShowsThePauseSymbol) {
@@ -515,7 +516,7 @@ TEST_F(TrayTest, SavingAnotherLanguageInSettingsRetitlesTheMenuResumeAndStopDict
   control->dictation.set(std::make_shared<int>(1));
   platform::main_run_loop().perform([] { tray()->showMenu(); });
   ASSERT_TRUE(::testing::eventually([] { return open_menu().has_value(); }));
-  platform::sim::menu_key(53);
+  platform::sim::menu_key(platform::KEY_ESCAPE);
   settle_after_menu();
   platform::main_run_loop().perform([] { tray()->settings({}); }, platform::DefaultRunLoopMode);
   ASSERT_TRUE(::testing::eventually([&] {
@@ -576,7 +577,7 @@ TEST_P(TrayMenuPicture, TheMenuOpenIsDrawnInTheInterfaceLanguage) {
         EXPECT_LT(line.box.x, width / 2);
     }
   EXPECT_TRUE(settings_shown);
-  platform::sim::menu_key(53);
+  platform::sim::menu_key(platform::KEY_ESCAPE);
   settle_after_menu();
   core::save_config({{"language", "en"}});
 }

@@ -9,6 +9,7 @@
 #include "mac/input_sources.h"
 #include "mac/sim_mac.h"
 #include "platform/desktop/input_sources.h"
+#include "platform/desktop/key_codes.h"
 #include "platform/desktop/pasteboard.h"
 #include "platform/desktop/quartz_events.h"
 #include "platform/desktop/run_loop.h"
@@ -194,23 +195,23 @@ class EditKey : public WindowKit {
 
 TEST_F(EditKey, CommandShortcutsGoByKeyPosition) {
   constexpr auto CMD = EventModifierCommand, SHIFT = EventModifierShift;
-  EXPECT_FALSE(key(8, EventModifierControl, "c"));  // ⌃C is no editing shortcut
-  EXPECT_FALSE(key(12, CMD, "q"));
+  EXPECT_FALSE(key(platform::KEY_C, EventModifierControl, "c"));  // ⌃C is no editing shortcut
+  EXPECT_FALSE(key(platform::KEY_Q, CMD, "q"));
   view->sim_select(0, 3);
-  EXPECT_TRUE(key(8, CMD, "c"));
+  EXPECT_TRUE(key(platform::KEY_C, CMD, "c"));
   EXPECT_EQ(pasteboard::string_for_type(), "one");
   view->sim_select(4, 3);
-  EXPECT_TRUE(key(8, CMD, "\u05D1"));  // the C position on the Hebrew layout
+  EXPECT_TRUE(key(platform::KEY_C, CMD, "\u05D1"));  // the C position on the Hebrew layout
   EXPECT_EQ(pasteboard::string_for_type(), "two");
-  EXPECT_TRUE(key(7, CMD, "x"));
+  EXPECT_TRUE(key(platform::KEY_X, CMD, "x"));
   EXPECT_EQ(view->sim_text(), "one ");
-  EXPECT_TRUE(key(6, CMD, "z"));
+  EXPECT_TRUE(key(platform::KEY_Z, CMD, "z"));
   EXPECT_EQ(view->sim_text(), "one two");
-  EXPECT_TRUE(key(6, CMD | SHIFT, "Z"));
+  EXPECT_TRUE(key(platform::KEY_Z, CMD | SHIFT, "Z"));
   EXPECT_EQ(view->sim_text(), "one ");
-  EXPECT_TRUE(key(0, CMD, "a"));
+  EXPECT_TRUE(key(platform::KEY_A, CMD, "a"));
   EXPECT_EQ(view->sim_selection(), (NSRange{0, 4}));
-  EXPECT_TRUE(key(9, CMD, "v"));
+  EXPECT_TRUE(key(platform::KEY_V, CMD, "v"));
   EXPECT_EQ(view->sim_text(), "two");
 }
 
@@ -218,11 +219,11 @@ TEST_F(EditKey, CopyWithNothingSelectedCopiesTheWholeViewOnlyWhenAsked) {
   view->sim_select(2, 0);
   pasteboard::clear_contents();
   pasteboard::set_string("before");
-  EXPECT_TRUE(key(8, EventModifierCommand, "c"));
+  EXPECT_TRUE(key(platform::KEY_C, EventModifierCommand, "c"));
   EXPECT_EQ(pasteboard::string_for_type(), "before");  // nothing selected, nothing asked
   whole = view;
   pasteboard::set_data("<i>x</i>", pasteboard::TypeHTML);
-  EXPECT_TRUE(key(8, EventModifierCommand, "c"));
+  EXPECT_TRUE(key(platform::KEY_C, EventModifierCommand, "c"));
   EXPECT_EQ(pasteboard::items().size(), 1u);
   EXPECT_EQ(pasteboard::types(), std::vector<std::string>{pasteboard::TypeString});
   EXPECT_EQ(pasteboard::string_for_type(), "one two");
@@ -230,7 +231,7 @@ TEST_F(EditKey, CopyWithNothingSelectedCopiesTheWholeViewOnlyWhenAsked) {
 
 TEST_F(EditKey, UndoWithoutAnUndoManagerStillCountsAsHandled) {
   view->allows_undo = false;
-  EXPECT_TRUE(key(6, EventModifierCommand, "z"));
+  EXPECT_TRUE(key(platform::KEY_Z, EventModifierCommand, "z"));
   EXPECT_EQ(view->sim_text(), "one two");
 }
 
@@ -413,7 +414,7 @@ TEST_F(WindowKit, AnOwnInputFieldTakesTheSimulatedKeyboardAndTheBackEndSeesIt) {
     panel->make_first_responder(field);
   });
   quartz::sim::type("hello");
-  quartz::sim::tap_key(123);  // left
+  quartz::sim::tap_key(platform::KEY_LEFT);  // left
   quartz::sim::type("X");
   quartz::sim::settle();
   sim::on_main([] {});

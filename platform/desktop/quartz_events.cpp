@@ -14,6 +14,7 @@
 #include "base/text.h"
 #include "platform/desktop/accessibility_sim.h"
 #include "platform/desktop/input_sources.h"
+#include "platform/desktop/key_codes.h"
 #include "platform/desktop/pasteboard.h"
 #include "platform/desktop/run_loop.h"
 #include "platform/desktop/workspace.h"
@@ -40,11 +41,11 @@ struct ModifierKey {
   std::uint64_t device;
 };
 constexpr ModifierKey MODIFIER_KEYS[] = {
-    {54, FlagMaskCommand, DeviceRightCommand},   {55, FlagMaskCommand, DeviceLeftCommand},
-    {56, FlagMaskShift, DeviceLeftShift},        {57, FlagMaskAlphaShift, 0},
-    {58, FlagMaskAlternate, DeviceLeftAlternate}, {59, FlagMaskControl, DeviceLeftControl},
-    {60, FlagMaskShift, DeviceRightShift},       {61, FlagMaskAlternate, DeviceRightAlternate},
-    {62, FlagMaskControl, DeviceRightControl},   {63, FlagMaskSecondaryFn, 0},
+    {KEY_RIGHT_COMMAND, FlagMaskCommand, DeviceRightCommand},   {KEY_COMMAND, FlagMaskCommand, DeviceLeftCommand},
+    {KEY_SHIFT, FlagMaskShift, DeviceLeftShift},        {KEY_CAPS_LOCK, FlagMaskAlphaShift, 0},
+    {KEY_OPTION, FlagMaskAlternate, DeviceLeftAlternate}, {KEY_CONTROL, FlagMaskControl, DeviceLeftControl},
+    {KEY_RIGHT_SHIFT, FlagMaskShift, DeviceRightShift},       {KEY_RIGHT_OPTION, FlagMaskAlternate, DeviceRightAlternate},
+    {KEY_RIGHT_CONTROL, FlagMaskControl, DeviceRightControl},   {KEY_FUNCTION, FlagMaskSecondaryFn, 0},
 };
 
 const ModifierKey* modifier_key(int keycode) {
@@ -111,8 +112,6 @@ std::string chord_label(const Event& e) {
   return label;
 }
 
-constexpr int LEFT_ARROW = 123;
-
 // Whether the unit before `at` ends a character outside the Basic Multilingual Plane.
 bool pair_before(const std::u16string& text, long at) {
   return at >= 2 && text[at - 1] >= 0xDC00 && text[at - 1] <= 0xDFFF && text[at - 2] >= 0xD800 &&
@@ -129,8 +128,6 @@ void caret_left_in(pid_t pid) {
   if (length == 0 && start > 0) start -= pair_before(field->units(), start) ? 2 : 1;
   field->select(start, 0);
 }
-
-constexpr int KEY_C = 8, KEY_V = 9;
 
 // Command-C in an application that copies: its selection and styled forms on the pasteboard.
 void copy_from(pid_t pid, const sim::ClipboardApp& app) {
@@ -203,15 +200,15 @@ void apply(const Event& e, Router& r) {
       paste_into(front->pid);
     return;
   }
-  if (e.keycode == LEFT_ARROW) {
+  if (e.keycode == KEY_LEFT) {
     caret_left_in(front->pid);
     return;
   }
   std::u16string insert;
   bool erase = false;
-  if (e.keycode == 51) {
+  if (e.keycode == platform::KEY_DELETE) {
     erase = true;
-  } else if (e.keycode == 36 || e.keycode == 76) {
+  } else if (e.keycode == platform::KEY_RETURN || e.keycode == platform::KEY_ENTER) {
     if (!(e.flags & FlagMaskShift)) {
       std::lock_guard lock(r.mu);
       if (!r.line_breaking_apps.contains(front->pid)) {
@@ -475,9 +472,9 @@ void type(const std::string& us_keys) {
   for (char c : us_keys) {
     auto k = tis::us_key_for(c);
     if (!k) continue;
-    if (k->second) key(56, true);
+    if (k->second) key(platform::KEY_SHIFT, true);
     tap_key(k->first);
-    if (k->second) key(56, false);
+    if (k->second) key(platform::KEY_SHIFT, false);
   }
 }
 

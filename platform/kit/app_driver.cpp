@@ -3,6 +3,7 @@
 #include <future>
 
 #include "base/text.h"
+#include "platform/desktop/key_codes.h"
 #include "platform/desktop/run_loop.h"
 #include "platform/kit/application.h"
 
@@ -103,9 +104,9 @@ void press(int key_code, std::uint64_t modifiers, const std::string& characters)
 }
 
 void type_text(const std::string& text) {
-  constexpr int RETURN = 36, TAB = 48, NO_KEY = 0xFF;  // a character typed by no key of its own
+  constexpr int NO_KEY = 0xFF;  // a character typed by no key of its own
   for (char32_t c : base::text::to_u32(text))
-    press(c == U'\n' ? RETURN : c == U'\t' ? TAB : NO_KEY, 0, base::text::from_cp(c));
+    press(c == U'\n' ? KEY_RETURN : c == U'\t' ? KEY_TAB : NO_KEY, 0, base::text::from_cp(c));
 }
 
 void when_modal(std::function<void()> fn) {

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "platform/desktop/key_codes.h"
 #include "platform/desktop/run_loop.h"
 
 namespace platform {
@@ -101,28 +102,28 @@ bool menu_key(int keycode) {
     const auto& shown = m.sub_highlighted && submenu ? submenu->items : m.items;
     std::size_t& at = m.sub_highlighted && submenu ? *m.sub_highlighted : m.highlighted;
     std::size_t n = shown.size();
-    if ((keycode == 125 || keycode == 126) && n > 0) {
+    if ((keycode == platform::KEY_DOWN || keycode == platform::KEY_UP) && n > 0) {
       std::size_t i = at;
       for (std::size_t step = 0; step < n; ++step) {
-        i = keycode == 125 ? (i + 1) % n : (i + n - 1) % n;
+        i = keycode == platform::KEY_DOWN ? (i + 1) % n : (i + n - 1) % n;
         if (!shown[i].separator) break;
       }
       at = i;
       return true;
     }
-    if (keycode == 124) {
+    if (keycode == platform::KEY_RIGHT) {
       if (submenu && !submenu->items.empty() && !m.sub_highlighted) m.sub_highlighted = 0;
       return true;
     }
-    if (keycode == 123) {
+    if (keycode == platform::KEY_LEFT) {
       m.sub_highlighted.reset();
       return true;
     }
     highlighted = m.highlighted;
     sub = m.sub_highlighted;
   }
-  if (keycode == 36 || keycode == 76) close_with(highlighted, sub);
-  else if (keycode == 53) close_with(std::nullopt);
+  if (keycode == platform::KEY_RETURN || keycode == platform::KEY_ENTER) close_with(highlighted, sub);
+  else if (keycode == platform::KEY_ESCAPE) close_with(std::nullopt);
   else return false;
   return true;
 }

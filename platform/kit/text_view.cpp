@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "base/text.h"
+#include "platform/desktop/key_codes.h"
 #include "platform/desktop/pasteboard.h"
 #include "platform/desktop/run_loop.h"
 #include "platform/desktop/workspace.h"
@@ -16,9 +17,6 @@ namespace platform {
 namespace {
 
 std::atomic<int> off_main{0};
-
-constexpr int KEY_RETURN = 36, KEY_TAB = 48, KEY_DELETE = 51, KEY_LEFT = 123, KEY_RIGHT = 124,
-              KEY_DOWN = 125, KEY_UP = 126;
 
 }  // namespace
 

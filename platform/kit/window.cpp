@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "base/text.h"
+#include "platform/desktop/key_codes.h"
 #include "platform/desktop/run_loop.h"
 #include "platform/kit/application.h"
 #include "platform/kit/controls.h"
@@ -220,11 +221,10 @@ void Window::perform_close() {
 }
 
 bool Window::perform_key_equivalent(const AppEvent& event) {
-  constexpr int RETURN = 36, ESCAPE = 53;
   constexpr std::uint64_t MODIFIERS =
       EventModifierShift | EventModifierControl | EventModifierOption | EventModifierCommand;
-  const std::string key = event.key_code == RETURN   ? "\r"
-                          : event.key_code == ESCAPE ? "\x1b"
+  const std::string key = event.key_code == KEY_RETURN   ? "\r"
+                          : event.key_code == KEY_ESCAPE ? "\x1b"
                                                      : event.characters_ignoring_modifiers;
   if (key.empty() || !content_) return false;
   for (const auto& b : views_of<Button>(content_)) {

@@ -1,3 +1,4 @@
+#include "platform/desktop/key_codes.h"
 #include "platform/kit/window.h"
 
 #include <gtest/gtest.h>
@@ -93,8 +94,8 @@ TEST_F(AppKitStandIn, TheSimulatedKeyboardTypesIntoTheKeyWindowWhileTheProgramIs
   std::string returned;
   field->action = [&](TextField& f) { returned = f.string_value(); };
   quartz::sim::type("hi there");
-  quartz::sim::tap_key(51);  // Delete
-  quartz::sim::tap_key(36);  // Return sends the field's action
+  quartz::sim::tap_key(platform::KEY_DELETE);  // Delete
+  quartz::sim::tap_key(platform::KEY_RETURN);  // Return sends the field's action
   quartz::sim::settle();
   sim::on_main([] {});
   EXPECT_EQ(field->string_value(), "hi ther");
@@ -157,9 +158,9 @@ TEST_F(AppKitStandIn, ReturnAndEscapePressTheButtonsWithThoseKeyEquivalents) {
     }
   });
   sim::type_text("a");
-  sim::press(36);
-  sim::press(36, EventModifierCommand);  // other modifiers: not the button's key
-  sim::press(53);
+  sim::press(platform::KEY_RETURN);
+  sim::press(platform::KEY_RETURN, EventModifierCommand);  // other modifiers: not the button's key
+  sim::press(platform::KEY_ESCAPE);
   EXPECT_EQ(pressed, (std::vector<std::string>{"Save", "Cancel"}));
   EXPECT_EQ(field->string_value(), "a");
 }

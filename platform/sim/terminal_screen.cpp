@@ -16,6 +16,7 @@
 #include "platform/desktop/accessibility.h"
 #include "platform/desktop/accessibility_sim.h"
 #include "platform/desktop/input_sources.h"
+#include "platform/desktop/key_codes.h"
 #include "platform/desktop/quartz_events.h"
 #include "platform/desktop/run_loop.h"
 #include "platform/desktop/workspace.h"
@@ -285,23 +286,23 @@ Special enter_key(const std::string& bytes, std::size_t& i) {
       }
       if (dir == 'Z') {  // Shift-Tab, which opens a suggestion's other choices
         i += 2;
-        quartz::sim::key(56, true);
-        quartz::sim::tap_key(48);
-        quartz::sim::key(56, false);
+        quartz::sim::key(platform::KEY_SHIFT, true);
+        quartz::sim::tap_key(platform::KEY_TAB);
+        quartz::sim::key(platform::KEY_SHIFT, false);
         return Special::None;
       }
     }
-    press(53);
+    press(platform::KEY_ESCAPE);
   } else if (c == '\r' || c == '\n') {
-    press(36);
+    press(platform::KEY_RETURN);
   } else if (c == 0x7F || c == 0x08) {
-    quartz::sim::tap_key(51);
+    quartz::sim::tap_key(platform::KEY_DELETE);
   } else if (c == '\t') {
-    quartz::sim::tap_key(48);
+    quartz::sim::tap_key(platform::KEY_TAB);
   } else if (c == 0x1A) {  // Ctrl-Z: Command-Z
-    quartz::sim::key(55, true);
-    quartz::sim::tap_key(6);
-    quartz::sim::key(55, false);
+    quartz::sim::key(platform::KEY_COMMAND, true);
+    quartz::sim::tap_key(platform::KEY_Z);
+    quartz::sim::key(platform::KEY_COMMAND, false);
   } else if (c == 0x00) {
     return Special::SwitchSource;
   } else if (c == 0x10) {  // Ctrl-P
