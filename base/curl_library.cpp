@@ -2,7 +2,6 @@
 
 #include "base/shared_library.h"
 
-#include <mutex>
 #include <stdexcept>
 
 namespace base {
@@ -50,9 +49,8 @@ CurlLibrary open_curl() {
 
 const CurlLibrary& curl() {
   // Daemon threads may still make requests as the program ends: never destroyed.
-  static std::once_flag once;
-  static const CurlLibrary* library = nullptr;
-  std::call_once(once, [] { library = new CurlLibrary(open_curl()); });
+  // A failed open throws out of the initialiser, so the next use tries again.
+  static const CurlLibrary* library = new CurlLibrary(open_curl());
   return *library;
 }
 

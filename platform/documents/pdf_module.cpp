@@ -1,6 +1,5 @@
 #include "platform/documents/pdf_module.h"
 
-#include <mutex>
 
 #include "base/resources.h"
 #include "base/shared_library.h"
@@ -15,10 +14,9 @@ const Module& open_module(const std::filesystem::path& file) {
 }
 
 const Module& module() {
-  static std::once_flag once;
-  static const Module* opened = nullptr;
-  std::call_once(once, [] { opened = &open_module(base::built_resource(MODULE_FILE)); });
-  return *opened;
+  // A failed open throws out of the initialiser, so the next use tries again.
+  static const Module& opened = open_module(base::built_resource(MODULE_FILE));
+  return opened;
 }
 
 }  // namespace platform::pdf

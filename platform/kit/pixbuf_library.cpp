@@ -1,6 +1,5 @@
 #include "platform/kit/pixbuf_library.h"
 
-#include <mutex>
 
 #include "base/shared_library.h"
 
@@ -27,10 +26,9 @@ PixbufLibrary open_pixbuf(const std::string& soname) {
 }
 
 const PixbufLibrary& pixbuf() {
-  static std::once_flag once;
-  static const PixbufLibrary* library = nullptr;
-  // The soname the development package's link would have named.
-  std::call_once(once, [] { library = new PixbufLibrary(open_pixbuf("libgdk_pixbuf-2.0.so.0")); });
+  // The soname the development package's link would have named; a failed open throws out of
+  // the initialiser, so the next use tries again.
+  static const PixbufLibrary* library = new PixbufLibrary(open_pixbuf("libgdk_pixbuf-2.0.so.0"));
   return *library;
 }
 

@@ -1,6 +1,5 @@
 #include "platform/stores/sqlite_library.h"
 
-#include <mutex>
 
 #include "base/shared_library.h"
 
@@ -32,10 +31,9 @@ SqliteLibrary open_sqlite(const std::string& soname) {
 }
 
 const SqliteLibrary& sqlite() {
-  static std::once_flag once;
-  static const SqliteLibrary* library = nullptr;
-  // The soname the development package's link would have named.
-  std::call_once(once, [] { library = new SqliteLibrary(open_sqlite("libsqlite3.so.0")); });
+  // The soname the development package's link would have named; a failed open throws out of
+  // the initialiser, so the next use tries again.
+  static const SqliteLibrary* library = new SqliteLibrary(open_sqlite("libsqlite3.so.0"));
   return *library;
 }
 
