@@ -289,6 +289,9 @@ TEST_F(ChatSidebar, InHebrewTheSidebarIsOnTheRightAndDraggingLeftWidensIt) {
     EXPECT_EQ(p->side->frame().x, p->panel->content_view()->frame().width - SIDEBAR - 40);
   });
   EXPECT_EQ((*core::settings())["sidebar_width"], 340);
+  // The settings outlive the test's home in the process: the next fixture's windows must not
+  // open in Hebrew.
+  core::save_config({{"language", "en"}});
 }
 
 TEST_F(ChatSidebar, DeletingTheOpenChatEmptiesTheConversationAndAnotherLeavesIt) {
