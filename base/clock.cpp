@@ -165,8 +165,10 @@ int TestClock::waiters() const {
 namespace {
 
 SystemClock& system_clock() {
-  static SystemClock instance;
-  return instance;
+  // Never destroyed: a detached thread may still ask the time while the program's statics are
+  // torn down at exit.
+  static SystemClock* instance = new SystemClock;
+  return *instance;
 }
 
 std::atomic<Clock*> installed_clock{nullptr};
