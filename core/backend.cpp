@@ -85,8 +85,9 @@ namespace {
 // without any of its operations.
 template <class R>
 R& held_or_defaults(const std::shared_ptr<R>& held) {
-  static R defaults;
-  return held ? *held : defaults;
+  // Never destroyed: a detached thread may still ask a role while statics are torn down at exit.
+  static R* defaults = new R;
+  return held ? *held : *defaults;
 }
 
 }  // namespace
