@@ -12,6 +12,7 @@
 #include "base/files.h"
 #include "platform/desktop/workspace.h"
 #include "testing/eventually.h"
+#include "testing/fixtures/time_zone.h"
 
 namespace ui {
 namespace {
@@ -32,7 +33,7 @@ class ClipActions : public mac::testing::DesktopTest {
       if (a.title != "Travel Time") a.act();
     return platform::sim::opened_urls();
   }
-  platform::ScopedTimeZone zone{"Asia/Jerusalem"};
+  ::testing::ScopedTimeZone zone{"Asia/Jerusalem"};
 };
 
 struct Case {

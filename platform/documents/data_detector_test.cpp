@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "platform/stores/calendar.h"
 #include "platform/system/test_sim_dir.h"
+#include "testing/fixtures/time_zone.h"
 
 namespace platform {
 namespace {
@@ -17,7 +18,7 @@ class DataDetectorTest : public SimDirTest {
                          CheckingType::date})
         .first_match(text);
   }
-  ScopedTimeZone zone{"Asia/Jerusalem"};
+  ::testing::ScopedTimeZone zone{"Asia/Jerusalem"};
 };
 
 struct Case {

@@ -12,6 +12,7 @@
 #include "platform/pictures/window_picture.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/system/test_sim_dir.h"
+#include "testing/fixtures/time_zone.h"
 
 namespace platform {
 namespace {
@@ -320,8 +321,7 @@ TEST(PickerStandIns, SegmentsChooseOneOrAny) {
 
 TEST(PickerStandIns, DatePickersShowTheirLocalValueAndSwitchesFlip) {
   {
-    ScopedTimeZone utc("UTC");
-    ::tzset();
+    ::testing::ScopedTimeZone utc("UTC");
     auto day = DatePicker::make({0, 0, 150, 24}, DatePicker::Elements::YearMonthDay);
     auto time = DatePicker::make({0, 0, 100, 24}, DatePicker::Elements::HourMinute);
     double picked = 0;
@@ -332,7 +332,6 @@ TEST(PickerStandIns, DatePickersShowTheirLocalValueAndSwitchesFlip) {
     EXPECT_EQ(time->value_label()->string_value(), "09:05");
     EXPECT_EQ(picked, 1'773'133'530);
   }
-  ::tzset();
 
   auto toggle = Switch::make({0, 0, 40, 24});
   int flips = 0;

@@ -6,6 +6,7 @@
 #include "base/files.h"
 #include "platform/stores/date_formatter.h"
 #include "platform/system/test_sim_dir.h"
+#include "testing/fixtures/time_zone.h"
 
 namespace platform {
 namespace {
@@ -83,7 +84,7 @@ TEST(CalendarTest, FirstWeekdayComesFromTheLocaleUnlessSet) {
 
 class CurrentCalendarTest : public SimDirTest {
  protected:
-  ScopedTimeZone zone{"Asia/Jerusalem"};
+  ::testing::ScopedTimeZone zone{"Asia/Jerusalem"};
 };
 
 TEST_F(CurrentCalendarTest, TakesTheZoneFromTzAndTheLocaleFromTheSimulatedMac) {

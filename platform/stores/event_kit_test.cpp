@@ -14,6 +14,7 @@
 #include "platform/stores/calendar.h"
 #include "platform/system/test_sim_dir.h"
 #include "testing/failing_writes.h"
+#include "testing/fixtures/time_zone.h"
 
 namespace platform::eventkit {
 namespace {
@@ -114,7 +115,7 @@ class EventStoreTest : public SimDirTest {
     return seen;
   }
 
-  ScopedTimeZone zone{"America/New_York"};
+  ::testing::ScopedTimeZone zone{"America/New_York"};
   Calendar ny{"America/New_York", "en_US"};
   EventStore store;
 };

@@ -5,8 +5,6 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <optional>
-#include <string>
 
 #include "base/files.h"
 
@@ -24,24 +22,6 @@ class SimDirTest : public ::testing::Test {
   }
 
   std::filesystem::path dir;
-};
-
-// The process's time zone (TZ) set while the object lives, and put back after.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* tz = getenv("TZ")) saved_ = tz;
-    setenv("TZ", zone, 1);
-  }
-  ~ScopedTimeZone() {
-    if (saved_) setenv("TZ", saved_->c_str(), 1);
-    else unsetenv("TZ");
-  }
-  ScopedTimeZone(const ScopedTimeZone&) = delete;
-  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
- private:
-  std::optional<std::string> saved_;
 };
 
 }  // namespace platform
