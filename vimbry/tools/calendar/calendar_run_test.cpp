@@ -12,6 +12,7 @@
 namespace vimbry::calendar {
 namespace {
 
+using ::testing::AnyOf;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -132,6 +133,9 @@ TEST_F(CalendarRun, TheMainProgramTakesBackAnEventItAddedByTheIdOfItsLastLine) {
 }
 
 TEST_F(CalendarRun, TheModelMovesAMeetingOnceTheUserSaysYes) {
+  // "Tomorrow" is the program's, read on the real clock while it runs: a run across midnight
+  // may take either day.
+  const double asked_at = static_cast<double>(::time(nullptr));
   auto lines = runner->chatCallingTool("move the planning meeting to tomorrow at ten", "changeEvent",
                                        {{"search", "Planning"}, {"change", "move"}, {"newDay", "tomorrow"},
                                         {"newTime", "10:00"}},
@@ -146,15 +150,18 @@ TEST_F(CalendarRun, TheModelMovesAMeetingOnceTheUserSaysYes) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_THAT(base::dump(requests[1]["transcript"]), HasSubstr("Moved \\\"Planning\\\" to "));
 
+  const double answered_at = static_cast<double>(::time(nullptr));
   const platform::Calendar local("Asia/Jerusalem", "en_US");
-  const double tomorrow = local.adding_days(local.start_of_day(static_cast<double>(now)), 1);
-  const double moved = *local.setting_hour_minute(10, 0, tomorrow);
+  auto ten_tomorrow = [&](double moment) {
+    return *local.setting_hour_minute(10, 0, local.adding_days(local.start_of_day(moment), 1));
+  };
   base::Json events = base::parse_json(runner->runTool("eventsJSON", {{"from", now - 86400}, {"to", now + 3 * 86400}})["result"].get<std::string>());
   ASSERT_EQ(events.size(), 2u);
   for (const auto& event : events) {
     if (event["title"] == "Planning") {
-      EXPECT_EQ(event["start"], moved);
-      EXPECT_EQ(event["end"], moved + 1800);
+      const double start = event["start"].get<double>();
+      EXPECT_THAT(start, AnyOf(ten_tomorrow(asked_at), ten_tomorrow(answered_at)));
+      EXPECT_EQ(event["end"], start + 1800);
     }
   }
 }
