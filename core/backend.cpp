@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "core/gathering.h"
 #include "core/notices.h"
+#include "core/spelling_role.h"
 #include "core/windows.h"
 
 namespace core {
@@ -75,6 +76,7 @@ std::optional<const BackendRole*> Backend::role_of(const OpInfo& info) const {
     case Role::windows: return windows_.get();
     case Role::gathering: return gathering_.get();
     case Role::notices: return notices_.get();
+    case Role::spelling: return spelling_.get();
     default: return std::nullopt;
   }
 }
@@ -100,24 +102,12 @@ void Backend::set_gathering(std::shared_ptr<Gathering> gathering) {
 }
 Notices& Backend::notices() const { return held_or_defaults(notices_); }
 void Backend::set_notices(std::shared_ptr<Notices> notices) { notices_ = std::move(notices); }
+Spelling& Backend::spelling() const { return held_or_defaults(spelling_); }
+void Backend::set_spelling(std::shared_ptr<Spelling> spelling) { spelling_ = std::move(spelling); }
 
 bool Backend::offers(std::string_view name) const {
   auto op = op_named(name);
   return op && offers(*op);
-}
-
-Texts Backend::guesses_in_context(const std::string& text, long start, long length,
-                                  const std::string& language) {
-  if (offers(Op::guesses_in_context)) return do_guesses_in_context(text, start, length, language);
-  return guesses(base::text::slice(text, start, start + length), language);
-}
-
-std::optional<std::string> Backend::correction_in_context(const std::string& text, long start,
-                                                          long length,
-                                                          const std::string& language) {
-  if (offers(Op::correction_in_context))
-    return do_correction_in_context(text, start, length, language);
-  return correction(base::text::slice(text, start, start + length), language);
 }
 
 void Backend::export_document_pdf(const std::string& source, const std::string& destination) {

@@ -28,6 +28,7 @@ namespace core {
 class TextControl;
 class Gathering;
 class Notices;
+class Spelling;
 class Windows;
 
 // Texts the chat's browser tools give when a browser refuses scripts from Apple Events.
@@ -69,6 +70,8 @@ class Backend {
   void set_gathering(std::shared_ptr<Gathering> gathering);
   Notices& notices() const;
   void set_notices(std::shared_ptr<Notices> notices);
+  Spelling& spelling() const;
+  void set_spelling(std::shared_ptr<Spelling> spelling);
 
   // ---- Application
   virtual bool is_input_control_enabled() = 0;
@@ -155,38 +158,6 @@ class Backend {
   // held: "cmd", "ctrl" or none.
   virtual void press_enter(const std::optional<std::string>& held = std::nullopt) = 0;
   virtual void set_layout(const Layout& layout) = 0;
-
-  // ---- Spelling
-  Texts guesses(const std::string& word, const std::string& language) {
-    return offers(Op::guesses) ? do_guesses(word, language) : Texts{};
-  }
-  std::optional<std::string> correction(const std::string& word, const std::string& language) {
-    return offers(Op::correction) ? do_correction(word, language) : std::nullopt;
-  }
-  // Without the in-context operation: the word alone.
-  Texts guesses_in_context(const std::string& text, long start, long length,
-                           const std::string& language);
-  std::optional<std::string> correction_in_context(const std::string& text, long start,
-                                                   long length, const std::string& language);
-  std::optional<std::string> contextual_spelling_choice(const std::string& text, long start,
-                                                        long length, const std::string& language,
-                                                        const Texts& candidates,
-                                                        const std::string& above = "") {
-    return offers(Op::contextual_spelling_choice)
-               ? do_contextual_spelling_choice(text, start, length, language, candidates, above)
-               : std::nullopt;
-  }
-  std::optional<std::string> sentence_spelling(const std::string& sentence,
-                                               const std::string& above = "") {
-    return offers(Op::sentence_spelling) ? do_sentence_spelling(sentence, above) : std::nullopt;
-  }
-  // Blocks until the user picks: a fix, the word itself to keep it, or none on Esc.
-  std::optional<std::string> pick_spelling(const FieldRef& field, const std::string& word,
-                                           const Texts& fixes,
-                                           std::optional<long> start = std::nullopt) {
-    return offers(Op::pick_spelling) ? do_pick_spelling(field, word, fixes, start)
-                                     : std::nullopt;
-  }
 
   // ---- Overlays
   void show_fixes(const FieldRef& field, const std::string& word, const Texts& fixes,
@@ -329,32 +300,6 @@ class Backend {
   virtual bool do_take_undo() { return false; }
   virtual bool do_hold_enter() { return false; }
 
-  virtual Texts do_guesses(const std::string&, const std::string&) { return {}; }
-  virtual std::optional<std::string> do_correction(const std::string&, const std::string&) {
-    return std::nullopt;
-  }
-  virtual Texts do_guesses_in_context(const std::string&, long, long, const std::string&) {
-    return {};
-  }
-  virtual std::optional<std::string> do_correction_in_context(const std::string&, long, long,
-                                                              const std::string&) {
-    return std::nullopt;
-  }
-  virtual std::optional<std::string> do_contextual_spelling_choice(const std::string&, long, long,
-                                                                   const std::string&,
-                                                                   const Texts&,
-                                                                   const std::string&) {
-    return std::nullopt;
-  }
-  virtual std::optional<std::string> do_sentence_spelling(const std::string&,
-                                                          const std::string&) {
-    return std::nullopt;
-  }
-  virtual std::optional<std::string> do_pick_spelling(const FieldRef&, const std::string&,
-                                                      const Texts&, std::optional<long>) {
-    return std::nullopt;
-  }
-
   virtual void do_show_fixes(const FieldRef&, const std::string&, const Texts&,
                              std::optional<long>, std::function<void(const std::string&)>) {}
   virtual void do_hide_fixes() {}
@@ -419,6 +364,7 @@ class Backend {
   std::shared_ptr<Windows> windows_;
   std::shared_ptr<Gathering> gathering_;
   std::shared_ptr<Notices> notices_;
+  std::shared_ptr<Spelling> spelling_;
 };
 
 // The process's one back end. Start-up hands it over once, before any other thread starts;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/gathering.h"
+#include "core/spelling_role.h"
 #include "core/windows.h"
 #include "platform/desktop/key_codes.h"
 #include "testing/fake_backend.h"
@@ -58,7 +59,7 @@ TEST(BackendProbing, FallBacksOfTheTable) {
   EXPECT_EQ(b.holding(), nullptr);
   EXPECT_FALSE(b.take_undo());
   EXPECT_FALSE(b.hold_enter());
-  EXPECT_TRUE(b.guesses("teh", "en").empty());
+  EXPECT_TRUE(b.spelling().guesses("teh", "en").empty());
   EXPECT_EQ(std::get<bool>(b.windows().chat_confirm({})), false);
   EXPECT_TRUE(b.gathering().user_active());
   EXPECT_TRUE(b.can_see_screen());
@@ -115,6 +116,40 @@ TEST(BackendRoles, WithoutItsGatheringNothingIsGatheredAndTheUserCountsAsActive)
   EXPECT_TRUE(b.offers(Op::show_chat) && b.offers(Op::tasks_changed));  // the other roles stay
 }
 
+TEST(BackendRoles, WithoutItsSpellingNoWordIsJudgedAndNoMenuAsks) {
+  FakeBackend b;
+  b.set_spelling(nullptr);
+  for (Op op : {Op::guesses, Op::correction, Op::guesses_in_context, Op::correction_in_context,
+                Op::contextual_spelling_choice, Op::sentence_spelling, Op::pick_spelling})
+    EXPECT_FALSE(b.offers(op)) << op_info(op).name;
+  EXPECT_FALSE(b.offers("guesses_in_context"));
+  Spelling& spelling = b.spelling();
+  EXPECT_TRUE(spelling.guesses_in_context("I teh go", 2, 3, "en").empty());
+  EXPECT_EQ(spelling.correction_in_context("I teh go", 2, 3, "en"), std::nullopt);
+  EXPECT_EQ(spelling.contextual_spelling_choice("I teh go", 2, 3, "en", {"the", "tea"}),
+            std::nullopt);
+  EXPECT_EQ(spelling.sentence_spelling("I teh go"), std::nullopt);
+  EXPECT_EQ(spelling.pick_spelling(FieldRef{}, "teh", {"the"}), std::nullopt);
+  EXPECT_TRUE(b.offers(Op::show_fixes) && b.offers(Op::notify));  // the other roles stay
+  EXPECT_TRUE(b.ops_called().empty());
+}
+
+TEST(BackendRoles, ASpellingOfItsOwnFallsBackToItsOwnWordAlone) {
+  FakeBackend b;
+  auto own = std::make_shared<testing::FakeSpelling>();
+  b.set_spelling(own);
+  own->recorder().script<std::optional<std::string>(const std::string&, const std::string&)>(
+      Op::correction, [](const std::string& word, const std::string&) {
+        return std::optional<std::string>(word == "teh" ? "the" : word);
+      });
+  own->recorder().lack(Op::correction_in_context);
+  EXPECT_FALSE(b.offers("correction_in_context"));
+  EXPECT_TRUE(b.offers(Op::correction));
+  EXPECT_EQ(b.spelling().correction_in_context("I teh go", 2, 3, "en"), "the");
+  EXPECT_EQ(own->recorder().ops_called(), std::vector<std::string>{"correction"});
+  EXPECT_EQ(b.count("correction"), 0);
+}
+
 TEST(BackendRoles, ATestCanGiveTheWindowsAFakeOfTheirOwn) {
   FakeBackend b;
   auto own = std::make_shared<testing::FakeWindows>();
@@ -137,9 +172,9 @@ TEST(BackendProbing, InContextSpellingFallsBackToTheWordAlone) {
       Op::guesses, [](const std::string& word, const std::string&) { return Texts{"[" + word + "]"}; });
   b.lack(Op::guesses_in_context);
   // Positions count code points: the Hebrew word and the emoji before it are not cut.
-  EXPECT_EQ(b.guesses_in_context("😀 שלום עולם", 2, 4, "he"), Texts{"[שלום]"});
+  EXPECT_EQ(b.spelling().guesses_in_context("😀 שלום עולם", 2, 4, "he"), Texts{"[שלום]"});
   b.lack(Op::guesses);
-  EXPECT_TRUE(b.guesses_in_context("😀 שלום עולם", 2, 4, "he").empty());
+  EXPECT_TRUE(b.spelling().guesses_in_context("😀 שלום עולם", 2, 4, "he").empty());
 }
 
 TEST(FakeBackendField, PlaceholderReadsEmptyAndAGoneFieldHasNoValue) {

@@ -15,6 +15,7 @@
 #include "base/text.h"
 #include "core/backend.h"
 #include "core/settings.h"
+#include "core/spelling_role.h"
 #include "core/word_letters.h"
 
 namespace core {
@@ -175,7 +176,8 @@ bool in_dictionary(const std::string& word_lowered) {
 bool spell_checker_accepts(const std::string& word, const std::string& language) {
   try {
     if (!has_backend() || !backend().offers(Op::guesses)) return false;
-    return backend().guesses(word, language).empty() && !backend().correction(word, language);
+    return backend().spelling().guesses(word, language).empty() &&
+           !backend().spelling().correction(word, language);
   } catch (const std::exception& e) {
     base::log::failed("Asking the spell checker", e);
     return false;

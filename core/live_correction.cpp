@@ -24,6 +24,7 @@
 #include "core/settings.h"
 #include "core/snippet_fields.h"
 #include "core/spelling.h"
+#include "core/spelling_role.h"
 #include "core/suggestions.h"
 #include "core/timer.h"
 #include "core/windows.h"
@@ -431,7 +432,7 @@ void spell_then_send(TextControl& c, const std::optional<std::string>& held) {
         FieldRef f = field;
         const Misspelling item = m;
         auto answer = c.wait_for([f, item] {
-          return backend().pick_spelling(f, item.word, item.fixes, item.start);
+          return backend().spelling().pick_spelling(f, item.word, item.fixes, item.start);
         });
         if (!answer || !*answer) {
           dismissed = true;

@@ -14,6 +14,7 @@
 #include "core/layout.h"
 #include "core/lexicon.h"
 #include "core/settings.h"
+#include "core/spelling_role.h"
 #include "core/word_letters.h"
 
 namespace core {
@@ -498,9 +499,9 @@ SpellingAnswer _spelling_in_context(std::string_view kind, const std::string& wo
   SpellingAnswer answer;
   if (!b.offers(guesses ? Op::guesses_in_context : Op::correction_in_context)) {
     if (guesses) {
-      answer.guesses = b.guesses(word, language);
+      answer.guesses = b.spelling().guesses(word, language);
     } else {
-      answer.correction = b.correction(word, language);
+      answer.correction = b.spelling().correction(word, language);
     }
     return answer;
   }
@@ -518,10 +519,10 @@ SpellingAnswer _spelling_in_context(std::string_view kind, const std::string& wo
   const std::string around = text::from_u32(s.substr(lo, hi - lo));
   const long index = start - lo;
   if (guesses) {
-    answer.guesses = b.guesses_in_context(around, index, length, language);
+    answer.guesses = b.spelling().guesses_in_context(around, index, length, language);
     return answer;
   }
-  answer.correction = b.correction_in_context(around, index, length, language);
+  answer.correction = b.spelling().correction_in_context(around, index, length, language);
   if (answer.correction && !answer.correction->empty()) return answer;
   if (!b.offers(Op::contextual_spelling_choice)) return answer;
   const std::string after = text::from_u32(s.substr(start + length, hi - start - length));
@@ -533,13 +534,13 @@ SpellingAnswer _spelling_in_context(std::string_view kind, const std::string& wo
     for (const std::string& c : confused) candidates.push_back(starts_capital(word) ? capitalized(c) : c);
   } else {
     std::vector<std::string> letters;
-    for (const std::string& g : b.guesses_in_context(around, index, length, language))
+    for (const std::string& g : b.spelling().guesses_in_context(around, index, length, language))
       if (all_letters(g)) letters.push_back(g);
     candidates = distinct(letters, 6, word);
   }
   if (candidates.size() < 2) return answer;
   const std::string conversation = above ? above() : std::string();
-  auto chosen = b.contextual_spelling_choice(around, index, length, language, candidates, conversation);
+  auto chosen = b.spelling().contextual_spelling_choice(around, index, length, language, candidates, conversation);
   if (chosen && std::find(candidates.begin(), candidates.end(), *chosen) != candidates.end())
     answer.correction = chosen;
   return answer;
@@ -562,7 +563,7 @@ bool _slip(std::string_view word) {
   if (!all_small(word) || _spelled_right(word)) return false;
   const std::string language = _script(word);
   if (language.empty()) return false;
-  for (const std::string& g : backend().guesses(std::string(word), language))
+  for (const std::string& g : backend().spelling().guesses(std::string(word), language))
     if (_near(word, g) && _word_rank(g) <= COMMON_RANK_SLIP) return true;
   return false;
 }
@@ -621,7 +622,7 @@ std::optional<std::string> fix_sentence(std::string_view text_in, bool sent, con
   if (runs.size() < 3) return std::nullopt;
   const long end = runs.back().end;
   const std::string sentence = text::from_u32(s.substr(from, end - from));
-  auto answer = b.sentence_spelling(sentence, above ? above() : std::string());
+  auto answer = b.spelling().sentence_spelling(sentence, above ? above() : std::string());
   if (!answer) return std::nullopt;
   const std::vector<std::string> proposed = text::split_ws(*answer);
   if (proposed.size() != runs.size()) return std::nullopt;

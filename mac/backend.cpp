@@ -85,6 +85,7 @@ MacBackend::MacBackend()
       app_controls_(std::make_shared<memory::app_control::Pool>(app_adapter_)) {
   set_gathering(gathering_role());
   set_notices(notices_role());
+  set_spelling(spelling_role());
 }
 
 bool MacBackend::offers_itself(Op op) const {
@@ -94,9 +95,7 @@ bool MacBackend::offers_itself(Op op) const {
       
       Op::caret,        Op::field_selection,      Op::focused_editable, Op::own_field,
       Op::search_field, Op::name_selection_field, Op::message_box,
-      Op::completions,          Op::guesses,          Op::correction,
-      Op::guesses_in_context, Op::correction_in_context, Op::contextual_spelling_choice,
-      Op::sentence_spelling, Op::pick_spelling,   Op::show_fixes,       Op::hide_fixes,
+      Op::completions,          Op::show_fixes,       Op::hide_fixes,
       Op::fixes_shown,  Op::fixes_contains,
       Op::intercept,    Op::set_combo_handler,    Op::held_modifiers,   Op::holding,
       Op::take_undo,    Op::hold_enter,
@@ -184,40 +183,9 @@ bool MacBackend::do_name_selection_field(const core::FieldRef& field) {
 }
 bool MacBackend::do_message_box(const core::FieldRef& field) { return mac::message_box(field); }
 
-// ---- Spelling, completions and the fixes menus
+// ---- Completions and the fixes menus
 
 core::Texts MacBackend::do_completions(const std::string& text) { return mac::completions(text); }
-core::Texts MacBackend::do_guesses(const std::string& word, const std::string& language) {
-  return mac::guesses(word, language);
-}
-std::optional<std::string> MacBackend::do_correction(const std::string& word,
-                                                     const std::string& language) {
-  return mac::correction(word, language);
-}
-core::Texts MacBackend::do_guesses_in_context(const std::string& text, long start, long length,
-                                              const std::string& language) {
-  return mac::guesses_in_context(text, start, length, language);
-}
-std::optional<std::string> MacBackend::do_correction_in_context(const std::string& text,
-                                                                long start, long length,
-                                                                const std::string& language) {
-  return mac::correction_in_context(text, start, length, language);
-}
-std::optional<std::string> MacBackend::do_contextual_spelling_choice(
-    const std::string& text, long start, long length, const std::string& language,
-    const core::Texts& candidates, const std::string& above) {
-  return mac::contextual_spelling_choice(text, start, length, language, candidates, above);
-}
-std::optional<std::string> MacBackend::do_sentence_spelling(const std::string& sentence,
-                                                            const std::string& above) {
-  return mac::sentence_spelling(sentence, above);
-}
-std::optional<std::string> MacBackend::do_pick_spelling(const core::FieldRef& field,
-                                                        const std::string& word,
-                                                        const core::Texts& fixes,
-                                                        std::optional<long> start) {
-  return mac::pick_spelling(field, word, fixes, start);
-}
 void MacBackend::do_show_fixes(const core::FieldRef& field, const std::string& word,
                                const core::Texts& fixes, std::optional<long> start,
                                std::function<void(const std::string&)> pick) {

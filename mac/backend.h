@@ -81,26 +81,8 @@ class MacBackend : public core::Backend {
   bool do_take_undo() override;
   bool do_hold_enter() override;
 
-  // ---- Spelling, completions and the fixes menus
+  // ---- Completions and the fixes menus
   core::Texts do_completions(const std::string& text) override;
-  core::Texts do_guesses(const std::string& word, const std::string& language) override;
-  std::optional<std::string> do_correction(const std::string& word,
-                                           const std::string& language) override;
-  core::Texts do_guesses_in_context(const std::string& text, long start, long length,
-                                    const std::string& language) override;
-  std::optional<std::string> do_correction_in_context(const std::string& text, long start,
-                                                      long length,
-                                                      const std::string& language) override;
-  std::optional<std::string> do_contextual_spelling_choice(const std::string& text, long start,
-                                                           long length,
-                                                           const std::string& language,
-                                                           const core::Texts& candidates,
-                                                           const std::string& above) override;
-  std::optional<std::string> do_sentence_spelling(const std::string& sentence,
-                                                  const std::string& above) override;
-  std::optional<std::string> do_pick_spelling(const core::FieldRef& field,
-                                              const std::string& word, const core::Texts& fixes,
-                                              std::optional<long> start) override;
   void do_show_fixes(const core::FieldRef& field, const std::string& word,
                      const core::Texts& fixes, std::optional<long> start,
                      std::function<void(const std::string&)> pick) override;

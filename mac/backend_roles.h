@@ -5,11 +5,13 @@
 namespace core {
 class Gathering;
 class Notices;
+class Spelling;
 }
 
 namespace mac {
 
 std::shared_ptr<core::Gathering> gathering_role();
 std::shared_ptr<core::Notices> notices_role();
+std::shared_ptr<core::Spelling> spelling_role();
 
 }  // namespace mac

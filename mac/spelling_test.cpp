@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/spelling_role.h"
 #include "mac/backend.h"
 #include "mac/test_desktop.h"
 #include "platform/spelling/spell_checker.h"
@@ -120,9 +121,9 @@ TEST_F(Spelling, AFixTheSentenceDisagreesWith) {
 
 TEST_F(Spelling, TheCoreReachesTheCheckerThroughTheBackEnd) {
   auto backend = load_backend();
-  auto found = backend->guesses("cna", "en");
+  auto found = backend->spelling().guesses("cna", "en");
   EXPECT_NE(std::find(found.begin(), found.end(), "can"), found.end());
-  EXPECT_EQ(backend->correction_in_context("I cna go", 2, 3, "en"), "can");
+  EXPECT_EQ(backend->spelling().correction_in_context("I cna go", 2, 3, "en"), "can");
   EXPECT_FALSE(backend->completions("hello wor").empty());
   EXPECT_FALSE(backend->fixes_shown());
 }

@@ -27,6 +27,7 @@ FakeBackend::FakeBackend() : windows_fake_(std::make_shared<FakeWindows>(recorde
   set_gathering(std::make_shared<FakeGathering>(recorder_));
   set_notices(std::make_shared<FakeNotices>(
       recorder_, [windows = windows_fake_](const std::string& code) { windows->set_clipboard(code); }));
+  set_spelling(std::make_shared<FakeSpelling>(recorder_));
 }
 
 FakeBackend::~FakeBackend() { recorder_->wait_for_calls(); }
@@ -437,63 +438,6 @@ void FakeBackend::set_layout(const core::Layout& layout) {
         layout_ = layout;
       },
       layout);
-}
-
-// ---- Spelling
-
-core::Texts FakeBackend::do_guesses(const std::string& word, const std::string& language) {
-  return reply<core::Texts>(Op::guesses, Json::array({word, language}),
-                            [] { return core::Texts{}; }, word, language);
-}
-
-std::optional<std::string> FakeBackend::do_correction(const std::string& word,
-                                                      const std::string& language) {
-  return reply<std::optional<std::string>>(Op::correction, Json::array({word, language}),
-                                           [] { return std::optional<std::string>(); }, word,
-                                           language);
-}
-
-core::Texts FakeBackend::do_guesses_in_context(const std::string& text, long start, long length,
-                                               const std::string& language) {
-  return reply<core::Texts>(
-      Op::guesses_in_context, Json::array({text, start, length, language}),
-      [&] { return guesses(base::text::slice(text, start, start + length), language); }, text,
-      start, length, language);
-}
-
-std::optional<std::string> FakeBackend::do_correction_in_context(const std::string& text,
-                                                                 long start, long length,
-                                                                 const std::string& language) {
-  return reply<std::optional<std::string>>(
-      Op::correction_in_context, Json::array({text, start, length, language}),
-      [&] { return correction(base::text::slice(text, start, start + length), language); }, text,
-      start, length, language);
-}
-
-std::optional<std::string> FakeBackend::do_contextual_spelling_choice(
-    const std::string& text, long start, long length, const std::string& language,
-    const core::Texts& candidates, const std::string& above) {
-  return reply<std::optional<std::string>>(
-      Op::contextual_spelling_choice,
-      Json::array({text, start, length, language, texts(candidates), above}),
-      [] { return std::optional<std::string>(); }, text, start, length, language, candidates,
-      above);
-}
-
-std::optional<std::string> FakeBackend::do_sentence_spelling(const std::string& sentence,
-                                                             const std::string& above) {
-  return reply<std::optional<std::string>>(Op::sentence_spelling, Json::array({sentence, above}),
-                                           [] { return std::optional<std::string>(); }, sentence,
-                                           above);
-}
-
-std::optional<std::string> FakeBackend::do_pick_spelling(const core::FieldRef& field,
-                                                         const std::string& word,
-                                                         const core::Texts& fixes,
-                                                         std::optional<long> start) {
-  return reply<std::optional<std::string>>(
-      Op::pick_spelling, Json::array({field_name(field), word, texts(fixes), opt(start)}),
-      [] { return std::optional<std::string>(); }, field, word, fixes, start);
 }
 
 // ---- Overlays
