@@ -21,6 +21,7 @@
 #include "platform/system/test_sim_dir.h"
 #include "testing/eventually.h"
 #include "testing/fixtures/temp_home.h"
+#include "testing/scoped_variable.h"
 #include "testing/threads.h"
 
 namespace agent {
@@ -266,9 +267,10 @@ TEST_F(PythonSandbox, TheOfferDoesNotWaitOnATrialThatRuns) {
 TEST_F(PythonSandbox, ThePlaceholdersAreFilledWithCanonicalPaths) {
   const fs::path link = home.path().parent_path() / ("link-" + home.path().filename().string());
   fs::create_directory_symlink(home.path(), link);
-  setenv("HOME", link.c_str(), 1);
-  const std::string profile = sandbox_profile("/w/ork");
-  setenv("HOME", home.path().c_str(), 1);
+  const std::string profile = [&] {
+    const testing::ScopedVariable linked_home("HOME", link.string());
+    return sandbox_profile("/w/ork");
+  }();
   fs::remove(link);
   const std::string real_home = fs::canonical(home.path()).string();
   EXPECT_NE(profile.find("(allow file-write* (subpath \"/w/ork\") (literal \"/dev/null\"))\n"),

@@ -2,7 +2,6 @@
 // round trip through the child (pipe, JSON in and out) on a tiny model, so that inference
 // itself is next to nothing.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "memory/onnx_model.h"
 #include "memory/testdata/tokenizer_fixtures.h"
 #include "memory/tokenizer.h"
+#include "testing/fixtures/temp_home_folder.h"
 
 namespace {
 
@@ -71,11 +71,6 @@ BENCHMARK(BM_TokenizeThousandMessages)->Unit(benchmark::kMillisecond);
 class TinyModelHome {
  public:
   TinyModelHome() {
-    char pattern[] = "/tmp/embed-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    home_ = pattern;
-    if (const char* old = getenv("HOME")) old_home_ = old;
-    setenv("HOME", pattern, 1);
     const fs::path dir = memory::EMBED_DIR();
     base::files::make_private_dir(dir);
     const memory::TokenizerFixture fixture = memory::bpe_fixture();
@@ -97,15 +92,11 @@ class TinyModelHome {
   ~TinyModelHome() {
     memory::detail::reset_embedder();
     memory::set_embed_source({});
-    if (home_.empty()) return;
-    fs::remove_all(home_);
-    setenv("HOME", old_home_.c_str(), 1);
   }
   bool ready() const { return ready_; }
 
  private:
-  fs::path home_;
-  std::string old_home_;
+  testing::TempHome home_{"embed-bench"};
   bool ready_ = false;
 };
 

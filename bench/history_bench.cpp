@@ -3,13 +3,13 @@
 // files, measured side by side in one run: without a search, and with a search no line holds,
 // which sends every line through the secret pattern and the case-blind comparison.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 
 #include "base/files.h"
 #include "base/text.h"
+#include "bench/lasting_home.h"
 #include "vimbry/tools/places/shell_history.h"
 
 namespace {
@@ -18,20 +18,10 @@ namespace fs = std::filesystem;
 
 // 50,000 timed zsh lines and 50,000 bash lines, every tenth one carrying a credential and
 // every hundredth one a deploy.
-struct HistoryHome {
-  HistoryHome() = default;
-  HistoryHome(const HistoryHome&) = delete;
-  fs::path folder = base::files::create_private_temp_dir(fs::temp_directory_path(), "history-bench-");
-  ~HistoryHome() {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-  }
-};
-
 const fs::path& historyHome() {
-  static const HistoryHome home;
+  static const bench::LastingHome home("history-bench");
   static const bool written = [] {
-    const fs::path& folder = home.folder;
+    const fs::path& folder = home.path();
     const char* commands[] = {"git commit -am 'Tidy the importer before the release candidate'",
                               "kubectl get pods --namespace staging --output wide | grep api",
                               "docker compose -f services/compose.yaml up --build --detach",
@@ -47,11 +37,11 @@ const fs::path& historyHome() {
     }
     base::files::write_atomic(folder / ".zsh_history", zsh);
     base::files::write_atomic(folder / ".bash_history", bash);
-    setenv("HOME", folder.c_str(), 1);
     return true;
   }();
   (void)written;
-  return home.folder;
+  home.enter();
+  return home.path();
 }
 
 void BM_ShellHistory(benchmark::State& state) {

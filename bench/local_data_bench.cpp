@@ -14,6 +14,7 @@
 #include "base/clock.h"
 #include "base/files.h"
 #include "base/temporary_folder.h"
+#include "bench/lasting_home.h"
 #include "mac/browser_history.h"
 #include "mac/local_data.h"
 #include "testing/apple_databases.h"
@@ -29,8 +30,8 @@ constexpr int VISITS = 100000;
 constexpr int TEXT_MESSAGES = 20000;
 
 struct LocalDataHome {
-  fs::path folder =
-      base::files::create_private_temp_dir(fs::temp_directory_path(), "local-data-bench-");
+  bench::LastingHome home{"local-data-bench"};
+  const fs::path& folder = home.path();
   // Kept open, as the running browser keeps them: the last rows stay in each write-ahead log.
   std::vector<std::unique_ptr<SqliteFile>> open;
 
@@ -92,14 +93,9 @@ struct LocalDataHome {
     }
     messages.exec("COMMIT");
   }
-  ~LocalDataHome() {
-    open.clear();
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-  }
   // Other benchmarks of the program point HOME elsewhere: each of these enters its own.
   void enter() const {
-    setenv("HOME", folder.c_str(), 1);
+    home.enter();
     setenv("TMPDIR", (folder / "tmp").c_str(), 1);
   }
 };

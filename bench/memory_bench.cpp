@@ -20,7 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "base/process.h"
+#include "bench/lasting_home.h"
 #include "memory/memory.h"
 #include "memory/half_vectors.h"
 #include "memory/store.h"
@@ -147,7 +147,7 @@ std::vector<double> unit_vector(std::mt19937& rng) {
 // One database of `rows` messages, in a temporary home of its own removed at exit; HOME points
 // at it while a benchmark of its size runs.
 struct BenchMemory {
-  std::filesystem::path home;
+  bench::LastingHome home{"memory-bench"};
   std::mt19937 rng{7};
   int serial = 0;
   std::vector<std::string> persons = people(rng);
@@ -158,18 +158,7 @@ struct BenchMemory {
     return std::discrete_distribution<int>(weights.begin(), weights.end());
   }();
 
-  // The program ends without running destructors (bench/main.cpp), which left every size's
-  // store behind, 1.7 GB at 300,000 rows: a helper removes the home once the program is gone,
-  // however it ends, as its input closes with the program.
-  std::unique_ptr<base::Child> remover;
-
   explicit BenchMemory(int rows) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "memory-bench-XXXXXX").string();
-    home = ::mkdtemp(pattern.data());
-    base::ProcessOptions removing;
-    removing.argv = {"/bin/sh", "-c", "read ignored; rm -rf -- \"$0\"", home.string()};
-    remover = std::make_unique<base::Child>(removing);
-    enter();
     for (int done = 0; done < rows; done += 1000) memory::add(new_rows(std::min(1000, rows - done)));
     for (auto pending = memory::unembedded(2000); !pending.empty(); pending = memory::unembedded(2000)) {
       std::vector<std::pair<std::int64_t, std::optional<memory::Vector>>> vectors;
@@ -177,11 +166,6 @@ struct BenchMemory {
       memory::set_vectors(vectors);
     }
   }
-  ~BenchMemory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-  }
-  void enter() const { ::setenv("HOME", home.c_str(), 1); }
 
   // Messages of the chats: a third the user's own, the rest received; in a group (every tenth
   // chat) from any of its people, else from the chat's one person.
@@ -205,7 +189,7 @@ BenchMemory& bench_memory(const benchmark::State& state) {
   static std::map<std::int64_t, std::unique_ptr<BenchMemory>> made;
   auto& m = made[state.range(0)];
   if (!m) m = std::make_unique<BenchMemory>(static_cast<int>(state.range(0)));
-  m->enter();
+  m->home.enter();
   return *m;
 }
 

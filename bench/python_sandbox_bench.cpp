@@ -2,16 +2,15 @@
 // unconfined. Both are measured in each iteration, on the script runtime built beside this
 // benchmark; the counters give each run's time and the sandbox's extra.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 
 #include "agent/python_sandbox.h"
-#include "base/files.h"
 #include "base/process.h"
 #include "core/app_info.h"
+#include "testing/fixtures/temp_home_folder.h"
 
 namespace {
 
@@ -29,10 +28,7 @@ void BM_PythonConfinedOverUnconfined(benchmark::State& state) {
     state.SkipWithError("build the script_runtime target first");
     return;
   }
-  const fs::path home = base::files::create_private_temp_dir(fs::temp_directory_path(), "bench-home-");
-  const char* old_home = getenv("HOME");
-  const std::string kept_home = old_home ? old_home : "";
-  setenv("HOME", home.c_str(), 1);
+  const testing::TempHome home("python-sandbox-bench");
   agent::use_script_runtime({runtime.string()});
   if (!agent::python_offered()) {
     state.SkipWithError("the sandbox cannot confine scripts here");
@@ -57,8 +53,6 @@ void BM_PythonConfinedOverUnconfined(benchmark::State& state) {
     state.counters["extra_ms"] = (confined - unconfined) / n * 1000;
   }
   agent::use_script_runtime({});
-  setenv("HOME", kept_home.c_str(), 1);
-  fs::remove_all(home);
 }
 BENCHMARK(BM_PythonConfinedOverUnconfined)->Unit(benchmark::kMillisecond)->Iterations(20);
 

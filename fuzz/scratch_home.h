@@ -3,38 +3,35 @@
 // simulated Mac's state (KELBRIN_SIM_DIR), so that the parsers read their files where the
 // program keeps them. Each input starts from an empty folder.
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "base/clock.h"
 #include "base/log.h"
+#include "testing/fixtures/temp_home_folder.h"
 
 namespace fuzz {
 
-inline std::filesystem::path& scratch_home() {
-  static std::filesystem::path home;
+// Made by make_scratch_home, removed with what it holds when the harness ends.
+inline std::optional<testing::TempHome>& scratch() {
+  static std::optional<testing::TempHome> home;
   return home;
 }
+
+inline const std::filesystem::path& scratch_home() { return scratch()->path(); }
 
 // Called from LLVMFuzzerInitialize; the folder goes when the run ends. The parsers' log lines
 // about what they skipped are kept quiet: one per input would slow the run down.
 inline void make_scratch_home(const char* name) {
-  std::string pattern = std::filesystem::temp_directory_path() / (std::string(name) + ".XXXXXX");
-  scratch_home() = mkdtemp(pattern.data());
-  setenv("HOME", scratch_home().c_str(), 1);
+  scratch().emplace(name);
   setenv("KELBRIN_SIM_DIR", (scratch_home() / "sim").c_str(), 1);
   base::log::set_sink([](std::string_view) {});
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch_home(), ignored);
-  });
 }
 
 // Empties the folder for the next input.

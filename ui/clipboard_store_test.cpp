@@ -24,6 +24,7 @@
 #include "testing/eventually.h"
 #include "testing/failing_writes.h"
 #include "testing/no_free_files.h"
+#include "testing/scoped_variable.h"
 #include "testing/fixtures/temp_home.h"
 #include "testing/vimbry_run.h"
 #include "ui/clipboard_watcher.h"
@@ -340,7 +341,7 @@ TEST_F(ClipboardStore, AFailedSaveKeepsTheOldFileAndTheWatcherGoesOn) {
 // read sees a whole file.
 TEST_F(ClipboardStore, TheHelperReadsWholeHistoriesWhileSavesRun) {
   ::testing::VimbryRun helper(VIMBRY_BINARY);
-  ::setenv("HOME", helper.home().c_str(), 1);
+  const ::testing::ScopedVariable helpers_home("HOME", helper.home().string());
   detail::_forget_clips();
   for (int i = 0; i < 50; ++i) _load_clips()["history"].push_back({{"text", "entry " + std::to_string(i)}});
   _save_clips();
@@ -354,7 +355,6 @@ TEST_F(ClipboardStore, TheHelperReadsWholeHistoriesWhileSavesRun) {
   }
   stop = true;
   saver.join();
-  ::setenv("HOME", home.path().c_str(), 1);
 }
 
 TEST_F(ClipboardStore, SavingSnippetsKeepsABackupThatHoldsValues) {

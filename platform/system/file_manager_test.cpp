@@ -2,12 +2,12 @@
 #include "platform/system/file_manager.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <system_error>
 
 #include "base/files.h"
+#include "testing/fixtures/temp_home.h"
 
 namespace platform {
 namespace {
@@ -16,22 +16,13 @@ namespace fs = std::filesystem;
 
 class Trash : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* home = getenv("HOME")) saved_home_ = home;
-    home_ = base::files::create_private_temp_dir(fs::temp_directory_path(), "trash-home-");
-    setenv("HOME", home_.c_str(), 1);
-  }
-  void TearDown() override {
-    setenv("HOME", saved_home_.c_str(), 1);
-    fs::remove_all(home_);
-  }
   fs::path made(const std::string& name, const std::string& content) {
     base::files::write_atomic(home_ / name, content, 0644);
     return home_ / name;
   }
 
-  fs::path home_;
-  std::string saved_home_;
+  ::testing::TempHome home{"trash-home"};
+  const fs::path& home_ = home.path();
 };
 
 TEST_F(Trash, ItemsTakeTheNextFreeNameAndSayWhereTheyWent) {
