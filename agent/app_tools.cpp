@@ -9,6 +9,7 @@
 #include "agent/tool_arguments.h"
 #include "base/text.h"
 #include "core/backend.h"
+#include "core/focused_field.h"
 #include "core/text_helpers.h"
 #include "memory/app_control.h"
 
@@ -59,7 +60,9 @@ void note_controlled(const TurnContext& turn, const std::string& app) {
   });
 }
 
-std::string front_app() { return core::has_backend() ? core::backend().front_app() : std::string(); }
+std::string front_app() {
+  return core::has_backend() ? core::backend().field().front_app() : std::string();
+}
 
 // seeApp, appWindows and selectAppWindow: one observation, kept as the turn's latest.
 std::string observe(const TurnContext& turn, const std::string& tool, const Json& arguments, const Status& status) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
+#include "core/focused_field.h"
 #include "platform/desktop/accessibility_sim.h"
 #include "platform/desktop/workspace.h"
 #include "platform/sim/sim_desktop.h"
@@ -28,13 +29,13 @@ TEST(Backend, TheCoreReachesTheSimulatedMacThroughTheMacBackEnd) {
   ASSERT_TRUE(startup.backend);
   core::set_backend(startup.backend);
   core::Backend& b = core::backend();
-  EXPECT_EQ(b.front_app(), "Notes");
-  auto [ref, text] = b.focused_text();
+  EXPECT_EQ(b.field().front_app(), "Notes");
+  auto [ref, text] = b.field().focused_text();
   ASSERT_EQ(text, "שלום 😀 I cna go");
-  EXPECT_EQ(b.caret(ref), 15);
-  b.set_text(ref, *text, "שלום 😀 I can go");
+  EXPECT_EQ(b.field().caret(ref), 15);
+  b.field().set_text(ref, *text, "שלום 😀 I can go");
   EXPECT_EQ(field->text(), "שלום 😀 I can go");
-  EXPECT_TRUE(b.caret_at_end(ref, "שלום 😀 I can go"));
+  EXPECT_TRUE(b.field().caret_at_end(ref, "שלום 😀 I can go"));
   core::set_backend(nullptr);
   platform::sim::reset_desktop();
 }

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/text.h"
+#include "core/focused_field.h"
 #include "mac/backend.h"
 #include "platform/desktop/accessibility_sim.h"
 #include "platform/desktop/workspace.h"
@@ -34,8 +35,8 @@ void BM_FocusedTextAndCaret(benchmark::State& state) {
 
   core::Backend& backend = *mac::load_backend();
   for (auto _ : state) {
-    auto [ref, text] = backend.focused_text();
-    auto caret = backend.caret(ref);
+    auto [ref, text] = backend.field().focused_text();
+    auto caret = backend.field().caret(ref);
     benchmark::DoNotOptimize(text);
     benchmark::DoNotOptimize(caret);
   }

@@ -15,6 +15,7 @@
 #include "core/daemon.h"
 #include "core/day_counts.h"
 #include "core/debug_log.h"
+#include "core/focused_field.h"
 #include "core/layout.h"
 #include "core/rewrite_prompts.h"
 #include "core/settings.h"
@@ -149,9 +150,9 @@ void revise_active_text(TextControl& c, const Prompt& prompt,
   auto s = settings();
   const std::string key = b.load_api_key();
   if (!model_usable(*s, key)) return;
-  auto [field, value] = b.focused_text();
+  auto [field, value] = b.field().focused_text();
   const bool revising = is_prompt(prompt, REVISE_PROMPT);
-  if ((start || revising) && field && !b.focused_editable(field)) {
+  if ((start || revising) && field && !b.field().focused_editable(field)) {
     if (!revising) read_selection(c, std::nullopt, start);
     return;
   }
@@ -163,7 +164,7 @@ void revise_active_text(TextControl& c, const Prompt& prompt,
     }
     return;
   }
-  std::optional<std::string> selection = b.field_selection(field);
+  std::optional<std::string> selection = b.field().field_selection(field);
   if (missing_or_blank(selection)) selection.reset();
   std::string target = selection ? *selection : *value;
   std::string sent_prompt = std::holds_alternative<std::string>(prompt)
@@ -177,7 +178,7 @@ void revise_active_text(TextControl& c, const Prompt& prompt,
     if (revising) {
       std::string context;
       try {
-        context = b.field_chat(field).value_or("");
+        context = b.field().field_chat(field).value_or("");
       } catch (const std::exception& e) {
         debug("revision context failed", {Json(e.what())});
       }
@@ -201,10 +202,10 @@ void revise_active_text(TextControl& c, const Prompt& prompt,
   if (missing_or_blank(reply)) return;
 
   try {
-    auto [now_field, now_value] = b.focused_text();
+    auto [now_field, now_value] = b.field().focused_text();
     if (!now_field || !now_value || text::strip(*now_value) != text::strip(*value)) return;
     if (selection) {
-      std::optional<std::string> now_selection = b.field_selection(now_field);
+      std::optional<std::string> now_selection = b.field().field_selection(now_field);
       if (missing_or_blank(now_selection) || *now_selection != *selection) return;
     } else {
       target = *now_value;
@@ -216,10 +217,10 @@ void revise_active_text(TextControl& c, const Prompt& prompt,
     if (updated == target) return;
     if (selection) {
       b.retype(0, updated);
-    } else if (b.caret_at_end(now_field, *now_value)) {
+    } else if (b.field().caret_at_end(now_field, *now_value)) {
       replace_tail(*now_value, updated);
     } else {
-      b.set_text(now_field, *now_value, updated);
+      b.field().set_text(now_field, *now_value, updated);
     }
     if (is_prompt(prompt, ENGLISH_PROMPT)) b.set_layout("en");
     tally("ai_edit");

@@ -22,7 +22,7 @@ class EditTest : public AssistTest {
     // Typing over a selection replaces it, as in a real field.
     fake->script<void(const int&, const std::string&, const bool&)>(
         Op::retype, [this](const int& count, const std::string& typed, const bool&) {
-          auto f = fake->field();
+          auto f = fake->focused();
           std::string text = f->text;
           if (f->selection && count == 0) {
             auto at = text.find(*f->selection);

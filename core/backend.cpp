@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "base/text.h"
+#include "core/focused_field.h"
 #include "core/gathering.h"
 #include "core/notices.h"
 #include "core/spelling_role.h"
@@ -77,6 +78,7 @@ std::optional<const BackendRole*> Backend::role_of(const OpInfo& info) const {
     case Role::gathering: return gathering_.get();
     case Role::notices: return notices_.get();
     case Role::spelling: return spelling_.get();
+    case Role::field: return field_.get();
     default: return std::nullopt;
   }
 }
@@ -104,6 +106,8 @@ Notices& Backend::notices() const { return held_or_defaults(notices_); }
 void Backend::set_notices(std::shared_ptr<Notices> notices) { notices_ = std::move(notices); }
 Spelling& Backend::spelling() const { return held_or_defaults(spelling_); }
 void Backend::set_spelling(std::shared_ptr<Spelling> spelling) { spelling_ = std::move(spelling); }
+FocusedField& Backend::field() const { return held_or_defaults(field_); }
+void Backend::set_field(std::shared_ptr<FocusedField> field) { field_ = std::move(field); }
 
 bool Backend::offers(std::string_view name) const {
   auto op = op_named(name);

@@ -26,6 +26,7 @@
 namespace core {
 
 class TextControl;
+class FocusedField;
 class Gathering;
 class Notices;
 class Spelling;
@@ -72,6 +73,8 @@ class Backend {
   void set_notices(std::shared_ptr<Notices> notices);
   Spelling& spelling() const;
   void set_spelling(std::shared_ptr<Spelling> spelling);
+  FocusedField& field() const;
+  void set_field(std::shared_ptr<FocusedField> field);
 
   // ---- Application
   virtual bool is_input_control_enabled() = 0;
@@ -88,49 +91,6 @@ class Backend {
   bool full_disk_access() { return offers(Op::full_disk_access) && do_full_disk_access(); }
   void apple_off() { if (offers(Op::apple_off)) do_apple_off(); }
   virtual void set_status(const std::optional<std::string>& text) = 0;
-
-  // ---- The focused field
-  virtual std::pair<FieldRef, std::optional<std::string>> focused_text() = 0;
-  virtual std::string focused_label() = 0;
-  virtual std::string front_app() = 0;
-  virtual bool caret_at_end(const FieldRef& field, const std::string& text) = 0;
-  std::optional<long> caret(const FieldRef& field) {
-    return offers(Op::caret) ? do_caret(field) : std::nullopt;
-  }
-  virtual std::optional<std::string> field_value(const FieldRef& field) = 0;
-  std::optional<std::string> field_selection(const FieldRef& field) {
-    return offers(Op::field_selection) ? do_field_selection(field) : std::nullopt;
-  }
-  bool focused_editable(const FieldRef& field) {
-    return offers(Op::focused_editable) ? do_focused_editable(field) : true;
-  }
-  bool own_field(const FieldRef& field) { return offers(Op::own_field) && do_own_field(field); }
-  virtual bool private_field(const FieldRef& field) = 0;
-  bool search_field(const FieldRef& field) {
-    return offers(Op::search_field) && do_search_field(field);
-  }
-  bool name_selection_field(const FieldRef& field) {
-    return offers(Op::name_selection_field) && do_name_selection_field(field);
-  }
-  bool message_box(const FieldRef& field) {
-    return offers(Op::message_box) && do_message_box(field);
-  }
-  MessageContext message_context(const FieldRef& field) {
-    return offers(Op::message_context) ? do_message_context(field) : MessageContext{};
-  }
-  std::optional<std::string> field_chat(const FieldRef& field, int limit = 1500) {
-    return offers(Op::field_chat) ? do_field_chat(field, limit) : std::nullopt;
-  }
-  std::string screen_chat(int limit = 4000) {
-    return offers(Op::screen_chat) ? do_screen_chat(limit) : std::string();
-  }
-  virtual void set_text(const FieldRef& field, const std::string& old_text,
-                        const std::string& new_text) = 0;
-  virtual std::optional<std::string> selected_text(bool whole = true, bool copy = true) = 0;
-  std::string window_text() { return offers(Op::window_text) ? do_window_text() : std::string(); }
-  Texts completions(const std::string& text) {
-    return offers(Op::completions) ? do_completions(text) : Texts{};
-  }
 
   // ---- Keys
   // The event (possibly rewritten) that reaches the applications, or none to swallow it.
@@ -279,19 +239,6 @@ class Backend {
   virtual bool do_full_disk_access() { return false; }
   virtual void do_apple_off() {}
 
-  virtual std::optional<long> do_caret(const FieldRef&) { return std::nullopt; }
-  virtual std::optional<std::string> do_field_selection(const FieldRef&) { return std::nullopt; }
-  virtual bool do_focused_editable(const FieldRef&) { return true; }
-  virtual bool do_own_field(const FieldRef&) { return false; }
-  virtual bool do_search_field(const FieldRef&) { return false; }
-  virtual bool do_name_selection_field(const FieldRef&) { return false; }
-  virtual bool do_message_box(const FieldRef&) { return false; }
-  virtual MessageContext do_message_context(const FieldRef&) { return {}; }
-  virtual std::optional<std::string> do_field_chat(const FieldRef&, int) { return std::nullopt; }
-  virtual std::string do_screen_chat(int) { return {}; }
-  virtual std::string do_window_text() { return {}; }
-  virtual Texts do_completions(const std::string&) { return {}; }
-
   virtual std::optional<KeyEvent> do_intercept(const KeyEvent& event) { return event; }
   virtual void do_set_combo_handler(std::function<void(const std::string&)>,
                                     std::function<Combos()>) {}
@@ -365,6 +312,7 @@ class Backend {
   std::shared_ptr<Gathering> gathering_;
   std::shared_ptr<Notices> notices_;
   std::shared_ptr<Spelling> spelling_;
+  std::shared_ptr<FocusedField> field_;
 };
 
 // The process's one back end. Start-up hands it over once, before any other thread starts;

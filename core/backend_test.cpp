@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "core/focused_field.h"
 #include "core/gathering.h"
 #include "core/spelling_role.h"
 #include "core/windows.h"
@@ -34,11 +35,11 @@ TEST(BackendProbing, AMissingOperationGivesItsFallBackAndIsAskedAgainAtEachUse) 
   FakeBackend b;
   auto f = b.focus({.name = "box", .text = "hello", .caret = 3});
   FieldRef ref = b.ref(f);
-  EXPECT_EQ(b.caret(ref), 3);
+  EXPECT_EQ(b.field().caret(ref), 3);
   b.lack(Op::caret);
-  EXPECT_EQ(b.caret(ref), std::nullopt);
+  EXPECT_EQ(b.field().caret(ref), std::nullopt);
   b.restore(Op::caret);
-  EXPECT_EQ(b.caret(ref), 3);
+  EXPECT_EQ(b.field().caret(ref), 3);
 }
 
 TEST(BackendProbing, FallBacksOfTheTable) {
@@ -50,9 +51,9 @@ TEST(BackendProbing, FallBacksOfTheTable) {
   EXPECT_TRUE(b.permissions().empty());
   EXPECT_FALSE(b.full_disk_access());
   EXPECT_EQ(b.windows().tr("Keep"), "Keep");
-  EXPECT_TRUE(b.focused_editable(none));
-  EXPECT_FALSE(b.own_field(none));
-  EXPECT_EQ(b.field_chat(none), std::nullopt);
+  EXPECT_TRUE(b.field().focused_editable(none));
+  EXPECT_FALSE(b.field().own_field(none));
+  EXPECT_EQ(b.field().field_chat(none), std::nullopt);
   EXPECT_EQ(b.windows().clipboard_text(), "");
   EXPECT_EQ(b.windows().ask_fields({"name"}), std::optional<TextMap>(TextMap{}));
   EXPECT_EQ(b.held_modifiers(), std::nullopt);
@@ -150,6 +151,49 @@ TEST(BackendRoles, ASpellingOfItsOwnFallsBackToItsOwnWordAlone) {
   EXPECT_EQ(b.count("correction"), 0);
 }
 
+TEST(BackendRoles, WithoutItsFieldTheOptionalOnesFallBackAndARequiredOneIsALoadError) {
+  FakeBackend b;
+  auto f = b.focus({.name = "box", .text = "hello", .caret = 3, .own = true});
+  FieldRef ref = b.ref(f);
+  b.set_field(nullptr);
+  for (Op op : {Op::focused_text, Op::front_app, Op::set_text, Op::selected_text})
+    EXPECT_TRUE(b.offers(op)) << op_info(op).name;
+  for (Op op : {Op::caret, Op::own_field, Op::message_context, Op::screen_chat, Op::completions})
+    EXPECT_FALSE(b.offers(op)) << op_info(op).name;
+  EXPECT_FALSE(b.offers("window_text"));
+  EXPECT_EQ(b.field().caret(ref), std::nullopt);
+  EXPECT_TRUE(b.field().focused_editable(ref));
+  EXPECT_FALSE(b.field().own_field(ref));
+  EXPECT_EQ(b.field().message_context(ref).app, "");
+  EXPECT_EQ(b.field().screen_chat(), "");
+  EXPECT_TRUE(b.field().completions("hel").empty());
+  try {
+    b.field().focused_text();
+    FAIL() << "a missing required operation is no silent success";
+  } catch (const BackendLoadError& e) {
+    EXPECT_EQ(std::string(e.what()), "The back end has no focused_text");
+  }
+  EXPECT_TRUE(b.offers(Op::show_chat) && b.offers(Op::chat_confirm));  // the other roles stay
+  EXPECT_TRUE(b.ops_called().empty());
+}
+
+TEST(BackendRoles, ATestCanGiveTheFieldAFakeOfItsOwn) {
+  FakeBackend b;
+  auto own = std::make_shared<testing::FakeFocusedField>();
+  b.set_field(own);
+  auto f = own->focus({.name = "own", .text = "hi", .search = true});
+  EXPECT_EQ(b.field().focused_text().second, "hi");
+  EXPECT_TRUE(b.field().search_field(b.ref(f)));
+  EXPECT_EQ(own->recorder().ops_called(),
+            (std::vector<std::string>{"focused_text", "search_field"}));
+  EXPECT_TRUE(b.ops_called().empty());
+  // What the role lacks, the back end does not offer, and the core gets the fall-back.
+  own->recorder().lack(Op::search_field);
+  EXPECT_FALSE(b.offers("search_field"));
+  EXPECT_FALSE(b.field().search_field(b.ref(f)));
+  EXPECT_EQ(own->recorder().count("search_field"), 1);
+}
+
 TEST(BackendRoles, ATestCanGiveTheWindowsAFakeOfTheirOwn) {
   FakeBackend b;
   auto own = std::make_shared<testing::FakeWindows>();
@@ -180,13 +224,13 @@ TEST(BackendProbing, InContextSpellingFallsBackToTheWordAlone) {
 TEST(FakeBackendField, PlaceholderReadsEmptyAndAGoneFieldHasNoValue) {
   FakeBackend b;
   auto f = b.focus({.name = "to", .text = "Message", .shows_placeholder = true});
-  auto [ref, text] = b.focused_text();
+  auto [ref, text] = b.field().focused_text();
   EXPECT_TRUE(ref == b.ref(f));
   EXPECT_EQ(text, "");
   f->gone = true;
-  EXPECT_EQ(b.field_value(ref), std::nullopt);
+  EXPECT_EQ(b.field().field_value(ref), std::nullopt);
   b.unfocus();
-  auto [none, nothing] = b.focused_text();
+  auto [none, nothing] = b.field().focused_text();
   EXPECT_FALSE(none);
   EXPECT_EQ(nothing, std::nullopt);
 }

@@ -8,6 +8,7 @@
 #include "core/backend.h"
 #include "core/console.h"
 #include "core/daemon.h"
+#include "core/focused_field.h"
 #include "core/settings.h"
 #include "core/shortcuts.h"
 
@@ -178,7 +179,7 @@ void TextControl::run_command(long index) {
 }
 
 void TextControl::open_by_selection() {
-  std::optional<std::string> selected = backend().selected_text(false, false);
+  std::optional<std::string> selected = backend().field().selected_text(false, false);
   if (selected && !selected->empty()) {
     // The user asked for this window by hand: it opens even while paused.
     std::string text = *selected;

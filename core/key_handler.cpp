@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "core/backend.h"
 #include "core/controller.h"
+#include "core/focused_field.h"
 #include "core/keys.h"
 #include "core/live_correction.h"
 #include "core/notices.h"
@@ -73,7 +74,7 @@ bool taken_by_overlay(Backend& b, const Key& key, bool modified, bool shifted) {
 
 // In an app the user turned off, nothing typed is followed.
 bool forgotten_off_app(TextControl& c, Backend& b) {
-  if (!is_off_app(b.front_app())) return false;
+  if (!is_off_app(b.field().front_app())) return false;
   c.typing.with([](TypingState& t) {
     t.last_tap = 0.0;
     t.pending = nullptr;

@@ -9,6 +9,7 @@
 #include "base/regex.h"
 #include "base/text.h"
 #include "core/backend.h"
+#include "core/focused_field.h"
 #include "core/lexicon.h"
 #include "core/word_letters.h"
 
@@ -332,7 +333,7 @@ std::size_t _skip_breaks(std::string_view s, std::size_t offset) {
 std::optional<std::string> _settled(std::string_view expected, int tries, double pause) {
   std::optional<std::string> last;
   for (int i = 0; i < tries; ++i) {
-    last = backend().focused_text().second;
+    last = backend().field().focused_text().second;
     if (last && *last == expected) return last;
     base::clock().sleep(pause);
   }

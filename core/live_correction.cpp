@@ -17,6 +17,7 @@
 #include "core/controller.h"
 #include "core/date_phrases.h"
 #include "core/day_counts.h"
+#include "core/focused_field.h"
 #include "core/gathering.h"
 #include "core/layout.h"
 #include "core/lexicon.h"
@@ -41,16 +42,18 @@ bool same_change(const std::optional<Respelled>& a, const Changed& b) {
   return a && a->start == b.start && a->words == b.words;
 }
 
-bool english_app_in_front(Backend& b) { return is_english_app(b.front_app(), b.focused_label()); }
+bool english_app_in_front(Backend& b) {
+  return is_english_app(b.field().front_app(), b.field().focused_label());
+}
 
 // Writes `wanted` over `current` in the focused field: keystrokes when the caret is at the
 // end, else the one differing stretch in place.
 void write_back(Backend& b, const FieldRef& field, const std::string& current,
                 const std::string& wanted) {
-  if (b.caret_at_end(field, current)) {
+  if (b.field().caret_at_end(field, current)) {
     replace_tail(current, wanted);
   } else {
-    b.set_text(field, current, wanted);
+    b.field().set_text(field, current, wanted);
   }
 }
 
@@ -84,7 +87,7 @@ bool app_left_alone(Backend& b) {
   }
   // The key handler queues nothing in an application the program stays out of, but the front
   // application may have changed since the key.
-  return is_off_app(b.front_app());
+  return is_off_app(b.field().front_app());
 }
 
 // One check of the focused field at a word's end: the text read, and the fix found for it.
@@ -123,14 +126,14 @@ struct ActiveCheck {
 // it. False when there is none, or the field is one where a name is being picked.
 bool ActiveCheck::read_field() {
   std::optional<std::string> first;
-  std::tie(field, first) = b.focused_text();
-  if (field && b.name_selection_field(field)) {
+  std::tie(field, first) = b.field().focused_text();
+  if (field && b.field().name_selection_field(field)) {
     drop_fixes(c);
     return false;
   }
   for (int i = 0; typed && first && !first->ends_with(*typed) && i < LANDING_READS; ++i) {
     base::clock().sleep(LANDING_PAUSE);
-    std::tie(field, first) = b.focused_text();
+    std::tie(field, first) = b.field().focused_text();
   }
   if (!field || !first) return false;
   text = *first;
@@ -141,8 +144,8 @@ bool ActiveCheck::read_field() {
 // back.
 bool ActiveCheck::worth_checking() {
   // A password field is never read into a fix nor rewritten.
-  own = b.own_field(field);
-  if (b.private_field(field) && !own) return false;
+  own = b.field().own_field(field);
+  if (b.field().private_field(field) && !own) return false;
   const std::string stripped = text::strip(text);
   if (text::split_ws(text).size() < 2 && text::length(detail::_core(stripped, "he")) < 3 &&
       !detail::_as_url(stripped))
@@ -181,7 +184,7 @@ bool ActiveCheck::layout_taken_back() {
 // The spelling and the capital of the words before the caret, outside search boxes. True when
 // the user took this same fix back: the words are learnt and kept as typed.
 bool ActiveCheck::spelling_taken_back() {
-  const bool search_box = (typed == "\n" && b.search_field(field)) || slack_search(field);
+  const bool search_box = (typed == "\n" && b.field().search_field(field)) || slack_search(field);
   if (search_box) return false;
   const std::optional<long> caret = check_caret();
   head = caret ? text::slice(text, 0, *caret) : std::string();
@@ -214,10 +217,10 @@ bool ActiveCheck::spelling_taken_back() {
 // ended the word is not before it.
 std::optional<long> ActiveCheck::check_caret() const {
   std::optional<long> caret;
-  if (b.caret_at_end(field, text)) {
+  if (b.field().caret_at_end(field, text)) {
     caret = static_cast<long>(text::length(text));
   } else {
-    caret = b.caret(field);
+    caret = b.field().caret(field);
   }
   if (typed && caret && !text::slice(text, 0, *caret).ends_with(*typed) &&
       text.find('\n') != std::string::npos)
@@ -254,9 +257,9 @@ bool ActiveCheck::taken_back_before(const std::string& fix) {
 // typed meanwhile. False when the field is no longer the one read or changed in a way the fix
 // cannot follow.
 bool ActiveCheck::rewrite_field() {
-  std::unique_ptr<HoldScope> hold = b.own_field(field) ? nullptr : b.holding();
+  std::unique_ptr<HoldScope> hold = b.field().own_field(field) ? nullptr : b.holding();
   base::clock().sleep(HOLD_SETTLE);
-  auto [now_field, now] = b.focused_text();
+  auto [now_field, now] = b.field().focused_text();
   // Focus went elsewhere meanwhile: the fix belongs to a field the user left.
   if (!now_field || !(now_field == field)) return false;
   current = now && !now->empty() ? *now : text;
@@ -269,14 +272,14 @@ bool ActiveCheck::rewrite_field() {
 
 void ActiveCheck::write_merged() {
   const bool after_caret = spelling && caret_at < static_cast<long>(text::length(text));
-  if (b.caret_at_end(field, current) && !after_caret) {
+  if (b.field().caret_at_end(field, current) && !after_caret) {
     replace_tail(current, merged);
-  } else if (spelling && current == text && b.caret(field) == caret_at) {
+  } else if (spelling && current == text && b.field().caret(field) == caret_at) {
     // Erasing back from the caret is safe only while the caret is where the head ends.
     const RetypePlan plan = retype_plan(head, new_head);
     b.retype(plan.erase, plan.type);
   } else {
-    b.set_text(field, current, merged);
+    b.field().set_text(field, current, merged);
   }
 }
 
@@ -354,15 +357,15 @@ void undo_fix(TextControl& c) {
 
 void restore(TextControl&, const std::string& fixed, const std::string& text_before) {
   Backend& b = backend();
-  auto [field, now] = b.focused_text();
+  auto [field, now] = b.field().focused_text();
   if (!field || !now || *now != fixed) return;
   write_back(b, field, *now, text_before);
 }
 
 bool hold_send(TextControl& c, const std::optional<std::string>& held) {
   Backend& b = backend();
-  auto [field, unused] = b.focused_text();
-  if (field && b.name_selection_field(field)) return false;
+  auto [field, unused] = b.field().focused_text();
+  if (field && b.field().name_selection_field(field)) return false;
   const bool submit = setting_text("spell_mode") == "submit" && b.offers(Op::pick_spelling);
   const bool spelling = setting_on("auto_spell") && (!held || submit);
   const bool shifted = c.typing.with([](TypingState& t) { return !t.shifts.empty(); });
@@ -408,9 +411,9 @@ void fix_then_enter(TextControl& c) {
 void spell_then_send(TextControl& c, const std::optional<std::string>& held) {
   Backend& b = backend();
   base::clock().sleep(SNIPPET_DELAY);
-  auto [field, value] = b.focused_text();
+  auto [field, value] = b.field().focused_text();
   if (!value || value->empty() || english_app_in_front(b) || !field ||
-      b.name_selection_field(field) || slack_search(field)) {
+      b.field().name_selection_field(field) || slack_search(field)) {
     b.press_enter(held);
     return;
   }
@@ -420,7 +423,7 @@ void spell_then_send(TextControl& c, const std::optional<std::string>& held) {
   try {
     std::vector<std::pair<Misspelling, std::string>> chosen;
     std::vector<std::pair<std::string, std::string>> asked;
-    const bool own = b.own_field(field);
+    const bool own = b.field().own_field(field);
     for (const Misspelling& m : misspellings(text)) {
       if (own && own_word(m.word)) continue;
       auto earlier = std::find_if(asked.begin(), asked.end(),
@@ -450,7 +453,7 @@ void spell_then_send(TextControl& c, const std::optional<std::string>& held) {
         result = text::slice(result, 0, it->first.start) + it->second +
                  text::slice(result, it->first.start + static_cast<long>(text::length(it->first.word)));
       if (result != text) {
-        auto [now_field, now] = b.focused_text();
+        auto [now_field, now] = b.field().focused_text();
         if (now_field == field && now == text) {
           write_back(b, field, text, result);
           detail::_settled(result);
@@ -481,10 +484,11 @@ void remember_sent(TextControl& c) {
   try {
     Backend& b = backend();
     if (!setting_on("remember_messages") || !b.offers(Op::message_context)) return;
-    auto [field, value] = b.focused_text();
-    if (!field || !value || value->empty() || b.private_field(field) || english_app_in_front(b))
+    auto [field, value] = b.field().focused_text();
+    if (!field || !value || value->empty() || b.field().private_field(field) ||
+        english_app_in_front(b))
       return;
-    MessageContext where = b.message_context(field);
+    MessageContext where = b.field().message_context(field);
     // A chat the back end reads from the screen keeps its messages by itself.
     if (where.context.is_object() && where.context.contains(CHAT_NAME)) return;
     const double time = base::clock().time();
@@ -493,7 +497,7 @@ void remember_sent(TextControl& c) {
     Timer::start(SENT_WAIT, [self, field = field, where, message, time] {
       try {
         Backend& b = backend();
-        auto now = b.field_value(field);
+        auto now = b.field().field_value(field);
         if (!now || now->find(message) != std::string::npos) return;
         MessageRow row{where.app, where.channel, "", "sent", message, time, where.context};
         self->services().add({row});
@@ -524,7 +528,7 @@ void enforce_layout(TextControl&, const std::string& typed) {
 
 void flip_active_text(TextControl&) {
   Backend& b = backend();
-  auto [field, value] = b.focused_text();
+  auto [field, value] = b.field().focused_text();
   if (!field || !value || text::strip(*value).empty()) return;
   const LayoutFix flipped = flip_text(*value);
   if (flipped.text != *value) {
@@ -576,7 +580,7 @@ void offer_fixes(TextControl& c, const FieldRef& field, const std::string& head,
   auto options = spelling_options(head, context);
   if (!options) return;
   const auto& [word, fixes] = *options;
-  if (own_word(word) && backend().own_field(field)) return;
+  if (own_word(word) && backend().field().own_field(field)) return;
   const long start = static_cast<long>(text::length(text::rstrip(head))) -
                      static_cast<long>(text::length(word));
   const std::string w = word;
@@ -604,7 +608,7 @@ void take_fix(TextControl& c, const FieldRef& field, const std::string& word, lo
     return;
   }
   Backend& b = backend();
-  auto value = b.field_value(field);
+  auto value = b.field().field_value(field);
   if (!value) return;
   const std::u32string s = text::to_u32(*value);
   const std::string lowered = text::lower(word);
@@ -623,9 +627,10 @@ void take_fix(TextControl& c, const FieldRef& field, const std::string& word, lo
     fix = text::upper(text::slice(fix, 0, 1)) + text::slice(fix, 1);
   const std::string fixed = text::slice(*value, 0, *best) + fix + text::slice(*value, *best + length);
   const std::optional<long> caret =
-      b.caret_at_end(field, *value) ? std::optional<long>(static_cast<long>(s.size())) : b.caret(field);
+      b.field().caret_at_end(field, *value) ? std::optional<long>(static_cast<long>(s.size()))
+                                            : b.field().caret(field);
   if (!caret || *caret < *best + length) {
-    b.set_text(field, *value, fixed);
+    b.field().set_text(field, *value, fixed);
     return;
   }
   const long shift = static_cast<long>(text::length(fix)) - length;
@@ -637,11 +642,11 @@ void take_fix(TextControl& c, const FieldRef& field, const std::string& word, lo
 void keep_typing(TextControl&) {
   Backend& b = backend();
   if (!b.offers(Op::remember_typing)) return;
-  auto [field, value] = b.focused_text();
+  auto [field, value] = b.field().focused_text();
   if (!field || !value) return;
   const std::string stripped = text::strip(*value);
   if (static_cast<int>(text::length(stripped)) < TYPED_MIN || english_app_in_front(b)) return;
-  b.windows().remember_typing(field, b.front_app(), *value);
+  b.windows().remember_typing(field, b.field().front_app(), *value);
 }
 
 void install_live_correction(Features& f) {

@@ -27,8 +27,7 @@ class Desk : public ::testing::FakeBackend {
       held_ += keys;
       return;
     }
-    auto f = field();
-    if (f) f->text += keys;
+    fake_field().edit_focused([&](FakeField& f) { f.text += keys; });
   }
   // Run on the worker when a fix takes the keys: before the keys are held, and once held.
   std::function<void()> before_hold = [] {};

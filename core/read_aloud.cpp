@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "core/backend.h"
 #include "core/controller.h"
+#include "core/focused_field.h"
 #include "core/notices.h"
 
 namespace core {
@@ -41,7 +42,7 @@ void toggle_speaking(TextControl& c, const std::optional<std::string>& given) {
 
 void read_aloud(TextControl&, const std::optional<std::string>& given) {
   Backend& b = backend();
-  std::string said = given ? *given : b.selected_text().value_or("");
+  std::string said = given ? *given : b.field().selected_text().value_or("");
   if (text::strip(said).empty()) return;
   b.notices().speak(speech_runs(said));
 }

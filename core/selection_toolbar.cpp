@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "core/backend.h"
 #include "core/controller.h"
+#include "core/focused_field.h"
 #include "core/keys.h"
 #include "core/settings.h"
 #include "core/shortcuts.h"
@@ -37,7 +38,7 @@ void selected_by_mouse(TextControl& c, double x, double y) {
   if (!selected || c.paused || toolbar_mode() == "off") return;
   Backend& b = backend();
   if (!b.offers(Op::selection_toolbar)) return;
-  const std::string app = b.front_app();
+  const std::string app = b.field().front_app();
   if (is_off_app(app) || is_english_app(app, "")) return;
   auto self = c.shared_from_this();
   b.selection_toolbar(x, y, toolbar_actions(),

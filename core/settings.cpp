@@ -16,6 +16,7 @@
 #include "base/state_file.h"
 #include "base/text.h"
 #include "core/backend.h"
+#include "core/focused_field.h"
 #include "core/hotkeys.h"
 
 namespace core {
@@ -528,7 +529,7 @@ bool is_off_app(std::string_view name) {
 
 bool slack_search(const FieldRef& field) {
   Backend& b = backend();
-  return b.front_app() == "Slack" && b.search_field(field);
+  return b.field().front_app() == "Slack" && b.field().search_field(field);
 }
 
 bool setting_on(const base::Json& s, std::string_view key) {

@@ -20,6 +20,7 @@
 #include "core/daemon.h"
 #include "core/day_counts.h"
 #include "core/debug_log.h"
+#include "core/focused_field.h"
 #include "core/gathering.h"
 #include "core/keys.h"
 #include "core/layout.h"
@@ -49,7 +50,7 @@ std::string collapsed(const std::string& s) { return text::join(text::split_ws(s
 
 // The front application's name without the direction marks some applications put in it.
 std::string front_app_name(Backend& b) {
-  return text::without_marks(b.front_app());
+  return text::without_marks(b.field().front_app());
 }
 
 bool is_modifier(const Key& key) {
@@ -69,8 +70,8 @@ void keep_typed(TextControl& c, std::size_t erased, const std::string& added, bo
 std::optional<long> caret_index(Backend& b, const FieldRef& field, const std::string& value,
                                 const std::optional<std::string>& last_char) {
   const long len = static_cast<long>(text::length(value));
-  if (b.caret_at_end(field, value)) return len;
-  std::optional<long> at = b.caret(field);
+  if (b.field().caret_at_end(field, value)) return len;
+  std::optional<long> at = b.field().caret(field);
   if (!at) return std::nullopt;
   const bool typed_there =
       last_char && *at > 0 && *at <= len && text::slice(value, *at - 1, *at) == *last_char;
@@ -97,7 +98,7 @@ std::string chat_text(const std::vector<ChatLine>& lines) {
 // The memory's lines of the field's channel as a conversation.
 std::string memory_conversation(const Services& svc, Backend& b, const FieldRef& field) {
   if (!b.offers(Op::message_context)) return {};
-  MessageContext ctx = b.message_context(field);
+  MessageContext ctx = b.field().message_context(field);
   if (ctx.channel.empty()) return {};
   return chat_text(svc.chat_lines(ctx.app, ctx.channel, CHAT_LINES_USED));
 }
@@ -204,7 +205,7 @@ void suggest(TextControl& c, long generation) {
   });
   auto& [fixing, typed, last_char] = state;
   if (fixing && b.fixes_shown()) {
-    auto [field, value] = b.focused_text();
+    auto [field, value] = b.field().focused_text();
     const auto& [word, start] = *fixing;
     if (!value || text::slice(*value, start, start + static_cast<long>(text::length(word))) != word)
       drop_fixes(c);
@@ -221,12 +222,12 @@ void suggest(TextControl& c, long generation) {
   std::optional<long> at;
   for (int read = 0;; ++read) {
     if (read == SUGGEST_READS) return;
-    auto [f, v] = b.focused_text();
+    auto [f, v] = b.field().focused_text();
     if (!f || !v || text::length(text::join(text::split_ws(*v), "")) < 2) return;
-    const std::string app = b.front_app();
-    if (is_english_app(app, b.focused_label()) || is_off_app(app)) return;
-    if (!b.focused_editable(f) || !blank(b.field_selection(f).value_or("")) || slack_search(f) ||
-        b.name_selection_field(f))
+    const std::string app = b.field().front_app();
+    if (is_english_app(app, b.field().focused_label()) || is_off_app(app)) return;
+    if (!b.field().focused_editable(f) || !blank(b.field().field_selection(f).value_or("")) ||
+        slack_search(f) || b.field().name_selection_field(f))
       return;
     field = f;
     value = *v;
@@ -275,7 +276,8 @@ void suggest(TextControl& c, long generation) {
     const ChatAbove above = c.typing.with([](TypingState& t) { return t.chat_above; });
     if (above.field == field) context += tail(above.text, CONTEXT_KEPT);
     std::vector<std::string> words =
-        word_candidates(before, partial ? b.completions(partial->group()) : Texts{}, context);
+        word_candidates(before, partial ? b.field().completions(partial->group()) : Texts{},
+                        context);
     if (words.empty() || c.suggesting != generation) return;
     const long typed_len = static_cast<long>(text::length(partial->group()));
     Texts endings;
@@ -339,11 +341,11 @@ void ask_completion(const std::shared_ptr<TextControl>& c, const FieldRef& field
   const Services& svc = c->services();
   const std::string app = front_app_name(b);
   if (c->paused || !setting_on(*settings(), "ai_complete") || is_off_app(app) ||
-      b.search_field(field) || b.name_selection_field(field))
+      b.field().search_field(field) || b.field().name_selection_field(field))
     return;
-  std::string above = b.field_chat(field).value_or("");
+  std::string above = b.field().field_chat(field).value_or("");
   const bool had_above = !blank(above);
-  if (!had_above && !is_chat_app(svc, app) && !b.message_box(field)) return;
+  if (!had_above && !is_chat_app(svc, app) && !b.field().message_box(field)) return;
   auto s = settings();
   const std::string key = b.load_api_key();
   if (setting_text(*s, "vendor") != "apple" && (!model_usable(*s, key) || over_cap())) return;
@@ -367,7 +369,7 @@ void ask_completion(const std::shared_ptr<TextControl>& c, const FieldRef& field
     const std::string add = completion_found(before, answer);
     if (add.empty()) return;
     Backend& b = backend();
-    auto [f, value] = b.focused_text();
+    auto [f, value] = b.field().focused_text();
     if (!(f == field) || !value || front_app_name(b) != app || is_off_app(app)) return;
     const auto last_char = c->typing.with([](TypingState& t) { return t.last_char; });
     std::optional<long> at = caret_index(b, f, *value, last_char);
@@ -376,7 +378,7 @@ void ask_completion(const std::shared_ptr<TextControl>& c, const FieldRef& field
     const std::string message =
         before + (before.empty() || text::is_space(before.back()) ? "" : " ") + add;
     if (now.rfind(before, 0) != 0 || message.rfind(now, 0) != 0) return;
-    if (!blank(b.field_selection(f).value_or(""))) return;
+    if (!blank(b.field().field_selection(f).value_or(""))) return;
     c->typing.with([&](TypingState& t) { t.completed = message; });
     const std::string rest = message.substr(now.size());
     const bool current = c->suggesting == generation ||
@@ -426,7 +428,7 @@ std::string conversation(TextControl& c, const FieldRef& field) {
   });
   if (cached) return *cached;
   Backend& b = backend();
-  std::string above = b.field_chat(field).value_or("");
+  std::string above = b.field().field_chat(field).value_or("");
   if (blank(above)) above = memory_conversation(c.services(), b, field);
   c.typing.with([&](TypingState& t) { t.chat_above = {field, above, now}; });
   return above;
@@ -567,8 +569,9 @@ std::uint64_t next_owner() {
 
 // A blank, editable box the user may type a message into.
 bool empty_box(Backend& b, const FieldRef& field, const std::optional<std::string>& value) {
-  return field && value && blank(*value) && !b.private_field(field) && b.focused_editable(field) &&
-         !b.search_field(field) && !b.name_selection_field(field);
+  return field && value && blank(*value) && !b.field().private_field(field) &&
+         b.field().focused_editable(field) && !b.field().search_field(field) &&
+         !b.field().name_selection_field(field);
 }
 
 }  // namespace
@@ -580,19 +583,19 @@ void suggest_replies(TextControl& c) {
   if (c.paused || !setting_on(*settings(), "ai_complete") || !b.offers(Op::message_context) ||
       !b.offers(Op::show_suggestion) || is_off_app(front))
     return;
-  auto [field, value] = b.focused_text();
-  if (!empty_box(b, field, value) || is_english_app(front, b.focused_label())) return;
+  auto [field, value] = b.field().focused_text();
+  if (!empty_box(b, field, value) || is_english_app(front, b.field().focused_label())) return;
   const long generation = c.suggesting;
   const std::uint64_t owner = next_owner();
   c.typing.with([&](TypingState& t) { t.reply_busy = owner; });
   b.show_busy(field);
   try {
-    std::string above = b.field_chat(field).value_or("");
-    if (blank(above) && !is_chat_app(svc, front) && !b.message_box(field)) {
+    std::string above = b.field().field_chat(field).value_or("");
+    if (blank(above) && !is_chat_app(svc, front) && !b.field().message_box(field)) {
       hide_reply_busy(c, owner);
       return;
     }
-    MessageContext ctx = b.message_context(field);
+    MessageContext ctx = b.field().message_context(field);
     if (blank(above) && setting_on(*settings(), "remember_messages")) svc.add(b.gathering().scrape_messages());
     std::string conversation_text, last, preface;
     std::vector<ChatLine> lines =
@@ -612,7 +615,7 @@ void suggest_replies(TextControl& c) {
       conversation_text = chat_text(lines);
       last = lines.back().text;
     } else if (b.offers(Op::screen_chat)) {
-      conversation_text = tail(b.screen_chat(SCREEN_CHAT_READ), SCREEN_CHAT_READ);
+      conversation_text = tail(b.field().screen_chat(SCREEN_CHAT_READ), SCREEN_CHAT_READ);
       if (blank(conversation_text)) {
         hide_reply_busy(c, owner);
         return;
@@ -635,7 +638,7 @@ void suggest_replies(TextControl& c) {
                  shows](const std::vector<std::string>& found) {
       if (found.empty() || found == *shows) return;
       Backend& b = backend();
-      auto [f, v] = b.focused_text();
+      auto [f, v] = b.field().focused_text();
       const std::string app = front_app_name(b);
       if (!(f == field) || app != front || self->suggesting != generation || self->paused ||
           !setting_on(*settings(), "ai_complete") || is_off_app(app) || !empty_box(b, f, v))

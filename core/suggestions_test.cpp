@@ -25,7 +25,7 @@ class SuggestionsTest : public AssistTest {
   }
   // The user types one character: the field, the typing state and the handler's wake-up.
   void type(const std::string& ch) {
-    fake->field()->text += ch;
+    fake->focused()->text += ch;
     c->typing.with([&](TypingState& t) {
       t.typed += ch;
       t.last_char = ch;

@@ -11,6 +11,7 @@
 #include "core/backend.h"
 #include "core/controller.h"
 #include "core/day_counts.h"
+#include "core/focused_field.h"
 #include "core/layout.h"
 #include "core/rewrite_prompts.h"
 #include "core/settings.h"
@@ -157,8 +158,8 @@ void read_selection(TextControl& c, const std::optional<std::string>& given,
   if (!window_first) {
     std::string found = given.value_or("");
     if (!given) {
-      found = b.selected_text().value_or("");
-      if (blank(found)) found = b.window_text();
+      found = b.field().selected_text().value_or("");
+      if (blank(found)) found = b.field().window_text();
     }
     selected->set(found);
   }
@@ -177,10 +178,10 @@ void read_selection(TextControl& c, const std::optional<std::string>& given,
   const std::optional<std::string> opened_with = window_first ? std::nullopt : selected->get();
   b.windows().show_selection(opened_with, act, command_names(*s), start);
   if (!window_first) return;
-  std::string found = b.selected_text().value_or("");
+  std::string found = b.field().selected_text().value_or("");
   std::optional<std::string> heading;
   if (blank(found)) {
-    found = b.window_text();
+    found = b.field().window_text();
     if (!blank(found)) heading = "Window text";
   }
   selected->set(found);

@@ -83,6 +83,7 @@ std::shared_ptr<MacBackend> load_backend() {
 MacBackend::MacBackend()
     : app_adapter_(std::make_shared<AXControlAdapter>()),
       app_controls_(std::make_shared<memory::app_control::Pool>(app_adapter_)) {
+  set_field(field_role());
   set_gathering(gathering_role());
   set_notices(notices_role());
   set_spelling(spelling_role());
@@ -93,15 +94,12 @@ bool MacBackend::offers_itself(Op op) const {
       Op::rename_old_bundle, Op::after_rename, Op::single_instance, Op::full_disk_access,
       Op::can_see_screen, Op::permissions, Op::enable_permission, Op::apple_off,
       
-      Op::caret,        Op::field_selection,      Op::focused_editable, Op::own_field,
-      Op::search_field, Op::name_selection_field, Op::message_box,
-      Op::completions,          Op::show_fixes,       Op::hide_fixes,
+      Op::show_fixes,       Op::hide_fixes,
       Op::fixes_shown,  Op::fixes_contains,
       Op::intercept,    Op::set_combo_handler,    Op::held_modifiers,   Op::holding,
       Op::take_undo,    Op::hold_enter,
       
-      Op::message_context, Op::field_chat, Op::screen_chat, Op::window_text, Op::read_screen,
-      Op::look_at_screen, 
+      Op::read_screen, Op::look_at_screen,
       
       Op::recent_calls, Op::browser_history,
       Op::inbox, Op::manage_mail,
@@ -147,45 +145,8 @@ void MacBackend::do_apple_off() { mac::apple_off(); }
 std::string MacBackend::load_api_key() { return mac::load_api_key(); }
 void MacBackend::set_status(const std::optional<std::string>& text) { mac::set_status(text); }
 
-// ---- The focused field
+// ---- The fixes menus
 
-std::pair<core::FieldRef, std::optional<std::string>> MacBackend::focused_text() {
-  return mac::focused_text();
-}
-std::string MacBackend::focused_label() { return mac::focused_label(); }
-std::string MacBackend::front_app() { return mac::front_app(); }
-bool MacBackend::caret_at_end(const core::FieldRef& field, const std::string& text) {
-  return mac::caret_at_end(field, text);
-}
-std::optional<std::string> MacBackend::field_value(const core::FieldRef& field) {
-  return mac::field_value(field);
-}
-bool MacBackend::private_field(const core::FieldRef& field) { return mac::private_field(field); }
-void MacBackend::set_text(const core::FieldRef& field, const std::string& old_text,
-                          const std::string& new_text) {
-  mac::set_text(field, old_text, new_text);
-}
-
-std::optional<std::string> MacBackend::selected_text(bool whole, bool copy) {
-  return mac::selected_text(whole, copy);
-}
-std::optional<long> MacBackend::do_caret(const core::FieldRef& field) { return mac::caret(field); }
-std::optional<std::string> MacBackend::do_field_selection(const core::FieldRef& field) {
-  return mac::field_selection(field);
-}
-bool MacBackend::do_focused_editable(const core::FieldRef& field) {
-  return mac::focused_editable(field);
-}
-bool MacBackend::do_own_field(const core::FieldRef& field) { return mac::own_field(field); }
-bool MacBackend::do_search_field(const core::FieldRef& field) { return mac::search_field(field); }
-bool MacBackend::do_name_selection_field(const core::FieldRef& field) {
-  return mac::name_selection_field(field);
-}
-bool MacBackend::do_message_box(const core::FieldRef& field) { return mac::message_box(field); }
-
-// ---- Completions and the fixes menus
-
-core::Texts MacBackend::do_completions(const std::string& text) { return mac::completions(text); }
 void MacBackend::do_show_fixes(const core::FieldRef& field, const std::string& word,
                                const core::Texts& fixes, std::optional<long> start,
                                std::function<void(const std::string&)> pick) {
@@ -197,14 +158,6 @@ bool MacBackend::do_fixes_contains(double x, double y) { return mac::fixes_conta
 
 // ---- Screen and page text, chat readers and the system's feeds
 
-core::MessageContext MacBackend::do_message_context(const core::FieldRef& field) {
-  return mac::message_context(field);
-}
-std::optional<std::string> MacBackend::do_field_chat(const core::FieldRef& field, int limit) {
-  return mac::field_chat(field, limit);
-}
-std::string MacBackend::do_screen_chat(int limit) { return mac::screen_chat(limit); }
-std::string MacBackend::do_window_text() { return mac::window_text(); }
 std::string MacBackend::do_read_screen() { return mac::read_screen(); }
 std::optional<std::string> MacBackend::do_look_at_screen() { return mac::look_at_screen(); }
 

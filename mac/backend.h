@@ -29,17 +29,6 @@ class MacBackend : public core::Backend {
   std::string load_api_key() override;
   void set_status(const std::optional<std::string>& text) override;
 
-  // ---- The focused field
-  std::pair<core::FieldRef, std::optional<std::string>> focused_text() override;
-  std::string focused_label() override;
-  std::string front_app() override;
-  bool caret_at_end(const core::FieldRef& field, const std::string& text) override;
-  std::optional<std::string> field_value(const core::FieldRef& field) override;
-  bool private_field(const core::FieldRef& field) override;
-  void set_text(const core::FieldRef& field, const std::string& old_text,
-                const std::string& new_text) override;
-  std::optional<std::string> selected_text(bool whole = true, bool copy = true) override;
-
   // ---- Keys
   void retype(int count, const std::string& text, bool whole = false) override;
   void caret_left(int count) override;
@@ -66,13 +55,6 @@ class MacBackend : public core::Backend {
   std::string do_enable_permission(const std::string& name, const std::string& said) override;
   void do_apple_off() override;
 
-  std::optional<long> do_caret(const core::FieldRef& field) override;
-  std::optional<std::string> do_field_selection(const core::FieldRef& field) override;
-  bool do_focused_editable(const core::FieldRef& field) override;
-  bool do_own_field(const core::FieldRef& field) override;
-  bool do_search_field(const core::FieldRef& field) override;
-  bool do_name_selection_field(const core::FieldRef& field) override;
-  bool do_message_box(const core::FieldRef& field) override;
   std::optional<core::KeyEvent> do_intercept(const core::KeyEvent& event) override;
   void do_set_combo_handler(std::function<void(const std::string&)> handler,
                             std::function<core::Combos()> combos) override;
@@ -81,8 +63,7 @@ class MacBackend : public core::Backend {
   bool do_take_undo() override;
   bool do_hold_enter() override;
 
-  // ---- Completions and the fixes menus
-  core::Texts do_completions(const std::string& text) override;
+  // ---- The fixes menus
   void do_show_fixes(const core::FieldRef& field, const std::string& word,
                      const core::Texts& fixes, std::optional<long> start,
                      std::function<void(const std::string&)> pick) override;
@@ -104,10 +85,6 @@ class MacBackend : public core::Backend {
   void do_hide_shortcuts() override;
 
   // ---- Screen and page text, chat readers and the system's feeds
-  core::MessageContext do_message_context(const core::FieldRef& field) override;
-  std::optional<std::string> do_field_chat(const core::FieldRef& field, int limit) override;
-  std::string do_screen_chat(int limit) override;
-  std::string do_window_text() override;
   std::string do_read_screen() override;
   std::optional<std::string> do_look_at_screen() override;
 

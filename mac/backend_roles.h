@@ -3,6 +3,7 @@
 #include <memory>
 
 namespace core {
+class FocusedField;
 class Gathering;
 class Notices;
 class Spelling;
@@ -10,6 +11,7 @@ class Spelling;
 
 namespace mac {
 
+std::shared_ptr<core::FocusedField> field_role();
 std::shared_ptr<core::Gathering> gathering_role();
 std::shared_ptr<core::Notices> notices_role();
 std::shared_ptr<core::Spelling> spelling_role();

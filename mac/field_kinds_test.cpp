@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/focused_field.h"
 #include "mac/backend.h"
 #include "mac/test_desktop.h"
 
@@ -38,11 +39,11 @@ TEST_P(Kinds, OfTheFocusedField) {
   ax::sim::focus(pid, field);
 
   core::Backend& b = *load_backend();
-  auto ref = b.focused_text().first;
+  auto ref = b.field().focused_text().first;
   ASSERT_TRUE(ref);
-  EXPECT_EQ(b.search_field(ref), c.search);
-  EXPECT_EQ(b.message_box(ref), c.message);
-  EXPECT_EQ(b.name_selection_field(ref), c.names);
+  EXPECT_EQ(b.field().search_field(ref), c.search);
+  EXPECT_EQ(b.field().message_box(ref), c.message);
+  EXPECT_EQ(b.field().name_selection_field(ref), c.names);
 }
 
 INSTANTIATE_TEST_SUITE_P(

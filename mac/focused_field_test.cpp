@@ -7,6 +7,7 @@
 #include <future>
 
 #include "base/text.h"
+#include "core/focused_field.h"
 #include "mac/ax.h"
 #include "mac/backend.h"
 #include "mac/test_desktop.h"
@@ -28,7 +29,7 @@ class FocusedField : public testing::DesktopTest {
     EXPECT_EQ(platform::sim::off_main_thread_calls(), 0) << "a text view was used off main";
     DesktopTest::TearDown();
   }
-  core::Backend& back_end() { return *load_backend(); }
+  core::FocusedField& focused() { return load_backend()->field(); }
 
   // (attribute, value as text) of every write the field recorded.
   static std::vector<std::string> writes(const TextField& f) {
@@ -47,29 +48,29 @@ class FocusedField : public testing::DesktopTest {
 
 TEST_F(FocusedField, ReadsTheFrontApplicationsFocusedFieldAndItsText) {
   auto field = front_field("Hello there");
-  EXPECT_EQ(back_end().front_app(), "TextEdit");
-  auto [ref, text] = back_end().focused_text();
+  EXPECT_EQ(focused().front_app(), "TextEdit");
+  auto [ref, text] = focused().focused_text();
   ASSERT_TRUE(ref);
   EXPECT_EQ(text, "Hello there");
-  EXPECT_EQ(back_end().focused_text().first, ref) << "one element, one handle";
-  EXPECT_EQ(back_end().field_value(ref), "Hello there");
-  EXPECT_TRUE(back_end().focused_editable(ref));
-  EXPECT_FALSE(back_end().own_field(ref));
-  EXPECT_FALSE(back_end().private_field(ref));
+  EXPECT_EQ(focused().focused_text().first, ref) << "one element, one handle";
+  EXPECT_EQ(focused().field_value(ref), "Hello there");
+  EXPECT_TRUE(focused().focused_editable(ref));
+  EXPECT_FALSE(focused().own_field(ref));
+  EXPECT_FALSE(focused().private_field(ref));
 }
 
 TEST_F(FocusedField, TextsThatReadAsEmpty) {
   {
     auto field = front_field("", "Notes", "AXTextArea");
     field->value_missing = true;
-    EXPECT_EQ(back_end().focused_text().second, "") << "a text area without a value";
-    EXPECT_EQ(back_end().field_value(back_end().focused_text().first), "");
+    EXPECT_EQ(focused().focused_text().second, "") << "a text area without a value";
+    EXPECT_EQ(focused().field_value(focused().focused_text().first), "");
   }
   {
     platform::sim::reset_desktop();
     auto field = front_field("Search mail");
     field->attr("AXPlaceholderValue", "Search mail");
-    EXPECT_EQ(back_end().focused_text().second, "") << "only the placeholder shows";
+    EXPECT_EQ(focused().focused_text().second, "") << "only the placeholder shows";
   }
   {
     // Chromium reports text a style sheet draws as the value of an empty box.
@@ -78,12 +79,12 @@ TEST_F(FocusedField, TextsThatReadAsEmpty) {
     auto drawn = Node::make("AXStaticText");
     drawn->attr("AXValue", "Write a message").attr("ChromeAXNodeId", "-12");
     field->add(Node::make("AXGroup"))->add(drawn);
-    EXPECT_EQ(back_end().focused_text().second, "");
+    EXPECT_EQ(focused().focused_text().second, "");
     // One typed character: its node counts above zero, and the whole value is the text.
     auto typed = Node::make("AXStaticText");
     typed->attr("AXValue", "W").attr("ChromeAXNodeId", 31.0);
     field->add(typed);
-    EXPECT_EQ(back_end().focused_text().second, "Write a message");
+    EXPECT_EQ(focused().focused_text().second, "Write a message");
   }
   {
     platform::sim::reset_desktop();
@@ -92,7 +93,7 @@ TEST_F(FocusedField, TextsThatReadAsEmpty) {
     slider->attr("AXValue", 42.0);
     window->add(slider);
     ax::sim::focus(pid, slider);
-    auto [ref, text] = back_end().focused_text();
+    auto [ref, text] = focused().focused_text();
     EXPECT_TRUE(ref);
     EXPECT_EQ(text, std::nullopt) << "a number is no text";
   }
@@ -101,7 +102,7 @@ TEST_F(FocusedField, TextsThatReadAsEmpty) {
 TEST_F(FocusedField, AnApplicationWithoutAFocusedElementIsWokenOnce) {
   auto field = front_field("Electron text");
   ax::sim::wakes_on(pid, "AXManualAccessibility");
-  auto [ref, text] = back_end().focused_text();
+  auto [ref, text] = focused().focused_text();
   EXPECT_TRUE(ref);
   EXPECT_EQ(text, "Electron text");
   auto app = ax::sim::application(pid);
@@ -110,30 +111,30 @@ TEST_F(FocusedField, AnApplicationWithoutAFocusedElementIsWokenOnce) {
   EXPECT_EQ(app->writes[1].first, "AXManualAccessibility");
 
   ax::sim::focus(pid, nullptr);
-  EXPECT_FALSE(back_end().focused_text().first) << "still nothing focused: no field";
+  EXPECT_FALSE(focused().focused_text().first) << "still nothing focused: no field";
   platform::sim::quit(pid);
-  EXPECT_FALSE(back_end().focused_text().first) << "no front application";
-  EXPECT_EQ(back_end().front_app(), "");
+  EXPECT_FALSE(focused().focused_text().first) << "no front application";
+  EXPECT_EQ(focused().front_app(), "");
 }
 
 TEST_F(FocusedField, AStaleHandleReadsAsGone) {
   auto field = front_field("Popup text");
-  auto ref = back_end().focused_text().first;
+  auto ref = focused().focused_text().first;
   field->stale = true;
-  EXPECT_EQ(back_end().field_value(ref), std::nullopt);
-  EXPECT_EQ(back_end().caret(ref), std::nullopt);
-  EXPECT_FALSE(back_end().caret_at_end(ref, "Popup text"));
-  EXPECT_EQ(back_end().field_selection(ref), std::nullopt);
-  back_end().set_text(ref, "Popup text", "Popup texts");  // fails softly
+  EXPECT_EQ(focused().field_value(ref), std::nullopt);
+  EXPECT_EQ(focused().caret(ref), std::nullopt);
+  EXPECT_FALSE(focused().caret_at_end(ref, "Popup text"));
+  EXPECT_EQ(focused().field_selection(ref), std::nullopt);
+  focused().set_text(ref, "Popup text", "Popup texts");  // fails softly
 }
 
 TEST_F(FocusedField, NamesAndLabelsLoseTheirDirectionMarks) {
   auto field = front_field("ls", "\u200EWhatsApp");
-  EXPECT_EQ(back_end().front_app(), "WhatsApp");
+  EXPECT_EQ(focused().front_app(), "WhatsApp");
   field->attr("AXDescription", "\u200FTerminal 1, zsh\u200E ");
-  EXPECT_EQ(back_end().focused_label(), "Terminal 1, zsh");
+  EXPECT_EQ(focused().focused_label(), "Terminal 1, zsh");
   field->attr("AXSubrole", "AXSecureTextField");
-  EXPECT_TRUE(back_end().private_field(back_end().focused_text().first));
+  EXPECT_TRUE(focused().private_field(focused().focused_text().first));
 }
 
 // Replacing a stretch: where the text before the change holds characters outside the Basic
@@ -157,16 +158,16 @@ TEST_P(SetText, ReplacesOnlyTheChangedStretchAndKeepsTheCaret) {
     auto field = front_field(old_text);
     long caret_units = caret_points == 8 ? p.prefix_units + 8 : p.prefix_units + 1;
     field->select(caret_units, 0);
-    auto ref = back_end().focused_text().first;
-    EXPECT_EQ(back_end().caret(ref), prefix_points + caret_points);
-    back_end().set_text(ref, old_text, new_text);
+    auto ref = focused().focused_text().first;
+    EXPECT_EQ(focused().caret(ref), prefix_points + caret_points);
+    focused().set_text(ref, old_text, new_text);
     EXPECT_EQ(field->text(), new_text);
     EXPECT_EQ(
         writes(*field),
         (std::vector<std::string>{
             "AXSelectedTextRange " + std::to_string(p.prefix_units + 3) + ",2", "AXSelectedText an",
             "AXSelectedTextRange " + std::to_string(caret_units) + ",0"}));
-    EXPECT_EQ(back_end().caret(ref), prefix_points + caret_points);
+    EXPECT_EQ(focused().caret(ref), prefix_points + caret_points);
   }
 }
 
@@ -178,10 +179,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, SetText,
 
 TEST_F(FocusedField, AnEmojiInsideTheChangeIsReplacedWhole) {
   auto field = front_field("ok 😀 done");
-  auto ref = back_end().focused_text().first;
-  back_end().set_text(ref, "ok 😀 done", "ok 👍🏽 done");
+  auto ref = focused().focused_text().first;
+  focused().set_text(ref, "ok 😀 done", "ok 👍🏽 done");
   EXPECT_EQ(field->text(), "ok 👍🏽 done");
-  EXPECT_EQ(back_end().caret(ref), 10);
+  EXPECT_EQ(focused().caret(ref), 10);
   EXPECT_EQ(field->selection(), (ax::Range{12, 0}));
 }
 
@@ -192,8 +193,8 @@ TEST_F(FocusedField, AnApplicationThatRefusesTheStretchGetsTheWholeValue) {
     field->refuse_range = refuse_range;
     field->refuse_selected_text = !refuse_range;
     field->select(2, 0);
-    auto ref = back_end().focused_text().first;
-    back_end().set_text(ref, "שלום עולמ 😀", "שלום עולם 😀");
+    auto ref = focused().focused_text().first;
+    focused().set_text(ref, "שלום עולמ 😀", "שלום עולם 😀");
     EXPECT_EQ(field->text(), "שלום עולם 😀");
     EXPECT_EQ(field->selection(), (ax::Range{12, 0})) << "the caret at the end";
   }
@@ -202,36 +203,36 @@ TEST_F(FocusedField, AnApplicationThatRefusesTheStretchGetsTheWholeValue) {
 TEST_F(FocusedField, EqualTextsChangeNothing) {
   auto field = front_field("same");
   field->select(1, 2);
-  auto ref = back_end().focused_text().first;
-  back_end().set_text(ref, "same", "same");
+  auto ref = focused().focused_text().first;
+  focused().set_text(ref, "same", "same");
   EXPECT_TRUE(field->writes.empty());
   EXPECT_EQ(field->selection(), (ax::Range{1, 2}));
 }
 
 TEST_F(FocusedField, CaretAtTheEnd) {
   auto field = front_field("one 😀");
-  auto ref = back_end().focused_text().first;
-  EXPECT_TRUE(back_end().caret_at_end(ref, "one 😀"));
+  auto ref = focused().focused_text().first;
+  EXPECT_TRUE(focused().caret_at_end(ref, "one 😀"));
   field->select(4, 0);
-  EXPECT_FALSE(back_end().caret_at_end(ref, "one 😀"));
+  EXPECT_FALSE(focused().caret_at_end(ref, "one 😀"));
 
   // An application that counts no position for a line break.
   field->set_text("first\nsecond");
   field->uncounted_line_breaks = true;
   field->select(11, 0);
-  EXPECT_TRUE(back_end().caret_at_end(ref, "first\nsecond"));
+  EXPECT_TRUE(focused().caret_at_end(ref, "first\nsecond"));
   field->select(10, 0);
-  EXPECT_FALSE(back_end().caret_at_end(ref, "first\nsecond")) << "a character follows";
+  EXPECT_FALSE(focused().caret_at_end(ref, "first\nsecond")) << "a character follows";
 }
 
 TEST_F(FocusedField, SelectionsReadInCodePoints) {
   auto field = front_field("אבג 😀 end");
   field->select(4, 3);  // the emoji and the space after it
-  auto ref = back_end().focused_text().first;
-  EXPECT_EQ(back_end().field_selection(ref), "😀 ");
-  EXPECT_EQ(back_end().caret(ref), 6);
+  auto ref = focused().focused_text().first;
+  EXPECT_EQ(focused().field_selection(ref), "😀 ");
+  EXPECT_EQ(focused().caret(ref), 6);
   field->select(0, 0);
-  EXPECT_EQ(back_end().field_selection(ref), std::nullopt);
+  EXPECT_EQ(focused().field_selection(ref), std::nullopt);
 }
 
 TEST_F(FocusedField, SelectedTextLadder) {
@@ -243,7 +244,7 @@ TEST_F(FocusedField, SelectedTextLadder) {
     ++copies;
     return copied;
   };
-  auto& b = back_end();
+  auto& b = focused();
   EXPECT_EQ(b.selected_text(true, false), "The whole text") << "nothing selected: the field";
   EXPECT_EQ(b.selected_text(false, false), std::nullopt);
   field->select(4, 5);
@@ -298,7 +299,7 @@ TEST_F(FocusedField, SelectAllConfirmsTheLengthTheApplicationCounts) {
 
 TEST_F(FocusedField, CaretRectangles) {
   auto field = front_field("ab 😀 cd");  // laid out in 8-point cells from (124, 144)
-  auto ref = back_end().focused_text().first;
+  auto ref = focused().focused_text().first;
   // After "ab 😀": the emoji's two units end at 5.
   field->select(5, 0);
   EXPECT_EQ(_caret_rect(ref), (ScreenRect{124 + 5 * 8, 144, 16, 16}));
@@ -330,7 +331,7 @@ TEST_F(FocusedField, CaretRectangleFromTheFieldsPiecesOfText) {
   group->add(second);
   field->add(group);
   field->select(14, 0);  // after "yo"
-  auto ref = back_end().focused_text().first;
+  auto ref = focused().focused_text().first;
   // "o" is the fourth unit of the second piece.
   EXPECT_EQ(_caret_rect(ref, false), (ScreenRect{14 + 5 * 8, 44, 8, 16}));
 }
@@ -338,7 +339,7 @@ TEST_F(FocusedField, CaretRectangleFromTheFieldsPiecesOfText) {
 TEST_F(FocusedField, WritingStartOfAnEmptyMessageBox) {
   auto field = front_field("");
   field->frame(100, 600, 500, 50);
-  auto ref = back_end().focused_text().first;
+  auto ref = focused().focused_text().first;
   EXPECT_EQ(_message_box_rect(ref), (ScreenRect{112, 615, 0, 20}));
   testing::HandedInterface ui;
   ui->is_rtl = [] { return true; };
@@ -365,7 +366,7 @@ class OwnWindow : public FocusedField {
 };
 
 TEST_F(OwnWindow, AFieldOfTheChatIsOwnAndReadOnTheMainThread) {
-  auto& b = back_end();
+  auto& b = focused();
   auto [ref, text] = b.focused_text();
   ASSERT_TRUE(ref);
   EXPECT_EQ(text, "Hello 😀 wrld");
@@ -392,21 +393,21 @@ TEST_F(OwnWindow, AFieldOfTheChatIsOwnAndReadOnTheMainThread) {
 TEST_F(OwnWindow, CaretRectangleTurnsAppKitFramesTheRightWayUp) {
   view->set_frame({100, 500, 400, 200});  // top at 700 in AppKit, 200 from the screen's top
   view->sim_select(3, 0);
-  auto ref = back_end().focused_text().first;
+  auto ref = focused().focused_text().first;
   EXPECT_EQ(_caret_rect(ref), (ScreenRect{100 + 4 + 3 * 8, 900 - 700 + 4, 8, 16}));
 }
 
 TEST_F(OwnWindow, RowsOfTheDictionaryAndTheClipboardWindowAreNoFields) {
   view->delegate_identifier = "dictionary";
-  EXPECT_FALSE(back_end().focused_text().first);
+  EXPECT_FALSE(focused().focused_text().first);
   view->delegate_identifier = "";
   testing::HandedInterface ui;
   ui->clipboard_panel = [](const platform::Window& w) { return w.identifier == "clipboard"; };
   chat->identifier = "clipboard";
-  EXPECT_FALSE(back_end().focused_text().first);
+  EXPECT_FALSE(focused().focused_text().first);
   chat->identifier = "chat";
   view->editable = false;
-  EXPECT_FALSE(back_end().focused_text().first);
+  EXPECT_FALSE(focused().focused_text().first);
 }
 
 TEST_F(OwnWindow, ABusyMainThreadGivesNoField) {
@@ -417,7 +418,7 @@ TEST_F(OwnWindow, ABusyMainThreadGivesNoField) {
     while (!release) std::this_thread::yield();
   });
   while (!busy) std::this_thread::yield();
-  auto read = std::async(std::launch::async, [this] { return back_end().focused_text(); });
+  auto read = std::async(std::launch::async, [this] { return focused().focused_text(); });
   while (clock->waiters() < 1) std::this_thread::yield();
   clock->advance(1.0);
   auto [ref, text] = read.get();

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/focused_field.h"
 #include "core/spelling_role.h"
 #include "mac/backend.h"
 #include "mac/test_desktop.h"
@@ -124,7 +125,7 @@ TEST_F(Spelling, TheCoreReachesTheCheckerThroughTheBackEnd) {
   auto found = backend->spelling().guesses("cna", "en");
   EXPECT_NE(std::find(found.begin(), found.end(), "can"), found.end());
   EXPECT_EQ(backend->spelling().correction_in_context("I cna go", 2, 3, "en"), "can");
-  EXPECT_FALSE(backend->completions("hello wor").empty());
+  EXPECT_FALSE(backend->field().completions("hello wor").empty());
   EXPECT_FALSE(backend->fixes_shown());
 }
 

@@ -13,6 +13,7 @@
 #include "core/backend.h"
 #include "core/clip_classifiers.h"
 #include "core/day_counts.h"
+#include "core/focused_field.h"
 #include "core/gathering.h"
 #include "core/notices.h"
 #include "core/secrets.h"
@@ -117,7 +118,7 @@ void remember_pass(long pass) {
     const auto settings = core::settings();
     place.at("time_in");
     if (b.gathering().user_active()) {
-      const std::string front = b.front_app();
+      const std::string front = b.field().front_app();
       core::time_in(front.empty() ? "?" : front, MEMORY_EVERY);
     }
     if (core::setting_on(*settings, "remember_messages")) {
@@ -129,7 +130,7 @@ void remember_pass(long pass) {
         texts_back = true;
       }
     }
-    if (core::setting_on(*settings, "watch_screen") && !core::is_off_app(b.front_app())) {
+    if (core::setting_on(*settings, "watch_screen") && !core::is_off_app(b.field().front_app())) {
       place.at("watch_screen");
       keep(b.gathering().watch_screen());
     }

@@ -22,8 +22,11 @@ Json tab_json(const core::TabRef& t) { return Json::array({t.browser, t.window, 
 
 }  // namespace
 
-FakeBackend::FakeBackend() : windows_fake_(std::make_shared<FakeWindows>(recorder_)) {
+FakeBackend::FakeBackend()
+    : windows_fake_(std::make_shared<FakeWindows>(recorder_)),
+      field_fake_(std::make_shared<FakeFocusedField>(recorder_)) {
   set_windows(windows_fake_);
+  set_field(field_fake_);
   set_gathering(std::make_shared<FakeGathering>(recorder_));
   set_notices(std::make_shared<FakeNotices>(
       recorder_, [windows = windows_fake_](const std::string& code) { windows->set_clipboard(code); }));
@@ -45,28 +48,6 @@ struct FakeBackend::HoldingScope : core::HoldScope {
 };
 
 // ---- The simulated desktop
-
-std::shared_ptr<FakeField> FakeBackend::focus(FakeField field) {
-  auto f = std::make_shared<FakeField>(std::move(field));
-  std::lock_guard lock(mu_);
-  focused_ = f;
-  return f;
-}
-
-void FakeBackend::unfocus() {
-  std::lock_guard lock(mu_);
-  focused_.reset();
-}
-
-std::shared_ptr<FakeField> FakeBackend::field() const {
-  std::lock_guard lock(mu_);
-  return focused_;
-}
-
-void FakeBackend::set_front_app(std::string name) {
-  std::lock_guard lock(mu_);
-  front_ = std::move(name);
-}
 
 std::string FakeBackend::layout() const {
   std::lock_guard lock(mu_);
@@ -189,165 +170,6 @@ bool FakeBackend::do_full_disk_access() {
 
 void FakeBackend::do_apple_off() { reply<void>(Op::apple_off, Json::array(), [] {}); }
 
-// ---- The focused field
-
-std::pair<core::FieldRef, std::optional<std::string>> FakeBackend::focused_text() {
-  using R = std::pair<core::FieldRef, std::optional<std::string>>;
-  return reply<R>(Op::focused_text, Json::array(), [this]() -> R {
-    auto f = field();
-    if (!f || f->gone) return {core::FieldRef{}, std::nullopt};
-    std::lock_guard lock(mu_);
-    return {core::FieldRef::of(f), f->shows_placeholder ? std::string() : f->text};
-  });
-}
-
-std::string FakeBackend::focused_label() {
-  return reply<std::string>(Op::focused_label, Json::array(), [this] {
-    auto f = field();
-    std::lock_guard lock(mu_);
-    return f ? f->label : std::string();
-  });
-}
-
-std::string FakeBackend::front_app() {
-  return reply<std::string>(Op::front_app, Json::array(), [this] {
-    std::lock_guard lock(mu_);
-    return front_;
-  });
-}
-
-bool FakeBackend::caret_at_end(const core::FieldRef& field, const std::string& text) {
-  return reply<bool>(
-      Op::caret_at_end, Json::array({field_name(field), text}),
-      [&] {
-        auto f = field.as<FakeField>();
-        if (!f) return false;
-        std::lock_guard lock(mu_);
-        return !f->caret || *f->caret == static_cast<long>(base::text::length(text));
-      },
-      field, text);
-}
-
-std::optional<long> FakeBackend::do_caret(const core::FieldRef& field) {
-  return reply<std::optional<long>>(
-      Op::caret, Json::array({field_name(field)}),
-      [&]() -> std::optional<long> {
-        auto f = field.as<FakeField>();
-        if (!f) return std::nullopt;
-        std::lock_guard lock(mu_);
-        return f->caret ? f->caret : std::optional<long>(base::text::length(f->text));
-      },
-      field);
-}
-
-std::optional<std::string> FakeBackend::field_value(const core::FieldRef& field) {
-  return reply<std::optional<std::string>>(
-      Op::field_value, Json::array({field_name(field)}),
-      [&]() -> std::optional<std::string> {
-        auto f = field.as<FakeField>();
-        std::lock_guard lock(mu_);
-        if (!f || f->gone) return std::nullopt;
-        return f->text;
-      },
-      field);
-}
-
-std::optional<std::string> FakeBackend::do_field_selection(const core::FieldRef& field) {
-  return reply<std::optional<std::string>>(
-      Op::field_selection, Json::array({field_name(field)}),
-      [&]() -> std::optional<std::string> {
-        auto f = field.as<FakeField>();
-        std::lock_guard lock(mu_);
-        return f ? f->selection : std::nullopt;
-      },
-      field);
-}
-
-// One flag of the simulated field each; a macro keeps six identical bodies in one place.
-#define FAKE_FIELD_FLAG(fn, op, member)                                          \
-  bool FakeBackend::fn(const core::FieldRef& field) {                           \
-    return reply<bool>(                                                          \
-        op, Json::array({field_name(field)}),                                       \
-        [&] {                                                                    \
-          auto f = field.as<FakeField>();                                        \
-          std::lock_guard lock(mu_);                                             \
-          return f ? f->member : false;                                          \
-        },                                                                       \
-        field);                                                                  \
-  }
-FAKE_FIELD_FLAG(do_focused_editable, Op::focused_editable, editable)
-FAKE_FIELD_FLAG(do_own_field, Op::own_field, own)
-FAKE_FIELD_FLAG(private_field, Op::private_field, is_private)
-FAKE_FIELD_FLAG(do_search_field, Op::search_field, search)
-FAKE_FIELD_FLAG(do_name_selection_field, Op::name_selection_field, name_selection)
-FAKE_FIELD_FLAG(do_message_box, Op::message_box, message_box)
-#undef FAKE_FIELD_FLAG
-
-core::MessageContext FakeBackend::do_message_context(const core::FieldRef& field) {
-  return reply<core::MessageContext>(
-      Op::message_context, Json::array({field_name(field)}),
-      [this] {
-        std::lock_guard lock(mu_);
-        return core::MessageContext{front_, "", Json::object()};
-      },
-      field);
-}
-
-std::optional<std::string> FakeBackend::do_field_chat(const core::FieldRef& field, int limit) {
-  return reply<std::optional<std::string>>(
-      Op::field_chat, Json::array({field_name(field), limit}),
-      [] { return std::optional<std::string>(); }, field, limit);
-}
-
-std::string FakeBackend::do_screen_chat(int limit) {
-  return reply<std::string>(Op::screen_chat, Json::array({limit}),
-                            [] { return std::string(); }, limit);
-}
-
-void FakeBackend::set_text(const core::FieldRef& field, const std::string& old_text,
-                           const std::string& new_text) {
-  reply<void>(
-      Op::set_text, Json::array({field_name(field), old_text, new_text}),
-      [&] {
-        auto f = field.as<FakeField>();
-        if (!f) return;
-        std::lock_guard lock(mu_);
-        if (f->caret) {
-          long delta = static_cast<long>(base::text::length(new_text)) -
-                       static_cast<long>(base::text::length(old_text));
-          f->caret = std::max(0L, *f->caret + delta);
-        }
-        f->text = new_text;
-        f->shows_placeholder = false;
-      },
-      field, old_text, new_text);
-}
-
-std::optional<std::string> FakeBackend::selected_text(bool whole, bool copy) {
-  return reply<std::optional<std::string>>(
-      Op::selected_text, Json::array({whole, copy}),
-      [&]() -> std::optional<std::string> {
-        auto f = field();
-        std::lock_guard lock(mu_);
-        if (!f) return std::nullopt;
-        if (f->selection && !base::text::strip(*f->selection).empty()) return f->selection;
-        if (whole && f->editable && !base::text::strip(f->text).empty()) return f->text;
-        return std::nullopt;
-      },
-      whole, copy);
-}
-
-std::string FakeBackend::do_window_text() {
-  return reply<std::string>(Op::window_text, Json::array(), [] { return std::string(); });
-}
-
-core::Texts FakeBackend::do_completions(const std::string& text) {
-  return reply<core::Texts>(Op::completions, Json::array({text}), [] { return core::Texts{}; },
-                            text);
-}
-
-
-
 // ---- Keys
 
 std::optional<core::KeyEvent> FakeBackend::do_intercept(const core::KeyEvent& event) {
@@ -374,19 +196,18 @@ void FakeBackend::retype(int count, const std::string& text, bool whole) {
   reply<void>(
       Op::retype, Json::array({count, text, whole}),
       [&] {
-        auto f = field();
-        if (!f) return;
-        std::lock_guard lock(mu_);
-        if (whole) {
-          f->text = text;
-          f->caret.reset();
-          return;
-        }
-        long len = static_cast<long>(base::text::length(f->text));
-        long at = f->caret ? std::clamp(*f->caret, 0L, len) : len;
-        long from = std::max(0L, at - count);
-        f->text = base::text::slice(f->text, 0, from) + text + base::text::slice(f->text, at);
-        if (f->caret) f->caret = from + static_cast<long>(base::text::length(text));
+        field_fake_->edit_focused([&](FakeField& f) {
+          if (whole) {
+            f.text = text;
+            f.caret.reset();
+            return;
+          }
+          long len = static_cast<long>(base::text::length(f.text));
+          long at = f.caret ? std::clamp(*f.caret, 0L, len) : len;
+          long from = std::max(0L, at - count);
+          f.text = base::text::slice(f.text, 0, from) + text + base::text::slice(f.text, at);
+          if (f.caret) f.caret = from + static_cast<long>(base::text::length(text));
+        });
       },
       count, text, whole);
 }
@@ -395,11 +216,10 @@ void FakeBackend::caret_left(int count) {
   reply<void>(
       Op::caret_left, Json::array({count}),
       [&] {
-        auto f = field();
-        if (!f) return;
-        std::lock_guard lock(mu_);
-        long at = f->caret ? *f->caret : static_cast<long>(base::text::length(f->text));
-        f->caret = std::max(0L, at - count);
+        field_fake_->edit_focused([&](FakeField& f) {
+          long at = f.caret ? *f.caret : static_cast<long>(base::text::length(f.text));
+          f.caret = std::max(0L, at - count);
+        });
       },
       count);
 }

@@ -72,13 +72,15 @@ class FakeBackend : public core::Backend {
 
   // The roles this back end holds, recording into the same calls.
   FakeWindows& fake_windows() const { return *windows_fake_; }
+  FakeFocusedField& fake_field() const { return *field_fake_; }
 
   // ---- The simulated desktop
-  std::shared_ptr<FakeField> focus(FakeField field);  // becomes the focused field
-  void unfocus();                                     // nothing has the focus
-  std::shared_ptr<FakeField> field() const;           // the focused one, or null
+  // The focused field and the front application, held by this back end's own field role.
+  std::shared_ptr<FakeField> focus(FakeField field) { return field_fake_->focus(std::move(field)); }
+  void unfocus() { field_fake_->unfocus(); }
+  std::shared_ptr<FakeField> focused() const { return field_fake_->focused(); }  // or null
   core::FieldRef ref(const std::shared_ptr<FakeField>& f) const { return core::FieldRef::of(f); }
-  void set_front_app(std::string name);
+  void set_front_app(std::string name) { field_fake_->set_front_app(std::move(name)); }
   std::string layout() const;
   void set_clipboard(std::string text);
   int holding_depth() const;
@@ -109,15 +111,6 @@ class FakeBackend : public core::Backend {
   void offer_install() override;
   std::string load_api_key() override;
   void set_status(const std::optional<std::string>& text) override;
-  std::pair<core::FieldRef, std::optional<std::string>> focused_text() override;
-  std::string focused_label() override;
-  std::string front_app() override;
-  bool caret_at_end(const core::FieldRef& field, const std::string& text) override;
-  std::optional<std::string> field_value(const core::FieldRef& field) override;
-  bool private_field(const core::FieldRef& field) override;
-  void set_text(const core::FieldRef& field, const std::string& old_text,
-                const std::string& new_text) override;
-  std::optional<std::string> selected_text(bool whole, bool copy) override;
   void retype(int count, const std::string& text, bool whole) override;
   void caret_left(int count) override;
   void press_enter(const std::optional<std::string>& held) override;
@@ -136,19 +129,6 @@ class FakeBackend : public core::Backend {
   std::string do_enable_permission(const std::string& name, const std::string& said) override;
   bool do_full_disk_access() override;
   void do_apple_off() override;
-
-  std::optional<long> do_caret(const core::FieldRef& field) override;
-  std::optional<std::string> do_field_selection(const core::FieldRef& field) override;
-  bool do_focused_editable(const core::FieldRef& field) override;
-  bool do_own_field(const core::FieldRef& field) override;
-  bool do_search_field(const core::FieldRef& field) override;
-  bool do_name_selection_field(const core::FieldRef& field) override;
-  bool do_message_box(const core::FieldRef& field) override;
-  core::MessageContext do_message_context(const core::FieldRef& field) override;
-  std::optional<std::string> do_field_chat(const core::FieldRef& field, int limit) override;
-  std::string do_screen_chat(int limit) override;
-  std::string do_window_text() override;
-  core::Texts do_completions(const std::string& text) override;
 
   std::optional<core::KeyEvent> do_intercept(const core::KeyEvent& event) override;
   void do_set_combo_handler(std::function<void(const std::string&)> handler,
@@ -220,9 +200,8 @@ class FakeBackend : public core::Backend {
 
   std::shared_ptr<FakeRecorder> recorder_ = std::make_shared<FakeRecorder>();
   std::shared_ptr<FakeWindows> windows_fake_;
+  std::shared_ptr<FakeFocusedField> field_fake_;
   mutable std::mutex mu_;
-  std::shared_ptr<FakeField> focused_;
-  std::string front_ = "TextEdit";
   std::string layout_ = "en";
   int holding_depth_ = 0;
   std::optional<core::KeyHandlers> keys_;

@@ -94,6 +94,14 @@ class FakeRecorder {
     if (lacks(op)) return fallback();
     return reply<R>(op, std::move(args), fallback, a...);
   }
+  // As call, for a fake that answers from a simulation of its own where nothing is scripted:
+  // what the role lacks still gives the role's default.
+  template <class R, class... A>
+  R simulated_call(core::Op op, base::Json args, const std::function<R()>& fallback,
+                   const std::function<R()>& simulated, const A&... a) {
+    if (lacks(op)) return fallback();
+    return reply<R>(op, std::move(args), simulated, a...);
+  }
 
   // Waits for calls still running on other threads (a fallback timer's, a daemon's): a test
   // may end, and drop its fake, while such a call is halfway through it.
