@@ -108,7 +108,7 @@ Fetched fetch_picture(const std::string& url) {
   // A card's picture address is the model's or a tool's to write: it never reaches this
   // machine or its networks, the first connection or a redirect's.
   request.public_peers_only = true;
-  request.ca_file = detail::extra_ca_file();
+  request.ca_file = extra_ca_file();
   Fetched fetched;
   long status = 0;
   std::string type;

@@ -262,7 +262,7 @@ TEST(CardsTool, SchemaAsTheCatalogueOffersIt) {
 class CardPictures : public testing::TempHomeTest {
  protected:
   void SetUp() override {
-    detail::set_extra_ca_file(server.ca_file());
+    set_extra_ca_file(server.ca_file());
     // The loopback server stands for the web: each request is noted as it was marked, then let
     // through to it.
     detail::set_picture_transport([this](const base::HttpRequest& request) {
@@ -287,7 +287,7 @@ class CardPictures : public testing::TempHomeTest {
   }
   void TearDown() override {
     detail::set_picture_transport({});
-    detail::set_extra_ca_file("");
+    set_extra_ca_file("");
     for (bool marked : guarded) EXPECT_TRUE(marked) << "every picture request refuses a local peer";
   }
 

@@ -349,13 +349,16 @@ bool responses(Scanner& s, TextDelta& delta) {
 }
 
 }  // namespace
+}  // namespace agent::detail
+
+namespace agent {
 
 bool text_delta(std::string_view json, std::string_view api, TextDelta& delta) {
-  Scanner s(json);
-  if (api == "anthropic") return anthropic(s, delta);
-  if (api == "chat") return chat(s, delta);
-  if (api == "responses") return responses(s, delta);
+  detail::Scanner s(json);
+  if (api == "anthropic") return detail::anthropic(s, delta);
+  if (api == "chat") return detail::chat(s, delta);
+  if (api == "responses") return detail::responses(s, delta);
   return false;
 }
 
-}  // namespace agent::detail
+}  // namespace agent

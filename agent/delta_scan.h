@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace agent::detail {
+namespace agent {
 
 struct TextDelta {
   std::string text;
@@ -20,4 +20,4 @@ struct TextDelta {
 // `delta` is reused so that its text keeps its room from one event to the next.
 bool text_delta(std::string_view json, std::string_view api, TextDelta& delta);
 
-}  // namespace agent::detail
+}  // namespace agent

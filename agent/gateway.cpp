@@ -282,7 +282,7 @@ std::string revise(const std::string& text, const base::Json& config, const std:
   if (options.on_text || tools) {
     OnText on_text = options.on_text ? options.on_text : [](const std::string&) {};
     auto list = options.tools ? options.tools : std::make_shared<ToolList>();
-    return no_dash(detail::_streamed(std::move(built.body), built.headers, config,
+    return no_dash(_streamed(std::move(built.body), built.headers, config,
                                      options.timeout, on_text, list, options.run_tool,
                                      options.steered));
   }

@@ -318,7 +318,7 @@ std::optional<base::Json> Client::_post(const base::Json& message, bool retry) {
   // The answer: the first event of a stream that answers this request, or the whole body.
   bool streamed = false;
   std::optional<Json> answer;
-  agent::detail::SseReader events([&](std::string_view data) {
+  agent::SseReader events([&](std::string_view data) {
     Json event = parsed_answer(data);
     if (!answer && is_answer_to(event, id)) answer = std::move(event);
   });
@@ -484,11 +484,11 @@ std::vector<std::string> known(const std::string& url) {
 
 Offer tools(const std::vector<Server>& servers) {
   Offer offer;
-  detail::OfferedNames offered_name([&](const std::string& name) { return offer.run.count(name) > 0; });
+  OfferedNames offered_name([&](const std::string& name) { return offer.run.count(name) > 0; });
   for (const Server& server : servers) {
     std::vector<Json> listed;
     try {
-      listed = detail::_listed(server.url);
+      listed = _listed(server.url);
     } catch (const NeedsSignIn&) {
       offer.failed.emplace_back(server.name, std::string(NEEDS_SIGN_IN));
       continue;
@@ -524,7 +524,7 @@ ToolResult call(const std::string& url, const std::string& name, const base::Jso
 
 std::pair<bool, std::string> status(const std::string& url) {
   try {
-    return {true, tool_count(detail::_listed(url).size())};
+    return {true, tool_count(_listed(url).size())};
   } catch (const NeedsSignIn&) {
     return {false, std::string(SIGN_IN_STATUS)};
   } catch (const std::exception& e) {
@@ -534,19 +534,17 @@ std::pair<bool, std::string> status(const std::string& url) {
 
 std::pair<bool, std::string> check(const std::string& url) {
   try {
-    detail::_drop(url);
+    _drop(url);
     try {
-      return {true, tool_count(detail::_listed(url).size())};
+      return {true, tool_count(_listed(url).size())};
     } catch (const NeedsSignIn& e) {
       hooked_sign_in(url, e.challenge());
     }
-    return {true, tool_count(detail::_listed(url).size())};
+    return {true, tool_count(_listed(url).size())};
   } catch (const std::exception& e) {
     return {false, e.what()};
   }
 }
-
-namespace detail {
 
 std::string OfferedNames::operator()(const std::string& full) {
   constexpr std::size_t room = 64;
@@ -563,6 +561,8 @@ std::string OfferedNames::operator()(const std::string& full) {
     }
   }
 }
+
+namespace detail {
 
 // Credentials travel only where nobody between can read them. Elsewhere a server gets none,
 // and its refusal reads as a sign-in need.
@@ -590,6 +590,8 @@ std::shared_ptr<Client> _client(const std::string& url) {
   return slot;
 }
 
+}  // namespace detail
+
 void _drop(const std::string& url) {
   std::shared_ptr<Client> dropped;
   {
@@ -603,7 +605,7 @@ void _drop(const std::string& url) {
 }
 
 std::vector<base::Json> _listed(const std::string& url) {
-  std::vector<Json> tools = _client(url)->list_tools();
+  std::vector<Json> tools = detail::_client(url)->list_tools();
   Json names = Json::array();
   for (const Json& tool : tools) names.push_back(string_at(tool, "name"));
   std::lock_guard guard(known_mu);
@@ -613,6 +615,8 @@ std::vector<base::Json> _listed(const std::string& url) {
   base::files::write_atomic(base::files::expand(KNOWN_PATH), base::dump(all, {.compact = true}));
   return tools;
 }
+
+namespace detail {
 
 base::Json _result(const base::Json& answer) {
   if (answer.is_object() && answer.contains("error")) {

@@ -202,8 +202,10 @@ ToolResult call(const std::string& url, const std::string& name, const base::Jso
 std::pair<bool, std::string> status(const std::string& url);
 // (ok, words) for Connect: a fresh session and listing, signing in when the server asks.
 std::pair<bool, std::string> check(const std::string& url);
-
-namespace detail {
+// Forgets the server's client, ending a local server's process.
+void _drop(const std::string& url);
+// The server's tools, rewriting the cache file's entry when their names changed.
+std::vector<base::Json> _listed(const std::string& url);
 
 // The names of one offer: a tool's full name cut to 64 characters, and a "_2", "_3"...
 // suffix (still within 64) when that name is taken already, so each call reaches its own
@@ -219,14 +221,12 @@ class OfferedNames {
   std::map<std::string, int> next_;  // a cut name -> the first suffix not yet found taken
 };
 
+namespace detail {
+
 // Whether credentials may go to the address: https, or http that stays on this machine.
 bool carries_credentials(const std::string& url);
 // The registered client of the server, created on first use.
 std::shared_ptr<Client> _client(const std::string& url);
-// Forgets the server's client, ending a local server's process.
-void _drop(const std::string& url);
-// The server's tools, rewriting the cache file's entry when their names changed.
-std::vector<base::Json> _listed(const std::string& url);
 // The answer's `result`, or an error with the answer's error message.
 base::Json _result(const base::Json& answer);
 // Moves each output line of a local server into the queue, then the end marker.

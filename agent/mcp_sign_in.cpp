@@ -241,7 +241,7 @@ void save_credentials(const std::string& url, const base::Json& given) {
     if (!value.empty()) kept[key] = value;
   }
   detail::_save_keychain(auth_account(url), kept);
-  detail::_drop(url);
+  _drop(url);
 }
 
 void sign_out(const std::string& url) {
@@ -249,11 +249,11 @@ void sign_out(const std::string& url) {
     std::lock_guard guard(server_lock(url));
     detail::_save_keychain(url, Json::object());
   }
-  detail::_drop(url);
+  _drop(url);
 }
 
 void forget(const std::string& url) {
-  detail::_drop(url);
+  _drop(url);
   std::lock_guard guard(server_lock(url));
   detail::_save_keychain(url, Json::object());
   detail::_save_keychain(auth_account(url), Json::object());
@@ -264,7 +264,7 @@ bool signed_in(const std::string& url) {
 }
 
 void sign_in(const std::string& url, const std::string& challenge) {
-  const detail::Endpoints endpoints = detail::_endpoints(url, challenge);
+  const Endpoints endpoints = _endpoints(url, challenge);
   const Json given = credentials(url);
   std::string client_id = string_at(given, "client_id");
   std::string client_secret = string_at(given, "client_secret");
@@ -279,7 +279,7 @@ void sign_in(const std::string& url, const std::string& challenge) {
   require_safe("token address", endpoints.token_endpoint);
   if (!own_client) require_safe("registration address", *endpoints.registration_endpoint);
 
-  detail::RedirectCatcher callback(own_client ? CALLBACK_PORT : 0);
+  RedirectCatcher callback(own_client ? CALLBACK_PORT : 0);
   const std::string redirect = callback.redirect();
   if (!own_client) {
     Json registration{{"client_name", "Orvessa"},
@@ -332,10 +332,8 @@ void sign_in(const std::string& url, const std::string& challenge) {
                 Json{{"client_id", client_id},
                      {"client_secret", client_secret.empty() ? Json() : Json(client_secret)},
                      {"token_endpoint", endpoints.token_endpoint}});
-  detail::_drop(url);
+  _drop(url);
 }
-
-namespace detail {
 
 class RedirectCatcher::Server : public Callback {
  public:
@@ -348,6 +346,8 @@ std::string RedirectCatcher::redirect() const { return server_->redirect(); }
 std::optional<std::map<std::string, std::string>> RedirectCatcher::wait(double seconds) {
   return server_->wait(seconds);
 }
+
+namespace detail {
 
 base::Json _load_keychain(const std::string& account) {
   auto item = keychain::find(std::string(KEYCHAIN_SERVICE), account);
@@ -376,15 +376,17 @@ std::vector<std::string> _well_known(const std::string& url, std::string_view na
   return {base + path, base};
 }
 
+}  // namespace detail
+
 Endpoints _endpoints(const std::string& url, const std::string& challenge) {
   std::vector<std::string> resource_candidates;
   if (std::string named = challenge_parameter(challenge, resource_metadata_parameter()); !named.empty())
     resource_candidates.push_back(named);
-  for (auto& candidate : _well_known(url, "oauth-protected-resource"))
+  for (auto& candidate : detail::_well_known(url, "oauth-protected-resource"))
     resource_candidates.push_back(std::move(candidate));
   // Discovery asks only addresses that could carry a sign-in, as the later requests must.
-  std::erase_if(resource_candidates, [](const auto& a) { return !carries_credentials(a); });
-  const Json resource = _first(resource_candidates).value_or(Json::object());
+  std::erase_if(resource_candidates, [](const auto& a) { return !detail::carries_credentials(a); });
+  const Json resource = detail::_first(resource_candidates).value_or(Json::object());
 
   std::string issuer = url;
   if (resource.is_object() && resource.contains("authorization_servers") &&
@@ -392,13 +394,13 @@ Endpoints _endpoints(const std::string& url, const std::string& challenge) {
       resource["authorization_servers"][0].is_string()) {
     issuer = resource["authorization_servers"][0].get<std::string>();
   }
-  std::vector<std::string> server_candidates = _well_known(issuer, "oauth-authorization-server");
-  for (auto& candidate : _well_known(issuer, "openid-configuration"))
+  std::vector<std::string> server_candidates = detail::_well_known(issuer, "oauth-authorization-server");
+  for (auto& candidate : detail::_well_known(issuer, "openid-configuration"))
     server_candidates.push_back(std::move(candidate));
-  std::erase_if(server_candidates, [](const auto& a) { return !carries_credentials(a); });
+  std::erase_if(server_candidates, [](const auto& a) { return !detail::carries_credentials(a); });
 
   Endpoints endpoints;
-  if (auto metadata = _first(server_candidates)) {
+  if (auto metadata = detail::_first(server_candidates)) {
     endpoints.authorization_endpoint = string_at(*metadata, "authorization_endpoint");
     endpoints.token_endpoint = string_at(*metadata, "token_endpoint");
     if (std::string registration = string_at(*metadata, "registration_endpoint"); !registration.empty())
@@ -420,6 +422,8 @@ Endpoints _endpoints(const std::string& url, const std::string& challenge) {
   }
   return endpoints;
 }
+
+namespace detail {
 
 void _keep(const std::string& url, const base::Json& tokens, base::Json old) {
   std::lock_guard guard(server_lock(url));

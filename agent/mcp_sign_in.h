@@ -43,16 +43,6 @@ bool signed_in(const std::string& url);
 // while the user signs in (SIGN_IN_TIMEOUT at most): never on the main thread.
 void sign_in(const std::string& url, const std::string& challenge);
 
-namespace detail {
-
-// The JSON object kept under that account of the service; empty when none or not JSON.
-base::Json _load_keychain(const std::string& account);
-// Replaces the item with the object, or deletes it when the object is empty.
-void _save_keychain(const std::string& account, const base::Json& value);
-
-// Where a well-known document of that name is looked for: path-inserted form first.
-std::vector<std::string> _well_known(const std::string& url, std::string_view name);
-
 struct Endpoints {
   std::string authorization_endpoint;
   std::string token_endpoint;
@@ -80,6 +70,16 @@ class RedirectCatcher {
 
 // The authorization server's endpoints and scope for the MCP server at the address.
 Endpoints _endpoints(const std::string& url, const std::string& challenge);
+
+namespace detail {
+
+// The JSON object kept under that account of the service; empty when none or not JSON.
+base::Json _load_keychain(const std::string& account);
+// Replaces the item with the object, or deletes it when the object is empty.
+void _save_keychain(const std::string& account, const base::Json& value);
+
+// Where a well-known document of that name is looked for: path-inserted form first.
+std::vector<std::string> _well_known(const std::string& url, std::string_view name);
 
 // Stores a token endpoint's answer over what was kept before.
 void _keep(const std::string& url, const base::Json& tokens, base::Json old);

@@ -89,7 +89,7 @@ class McpSignIn : public testing::TempHomeTest {
     install_sign_in();
   }
   void TearDown() override {
-    for (const auto& url : used_) detail::_drop(url);
+    for (const auto& url : used_) _drop(url);
     set_sign_in({});
     base::log::set_sink({});
     base::set_clock(nullptr);
@@ -295,7 +295,7 @@ TEST_F(McpSignIn, ARefusedTokenIsRefreshedOnceAndARefusedRefreshSignsOut) {
   control(*peer, "revoke-access");
   control(*peer, "refuse-refresh");
   EXPECT_EQ(call(url, "whoami", Json::object()).text, SIGNED_OUT);
-  detail::_drop(url);  // a listing afresh, not the one kept from before
+  _drop(url);  // a listing afresh, not the one kept from before
   EXPECT_EQ(status(url), Check(false, std::string(SIGN_IN_STATUS)));
   EXPECT_TRUE(signed_in(url));  // the refused refresh leaves the item as it was
 }
@@ -374,7 +374,7 @@ TEST(McpWellKnown, PathInsertedFormComesFirst) {
 TEST_F(McpSignIn, TheChallengesResourceMetadataIsAskedFirst) {
   auto peer = server();
   const std::string named = peer->root() + "/.well-known/oauth-protected-resource/mcp";
-  auto endpoints = detail::_endpoints(peer->root() + "/elsewhere/mcp",
+  auto endpoints = _endpoints(peer->root() + "/elsewhere/mcp",
                                       fmt::format(R"(Bearer error="invalid_token", resource_metadata="{}", scope="read write")", named));
   auto sent = requests();
   ASSERT_EQ(sent.size(), 2u);
@@ -388,7 +388,7 @@ TEST_F(McpSignIn, TheChallengesResourceMetadataIsAskedFirst) {
 
 TEST_F(McpSignIn, WithoutMetadataTheEndpointsAreAtTheServersRoot) {
   auto peer = server({{"OAUTH_NO_METADATA", "1"}});
-  auto endpoints = detail::_endpoints(peer->url(), "Bearer");
+  auto endpoints = _endpoints(peer->url(), "Bearer");
   std::vector<std::string> asked;
   for (const Json& entry : requests()) asked.push_back(entry["path"].get<std::string>());
   EXPECT_EQ(asked, (std::vector<std::string>{
@@ -406,7 +406,7 @@ TEST_F(McpSignIn, WithoutMetadataTheEndpointsAreAtTheServersRoot) {
 
 TEST_F(McpSignIn, PathInsertedDocumentsAreFound) {
   auto peer = server({{"OAUTH_PATH_ONLY", "1"}});
-  auto endpoints = detail::_endpoints(peer->url(), "Bearer");
+  auto endpoints = _endpoints(peer->url(), "Bearer");
   std::vector<std::string> asked;
   for (const Json& entry : requests()) asked.push_back(entry["path"].get<std::string>());
   EXPECT_EQ(asked, (std::vector<std::string>{"/.well-known/oauth-protected-resource/mcp",

@@ -41,7 +41,7 @@ class Mcp : public testing::TempHomeTest {
     setenv("SHELL", "/bin/bash", 1);
   }
   void TearDown() override {
-    for (const auto& url : used_) detail::_drop(url);
+    for (const auto& url : used_) _drop(url);
     set_sign_in({});
     base::set_clock(nullptr);
     if (old_shell_) {
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Mcp, Transports, ::testing::Values("stdio", "http"),
 
 TEST_P(Transports, SendsMessagesInOrderWithRunningIds) {
   const std::string url = fixture();
-  const auto tools = detail::_listed(url);
+  const auto tools = _listed(url);
   EXPECT_EQ(call(url, "echo", {{"text", "שלום"}}).text, "echo: שלום");
   EXPECT_EQ(call(url, "echo", {{"text", "again"}}).text, "echo: again");
 
@@ -132,7 +132,7 @@ TEST_P(Transports, SendsMessagesInOrderWithRunningIds) {
 
 TEST_F(Mcp, HttpRequestsCarryTheProtocolHeadersAndTheSession) {
   auto peer = fixture_http();
-  detail::_listed(peer->url());
+  _listed(peer->url());
   auto entries = testing::recorded(record);
   std::vector<Json> headers;
   for (const Json& e : entries) {
@@ -254,7 +254,7 @@ TEST_F(Mcp, AFailedCallIsSentOnceAndToldAtOnce) {
   auto clock = std::make_shared<base::SkippingClock>();
   base::set_clock(clock);
   auto peer = fixture_http();
-  detail::_listed(peer->url());
+  _listed(peer->url());
   const double before = clock->monotonic();
   EXPECT_EQ(call(peer->url(), "bad-gateway", Json::object()).text, "Failed: 502 Bad Gateway: upstream down");
   EXPECT_EQ(clock->monotonic(), before);
@@ -267,7 +267,7 @@ TEST_F(Mcp, AFailedCallIsSentOnceAndToldAtOnce) {
 TEST_F(Mcp, AnAnswerWithoutEndIsRefusedPastItsRoom) {
   auto peer = fixture_http();
   const std::string url = peer->url();
-  detail::_listed(url);
+  _listed(url);
   EXPECT_EQ(call(url, "endless-body", Json::object()).text,
             fmt::format("Failed: POST {} refused: its answer is larger than {} bytes", url, ANSWER_ROOM));
   EXPECT_EQ(call(url, "endless-line", Json::object()).text,
@@ -277,7 +277,7 @@ TEST_F(Mcp, AnAnswerWithoutEndIsRefusedPastItsRoom) {
 
 TEST_F(Mcp, RestartedServerGetsANewSessionUnseen) {
   auto peer = fixture_http();
-  detail::_listed(peer->url());
+  _listed(peer->url());
   peer->restart();  // the new server knows no session
   std::filesystem::remove(record);
   EXPECT_EQ(call(peer->url(), "echo", {{"text", "hi"}}).text, "echo: hi");
@@ -326,7 +326,7 @@ TEST_F(Mcp, AToolListThatNeverEndsIsRefused) {
     EXPECT_TRUE(offer.specs.empty());
     ASSERT_EQ(offer.failed.size(), 1u);
     EXPECT_EQ(offer.failed[0], std::make_pair(std::string("Endless"), c.error));
-    detail::_drop(url);
+    _drop(url);
   }
 }
 
@@ -344,7 +344,7 @@ TEST_F(Mcp, LocalServerRunsThroughTheLoginShellsProfile) {
 
 TEST_F(Mcp, SilentServerTimesOutAndExitedServerRestarts) {
   const std::string url = fixture_stdio();
-  detail::_listed(url);
+  _listed(url);
   auto clock = std::make_shared<base::TestClock>();
   base::set_clock(clock);
 
@@ -366,11 +366,11 @@ TEST_F(Mcp, SilentServerTimesOutAndExitedServerRestarts) {
 TEST_F(Mcp, DroppingALocalServerEndsItsProcess) {
   // The home folder as an argument the server ignores: what finds this test's process.
   const std::string url = use(testing::fixture_command(record) + " " + home.path().string());
-  detail::_listed(url);
+  _listed(url);
   base::ProcessOptions pgrep;
   pgrep.argv = {"pgrep", "-f", home.path().string()};
   ASSERT_TRUE(base::run_process(pgrep).ok()) << "the server should be running";
-  detail::_drop(url);
+  _drop(url);
   EXPECT_TRUE(eventually([&] { return !base::run_process(pgrep).ok(); }));
 }
 
@@ -461,13 +461,13 @@ TEST_F(Mcp, OffersToolsUnderTheServersSlug) {
 struct TakenNames {
   std::set<std::string> names;
   long looks = 0;
-  detail::OfferedNames source() {
-    return detail::OfferedNames([this](const std::string& name) {
+  OfferedNames source() {
+    return OfferedNames([this](const std::string& name) {
       ++looks;
       return names.count(name) > 0;
     });
   }
-  std::string take(detail::OfferedNames& offered, const std::string& full) {
+  std::string take(OfferedNames& offered, const std::string& full) {
     std::string name = offered(full);
     names.insert(name);
     return name;
@@ -614,7 +614,7 @@ TEST_F(Mcp, AFixedHeaderReplacesTokensAndItsRefusalIsNamed) {
   set_sign_in(hooks);
   EXPECT_EQ(status(peer->url()), std::make_pair(true, std::string("18 tools")));
   header = "Authorization: Bearer wrong";
-  detail::_drop(peer->url());
+  _drop(peer->url());
   EXPECT_EQ(status(peer->url()), std::make_pair(false, std::string(HEADER_REFUSED)));
 }
 
@@ -642,7 +642,7 @@ TEST_F(Mcp, CacheFileIsRewrittenOnlyWhenNamesChange) {
   const std::string url = use(testing::fixture_command(record) + " # שרת");
   const fs::path cache = home / ".kelbrin_mcp_tools.json";
   EXPECT_TRUE(known(url).empty());
-  detail::_listed(url);
+  _listed(url);
   const auto names = known(url);
   ASSERT_EQ(names.size(), 18u);
   EXPECT_EQ(names.front(), "echo");
@@ -657,15 +657,15 @@ TEST_F(Mcp, CacheFileIsRewrittenOnlyWhenNamesChange) {
   mine["other"] = Json::array({"kept"});
   const std::string relaid = base::dump(mine, {.indent = 2});
   base::files::write_atomic(cache, relaid);
-  detail::_drop(url);
-  detail::_listed(url);
+  _drop(url);
+  _listed(url);
   EXPECT_EQ(*base::files::read(cache), relaid);
 
   // Changed names: this server's entry is replaced, the others stay.
   mine[url] = Json::array({"old"});
   base::files::write_atomic(cache, base::dump(mine));
-  detail::_drop(url);
-  detail::_listed(url);
+  _drop(url);
+  _listed(url);
   EXPECT_EQ(known(url), names);
   EXPECT_EQ(known("other"), std::vector<std::string>{"kept"});
 
@@ -680,7 +680,7 @@ TEST_F(Mcp, ThreadsSharingAServerNeverOverlapItsRequests) {
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < 3; ++i) {
-        if (detail::_listed(peer->url()).size() == 18u) ++good;
+        if (_listed(peer->url()).size() == 18u) ++good;
         if (call(peer->url(), "slow", Json::object()).text == "slow") ++good;
       }
     });

@@ -248,16 +248,12 @@ bool python_offered() { return *python_probed(true); }
 
 bool python_offered_without_waiting() { return python_probed(false).value_or(false); }
 
-namespace detail {
-
 void _forget_trials() {
   PythonProbes& p = python_probes();
   std::unique_lock lock(p.mu);
   p.done.wait(lock, [&] { return p.running.empty(); });
   p.answered.clear();
 }
-
-}  // namespace detail
 
 std::string run_python(const std::string& code, const std::optional<std::string>& chat_id,
                        double timeout) {

@@ -58,10 +58,8 @@ bool python_offered_without_waiting();
 std::string run_python(const std::string& code, const std::optional<std::string>& chat_id,
                        double timeout = PYTHON_TIMEOUT);
 
-namespace detail {
 // Forgets every trial's answer, as a fresh start of the program (the first turn's benchmark).
 void _forget_trials();
-}  // namespace detail
 
 // Deletes the folders of WORK_PATH that belong to no kept chat and were last changed more than
 // a day ago. Never raises.

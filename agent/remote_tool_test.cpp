@@ -29,7 +29,7 @@ class RemoteTools : public testing::TempHomeTest {
     start_turn();
   }
   void TearDown() override {
-    if (!url.empty()) mcp::detail::_drop(url);
+    if (!url.empty()) mcp::_drop(url);
   }
 
   // A new turn over the settings as they are now, asking through `answers`.

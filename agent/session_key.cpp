@@ -58,13 +58,9 @@ void forget_session_key_if_refused(const std::exception_ptr& failure) {
   }
 }
 
-namespace detail {
-
 void _stop_keeping_session_key() {
   std::lock_guard lock(kept_key().mu);
   kept_key().kept_for_session = false;
   kept_key().key.reset();
 }
-
-}  // namespace detail
 }  // namespace agent

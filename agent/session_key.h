@@ -18,9 +18,7 @@ void forget_session_key();
 // Forgets it when the failure is the vendor's refusal of the key.
 void forget_session_key_if_refused(const std::exception_ptr& failure);
 
-namespace detail {
 // Keeps no key any more, as a process whose launch kept none (tests).
 void _stop_keeping_session_key();
-}  // namespace detail
 
 }  // namespace agent

@@ -18,7 +18,7 @@ class SessionKey : public ::testing::Test {
     fake->answer(core::Op::load_api_key, std::string("sk-first"));
   }
   void TearDown() override {
-    detail::_stop_keeping_session_key();
+    _stop_keeping_session_key();
     core::set_backend(nullptr);
   }
   int reads() const { return fake->count("load_api_key"); }

@@ -63,7 +63,7 @@ base::Json parse_arguments(const std::string& json) {
 // One streamed POST: the data of each event of the answer goes to on_data as it arrives.
 void stream(const base::Json& body, const Headers& headers, const std::string& url,
             double timeout, const std::function<void(std::string_view)>& on_data) {
-  detail::SseReader reader(on_data);
+  SseReader reader(on_data);
   detail::_post(url, body, headers, timeout, [&](std::string_view chunk) {
     reader.feed(chunk);
     return true;
@@ -120,19 +120,6 @@ std::string ROUNDS_OUT(std::string_view language) {
 
 Filtered::Filtered(const std::string& what) : std::runtime_error(text::slice(what, 0, 300)) {}
 
-namespace detail {
-
-std::string _api(const base::Json& config) {
-  if (string_at(config, "vendor") == "anthropic") return "anthropic";
-  std::string url = string_at(config, "url");
-  while (!url.empty() && url.back() == '/') url.pop_back();
-  constexpr std::string_view suffix = "/responses";
-  if (url.size() >= suffix.size() && url.compare(url.size() - suffix.size(), suffix.size(), suffix) == 0) {
-    return "responses";
-  }
-  return "chat";
-}
-
 // ---- Server-sent events
 
 void SseReader::feed(std::string_view chunk) { lines_.feed(chunk); }
@@ -146,6 +133,19 @@ void SseReader::line(std::string_view raw) {
   while (!raw.empty() && is_blank(raw.front())) raw.remove_prefix(1);
   if (raw.empty() || raw == "[DONE]") return;
   on_data_(raw);
+}
+
+namespace detail {
+
+std::string _api(const base::Json& config) {
+  if (string_at(config, "vendor") == "anthropic") return "anthropic";
+  std::string url = string_at(config, "url");
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  constexpr std::string_view suffix = "/responses";
+  if (url.size() >= suffix.size() && url.compare(url.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    return "responses";
+  }
+  return "chat";
 }
 
 base::Json _event(std::string_view data) {
@@ -649,11 +649,14 @@ void add_rounds_out(std::vector<std::string>& said, const base::Json& conversati
 
 }  // namespace
 
+}  // namespace detail
+
 // ---- The reply
 
 std::string _streamed(base::Json body, const Headers& given_headers, const base::Json& config,
                       double timeout, const OnText& on_text, const std::shared_ptr<ToolList>& tools,
                       const RunTool& run_tool, const Steered& steered) {
+  using namespace detail;  // the rounds and their steps
   const std::string api = _api(config);
   const std::string url = string_at(config, "url");
   Headers headers = given_headers;
@@ -698,5 +701,4 @@ std::string _streamed(base::Json body, const Headers& given_headers, const base:
   return text::strip(join(said, "\n\n"));
 }
 
-}  // namespace detail
 }  // namespace agent

@@ -42,11 +42,6 @@ struct Filtered : std::runtime_error {
   explicit Filtered(const std::string& what);
 };
 
-namespace detail {
-
-// "anthropic", "responses" or "chat": the interface a call speaks.
-std::string _api(const base::Json& config);
-
 // The reply text of up to TOOL_ROUNDS streamed rounds. `body` and `headers` are the one-off
 // request revise built; `tools` may grow while tools run and is read at each round's start.
 std::string _streamed(base::Json body, const Headers& headers, const base::Json& config,
@@ -69,6 +64,11 @@ class SseReader {
   std::function<void(std::string_view)> on_data_;
   base::LineSplitter lines_{ANSWER_ROOM, [this](std::string_view text) { line(text); }};
 };
+
+namespace detail {
+
+// "anthropic", "responses" or "chat": the interface a call speaks.
+std::string _api(const base::Json& config);
 
 // An event's JSON value, written to the debug log (tool lists by name).
 base::Json _event(std::string_view data);

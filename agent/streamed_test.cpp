@@ -44,8 +44,8 @@ base::Json tool_spec(const std::string& name) {
 class Streamed : public testing::TempHomeTest {
  protected:
   // Over TLS, as to a real vendor, so that connections are kept as they are there.
-  void SetUp() override { detail::set_extra_ca_file(vendor.ca_file()); }
-  void TearDown() override { detail::set_extra_ca_file(""); }
+  void SetUp() override { set_extra_ca_file(vendor.ca_file()); }
+  void TearDown() override { set_extra_ca_file(""); }
 
   base::Json config(const std::string& api) const {
     return {{"vendor", api == "anthropic" ? "anthropic" : "openai"},

@@ -59,7 +59,7 @@ class Offer : public testing::TempHomeTest {
     setenv("SHELL", "/bin/bash", 1);
   }
   void TearDown() override {
-    for (const auto& url : used_) mcp::detail::_drop(url);
+    for (const auto& url : used_) mcp::_drop(url);
     _forget_helpers();
     _use_vimbry({});
     use_script_runtime({});

@@ -56,8 +56,6 @@ std::string HttpStatusError::header(std::string_view name) const {
   return it == headers.end() ? std::string() : it->second;
 }
 
-namespace detail {
-
 void set_extra_ca_file(std::string path) {
   std::lock_guard lock(extra_ca_mu);
   extra_ca = std::move(path);
@@ -67,6 +65,8 @@ std::string extra_ca_file() {
   std::lock_guard lock(extra_ca_mu);
   return extra_ca;
 }
+
+namespace detail {
 
 std::string title_case(std::string_view name) {
   std::string out(name);
@@ -99,7 +99,7 @@ base::HttpResponse _post(const std::string& url, const base::Json& body, const H
   for (const auto& [name, value] : headers) request.headers.emplace_back(title_case(name), value);
   request.headers.emplace_back("Content-Type", "application/json");
   if (url.rfind("http://", 0) == 0) request.headers.emplace_back("Connection", "close");
-  request.ca_file = detail::extra_ca_file();
+  request.ca_file = extra_ca_file();
   request.max_body = ANSWER_ROOM;
   // Each wait on the network is bounded, not the exchange: a stream that keeps sending runs on.
   request.timeout = 0;

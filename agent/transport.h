@@ -41,6 +41,11 @@ struct HttpStatusError : std::runtime_error {
   std::string header(std::string_view name) const;
 };
 
+// A certificate file trusted besides the system's store (a test's own authority); empty
+// trusts the system's store alone. Verification itself is never relaxed.
+void set_extra_ca_file(std::string path);
+std::string extra_ca_file();
+
 namespace detail {
 
 // POSTs `body` as JSON with `headers` (names sent in title case, "Content-Type" added).
@@ -58,11 +63,6 @@ base::HttpResponse _post(const std::string& url, const base::Json& body, const H
                          const std::function<bool(std::string_view)>& on_body = {},
                          const std::function<bool(const base::HttpResponse&)>& on_head = {},
                          int tries = POST_TRIES);
-
-// A certificate file trusted besides the system's store (a test's own authority); empty
-// trusts the system's store alone. Verification itself is never relaxed.
-void set_extra_ca_file(std::string path);
-std::string extra_ca_file();
 
 // "x-api-key" -> "X-Api-Key".
 std::string title_case(std::string_view name);

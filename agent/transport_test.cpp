@@ -31,11 +31,11 @@ class Transport : public testing::TempHomeTest {
  protected:
   void SetUp() override {
     base::set_clock(clock_);
-    detail::set_extra_ca_file(vendor.ca_file());
+    set_extra_ca_file(vendor.ca_file());
   }
   void TearDown() override {
     base::set_clock(nullptr);
-    detail::set_extra_ca_file("");
+    set_extra_ca_file("");
     core::set_debug(debug_was_);
   }
   const bool debug_was_ = core::debug_on();  // the switch is the process's: given back as found

@@ -85,7 +85,7 @@ struct ChatBench {
   ~ChatBench() {
     control->threads->wait();
     agent::_forget_helpers();
-    agent::detail::_stop_keeping_session_key();
+    agent::_stop_keeping_session_key();
     agent::_use_vimbry({});
     agent::use_script_runtime({});
     core::set_backend(nullptr);
@@ -123,8 +123,8 @@ void BM_ChatFirstTurnAfterLaunch(benchmark::State& state) {
   double children = 0;
   for (auto _ : state) {
     agent::_forget_helpers();
-    agent::detail::_forget_trials();
-    agent::detail::_stop_keeping_session_key();
+    agent::_forget_trials();
+    agent::_stop_keeping_session_key();
     if (warmed) {  // long done when the user types
       std::thread(agent::warm_up_chat).join();
       agent::python_offered();

@@ -53,7 +53,7 @@ void BM_ShowCardsEightSlowPictures(benchmark::State& state) {
   core::set_debug(false);
   // Each connection closes after its answer, so no idle one holds a server thread.
   testing::FakeVendor server(testing::FakeVendor::Scheme::Https, false);
-  agent::detail::set_extra_ca_file(server.ca_file());
+  agent::set_extra_ca_file(server.ca_file());
   server.answer_rest([](const testing::VendorRequest& request) {
     testing::VendorReply reply;
     reply.content_type = "image/png";
@@ -96,7 +96,7 @@ void BM_ShowCardsEightSlowPictures(benchmark::State& state) {
   state.counters["one_picture_ms"] = median(one_ms);
   state.counters["eight_pictures_ms"] = median(eight_ms);
   state.counters["eight_over_one"] = median(eight_ms) / median(one_ms);  // the aim: at most 1.5
-  agent::detail::set_extra_ca_file("");
+  agent::set_extra_ca_file("");
   core::set_debug(true);
 }
 BENCHMARK(BM_ShowCardsEightSlowPictures)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -28,11 +28,11 @@ BENCHMARK(BM_SnippetTriggers100Rows)->Unit(benchmark::kMicrosecond);
 void BM_WatcherTickUnchanged(benchmark::State& state) {
   testing::TempHome home;
   platform::sim::reset_desktop();
-  ui::detail::_forget_watcher();
+  ui::_forget_watcher();
   platform::pasteboard::set_string("copied once");
   ui::_clip_change = platform::pasteboard::change_count();
   for (auto _ : state) ui::watch_clipboard();
-  ui::detail::_forget_watcher();
+  ui::_forget_watcher();
 }
 BENCHMARK(BM_WatcherTickUnchanged);
 

@@ -18,7 +18,7 @@ using base::Json;
 
 void BM_ClipWindowSearchPerLetter(benchmark::State& state) {
   testing::TempHome home;
-  ui::detail::_forget_clips();
+  ui::_forget_clips();
   Json recent = Json::array();
   for (int i = 0; i < 200; ++i)
     recent.push_back({{"text", "Meeting notes " + std::to_string(i) + ": the quarterly plan, שלום, and a link https://example.com/" + std::to_string(i)}});
@@ -36,9 +36,9 @@ void BM_ClipWindowSearchPerLetter(benchmark::State& state) {
   std::size_t letters = 0;
   for (auto _ : state) {
     const std::string query = word.substr(0, 1 + letters++ % word.size());
-    benchmark::DoNotOptimize(ui::detail::_listed(query, 0, std::nullopt));
+    benchmark::DoNotOptimize(ui::_listed(query, 0, std::nullopt));
   }
-  ui::detail::_forget_clips();
+  ui::_forget_clips();
 }
 BENCHMARK(BM_ClipWindowSearchPerLetter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

@@ -31,12 +31,12 @@ void BM_McpEchoThroughClient(benchmark::State& state) {
   if (!peers_ready(state)) return;
   testing::TempHome home;  // the tool-name cache goes to a home of its own
   const std::string url = testing::everything_command();
-  agent::mcp::detail::_listed(url);
+  agent::mcp::_listed(url);
   for (auto _ : state) {
     auto result = agent::mcp::call(url, "echo", kArguments);
     benchmark::DoNotOptimize(result);
   }
-  agent::mcp::detail::_drop(url);
+  agent::mcp::_drop(url);
 }
 BENCHMARK(BM_McpEchoThroughClient)->Unit(benchmark::kMicrosecond);
 
@@ -78,7 +78,7 @@ BENCHMARK(BM_McpEchoRawLines)->Unit(benchmark::kMicrosecond);
 void BM_McpOfferedNamesOfOneName(benchmark::State& state) {
   for (auto _ : state) {
     std::set<std::string> taken;
-    agent::mcp::detail::OfferedNames offered([&](const std::string& name) { return taken.count(name) > 0; });
+    agent::mcp::OfferedNames offered([&](const std::string& name) { return taken.count(name) > 0; });
     for (int i = 0; i < 10000; ++i) taken.insert(offered("Server__same"));
     benchmark::DoNotOptimize(taken);
   }

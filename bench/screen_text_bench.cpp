@@ -23,7 +23,7 @@ void BM_NotificationsOverTwentyBanners(benchmark::State& state) {
     banners.push_back({"banner-" + std::to_string(i), "Messages, Dana, message " + std::to_string(i),
                        "Dana", "", "message " + std::to_string(i)});
   sim::show_banners(banners);
-  mac::detail::reset_notified();
+  mac::reset_notified();
   benchmark::DoNotOptimize(mac::notifications());  // every banner read once: the steady state
   for (auto _ : state) benchmark::DoNotOptimize(mac::notifications());
   platform::sim::reset_desktop();

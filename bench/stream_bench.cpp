@@ -31,7 +31,7 @@ void stream_deltas(benchmark::State& state, const std::string& api) {
                       {{{"role", "user"}, {"content", "hi"}}}}};
   std::size_t length = 0;
   for (auto _ : state) {
-    std::string reply = agent::detail::_streamed(body, {}, config, 30, [](const std::string&) {},
+    std::string reply = agent::_streamed(body, {}, config, 30, [](const std::string&) {},
                                                  std::make_shared<agent::ToolList>(), {}, {});
     length = reply.size();
   }

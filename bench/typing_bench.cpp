@@ -26,10 +26,10 @@ void BM_LoadEveryList(benchmark::State& state) {
 BENCHMARK(BM_LoadEveryList)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void warm_lexicon() {
-  core::detail::_is_english("warm");
-  core::detail::_is_hebrew_word("חם");
+  core::_is_english("warm");
+  core::_is_hebrew_word("חם");
   core::_word_rank("warm");
-  core::detail::_personal("warm");
+  core::_personal("warm");
 }
 
 // A context typed on the right layout: the first word settles it.

@@ -13,7 +13,6 @@
 namespace core {
 
 namespace text = base::text;
-using detail::_personal;
 
 namespace {
 

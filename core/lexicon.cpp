@@ -396,8 +396,6 @@ const WordIndex& _hebrew_words() { return lexicon().hebrew(); }
 const std::unordered_map<std::string, std::string>& _built_in_names() { return lexicon().names(); }
 const std::unordered_set<std::string>& _name_parts() { return lexicon().name_parts(); }
 
-bool _is_english(std::string_view word) { return lexicon().is_english(word); }
-bool _is_hebrew_word(std::string_view word) { return lexicon().is_hebrew_word(word); }
 bool _spelled_right(std::string_view text) { return lexicon().spelled_right(text); }
 bool _is_hebrew(char32_t c) { return text::is_hebrew_letter(c); }
 
@@ -424,15 +422,18 @@ bool _camel_words(std::string_view word) {
   return true;
 }
 
+}  // namespace detail
+
+bool _is_english(std::string_view word) { return lexicon().is_english(word); }
+bool _is_hebrew_word(std::string_view word) { return lexicon().is_hebrew_word(word); }
+
 bool _personal(std::string_view word) {
   const std::string lowered = text::lower(word);
-  if (_built_in_names().contains(lowered)) return true;
+  if (detail::_built_in_names().contains(lowered)) return true;
   if (in_dictionary(lowered)) return true;
-  if (_camel_words(word)) return true;
-  return _name_parts().contains(lowered);
+  if (detail::_camel_words(word)) return true;
+  return detail::_name_parts().contains(lowered);
 }
-
-}  // namespace detail
 
 int _word_rank(std::string_view word) {
   std::string scratch;

@@ -82,19 +82,22 @@ void use_lexicon(std::shared_ptr<const Lexicon> lex);
 // The word's rank among the most frequent words (lower is more frequent); UNRANKED when it is
 // not among them.
 int _word_rank(std::string_view word);
+// Whether the process's lexicon holds the word among its English words, or its Hebrew words.
+bool _is_english(std::string_view word);
+bool _is_hebrew_word(std::string_view word);
+// Whether the word is a name or the user's own: a built-in name, in the user's dictionary, a
+// run of spelled words in camel case, or a part of a known name.
+bool _personal(std::string_view word);
 
 namespace detail {
 
 const WordIndex& _english_words();
-bool _is_english(std::string_view word);
 const WordIndex& _hebrew_words();
 bool _is_hebrew(char32_t c);
 bool _hebrew_plausible(std::string_view word);
-bool _is_hebrew_word(std::string_view word);
 const std::unordered_map<std::string, std::string>& _built_in_names();
 const std::unordered_set<std::string>& _name_parts();
 bool _camel_words(std::string_view word);
-bool _personal(std::string_view word);
 bool _spelled_right(std::string_view text);
 
 // The word with the characters of PUNCT taken off both ends.

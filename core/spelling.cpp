@@ -123,7 +123,7 @@ std::vector<std::string> dictionary() {
 }
 
 bool real_word(std::string_view word, std::string_view language) {
-  return language == "en" ? detail::_is_english(word) : detail::_is_hebrew_word(word);
+  return language == "en" ? _is_english(word) : _is_hebrew_word(word);
 }
 
 // A run of non-space characters and where it lies, in code points.
@@ -294,7 +294,7 @@ std::optional<std::string> fix_last_word(std::string_view input, bool sent,
   const std::string language = detail::_script(core);
   const std::size_t length = text::length(core);
   const bool short_hebrew = length == 2 && language == "he";
-  if ((length < 3 && !short_hebrew) || detail::_tagged(run.text) || detail::_personal(core) || all_capitals(core))
+  if ((length < 3 && !short_hebrew) || detail::_tagged(run.text) || _personal(core) || all_capitals(core))
     return std::nullopt;
 
   const std::string typed(input);
@@ -304,7 +304,7 @@ std::optional<std::string> fix_last_word(std::string_view input, bool sent,
 
   std::optional<std::string> fix;
   if (language == "en" && all_letters(core)) {
-    if (may_open && detail::_is_hebrew_word(hebrew_reading(core))) return std::nullopt;
+    if (may_open && _is_hebrew_word(hebrew_reading(core))) return std::nullopt;
     fix = detail::_spelling_in_context("correction", core, "en", searched, at, above, ended).correction;
     if ((!fix || fix->empty()) && all_small(core) && setting_on("auto_capitalize") &&
         !typed.ends_with('.')) {
@@ -312,7 +312,7 @@ std::optional<std::string> fix_last_word(std::string_view input, bool sent,
       const std::size_t n = words.size();
       const std::string last_two =
           detail::_strip_punct(n >= 2 ? words[n - 2] + " " + words[n - 1] : words.back());
-      if (!detail::_personal(last_two)) {
+      if (!_personal(last_two)) {
         const auto guesses = detail::_spelling_in_context("guesses", core, "en", searched, at).guesses;
         if (!guesses.empty() && text::lower(guesses[0]) == core && guesses[0] != core &&
             !all_capitals(guesses[0]))
@@ -320,7 +320,7 @@ std::optional<std::string> fix_last_word(std::string_view input, bool sent,
       }
     }
   } else if (language == "he") {
-    if (may_open && detail::_is_english(english_reading(core))) return std::nullopt;
+    if (may_open && _is_english(english_reading(core))) return std::nullopt;
     if (short_hebrew) {
       auto slip = SLIPS().find(core);
       if (slip != SLIPS().end()) {
@@ -331,12 +331,12 @@ std::optional<std::string> fix_last_word(std::string_view input, bool sent,
     } else if (NON_FINAL.find(s[at + length - 1]) != std::u32string_view::npos) {
       const char32_t final_form = FINALS[NON_FINAL.find(s[at + length - 1])];
       const std::string finished = text::slice(core, 0, -1) + text::from_cp(final_form);
-      if (detail::_is_hebrew_word(finished)) fix = finished;
+      if (_is_hebrew_word(finished)) fix = finished;
     }
     if (!fix && !short_hebrew) {
       auto correction =
           detail::_spelling_in_context("correction", core, "he", searched, at, above, ended).correction;
-      if (correction && detail::_is_hebrew_word(*correction)) fix = correction;
+      if (correction && _is_hebrew_word(*correction)) fix = correction;
     }
   } else {
     return std::nullopt;
@@ -595,7 +595,7 @@ std::optional<std::string> fix_previous_spelling(std::string_view text_in,
     const std::vector<std::string> confused = detail::_confused(core, searched, at);
     const bool due = !confused.empty() && (following == 2 || (ended && following < 2));
     if ((text::length(core) < 3 && !due) || !all_letters(core) || all_capitals(core) ||
-        detail::_tagged(runs[i].text) || detail::_personal(core))
+        detail::_tagged(runs[i].text) || _personal(core))
       continue;
     const std::string language = detail::_script(core);
     if (language.empty()) continue;
@@ -643,7 +643,7 @@ std::optional<std::string> fix_sentence(std::string_view text_in, bool sent, con
     const std::string prefix = text::slice(runs[i].text, 0, lead);
     const std::string suffix = text::slice(runs[i].text, lead + old_length);
     if (proposed[i] != prefix + new_core + suffix) return std::nullopt;
-    if (detail::_tagged(runs[i].text) || detail::_personal(old_core) || all_capitals(old_core)) return std::nullopt;
+    if (detail::_tagged(runs[i].text) || _personal(old_core) || all_capitals(old_core)) return std::nullopt;
     if (starts_capital(old_core)) new_core = capitalized(new_core);
     const std::vector<std::string> confused = detail::_confused(old_core, typed, at);
     const std::string lowered = text::lower(new_core);
@@ -674,7 +674,7 @@ std::optional<std::string> proper_case(std::string_view text_in) {
   auto name_for = [&](const std::string& lowered) -> std::optional<std::string> {
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
       if (text::lower(*it) != lowered || all_capitals(*it)) continue;
-      if (*it == capitalized(lowered) && detail::_is_english(lowered)) continue;
+      if (*it == capitalized(lowered) && _is_english(lowered)) continue;
       return *it;
     }
     const auto& names = detail::_built_in_names();
@@ -726,7 +726,7 @@ std::optional<std::string> capitalize_start(std::string_view text_in) {
     before.pop_back();
   if (_NOT_AN_END().contains(before)) return std::nullopt;
   for (const std::string& e : dictionary())
-    if (e == word && !detail::_is_english(word)) return std::nullopt;
+    if (e == word && !_is_english(word)) return std::nullopt;
   return s.substr(0, m->start(1)) + text::upper(word.substr(0, 1)) + s.substr(m->start(1) + 1);
 }
 
@@ -763,7 +763,7 @@ std::vector<Misspelling> misspellings(std::string_view text_in,
     }
     const auto [word, at] = core_of(run);
     if (text::length(word) < 3 || !all_letters(word) || all_capitals(word) || detail::_tagged(run.text) ||
-        detail::_personal(word))
+        _personal(word))
       continue;
     const std::string language = detail::_script(word);
     if (language.empty() || real_word(word, language)) continue;
@@ -780,7 +780,7 @@ std::vector<Misspelling> misspellings(std::string_view text_in,
       if (base_at != std::u32string_view::npos)
         fixes.push_back(text::from_u32(w.substr(0, w.size() - 1)) + text::from_cp(FINALS[base_at]));
       fixes.insert(fixes.end(), guesses.begin(), guesses.end());
-      std::erase_if(fixes, [](const std::string& f) { return !detail::_is_hebrew_word(f); });
+      std::erase_if(fixes, [](const std::string& f) { return !_is_hebrew_word(f); });
     }
     fixes = distinct(fixes, 6, word);
     if (!fixes.empty()) found.push_back({at, word, fixes});
@@ -840,7 +840,7 @@ Changed undone(std::string_view before, std::string_view after) {
     const std::string lowered = text::lower(changed.words.front());
     const bool same = std::all_of(changed.words.begin(), changed.words.end(),
                                   [&](const std::string& w) { return text::lower(w) == lowered; });
-    if (same || detail::_personal(joined)) changed.words = {joined};
+    if (same || _personal(joined)) changed.words = {joined};
   }
   return changed;
 }

@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::put(mac::TCC_DB().lexically_relative(fuzz::scratch_home()), "");  // an empty database opens
   fuzz::put((mac::ADDRESS_BOOKS() / "AddressBook-v22.abcddb").lexically_relative(fuzz::scratch_home()),
             fuzz::bytes_of(data, size));
-  for (const auto& [key, name] : mac::contact_names()) (void)mac::detail::_who(key, {{key, name}});
+  for (const auto& [key, name] : mac::contact_names()) (void)mac::_who(key, {{key, name}});
   return 0;
 }

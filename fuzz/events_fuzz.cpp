@@ -16,11 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // fall across them).
   const std::size_t chunk = data[0] == 0 ? size : data[0];
   const std::string_view body(reinterpret_cast<const char*>(data) + 1, size - 1);
-  agent::detail::TextDelta delta;
-  agent::detail::SseReader reader([&](std::string_view event) {
+  agent::TextDelta delta;
+  agent::SseReader reader([&](std::string_view event) {
     const bool parsed = base::try_parse_json(event).has_value();
     for (std::string_view api : {"anthropic", "chat", "responses"}) {
-      if (agent::detail::text_delta(event, api, delta) && !parsed) std::abort();
+      if (agent::text_delta(event, api, delta) && !parsed) std::abort();
     }
   });
   for (std::size_t at = 0; at < body.size(); at += chunk) reader.feed(body.substr(at, chunk));

@@ -18,11 +18,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string answer(reinterpret_cast<const char*>(data), size);
   try {
-    const auto read = mac::detail::_page_answer(answer);
+    const auto read = mac::_page_answer(answer);
     int i = 0;
     for (const auto& post : read.posts.value_or(std::vector<base::Json>{})) {
-      (void)mac::detail::_key(post);
-      (void)mac::detail::_shown(++i, post);
+      (void)mac::_key(post);
+      (void)mac::_shown(++i, post);
     }
   } catch (const std::exception&) {
     // the feed tool answers the model with the reason

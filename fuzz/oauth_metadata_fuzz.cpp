@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string challenge(input.substr(0, line_end));
   server->answer_with(fuzz::parts_of(line_end == std::string_view::npos ? "" : input.substr(line_end + 1)));
   try {
-    (void)agent::mcp::detail::_endpoints(server->root() + "/mcp", challenge);
+    (void)agent::mcp::_endpoints(server->root() + "/mcp", challenge);
   } catch (const std::exception&) {
     // the sign-in fails with the reason
   }

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::unique_ptr<agent::mcp::detail::RedirectCatcher> catcher;
+std::unique_ptr<agent::mcp::RedirectCatcher> catcher;
 int port = 0;
 
 }  // namespace
@@ -24,7 +24,7 @@ int port = 0;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The catcher answers a connection this side has stopped reading: its EPIPE, not a fault.
   std::signal(SIGPIPE, SIG_IGN);
-  catcher = std::make_unique<agent::mcp::detail::RedirectCatcher>(0);
+  catcher = std::make_unique<agent::mcp::RedirectCatcher>(0);
   const std::string redirect = catcher->redirect();  // http://127.0.0.1:<port>/callback
   port = std::stoi(redirect.substr(redirect.rfind(':') + 1));
   return 0;

@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string body(reinterpret_cast<const char*>(data), size);
   try {
-    (void)mac::detail::read_manifest(body);
+    (void)mac::read_manifest(body);
   } catch (const std::exception&) {
     // the check tells (or, when automatic, keeps quiet about) the reason
   }

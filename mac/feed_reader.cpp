@@ -277,7 +277,7 @@ std::optional<std::vector<Json>> _collect(const FeedSite& site, int count, const
         "set t to tab id ((item 2 of argv) as integer) of window id ((item 1 of argv) as integer)\n"
         "if loading of t then return \"{}\"\nreturn execute t javascript (item 3 of argv)",
         {std::to_string(window), std::to_string(tab), script});
-    detail::PageAnswer page = detail::_page_answer(answer);
+    PageAnswer page = _page_answer(answer);
     if (page.signed_out) return std::nullopt;
     if (!page.posts) {
       no_posts = 0;  // still loading
@@ -326,10 +326,10 @@ void _keep(const FeedSite& site, const std::vector<Json>& posts) {
   auto& fresh_list = _feed.new_posts[site.key];
   auto& given = _feed.given[site.key];
   std::set<std::string> known = given;
-  for (const Json& post : fresh_list) known.insert(detail::_key(post));
+  for (const Json& post : fresh_list) known.insert(_key(post));
   std::vector<Json> fresh;
   for (const Json& post : posts)
-    if (known.insert(detail::_key(post)).second) fresh.push_back(post);
+    if (known.insert(_key(post)).second) fresh.push_back(post);
   fresh_list.insert(fresh_list.begin(), fresh.begin(), fresh.end());
   if (fresh_list.size() > static_cast<std::size_t>(FEED_KEPT)) fresh_list.resize(FEED_KEPT);
 
@@ -337,7 +337,7 @@ void _keep(const FeedSite& site, const std::vector<Json>& posts) {
   if (!history.contains(site.key) || !history[site.key].is_object()) history[site.key] = Json::object();
   Json& stored = history[site.key];
   for (Json post : posts) {
-    const std::string key = detail::_key(post);
+    const std::string key = _key(post);
     // An age read as "3h" drifts between reads: the first time read stays.
     if (stored.contains(key) && stored[key].is_object() && stored[key].value("at", Json()).is_string())
       post["at"] = stored[key]["at"];
@@ -375,7 +375,7 @@ void start_watching() {
 
 std::string shown_list(const std::vector<Json>& posts) {
   std::vector<std::string> shown;
-  for (std::size_t i = 0; i < posts.size(); ++i) shown.push_back(detail::_shown(static_cast<int>(i) + 1, posts[i]));
+  for (std::size_t i = 0; i < posts.size(); ++i) shown.push_back(_shown(static_cast<int>(i) + 1, posts[i]));
   return base::text::join(shown, "\n\n");
 }
 
@@ -414,7 +414,7 @@ std::string read_feed(const std::string& key, int count, const std::string& prof
     const std::size_t taken = std::min<std::size_t>(std::max(count, 0), waiting.size());
     given.assign(waiting.begin(), waiting.begin() + taken);
     waiting.erase(waiting.begin(), waiting.begin() + taken);
-    for (const Json& post : given) _feed.given[key].insert(detail::_key(post));
+    for (const Json& post : given) _feed.given[key].insert(_key(post));
     left = waiting.size();
     start_watching();
   }
@@ -462,8 +462,6 @@ std::string top_posts(const std::string& key, int days, int count, const std::st
          "\n\n" + shown_list(ranked);
 }
 
-namespace detail {
-
 PageAnswer _page_answer(const std::string& answer) {
   auto json = answer.empty() ? std::optional<Json>(Json::object()) : base::try_parse_json(answer);
   if (!json || !json->is_object()) throw BadAnswer("the page gave no JSON: " + answer.substr(0, 200));
@@ -478,6 +476,8 @@ std::string _key(const Json& post) {
   return base::text::slice(post.value("text", std::string()), 0, 200);
 }
 
+namespace detail {
+
 long long _count(const Json& post, const char* name) {
   constexpr long long largest = std::numeric_limits<long long>::max();
   const Json value = post.value(name, Json());
@@ -491,9 +491,12 @@ long long _count(const Json& post, const char* name) {
   return static_cast<long long>(number);
 }
 
+}  // namespace detail
+
 std::string _shown(int i, const Json& post) {
   std::string out = "[" + std::to_string(i) + "] " + post.value("text", std::string());
-  const long long likes = _count(post, "likes"), reposts = _count(post, "reposts"), comments = _count(post, "comments");
+  const long long likes = detail::_count(post, "likes"), reposts = detail::_count(post, "reposts"),
+                  comments = detail::_count(post, "comments");
   if (likes || reposts || comments)
     out += "\n" + std::to_string(likes) + " likes \u00b7 " + std::to_string(reposts) + " reposts \u00b7 " +
            std::to_string(comments) + " comments";
@@ -503,6 +506,8 @@ std::string _shown(int i, const Json& post) {
   if (link.is_string() && !link.get<std::string>().empty()) out += "\n" + link.get<std::string>();
   return out;
 }
+
+namespace detail {
 
 void _watch_pass() {
   std::lock_guard lock(_FEED_LOCK);

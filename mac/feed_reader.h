@@ -36,8 +36,6 @@ std::string read_feed(const std::string& site, int count = 20, const std::string
 std::string top_posts(const std::string& site, int days = 7, int count = 10,
                       const std::string& profile = "");
 
-namespace detail {
-
 // What one read of the feed's page gave, from the page script's answer: signed out, still
 // loading (no posts yet), or the posts on the page, each an object. Throws std::runtime_error
 // for an answer that is not a JSON object.
@@ -49,11 +47,14 @@ PageAnswer _page_answer(const std::string& answer);
 
 // A post's key: its link, else the first 200 characters of its text.
 std::string _key(const base::Json& post);
+// "[i] text", its counts, when it was posted and its link.
+std::string _shown(int i, const base::Json& post);
+
+namespace detail {
+
 // A post's count under `name` as a whole number from 0 to the largest: the page script and the
 // history file may hold a negative, a fraction, a number past the range or no number at all.
 long long _count(const base::Json& post, const char* name);
-// "[i] text", its counts, when it was posted and its link.
-std::string _shown(int i, const base::Json& post);
 // One pass of the watcher: each feed whose tab is still open in the running Chrome is read
 // and kept; Chrome is never started and no tab is made again.
 void _watch_pass();

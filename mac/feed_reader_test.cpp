@@ -309,9 +309,9 @@ TEST_F(FeedReader, AnUnreadableHistoryIsSetAsideNotOverwritten) {
 }
 
 TEST_F(FeedReader, APostIsShownWithWhatItHas) {
-  EXPECT_EQ(detail::_shown(2, {{"text", "Only words"}, {"link", ""}, {"likes", 0}, {"at", nullptr}}), "[2] Only words");
-  EXPECT_EQ(detail::_key({{"text", std::string(250, 'a')}, {"link", nullptr}}), std::string(200, 'a'));
-  EXPECT_EQ(detail::_key({{"text", "t"}, {"link", "https://x.com/a/status/1"}}), "https://x.com/a/status/1");
+  EXPECT_EQ(_shown(2, {{"text", "Only words"}, {"link", ""}, {"likes", 0}, {"at", nullptr}}), "[2] Only words");
+  EXPECT_EQ(_key({{"text", std::string(250, 'a')}, {"link", nullptr}}), std::string(200, 'a'));
+  EXPECT_EQ(_key({{"text", "t"}, {"link", "https://x.com/a/status/1"}}), "https://x.com/a/status/1");
 }
 
 }  // namespace

@@ -52,17 +52,20 @@ std::optional<std::string> plain_text(const fs::path& path) {
 }
 
 }  // namespace
+}  // namespace mac::detail
 
-std::optional<std::string> _file_text(const fs::path& path, double textutil_timeout) {
+namespace mac {
+
+std::optional<std::string> _file_text(const std::filesystem::path& path, double textutil_timeout) {
   const std::string extension = base::text::lower(path.extension().string());
   try {
-    if (extension == ".pdf") return pdf_text(path);
-    if (converted_by_textutil(extension)) return textutil_text(path, textutil_timeout);
-    return plain_text(path);
+    if (extension == ".pdf") return detail::pdf_text(path);
+    if (detail::converted_by_textutil(extension)) return detail::textutil_text(path, textutil_timeout);
+    return detail::plain_text(path);
   } catch (const std::exception& e) {
     base::log::line(fmt::format("Could not read {}: {}", path.string(), e.what()));
     return std::nullopt;
   }
 }
 
-}  // namespace mac::detail
+}  // namespace mac

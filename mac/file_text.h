@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace mac::detail {
+namespace mac {
 
 inline constexpr double TEXTUTIL_TIMEOUT = 30;           // seconds
 inline constexpr std::size_t FILE_TEXT_BYTES = 20000000;  // read of a plain file at most
@@ -18,4 +18,4 @@ inline constexpr std::size_t BINARY_PROBE = 8000;         // bytes looked at for
 // the whole half minute.
 std::optional<std::string> _file_text(const std::filesystem::path& path, double textutil_timeout = TEXTUTIL_TIMEOUT);
 
-}  // namespace mac::detail
+}  // namespace mac

@@ -14,7 +14,6 @@ namespace mac {
 namespace {
 
 namespace fs = std::filesystem;
-using detail::_file_text;
 
 class FileText : public testing::LocalDataTest {
  protected:

@@ -119,14 +119,14 @@ std::string _digits(std::string_view number) {
   return digits.size() > 9 ? digits.substr(digits.size() - 9) : digits;
 }
 
+}  // namespace detail
+
 std::string _who(const std::string& handle, const ContactNames& names) {
   if (handle.empty()) return "";
   if (auto it = names.find(base::text::lower(handle)); it != names.end()) return it->second;
-  if (auto it = names.find(_digits(handle)); it != names.end()) return it->second;
+  if (auto it = names.find(detail::_digits(handle)); it != names.end()) return it->second;
   return handle;
 }
-
-}  // namespace detail
 
 ContactNames contact_names() {
   ContactNames names;
@@ -156,7 +156,7 @@ std::vector<core::MessageRow> recent_texts(int days) {
   std::unordered_map<std::string, std::string> who;
   auto who_is = [&](const std::string& handle) -> const std::string& {
     auto [it, added] = who.try_emplace(handle);
-    if (added) it->second = detail::_who(handle, *names);
+    if (added) it->second = _who(handle, *names);
     return it->second;
   };
   for (const auto& row : rows) {
@@ -212,7 +212,7 @@ std::optional<std::vector<std::string>> recent_calls(int days, int count) {
       continue;
     const char* kind = *originated ? "outgoing" : *answered ? "incoming" : "missed";
     std::string who = *name;
-    if (who.empty()) who = detail::_who(*address, names);
+    if (who.empty()) who = _who(*address, names);
     if (who.empty()) who = "unknown";
     auto seconds = static_cast<long long>(std::max(0.0, *duration));
     const char* app = provider->find("FaceTime") != std::string::npos ? "FaceTime" : "Phone";

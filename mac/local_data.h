@@ -31,12 +31,13 @@ std::vector<core::MessageRow> recent_texts(int days = 2);
 // Nothing at all without Full Disk Access.
 std::optional<std::vector<std::string>> recent_calls(int days = 7, int count = 40);
 
+// Who a handle (a number or an address) is: its contact's name, else the handle itself.
+std::string _who(const std::string& handle, const ContactNames& names);
+
 namespace detail {
 // A phone number's key: its digits, the last 9 of them, so that one number written with the
 // country code, with a leading 0 or with neither gives one key.
 std::string _digits(std::string_view number);
-// Who a handle (a number or an address) is: its contact's name, else the handle itself.
-std::string _who(const std::string& handle, const ContactNames& names);
 }  // namespace detail
 
 }  // namespace mac

@@ -90,7 +90,7 @@ TEST_F(LocalData, PhoneKeysAndWhoAHandleIs) {
       {"+44 20 7946 0000", "+44 20 7946 0000"},
       {"", ""},
   };
-  for (const auto& [handle, who] : handles) EXPECT_EQ(detail::_who(handle, names), who) << handle;
+  for (const auto& [handle, who] : handles) EXPECT_EQ(_who(handle, names), who) << handle;
 }
 
 TEST_F(LocalData, TextsNameTheirPeopleAndChannels) {

@@ -140,7 +140,7 @@ std::vector<core::DocumentRow> recent_documents(int days, int count) {
     base::log::line(fmt::format("Reading Notes failed: {}", e.what()));
   }
   for (const Candidate& document : changed_documents(days, count)) {
-    auto text = detail::_file_text(document.path);
+    auto text = _file_text(document.path);
     if (!text || base::text::strip(*text).empty()) continue;
     rows.push_back({"File", document.path.string(), base::shortest_decimal(document.modified),
                     document.path.filename().string(), document.modified,

@@ -18,12 +18,10 @@ std::optional<std::string> look_at_screen() {
   auto chat = _main_sync([] { return interface().chat_window_number(); });
   std::shared_ptr<const platform::Image> picture = platform::window_server::capture(chat);
   if (!picture) return std::nullopt;
-  auto png = _main_sync([picture] { return detail::_png(*picture); }, CONVERT_WAIT);
+  auto png = _main_sync([picture] { return _png(*picture); }, CONVERT_WAIT);
   if (!png || png->empty()) return std::nullopt;
   return png;
 }
-
-namespace detail {
 
 std::string _png(const platform::Image& image, int cap) {
   double w = image.size.width, h = image.size.height;
@@ -35,5 +33,4 @@ std::string _png(const platform::Image& image, int cap) {
   return bitmap.png();
 }
 
-}  // namespace detail
 }  // namespace mac

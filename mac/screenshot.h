@@ -15,10 +15,8 @@ inline constexpr int PNG_CAP = 1568;
 // picture was made in time.
 std::optional<std::string> look_at_screen();
 
-namespace detail {
 // PNG bytes of the image scaled down so that neither side exceeds `cap` pixels. On the main
 // thread, as AppKit's drawing is.
 std::string _png(const platform::Image& image, int cap = PNG_CAP);
-}  // namespace detail
 
 }  // namespace mac

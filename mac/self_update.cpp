@@ -191,13 +191,11 @@ void check_for_update(bool manual, const UpdateSource& source) {
   std::thread([manual, source] { detail::check_now(manual, source); }).detach();
 }
 
-namespace detail {
-
-Offer read_manifest(const std::string& body, std::string_view running) {
+UpdateOffer read_manifest(const std::string& body, std::string_view running) {
   const auto manifest = base::try_parse_json(body);
   if (!manifest) throw std::runtime_error("the manifest is not JSON");
   if (!manifest->is_object()) throw std::runtime_error("the manifest is not a JSON object");
-  Offer offer;
+  UpdateOffer offer;
   auto version = manifest->find("version");
   if (version == manifest->end()) throw std::runtime_error("the manifest has no version");
   offer.latest = text_of(*version, "version");
@@ -235,8 +233,10 @@ Offer read_manifest(const std::string& body, std::string_view running) {
   return offer;
 }
 
+namespace detail {
+
 void check_now(bool manual, const UpdateSource& source) {
-  Offer offer;
+  UpdateOffer offer;
   try {
     offer = read_manifest(fetch_manifest(source));
   } catch (const std::exception& e) {

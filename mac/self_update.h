@@ -51,17 +51,17 @@ void check_for_update(bool manual = false, const UpdateSource& source = {});
 // the staged bundle and the target. `open` is the program that opens the target.
 std::string swap_script(const std::string& open);
 
-namespace detail {
-
 // What the manifest offers, read and checked: the latest version, the image's https address,
 // and the notes of the versions after the running one up to the latest. Throws
 // std::runtime_error (or std::invalid_argument for a version that is not dotted whole numbers)
 // with the reason.
-struct Offer {
+struct UpdateOffer {
   std::string latest, address;
   ReleaseNotes notes;
 };
-Offer read_manifest(const std::string& body, std::string_view running = core::VERSION);
+UpdateOffer read_manifest(const std::string& body, std::string_view running = core::VERSION);
+
+namespace detail {
 
 // The check itself, on the calling thread.
 void check_now(bool manual, const UpdateSource& source);

@@ -230,11 +230,11 @@ class ReadManifest : public ::testing::TestWithParam<ManifestCase> {};
 TEST_P(ReadManifest, TakesTheFirstAddressGivenAndRefusesAnyOtherShape) {
   const auto& c = GetParam();
   if (c.error.empty()) {
-    EXPECT_EQ(detail::read_manifest(c.body).address, c.address);
+    EXPECT_EQ(read_manifest(c.body).address, c.address);
     return;
   }
   try {
-    detail::read_manifest(c.body);
+    read_manifest(c.body);
     ADD_FAILURE() << "read without a failure";
   } catch (const std::exception& e) {
     EXPECT_TRUE(std::string(e.what()).starts_with(c.error)) << e.what();
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(ReadManifestNotes, OnlyVersionsAfterTheRunningOneUpToTheLatestNewestFirst) {
-  const auto offer = detail::read_manifest(
+  const auto offer = read_manifest(
       R"({"version": "1.1.35", "app": "https://a/x.dmg", "notes": {
             "1.1.31": ["old"], "1.1.33": ["thirty-three"], "1.1.35": ["thirty-five"],
             "1.1.36": ["future"], "1.1.32": ["running"]}})",

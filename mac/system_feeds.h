@@ -20,9 +20,7 @@ core::Texts live_activities();
 // it in the menu bar for a few seconds.
 void copy_code(const std::string& code);
 
-namespace detail {
 // Forgets the banners read (a fresh process's state).
 void reset_notified();
-}  // namespace detail
 
 }  // namespace mac

@@ -15,7 +15,7 @@ class SystemFeeds : public testing::DesktopTest {
  protected:
   void SetUp() override {
     DesktopTest::SetUp();
-    detail::reset_notified();
+    reset_notified();
   }
 };
 

@@ -14,6 +14,7 @@
 #include "core/text_helpers.h"
 #include "mac/dispatch.h"
 #include "mac/file_text.h"
+#include "mac/screenshot.h"
 #include "mac/speech.h"
 #include "mac/tray.h"
 #include "platform/desktop/key_codes.h"
@@ -48,7 +49,7 @@ using detail::_hide_app;
 using detail::_in_dock;
 using detail::_input_field;
 using detail::_label;
-using detail::_png;
+using mac::_png;
 using detail::_rgb;
 using detail::_symbol;
 using detail::_tinted_button;
@@ -328,7 +329,7 @@ void ChatPanel::addFiles(const std::vector<std::string>& paths) {
       attached(platform::Image::from_file(path));
       continue;
     }
-    auto read = mac::detail::_file_text(path);
+    auto read = mac::_file_text(path);
     if (read && !core::blank(*read))
       attached(nullptr, core::AttachedFile{name, *read});
     else

@@ -29,7 +29,7 @@ class ClipboardGallery : public mac::testing::DesktopTest,
   void SetUp() override {
     DesktopTest::SetUp();
     core::save_config({{"language", GetParam()}, {"clipboard_paste", false}});
-    detail::_forget_clips();
+    _forget_clips();
     start_main_thread();
   }
   void TearDown() override {
@@ -37,7 +37,7 @@ class ClipboardGallery : public mac::testing::DesktopTest,
       if (_clip_panel) _clip_panel->close();
       _clip_panel.reset();
     });
-    detail::_forget_clips();
+    _forget_clips();
     DesktopTest::TearDown();
     core::save_config({{"language", "en"}});
   }

@@ -167,12 +167,10 @@ bool _is_kind(const std::optional<std::string>& kind, const base::Json& entry,
   return false;
 }
 
-namespace detail {
 void _forget_clips() {
   _clips.reset();
   _unread = false;
   _kept_aside.clear();
 }
-}  // namespace detail
 
 }  // namespace ui

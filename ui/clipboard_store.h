@@ -49,9 +49,7 @@ void _add_clip(const base::Json& entry);
 bool _is_kind(const std::optional<std::string>& kind, const base::Json& entry,
               std::string_view origin);
 
-namespace detail {
 // Forgets the object in memory, as a new process does.
 void _forget_clips();
-}  // namespace detail
 
 }  // namespace ui

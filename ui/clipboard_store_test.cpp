@@ -42,13 +42,13 @@ class ClipboardStore : public ::testing::TempHomeTest {
  protected:
   void SetUp() override {
     platform::sim::reset_desktop();
-    detail::_forget_clips();
-    detail::_forget_watcher();
+    _forget_clips();
+    _forget_watcher();
     core::save_config({{"language", "en"}, {"clipboard_size", 200}, {"off_apps", Json::array()}});
   }
   void TearDown() override {
-    detail::_forget_clips();
-    detail::_forget_watcher();
+    _forget_clips();
+    _forget_watcher();
     base::set_clock(nullptr);
     base::log::set_sink({});
     platform::sim::reset_desktop();
@@ -135,8 +135,8 @@ TEST_F(ClipboardStore, OneCopiedLineLosesItsBreakWithItsStyledForms) {
     SCOPED_TRACE(c.name);
     platform::sim::reset_desktop();
     fs::remove_all(CLIPBOARD_DIR());
-    detail::_forget_clips();
-    detail::_forget_watcher();
+    _forget_clips();
+    _forget_watcher();
     if (!c.front.empty()) mac::testing::open_front_field("", c.front);
     const std::string html = "<p style=\"font-family:Georgia\">Hello there<br></p>\n";
     std::vector<std::pair<std::string, std::string>> forms{
@@ -307,7 +307,7 @@ TEST_F(ClipboardStore, AnUnreadableHistoryIsSetAsideWithItsPictures) {
 TEST_F(ClipboardStore, AHistoryThatCannotBeReadIsNeverSavedOver) {
   _add_clip({{"text", "kept"}});
   const std::string before = history_file();
-  detail::_forget_clips();  // as at a start
+  _forget_clips();  // as at a start
   {
     ::testing::NoFreeFiles none;
     _load_clips();
@@ -342,7 +342,7 @@ TEST_F(ClipboardStore, AFailedSaveKeepsTheOldFileAndTheWatcherGoesOn) {
 TEST_F(ClipboardStore, TheHelperReadsWholeHistoriesWhileSavesRun) {
   ::testing::VimbryRun helper(VIMBRY_BINARY);
   const ::testing::ScopedVariable helpers_home("HOME", helper.home().string());
-  detail::_forget_clips();
+  _forget_clips();
   for (int i = 0; i < 50; ++i) _load_clips()["history"].push_back({{"text", "entry " + std::to_string(i)}});
   _save_clips();
   std::atomic<bool> stop{false};

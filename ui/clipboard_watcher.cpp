@@ -164,12 +164,10 @@ std::optional<std::string> _without_break(std::string_view data, std::string_vie
   return platform::rtf::write(text);
 }
 
-namespace detail {
 void _forget_watcher() {
   _clip_change = NO_CHANGE;
   _copying = false;
   _copies.clear();
 }
-}  // namespace detail
 
 }  // namespace ui

@@ -35,9 +35,7 @@ void watch_clipboard();
 // does not read.
 std::optional<std::string> _without_break(std::string_view data, std::string_view kind);
 
-namespace detail {
 // Forgets the change count and the copies counted, as a new process does.
 void _forget_watcher();
-}  // namespace detail
 
 }  // namespace ui

@@ -63,7 +63,6 @@ using ui::detail::_clip_frame;
 using ui::detail::_dark_panel;
 using ui::detail::_hide_app;
 using ui::detail::_label;
-using ui::detail::_listed;
 using ui::detail::_rgb;
 using ui::detail::_visible_frame_under_pointer;
 using base::Json;
@@ -232,8 +231,6 @@ fs::path _clip_image(const Json& entry, Origin origin) {
   return (origin == Origin::snippet ? DETAILS_FILES() : CLIPBOARD_IMAGES()) / string_at(entry, "image");
 }
 
-namespace detail {
-
 std::vector<ListedRow> _listed(const std::string& query, int tab, std::optional<std::string> kind) {
   const bool searching = !core::blank(query);
   std::vector<ListedRow> rows = tab_rows(query, tab, searching ? std::nullopt : kind);
@@ -245,6 +242,8 @@ std::vector<ListedRow> _listed(const std::string& query, int tab, std::optional<
   }
   return rows;
 }
+
+namespace detail {
 
 Rect _clip_frame(platform::Point pointer, Rect visible) {
   const double W = ClipPanel::WIDTH, H = ClipPanel::HEIGHT;

@@ -102,9 +102,10 @@ std::string _clip_title(const base::Json& entry, Origin origin);
 // A picture's file: in details/ for a snippet, in images/ otherwise.
 std::filesystem::path _clip_image(const base::Json& entry, Origin origin);
 
-namespace detail {
 // The rows the list shows for the query (lower case) on the tab, by the kind unless searching.
 std::vector<ListedRow> _listed(const std::string& query, int tab, std::optional<std::string> kind);
+
+namespace detail {
 // Where the window's top-left corner goes for the pointer: as near it as the visible frame
 // (AppKit coordinates) allows.
 platform::Rect _clip_frame(platform::Point pointer, platform::Rect visible);

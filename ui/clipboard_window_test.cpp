@@ -57,7 +57,7 @@ class ClipWindow : public mac::testing::DesktopTest {
     DesktopTest::SetUp();
     platform::application::sim::reset_application();
     core::save_config({{"language", "en"}, {"clipboard_paste", false}});
-    detail::_forget_clips();
+    _forget_clips();
     field = front_field("");
     start_main_thread();
   }
@@ -68,7 +68,7 @@ class ClipWindow : public mac::testing::DesktopTest {
     });
     // The simulated keyboard's router, started by a paste, ends with the test.
     platform::quartz::sim::reset();
-    detail::_forget_clips();
+    _forget_clips();
     core::drop_caches();
     DesktopTest::TearDown();
   }

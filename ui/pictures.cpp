@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "base/resources.h"
-#include "mac/screenshot.h"
 
 namespace ui::detail {
 namespace {
@@ -49,7 +48,5 @@ std::shared_ptr<platform::Image> _mark_icon(double size) {
 std::shared_ptr<platform::Image> _symbol(const std::string& name, double size) {
   return platform::Image::symbol(name, size);
 }
-
-std::string _png(const platform::Image& image, int cap) { return mac::detail::_png(image, cap); }
 
 }  // namespace ui::detail

@@ -1,6 +1,6 @@
 #pragma once
-// The program's pictures: its mark in the menu bar and on windows, SF Symbols, and any picture
-// as PNG bytes with its longest side capped for the chat and the models. On the main thread.
+// The program's pictures: its mark in the menu bar and on windows and SF Symbols. On the main
+// thread.
 #include <memory>
 #include <string>
 
@@ -11,8 +11,6 @@ namespace ui {
 // What the idle menu bar shows: the mark, or the symbol shown while paused.
 inline constexpr const char* IDLE_MARK = "orvessa";
 inline constexpr const char* PAUSED_SYMBOL = "pause.circle";
-// The longest side of a picture sent to a model.
-inline constexpr int PNG_CAP = 1568;
 
 namespace detail {
 // The mark by name ("menubar" or "menubar-blink"): an 18-point template image holding its 1x
@@ -22,8 +20,6 @@ std::shared_ptr<platform::Image> _mark(const std::string& name = "menubar");
 std::shared_ptr<platform::Image> _mark_icon(double size);
 // The SF Symbol at `size` points, regular weight, without an accessibility description.
 std::shared_ptr<platform::Image> _symbol(const std::string& name, double size);
-// PNG bytes of the image scaled down so that neither side exceeds `cap` pixels.
-std::string _png(const platform::Image& image, int cap = PNG_CAP);
 }  // namespace detail
 
 }  // namespace ui

@@ -262,8 +262,8 @@ class RichCopies : public mac::testing::DesktopTest {
   void SetUp() override {
     DesktopTest::SetUp();
     core::save_config({{"language", "en"}, {"clipboard_history", true}});
-    detail::_forget_clips();
-    detail::_forget_watcher();
+    _forget_clips();
+    _forget_watcher();
     _rich.set(std::nullopt);
     start_main_thread();
     field = front_field("Say hello there");
@@ -278,8 +278,8 @@ class RichCopies : public mac::testing::DesktopTest {
   void TearDown() override {
     q::sim::reset();
     DesktopTest::TearDown();
-    detail::_forget_clips();
-    detail::_forget_watcher();
+    _forget_clips();
+    _forget_watcher();
   }
   void expect_user_board() {
     // After what the main thread was asked to do; the watcher takes the restore for no copy,

@@ -551,7 +551,7 @@ TEST_F(LivePages, ClearHistoryEmptiesTheHistoryAndKeepsThePinned) {
   const auto stored = base::Json::parse(*base::files::read(CLIPBOARD_DIR() / "history.json"));
   EXPECT_EQ(stored["history"], base::Json::array());
   EXPECT_EQ(stored["pinned"].size(), 1u);
-  on_main([] { detail::_forget_clips(); });
+  on_main([] { _forget_clips(); });
 }
 
 // ---- Pictures of every page, in English and in Hebrew, into pictures/ of the build folder.

@@ -7,6 +7,7 @@
 
 #include "core/settings.h"
 #include "mac/input_sources.h"
+#include "mac/screenshot.h"
 #include "mac/sim_mac.h"
 #include "platform/desktop/input_sources.h"
 #include "platform/desktop/key_codes.h"
@@ -309,7 +310,7 @@ TEST_F(WindowKit, PngCapsTheLongestSideOfRealPictures) {
     }
     auto image = Image::from_file(path.string());
     ASSERT_TRUE(image);
-    auto png = Image::from_data(_png(*image));
+    auto png = Image::from_data(mac::_png(*image));
     ASSERT_TRUE(png);
     EXPECT_EQ(png->best_representation()->pixels_wide, c.want_width) << c.width;
     EXPECT_EQ(png->best_representation()->pixels_high, c.want_height) << c.height;
@@ -319,7 +320,7 @@ TEST_F(WindowKit, PngCapsTheLongestSideOfRealPictures) {
 TEST_F(WindowKit, PngDrawsThePicturesPixels) {
   auto source = Image::make({2, 1});
   source->representations.push_back({2, 1, {255, 0, 0, 255, 0, 0, 255, 255}});
-  auto back = Image::from_data(_png(*source));
+  auto back = Image::from_data(mac::_png(*source));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->best_representation()->rgba,
             (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 255, 255}));

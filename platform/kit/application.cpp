@@ -89,7 +89,6 @@ bool is_active() {
   return front && front->pid == ::getpid() && !is_hidden();
 }
 
-namespace detail {
 void _tell_will_terminate() {
   std::function<void()> tell;
   {
@@ -105,7 +104,6 @@ void _tell_will_terminate() {
     base::log::failed("Ending the application", e);
   }
 }
-}  // namespace detail
 
 void terminate() { main_run_loop().stop(); }
 

@@ -87,10 +87,8 @@ std::shared_ptr<Menu> main_menu();
 // applicationIconImage, from an image file (.icns); empty: the bundle's own.
 void set_application_icon(const std::string& path);
 
-namespace detail {
 // Tells the delegate the application is about to end (the run's end); what it raises is logged.
 void _tell_will_terminate();
-}  // namespace detail
 
 namespace sim {
 int beeps();

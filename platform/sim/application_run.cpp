@@ -27,14 +27,14 @@ void run() {
   } strict;
   if (!attach_terminal) {
     main_run_loop().run();
-    detail::_tell_will_terminate();
+    _tell_will_terminate();
     return;
   }
   spell::load_in_background();
   if (::isatty(STDIN_FILENO)) terminal::attach_screen(terminate);
   else terminal::attach_pipe(terminate);
   main_run_loop().run();
-  detail::_tell_will_terminate();
+  _tell_will_terminate();
   terminal::detach_screen();
   // As the application's own termination does, the process ends here, with the threads of
   // every framework still running.
