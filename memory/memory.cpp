@@ -64,6 +64,14 @@ CREATE TRIGGER IF NOT EXISTS messages_ad AFTER DELETE ON messages BEGIN
 END;
 )sql";
 
+// A named sender's rows that its chat's name does not find already: a group's, not the user's
+// own (no sender) nor those of a chat named after its one person. Every row in an index is a
+// page a batch writes in a random place; these are a few of a batch's rows, where an index of
+// every sender took them all.
+const char* const GROUP_SENDER_INDEX =
+    "CREATE INDEX messages_group_sender ON messages (sender, ts)"
+    " WHERE sender IS NOT channel AND sender != ''";
+
 // The people known to the memory: every name a chat or a sender goes by (meetings aside), with
 // the number of rows that use it, so that the person search compares a few thousand names
 // rather than reading every row. Triggers keep it as rows come and go, whoever writes them; the
@@ -71,7 +79,6 @@ END;
 const char* const NAMES_SCHEMA = R"sql(
 CREATE TABLE names (name TEXT PRIMARY KEY, uses INTEGER NOT NULL) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS messages_channel ON messages (channel, ts);
-CREATE INDEX IF NOT EXISTS messages_sender ON messages (sender, ts);
 CREATE TRIGGER names_ai AFTER INSERT ON messages WHEN new.app != 'Meeting' BEGIN
   INSERT INTO names (name, uses) SELECT new.channel, 1 WHERE new.channel != ''
     ON CONFLICT (name) DO UPDATE SET uses = uses + 1;
@@ -179,8 +186,17 @@ void first_use(Database& db) {
 }
 
 // A store made before the table of names gains it, filled from the rows it holds, in one
-// transaction with its triggers, so that no row added meanwhile is missed or counted twice.
-void ensure_names(Database& db) { detail::create_once(db, "names", NAMES_SCHEMA); }
+// transaction with its triggers, so that no row added meanwhile is missed or counted twice. A
+// store whose index held every sender has it made anew for the senders a chat's name misses.
+void ensure_names(Database& db) {
+  detail::create_once(db, "names", NAMES_SCHEMA);
+  if (detail::has_index(db, "messages_group_sender")) return;
+  Transaction tx(db);
+  if (detail::has_index(db, "messages_group_sender")) return;  // made meanwhile by another
+  db.exec("DROP INDEX IF EXISTS messages_sender");
+  db.exec(GROUP_SENDER_INDEX);
+  tx.commit();
+}
 
 // Writes go to a write-ahead log beside the file: a commit appends its pages once and waits on
 // one sync, where the rollback journal wrote each page twice and synced three times, and
@@ -199,6 +215,13 @@ void write_ahead(Database& db) {
   }
 }
 
+// The log is copied back into the database once it holds this many pages, not SQLite's 1,000: a
+// batch of rows changes 300 to 500 pages, so the default copied every second or third batch
+// and synced the database each time, and a page the batches change again and again (an
+// index's, the word index's) is copied once in ten thousand rather than once in a thousand.
+// The log's file grows to about 40 MB; every commit is still synced.
+const char* const LOG_CHECKPOINT = "PRAGMA wal_autocheckpoint = 10000";
+
 bool truthy(const base::Json& value) {
   if (value.is_null()) return false;
   if (value.is_boolean()) return value.get<bool>();
@@ -212,6 +235,12 @@ std::optional<std::string> context_text(const base::Json& context) {
   base::DumpOptions options;
   options.ensure_ascii = false;
   return base::dump(context, options);
+}
+
+bool has_entry(Database& db, std::string_view type, const char* name) {
+  Statement st = db.prepare("SELECT 1 FROM sqlite_master WHERE type = ?1 AND name = ?2");
+  st.bind(1, type).bind(2, std::string_view(name));
+  return st.step();
 }
 
 // A row ready to insert: its text as stored, its identity and its context as JSON text.
@@ -266,6 +295,7 @@ std::string time_text(double ts) {
 
 Connection::Connection() : Database(private_file(DB_PATH()), BUSY_MS) {
   write_ahead(*this);
+  exec(LOG_CHECKPOINT);
   exec(SCHEMA);
   try {
     exec("ALTER TABLE messages ADD COLUMN context TEXT");
@@ -278,11 +308,9 @@ Connection::Connection() : Database(private_file(DB_PATH()), BUSY_MS) {
   if (user_version(*this) < 1) first_use(*this);
 }
 
-bool has_table(Database& db, const char* name) {
-  Statement st = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
-  st.bind(1, std::string_view(name));
-  return st.step();
-}
+bool has_table(Database& db, const char* name) { return has_entry(db, "table", name); }
+
+bool has_index(Database& db, const char* name) { return has_entry(db, "index", name); }
 
 void create_once(Database& db, const char* table, const char* schema) {
   if (has_table(db, table)) return;
@@ -324,7 +352,8 @@ std::vector<MessageRow> add(const std::vector<MessageRow>& rows) {
   }
   std::vector<MessageRow> fresh;
   {
-    detail::Connection db;
+    detail::KeptWriter writer;
+    Database& db = writer.db();
     // Each insert statement keeps the pages it changes in a statement journal, so that a
     // failure can undo the statement alone; SQLite writes that journal to a temporary file
     // past 64 KB, a third of a batch's writes. A chunk's pages are a megabyte or two of memory.

@@ -336,9 +336,8 @@ std::vector<PersonRow> newest_rows(Database& db, const std::vector<std::string>&
   std::vector<PersonRow> found;
   if (keep == 0) return found;
   std::unordered_set<std::int64_t> listed;  // a row named by its chat and its sender is one row
-  for (const char* column : {"channel", "sender"}) {
-    Statement st = db.prepare(std::string("SELECT id, ts, app, channel FROM messages WHERE ") + column +
-                              " = ?1 AND app != 'Meeting' ORDER BY ts DESC, id DESC LIMIT ?2");
+  for (bool by_sender : {false, true}) {
+    Statement st = db.prepare(detail::newest_rows_of_name(by_sender));
     for (const auto& name : named) {
       st.bind(1, name).bind(2, static_cast<std::int64_t>(keep));
       while (st.step()) {
@@ -371,6 +370,19 @@ std::optional<std::int64_t> next_answer(Statement& st, const PersonRow& row) {
 }
 
 }  // namespace
+
+namespace detail {
+
+std::string newest_rows_of_name(bool by_sender) {
+  // A sender's rows in a chat of the sender's own name are that chat's, found through the chat;
+  // the index of senders holds only the others, and the lookup repeats its condition so that
+  // SQLite may use it.
+  return std::string("SELECT id, ts, app, channel FROM messages WHERE ") +
+         (by_sender ? "sender = ?1 AND sender IS NOT channel AND sender != ''" : "channel = ?1") +
+         " AND app != 'Meeting' ORDER BY ts DESC, id DESC LIMIT ?2";
+}
+
+}  // namespace detail
 
 PersonHits by_person(const std::vector<std::string>& words, int k) {
   std::vector<std::string> asked_words;

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "memory/memory.h"
 #include "memory/memory_test_home.h"
+#include "memory/scan_connections.h"
 #include "memory/store.h"
 
 namespace memory {
@@ -162,6 +163,61 @@ TEST_F(PersonSearch, TheNamesFollowTheRowsAddedAndRemoved) {
   EXPECT_EQ(prune({"WhatsApp"}, 200), 1);
   EXPECT_EQ(kept_names(), (std::map<std::string, std::int64_t>{{"plan v2.txt", 1}}));
   EXPECT_THAT(by_person({"dana"}).names, IsEmpty());
+}
+
+bool has_index_named(const char* name) {
+  Database db(DB_PATH(), 5000);
+  return detail::has_index(db, name);
+}
+
+// What SQLite plans for a statement, step by step.
+std::vector<std::string> query_plan(const std::string& sql) {
+  Database db(DB_PATH(), 5000);
+  Statement st = db.prepare("EXPLAIN QUERY PLAN " + sql);
+  std::vector<std::string> steps;
+  while (st.step()) steps.push_back(st.text(3));
+  return steps;
+}
+
+// Each lookup reads a name's rows newest first from its own index, so it stops after k rows
+// whatever the size of the table; a sort of all a name's rows would read them all.
+TEST_F(PersonSearch, EachNameLookupReadsItsIndexInTimeOrder) {
+  keep_row("WhatsApp", "Family", "Dana", "received", "hi", 100);
+  keep_row("WhatsApp", "Dana", "Dana", "received", "hello", 110);
+  EXPECT_THAT(query_plan(detail::newest_rows_of_name(false)),
+              ElementsAre("SEARCH messages USING INDEX messages_channel (channel=?)"));
+  EXPECT_THAT(query_plan(detail::newest_rows_of_name(true)),
+              ElementsAre("SEARCH messages USING INDEX messages_group_sender (sender=?)"));
+}
+
+// The index of senders holds a group's rows alone; a store whose index held every sender has it
+// made anew when opened, and the search finds the same rows before and after.
+TEST_F(PersonSearch, AStoreThatIndexedEverySenderKeepsOnlyTheGroupsRows) {
+  keep_row("WhatsApp", "Family", "Dana", "received", "who picks up the kids?", 200);
+  keep_row("WhatsApp", "Dana", "Dana", "received", "see you", 210);
+  keep_row("WhatsApp", "Dana", "", "sent", "sure", 220);
+  keep_row("WhatsApp", "Ron", "Ron", "received", "Dana called", 230);
+  const PersonHits before = by_person({"dana"});
+  {
+    Database db(DB_PATH(), 5000);
+    db.exec("DROP INDEX messages_group_sender; CREATE INDEX messages_sender ON messages (sender, ts)");
+  }
+  detail::close_scan_connections();  // the next operation opens the store anew
+  EXPECT_THAT(texts(by_person({"dana"})), ElementsAre("sure", "see you", "who picks up the kids?"));
+  { detail::Connection opened; }
+  EXPECT_FALSE(has_index_named("messages_sender"));
+  {
+    Database db(DB_PATH(), 5000);
+    Statement st = db.prepare("SELECT text FROM messages INDEXED BY messages_group_sender WHERE sender = 'Dana'"
+                              " AND sender IS NOT channel AND sender != ''");
+    std::vector<std::string> indexed;
+    while (st.step()) indexed.push_back(st.text(0));
+    EXPECT_THAT(indexed, ElementsAre("who picks up the kids?"));
+    Statement rows = db.prepare("SELECT count(*) FROM messages");
+    ASSERT_TRUE(rows.step());
+    EXPECT_EQ(rows.int64(0), 4);
+  }
+  EXPECT_EQ(texts(by_person({"dana"})), texts(before));
 }
 
 // The search as it would run over every row of the table: the distinct names of the rows, the

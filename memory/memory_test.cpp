@@ -521,6 +521,17 @@ TEST_F(MemoryStore, ForgetAllLeavesFactsAndStartsAfresh) {
   EXPECT_EQ(add({row("Slack", "received", "hello", 1)}).size(), 1u);
 }
 
+// The store's folder removed behind the program's back (the user emptying it): the next rows go
+// to a store made anew, not to the removed file the last batch was written through.
+TEST_F(MemoryStore, RowsAddedAfterTheStoreIsRemovedGoToANewStore) {
+  add({row("Slack", "received", "before", 1)});
+  std::filesystem::remove_all(MEMORY_DIR());
+  EXPECT_EQ(add({row("Slack", "received", "after", 2)}).size(), 1u);
+  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(count("text = 'after'"), 1);
+  EXPECT_EQ(mode_of(DB_PATH()), 0600u);
+}
+
 TEST_F(MemoryStore, CorruptDatabaseIsReportedNotReplaced) {
   base::files::make_private_dir(MEMORY_DIR());
   std::string garbage(8192, 'x');

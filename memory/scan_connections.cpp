@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <exception>
 #include <system_error>
 #include <vector>
 
+#include "base/files.h"
 #include "base/guarded.h"
 #include "memory/memory.h"
 #include "memory/store.h"
@@ -13,8 +15,9 @@
 namespace memory::detail {
 namespace {
 
-// Scanning connections map the file so that vectors are read in place, not copied.
-constexpr const char* SCAN_MMAP = "PRAGMA mmap_size = 17179869184";
+// Kept connections map the file so that pages are read in place, not copied: the scan's vectors,
+// the writer's indexes. SQLite writes through its log, never the mapping.
+constexpr const char* KEPT_MMAP = "PRAGMA mmap_size = 17179869184";
 
 struct Idle {
   ScanConnection::FileId file;
@@ -25,6 +28,11 @@ struct Idle {
 base::Guarded<std::vector<Idle>>& idle() {
   static base::Guarded<std::vector<Idle>> slots;
   return slots;
+}
+
+base::Guarded<Idle>& idle_writer() {
+  static base::Guarded<Idle> writer;
+  return writer;
 }
 
 ScanConnection::FileId current_file() {
@@ -48,7 +56,7 @@ ScanConnection::ScanConnection(unsigned slot) : slot_(slot), file_(current_file(
   if (kept.db && kept.file == file_) db_ = std::move(kept.db);
   if (!db_) {
     db_ = std::make_unique<Database>(file_.path, BUSY_MS, /*read_only=*/true);
-    db_->exec(SCAN_MMAP);
+    db_->exec(KEPT_MMAP);
   }
 }
 
@@ -60,9 +68,32 @@ ScanConnection::~ScanConnection() {
   });
 }
 
+KeptWriter::KeptWriter() : exceptions_(std::uncaught_exceptions()) {
+  Idle kept = idle_writer().with([](Idle& writer) { return std::move(writer); });
+  if (kept.db && base::files::exists(DB_PATH())) {
+    file_ = current_file();
+    if (kept.file == file_) db_ = std::move(kept.db);
+  }
+  if (!db_) {
+    db_ = std::make_unique<Connection>();  // makes the file when it is missing
+    file_ = current_file();
+    // The indexes a batch changes are found through the mapping rather than a read call a page.
+    db_->exec(KEPT_MMAP);
+  }
+}
+
+KeptWriter::~KeptWriter() {
+  // A connection an error went through is closed rather than trusted with the next batch.
+  if (std::uncaught_exceptions() > exceptions_) return;
+  idle_writer().with([&](Idle& writer) {
+    if (!writer.db) writer = {std::move(file_), std::move(db_)};
+  });
+}
+
 void close_scan_connections() {
   std::vector<Idle> closing;  // closed outside the lock
   idle().with([&](std::vector<Idle>& slots) { closing.swap(slots); });
+  closing.push_back(idle_writer().with([](Idle& writer) { return std::move(writer); }));
 }
 
 }  // namespace memory::detail

@@ -1,8 +1,11 @@
 #pragma once
-// Read-only connections for the vector scan, kept open between searches. A connection maps the
+// Connections kept open between operations. A scanning connection is read-only and maps the
 // database file; opening one per search would make every search fault the file's pages into a
-// fresh mapping and unmap them again, which costs more than the scan itself. A kept connection
-// holds no lock while idle: its statements end with the scan that made them.
+// fresh mapping and unmap them again, which costs more than the scan itself. The writer that
+// adds rows is kept too: opening a connection reads and checks the schema, and closing a file's
+// last connection copies the whole write-ahead log back into the database and syncs it, which
+// cost as much as writing the batch. A kept connection holds no lock while idle: its statements
+// and transactions end with the operation that made them.
 #include <sys/types.h>
 
 #include <memory>
@@ -37,7 +40,26 @@ class ScanConnection {
   std::unique_ptr<Database> db_;
 };
 
-// Closes every idle kept connection, so that a deleted database file's pages are let go of.
+// The connection rows are added through, lent for one operation: the kept one when it is idle
+// and still names the file at DB_PATH, else a fresh Connection, which ensures the schema. A
+// second writer of the same moment gets one of its own; one is kept.
+class KeptWriter {
+ public:
+  KeptWriter();
+  ~KeptWriter();  // gives the connection back, unless an error is on its way out
+  KeptWriter(const KeptWriter&) = delete;
+  KeptWriter& operator=(const KeptWriter&) = delete;
+
+  Database& db() { return *db_; }
+
+ private:
+  int exceptions_;
+  ScanConnection::FileId file_;
+  std::unique_ptr<Database> db_;
+};
+
+// Closes every idle kept connection, the writer's too, so that a deleted database file's pages
+// are let go of.
 void close_scan_connections();
 
 }  // namespace memory::detail

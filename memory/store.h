@@ -23,8 +23,9 @@ class Connection : public Database {
 // in plain notation, always with a digit after the point ("1700000000.0").
 std::string time_text(double ts);
 
-// Whether the database has a table of that name.
+// Whether the database has a table, or an index, of that name.
 bool has_table(Database& db, const char* name);
+bool has_index(Database& db, const char* name);
 
 // A store made before `table` gains it: `schema` (its tables, indexes and triggers, and what
 // fills them) runs in one transaction, once, however many connections find it missing.
@@ -43,6 +44,10 @@ inline bool in_hebrew_block(char32_t c) { return c >= 0x0590 && c <= 0x05FF; }
 // At most this many threads scan the vectors (0: as many as the machine has), so that a
 // measurement can set the machine it runs on.
 void set_scan_threads(unsigned threads);
+
+// The person search's lookup of a name's newest rows (?1 the name, ?2 how many), by the chats of
+// that name or by the group rows it sent.
+std::string newest_rows_of_name(bool by_sender);
 
 // The rows with these ids, in the order given; an id no longer kept is left out.
 std::vector<MessageHit> hits_by_id(Database& db, const std::vector<std::int64_t>& ids);
