@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <system_error>
 #include <unordered_map>
 
@@ -31,21 +32,21 @@ constexpr std::string_view ATTACHMENT_MARK = "\xEF\xBF\xBC";  // U+FFFC
 // Messages keeps an index on the date and one on the join's message id, so the messages are
 // read in date order from the first one after the cut-off and the read stops at the limit,
 // with no sort; picking the ids first and joining them back to the table would look every
-// message up twice.
+// message up twice. The few handles and chats the texts name are read once beside them
+// (_HANDLES_SQL, _CHATS_SQL), not looked up again for every text.
 // A styled body is read only for a message without plain text, the only one that needs it.
 constexpr const char* _TEXTS_SQL = R"sql(
 SELECT message.ROWID, message.text,
        CASE WHEN message.text IS NULL OR message.text = '' THEN message.attributedBody END,
-       message.date, message.is_from_me,
-       handle.id, chat.display_name, chat.chat_identifier
+       message.date, message.is_from_me, message.handle_id, chat_message_join.chat_id
 FROM message
-LEFT JOIN handle ON handle.ROWID = message.handle_id
 LEFT JOIN chat_message_join ON chat_message_join.message_id = message.ROWID
-LEFT JOIN chat ON chat.ROWID = chat_message_join.chat_id
 WHERE message.date > ? AND typeof(message.date) = 'integer'
   AND message.associated_message_type = 0 AND message.item_type = 0
 ORDER BY message.date ASC
 LIMIT ?)sql";
+constexpr const char* _HANDLES_SQL = "SELECT ROWID, id FROM handle";
+constexpr const char* _CHATS_SQL = "SELECT ROWID, display_name, chat_identifier FROM chat";
 
 constexpr double CALL_SECONDS_BOUND = 1e11;  // some 3,000 years
 constexpr const char* _CALLS_SQL = R"sql(
@@ -93,13 +94,10 @@ std::string person_name(const std::string& first, const std::string& last,
 
 // A text's words: the plain text, else the characters of its styled body, without the marks
 // that stand for attachments.
-std::string words_of(const std::string& text, const SqlValue& body) {
-  std::string words = text;
-  if (words.empty()) {
-    if (const auto* blob = std::get_if<std::vector<unsigned char>>(&body))
-      words = platform::unarchived_attributed_string(*blob);
-  }
-  return base::text::strip(base::text::replace_all(words, ATTACHMENT_MARK, ""));
+std::string words_of(std::string text, std::optional<std::span<const unsigned char>> body) {
+  if (text.empty() && body) text = platform::unarchived_attributed_string(*body);
+  if (text.find(ATTACHMENT_MARK) != std::string::npos) text = base::text::replace_all(text, ATTACHMENT_MARK, "");
+  return base::text::strip(text);
 }
 
 }  // namespace
@@ -145,12 +143,30 @@ ContactNames contact_names() {
   return names;
 }
 
+namespace {
+
+// A chat as the texts read it: each value nullopt when it is of another type than text, which
+// makes its texts unreadable.
+struct ChatNames {
+  std::optional<std::string> display_name, identifier;
+};
+
+// A row's key into a table read beside the texts: nothing when the value is no whole number, as
+// the join on it would find nothing.
+template <typename Table>
+const typename Table::mapped_type* joined(const Table& table, const memory::Statement& row, int col) {
+  auto key = integer_at(row, col);
+  if (!key) return nullptr;
+  auto it = table.find(*key);
+  return it == table.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
 std::vector<core::MessageRow> recent_texts(int days) {
   double now = base::clock().time();
   auto cutoff = static_cast<std::int64_t>((now - APPLE_EPOCH - days * DAY) * 1e9);
-  SqlRows rows = detail::_read_protected(MESSAGES_DB(), _TEXTS_SQL, {cutoff, TEXTS_LIMIT});
   std::vector<core::MessageRow> texts;
-  texts.reserve(rows.size());
   std::optional<ContactNames> names;
   // A few people write most of the texts: each handle is looked up once.
   std::unordered_map<std::string, std::string> who;
@@ -159,33 +175,56 @@ std::vector<core::MessageRow> recent_texts(int days) {
     if (added) it->second = _who(handle, *names);
     return it->second;
   };
-  for (const auto& row : rows) {
-    auto text = text_at(row, 1);
-    auto date = integer_at(row, 3);
-    auto from_me = integer_at(row, 4);
-    auto handle = text_at(row, 5), display_name = text_at(row, 6), chat_id = text_at(row, 7);
-    bool body_ok = std::holds_alternative<std::monostate>(row[2]) ||
-                   std::holds_alternative<std::vector<unsigned char>>(row[2]);
-    if (!text || !body_ok || !date || !from_me || !handle || !display_name || !chat_id) continue;
-    std::string words = words_of(*text, row[2]);
-    if (words.empty() || core::holds_secret(words)) continue;
-    if (!names) names = contact_names();
-    std::string person = who_is(*handle);
-    std::string channel = *display_name;
-    if (channel.empty()) channel = who_is(*chat_id);
-    if (channel.empty()) channel = person;
-    core::MessageRow message;
-    message.app = "Messages";
-    message.channel = channel;
-    message.sender = *from_me ? "" : person;
-    message.direction = *from_me ? "sent" : "received";
-    message.text = std::move(words);
-    message.ts = static_cast<double>(*date) / 1e9 + APPLE_EPOCH;
-    // Assigned rather than built from a list, which costs several times as much a row.
-    message.context = base::Json::object();
-    message.context["chat"] = channel;
-    texts.push_back(std::move(message));
-  }
+  const std::optional<std::string> none = std::string();  // what a join that finds nothing reads
+  const ChatNames no_chat{none, none};
+  // Each row is read from the statement as it comes, rather than every value copied out of it
+  // first and read again, which cost as much as the query.
+  const bool read = detail::_with_protected(MESSAGES_DB(), [&](memory::Database& db) {
+    memory::Transaction snapshot(db, memory::Transaction::DEFERRED);  // the chats of these texts
+    std::unordered_map<std::int64_t, std::optional<std::string>> handles;
+    each_row(db, _HANDLES_SQL, {}, [&](const memory::Statement& row) {
+      if (auto id = integer_at(row, 0)) handles.emplace(*id, text_at(row, 1));
+    });
+    std::unordered_map<std::int64_t, ChatNames> chats;
+    each_row(db, _CHATS_SQL, {}, [&](const memory::Statement& row) {
+      if (auto id = integer_at(row, 0)) chats.emplace(*id, ChatNames{text_at(row, 1), text_at(row, 2)});
+    });
+    each_row(db, _TEXTS_SQL, {cutoff, TEXTS_LIMIT}, [&](const memory::Statement& row) {
+      const int body_type = row.type(2);
+      if (body_type != SQLITE_NULL && body_type != SQLITE_BLOB) return;
+      auto date = integer_at(row, 3);
+      auto from_me = integer_at(row, 4);
+      if (!date || !from_me) return;
+      const auto* handle_found = joined(handles, row, 5);
+      const std::optional<std::string>& handle = handle_found ? *handle_found : none;
+      const auto* chat_found = joined(chats, row, 6);
+      const ChatNames& chat = chat_found ? *chat_found : no_chat;
+      if (!handle || !chat.display_name || !chat.identifier) return;
+      auto text = text_at(row, 1);
+      if (!text) return;
+      std::optional<std::span<const unsigned char>> body;
+      if (body_type == SQLITE_BLOB) body = row.blob(2);
+      std::string words = words_of(std::move(*text), body);
+      if (words.empty() || core::holds_secret(words)) return;
+      if (!names) names = contact_names();
+      const std::string& person = who_is(*handle);
+      std::string channel = *chat.display_name;
+      if (channel.empty()) channel = who_is(*chat.identifier);
+      if (channel.empty()) channel = person;
+      core::MessageRow message;
+      message.app = "Messages";
+      message.channel = channel;
+      message.sender = *from_me ? "" : person;
+      message.direction = *from_me ? "sent" : "received";
+      message.text = std::move(words);
+      message.ts = static_cast<double>(*date) / 1e9 + APPLE_EPOCH;
+      // Assigned rather than built from a list, which costs several times as much a row.
+      message.context = base::Json::object();
+      message.context["chat"] = std::move(channel);
+      texts.push_back(std::move(message));
+    });
+  });
+  if (!read) return {};  // a read cut short by an error gives nothing, as a failed read does
   auto by_time = [](const core::MessageRow& a, const core::MessageRow& b) { return a.ts < b.ts; };
   if (!std::is_sorted(texts.begin(), texts.end(), by_time))
     std::stable_sort(texts.begin(), texts.end(), by_time);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "base/files.h"
 #include "core/debug_log.h"
 #include "mac/local_data_test_fixture.h"
@@ -155,6 +157,42 @@ TEST_F(LocalData, TextsLeaveOutSecretsReactionsEventsAndWhatIsNotAText) {
   for (const auto& row : recent_texts()) words.push_back(row.text);
   EXPECT_EQ(words, (std::vector<std::string>{"look at this", "שלום מהים", "See you"}));
   EXPECT_EQ(recent_texts(/*days=*/4).front().text, "Long ago");
+}
+
+// A text whose handle or chat is gone reads as a join that finds nothing: no person, no chat's
+// name. A text in two chats is a text of each; a handle or a chat's name that is not text
+// makes its texts unreadable.
+TEST_F(LocalData, TextsWithoutTheirHandleOrChatOrInTwoChats) {
+  auto dana = handle("+972541234567");
+  auto family = chat("chat8812", "Family");
+  auto with_dana = chat("+972541234567");
+  messages.exec("INSERT INTO handle (id) VALUES (x'00')");
+  const auto odd_handle = sqlite3_last_insert_rowid(messages.handle());
+  messages.exec("INSERT INTO chat (chat_identifier, display_name) VALUES ('chat9', x'00')");
+  const auto odd_chat = sqlite3_last_insert_rowid(messages.handle());
+  text(family, /*handle_id=*/0, "from no handle", NOW - 900);
+  text(family, dana + 100, "from a handle gone", NOW - 890);
+  messages.run("INSERT INTO message (text, date, handle_id) VALUES ('in no chat', ?, ?)",
+               {apple_nanoseconds(NOW - 880), dana});
+  text(with_dana, dana, "in two chats", NOW - 870);
+  messages.run("INSERT INTO chat_message_join (chat_id, message_id)"
+               " SELECT ?, ROWID FROM message WHERE text = 'in two chats'",
+               {family});
+  text(family + 100, dana, "in a chat gone", NOW - 860);
+  text(family, odd_handle, "from a handle not text", NOW - 850);
+  text(odd_chat, dana, "in a chat named oddly", NOW - 840);
+
+  std::vector<std::tuple<std::string, std::string, std::string>> read;
+  for (const auto& row : recent_texts()) read.emplace_back(row.channel, row.sender, row.text);
+  const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
+      {"Family", "", "from no handle"},
+      {"Family", "", "from a handle gone"},
+      {"Dana Levi", "Dana Levi", "in no chat"},
+      {"Dana Levi", "Dana Levi", "in two chats"},
+      {"Family", "Dana Levi", "in two chats"},
+      {"Dana Levi", "Dana Levi", "in a chat gone"},
+  };
+  EXPECT_EQ(read, expected);
 }
 
 TEST_F(LocalData, TextsAndCallsNeedFullDiskAccess) {

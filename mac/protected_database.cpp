@@ -10,8 +10,10 @@
 
 namespace mac {
 
-SqlRows query_rows(memory::Database& db, std::string_view sql,
-                   const std::vector<SqlValue>& values) {
+namespace {
+
+memory::Statement bound_statement(memory::Database& db, std::string_view sql,
+                                  const std::vector<SqlValue>& values) {
   auto statement = db.prepare(sql);
   for (std::size_t i = 0; i < values.size(); ++i) {
     int at = static_cast<int>(i) + 1;
@@ -25,6 +27,14 @@ SqlRows query_rows(memory::Database& db, std::string_view sql,
         },
         values[i]);
   }
+  return statement;
+}
+
+}  // namespace
+
+SqlRows query_rows(memory::Database& db, std::string_view sql,
+                   const std::vector<SqlValue>& values) {
+  auto statement = bound_statement(db, sql, values);
   SqlRows rows;
   while (statement.step()) {
     SqlRow row;
@@ -78,10 +88,29 @@ std::optional<std::string> text_or_bytes_at(const SqlRow& row, std::size_t col) 
   return text_at(row, col);
 }
 
+void each_row(memory::Database& db, std::string_view sql, const std::vector<SqlValue>& values,
+              const std::function<void(const memory::Statement&)>& row) {
+  auto statement = bound_statement(db, sql, values);
+  while (statement.step()) row(statement);
+}
+
+std::optional<std::int64_t> integer_at(const memory::Statement& row, int col) {
+  if (row.type(col) != SQLITE_INTEGER) return std::nullopt;
+  return row.int64(col);
+}
+
+std::optional<std::string> text_at(const memory::Statement& row, int col) {
+  switch (row.type(col)) {
+    case SQLITE_NULL: return std::string();
+    case SQLITE_TEXT: return base::text::valid_utf8(row.text_view(col));
+    default: return std::nullopt;
+  }
+}
+
 namespace detail {
 
-SqlRows _read_protected(const std::filesystem::path& path, std::string_view query,
-                        const std::vector<SqlValue>& values, int busy_ms) {
+bool _with_protected(const std::filesystem::path& path,
+                     const std::function<void(memory::Database&)>& read, int busy_ms) {
   try {
     // The system refuses these files to a program without Full Disk Access; this Mac's
     // permission stands in for that refusal.
@@ -92,12 +121,21 @@ SqlRows _read_protected(const std::filesystem::path& path, std::string_view quer
     // and the indexes, which outgrow SQLite's default 2 MB of cached pages; pages are cached
     // as they are read, so a small file takes no more.
     db.exec("PRAGMA cache_size = -16384");
-    return query_rows(db, query, values);
+    read(db);
+    return true;
   } catch (const std::exception& e) {
     if (base::files::exists(path))
       core::debug(fmt::format("Could not read {}: {}", path.string(), e.what()));
-    return {};
+    return false;
   }
+}
+
+SqlRows _read_protected(const std::filesystem::path& path, std::string_view query,
+                        const std::vector<SqlValue>& values, int busy_ms) {
+  SqlRows rows;
+  if (!_with_protected(path, [&](memory::Database& db) { rows = query_rows(db, query, values); }, busy_ms))
+    return {};
+  return rows;
 }
 
 }  // namespace detail
