@@ -9,7 +9,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "base/files.h"
 #include "base/guarded.h"
 #include "base/text.h"
 #include "core/word_letters.h"
@@ -311,15 +310,6 @@ class NameMatcher {
   std::unordered_map<std::string, std::vector<char>, NameHash, std::equal_to<>> cache_;
 };
 
-// A store already made, cleaned up once and holding its names is read as it is: ensuring its
-// schema through a connection of its own would cost more than the search.
-bool ready_for_names(Database& db) {
-  Statement st = db.prepare(
-      "SELECT (SELECT user_version FROM pragma_user_version) >= 1"
-      " AND EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'names')");
-  return st.step() && st.int64(0) != 0;
-}
-
 // One row the person search found, before it is read whole.
 struct PersonRow {
   std::int64_t id;
@@ -394,16 +384,10 @@ PersonHits by_person(const std::vector<std::string>& words, int k) {
     }
   }
   if (asked_words.empty()) return {};
-  if (!base::files::exists(DB_PATH())) {
-    detail::Connection make;  // the empty store, as every operation makes it
-  }
   // Read through a kept connection that maps the file: the named chats' rows lie all over the
   // table, and a fresh connection would copy each page it looks at out of the system's cache.
-  detail::ScanConnection kept(0);
-  Database& db = kept.db();
-  if (!ready_for_names(db)) {
-    detail::Connection upgrade;  // a store made before the names gains them
-  }
+  detail::StoreReader reader;
+  Database& db = reader.db();
   Transaction tx(db, Transaction::DEFERRED);  // every read below sees the same rows
   NameMatcher matcher(asked_words);
   std::vector<char> naming(asked_words.size(), 0);

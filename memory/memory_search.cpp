@@ -20,8 +20,8 @@ constexpr double RANK_OFFSET = 60;  // a list's first place adds 1/60
 // Rows per scanning thread below which one thread is quicker than starting more.
 constexpr std::int64_t ROWS_PER_THREAD = 4096;
 constexpr unsigned MAX_THREADS = 8;
-// Blocks the search reads from its own connection, which does not map the database, when the
-// copy file lacks them; a store with more to read splits them over mapping connections.
+// Blocks the search reads from the rows on its own connection when the copy file lacks them; a
+// store with more to read splits them over connections of their own, a thread each.
 constexpr std::size_t FROM_DATABASE_AT_MOST = 16;
 
 std::atomic<unsigned>& scan_threads_cap() {
@@ -63,7 +63,7 @@ std::vector<std::int64_t> meaning_hits(Database& db, const Vector& vector) {
     std::vector<std::exception_ptr> errors(threads);
     auto scan = [&](unsigned t, std::int64_t from, std::int64_t to) {
       try {
-        detail::ScanConnection connection(t);
+        detail::ScanConnection connection(t + 1);  // slot 0 is the search's own
         Transaction snapshot(connection.db(), Transaction::DEFERRED);
         parts[t] = *detail::scan_blocks(connection.db(), vector.model, from, to, query);
         snapshot.commit();
@@ -276,7 +276,11 @@ std::vector<MessageHit> search(const std::string& question, const std::optional<
                                int k) {
   const WordTerms terms = detail::word_terms(question);
   if (terms.empty() && !vector) return {};
-  detail::Connection db;
+  // A kept connection that maps the file: a fresh one would check the schema and copy every
+  // page of the word index and the rows it reads out of the system's cache, a third of an
+  // ordinary question's time.
+  detail::StoreReader reader;
+  Database& db = reader.db();
   Transaction tx(db, Transaction::DEFERRED);  // the hits are read from the snapshot they came from
   std::vector<std::int64_t> words;
   if (!terms.empty()) words = word_hits(db, word_query(db, terms));

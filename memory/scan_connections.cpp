@@ -90,6 +90,29 @@ KeptWriter::~KeptWriter() {
   });
 }
 
+namespace {
+
+// Whether a store holds all that a Connection ensures: its clean-up is done and the last tables
+// a version added are there.
+bool schema_complete(Database& db) {
+  Statement st = db.prepare(
+      "SELECT (SELECT user_version FROM pragma_user_version) >= 1"
+      " AND (SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('names', 'vector_copies')) = 2");
+  return st.step() && st.int64(0) != 0;
+}
+
+}  // namespace
+
+StoreReader::StoreReader() {
+  if (!base::files::exists(DB_PATH())) {
+    Connection make;  // the empty store, as every operation makes it
+  }
+  connection_.emplace(0);
+  if (!schema_complete(connection_->db())) {
+    Connection upgrade;
+  }
+}
+
 void close_scan_connections() {
   std::vector<Idle> closing;  // closed outside the lock
   idle().with([&](std::vector<Idle>& slots) { closing.swap(slots); });

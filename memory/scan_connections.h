@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "memory/sqlite.h"
@@ -56,6 +57,18 @@ class KeptWriter {
   int exceptions_;
   ScanConnection::FileId file_;
   std::unique_ptr<Database> db_;
+};
+
+// A search's read of the store through the kept connection of slot 0, which writes nothing: a
+// missing store is made first, and one that lacks part of the schema (made by an older
+// version) gains it, through a Connection of its own.
+class StoreReader {
+ public:
+  StoreReader();
+  Database& db() { return connection_->db(); }
+
+ private:
+  std::optional<ScanConnection> connection_;
 };
 
 // Closes every idle kept connection, the writer's too, so that a deleted database file's pages
