@@ -16,6 +16,7 @@
 #include "core/day_counts.h"
 #include "core/debug_log.h"
 #include "core/focused_field.h"
+#include "core/keys_role.h"
 #include "core/layout.h"
 #include "core/rewrite_prompts.h"
 #include "core/settings.h"
@@ -216,13 +217,13 @@ void revise_active_text(TextControl& c, const Prompt& prompt,
             : keep_layout(target, *reply);
     if (updated == target) return;
     if (selection) {
-      b.retype(0, updated);
+      b.keys().retype(0, updated);
     } else if (b.field().caret_at_end(now_field, *now_value)) {
       replace_tail(*now_value, updated);
     } else {
       b.field().set_text(now_field, *now_value, updated);
     }
-    if (is_prompt(prompt, ENGLISH_PROMPT)) b.set_layout("en");
+    if (is_prompt(prompt, ENGLISH_PROMPT)) b.keys().set_layout("en");
     tally("ai_edit");
   } catch (const std::exception& e) {
     base::log::failed("Revise", e);

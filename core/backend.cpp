@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "core/focused_field.h"
 #include "core/gathering.h"
+#include "core/keys_role.h"
 #include "core/notices.h"
 #include "core/spelling_role.h"
 #include "core/windows.h"
@@ -79,6 +80,7 @@ std::optional<const BackendRole*> Backend::role_of(const OpInfo& info) const {
     case Role::notices: return notices_.get();
     case Role::spelling: return spelling_.get();
     case Role::field: return field_.get();
+    case Role::keys: return keys_.get();
     default: return std::nullopt;
   }
 }
@@ -108,6 +110,8 @@ Spelling& Backend::spelling() const { return held_or_defaults(spelling_); }
 void Backend::set_spelling(std::shared_ptr<Spelling> spelling) { spelling_ = std::move(spelling); }
 FocusedField& Backend::field() const { return held_or_defaults(field_); }
 void Backend::set_field(std::shared_ptr<FocusedField> field) { field_ = std::move(field); }
+Keys& Backend::keys() const { return held_or_defaults(keys_); }
+void Backend::set_keys(std::shared_ptr<Keys> keys) { keys_ = std::move(keys); }
 
 bool Backend::offers(std::string_view name) const {
   auto op = op_named(name);

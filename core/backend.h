@@ -28,6 +28,7 @@ namespace core {
 class TextControl;
 class FocusedField;
 class Gathering;
+class Keys;
 class Notices;
 class Spelling;
 class Windows;
@@ -75,6 +76,8 @@ class Backend {
   void set_spelling(std::shared_ptr<Spelling> spelling);
   FocusedField& field() const;
   void set_field(std::shared_ptr<FocusedField> field);
+  Keys& keys() const;
+  void set_keys(std::shared_ptr<Keys> keys);
 
   // ---- Application
   virtual bool is_input_control_enabled() = 0;
@@ -91,33 +94,6 @@ class Backend {
   bool full_disk_access() { return offers(Op::full_disk_access) && do_full_disk_access(); }
   void apple_off() { if (offers(Op::apple_off)) do_apple_off(); }
   virtual void set_status(const std::optional<std::string>& text) = 0;
-
-  // ---- Keys
-  // The event (possibly rewritten) that reaches the applications, or none to swallow it.
-  std::optional<KeyEvent> intercept(const KeyEvent& event) {
-    return offers(Op::intercept) ? do_intercept(event) : std::optional<KeyEvent>(event);
-  }
-  void set_combo_handler(std::function<void(const std::string&)> handler,
-                         std::function<Combos()> combos) {
-    if (offers(Op::set_combo_handler)) do_set_combo_handler(std::move(handler), std::move(combos));
-  }
-  // None when the back end cannot say: the key handler then keeps its own record.
-  std::optional<Modifiers> held_modifiers() {
-    return offers(Op::held_modifiers) ? std::optional<Modifiers>(do_held_modifiers())
-                                      : std::nullopt;
-  }
-  virtual void retype(int count, const std::string& text, bool whole = false) = 0;
-  virtual void caret_left(int count) = 0;
-  // Keys typed while the scope lives are posted at its end; nested scopes post once. Null
-  // when the back end holds no keys back.
-  std::unique_ptr<HoldScope> holding() {
-    return offers(Op::holding) ? do_holding() : nullptr;
-  }
-  bool take_undo() { return offers(Op::take_undo) && do_take_undo(); }
-  bool hold_enter() { return offers(Op::hold_enter) && do_hold_enter(); }
-  // held: "cmd", "ctrl" or none.
-  virtual void press_enter(const std::optional<std::string>& held = std::nullopt) = 0;
-  virtual void set_layout(const Layout& layout) = 0;
 
   // ---- Overlays
   void show_fixes(const FieldRef& field, const std::string& word, const Texts& fixes,
@@ -239,14 +215,6 @@ class Backend {
   virtual bool do_full_disk_access() { return false; }
   virtual void do_apple_off() {}
 
-  virtual std::optional<KeyEvent> do_intercept(const KeyEvent& event) { return event; }
-  virtual void do_set_combo_handler(std::function<void(const std::string&)>,
-                                    std::function<Combos()>) {}
-  virtual Modifiers do_held_modifiers() { return {}; }
-  virtual std::unique_ptr<HoldScope> do_holding() { return nullptr; }
-  virtual bool do_take_undo() { return false; }
-  virtual bool do_hold_enter() { return false; }
-
   virtual void do_show_fixes(const FieldRef&, const std::string&, const Texts&,
                              std::optional<long>, std::function<void(const std::string&)>) {}
   virtual void do_hide_fixes() {}
@@ -313,6 +281,7 @@ class Backend {
   std::shared_ptr<Notices> notices_;
   std::shared_ptr<Spelling> spelling_;
   std::shared_ptr<FocusedField> field_;
+  std::shared_ptr<Keys> keys_;
 };
 
 // The process's one back end. Start-up hands it over once, before any other thread starts;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "core/focused_field.h"
 #include "core/gathering.h"
+#include "core/keys_role.h"
 #include "core/spelling_role.h"
 #include "core/windows.h"
 #include "platform/desktop/key_codes.h"
@@ -56,17 +58,17 @@ TEST(BackendProbing, FallBacksOfTheTable) {
   EXPECT_EQ(b.field().field_chat(none), std::nullopt);
   EXPECT_EQ(b.windows().clipboard_text(), "");
   EXPECT_EQ(b.windows().ask_fields({"name"}), std::optional<TextMap>(TextMap{}));
-  EXPECT_EQ(b.held_modifiers(), std::nullopt);
-  EXPECT_EQ(b.holding(), nullptr);
-  EXPECT_FALSE(b.take_undo());
-  EXPECT_FALSE(b.hold_enter());
+  EXPECT_EQ(b.keys().held_modifiers(), std::nullopt);
+  EXPECT_EQ(b.keys().holding(), nullptr);
+  EXPECT_FALSE(b.keys().take_undo());
+  EXPECT_FALSE(b.keys().hold_enter());
   EXPECT_TRUE(b.spelling().guesses("teh", "en").empty());
   EXPECT_EQ(std::get<bool>(b.windows().chat_confirm({})), false);
   EXPECT_TRUE(b.gathering().user_active());
   EXPECT_TRUE(b.can_see_screen());
   EXPECT_EQ(b.gathering().battery(), std::nullopt);
   KeyEvent e{1, nullptr};
-  ASSERT_TRUE(b.intercept(e).has_value());
+  ASSERT_TRUE(b.keys().intercept(e).has_value());
   try {
     b.export_document_pdf("/a.md", "/a.pdf");
     FAIL() << "no export without the operation";
@@ -194,6 +196,53 @@ TEST(BackendRoles, ATestCanGiveTheFieldAFakeOfItsOwn) {
   EXPECT_EQ(own->recorder().count("search_field"), 1);
 }
 
+TEST(BackendRoles, WithoutItsKeysEveryKeyPassesAndTypingIsALoadError) {
+  FakeBackend b;
+  b.set_keys(nullptr);
+  for (Op op : {Op::intercept, Op::set_combo_handler, Op::held_modifiers, Op::holding,
+                Op::take_undo, Op::hold_enter})
+    EXPECT_FALSE(b.offers(op)) << op_info(op).name;
+  EXPECT_TRUE(b.offers("retype") && b.offers(Op::press_enter) && b.offers(Op::set_layout));
+  auto key = std::make_shared<Key>(Key::typing("a", platform::KEY_A));
+  const auto passed = b.keys().intercept(KeyEvent{1, key});
+  ASSERT_TRUE(passed.has_value());
+  EXPECT_EQ(passed->native, key);
+  EXPECT_EQ(b.keys().held_modifiers(), std::nullopt);
+  EXPECT_EQ(b.keys().holding(), nullptr);
+  EXPECT_FALSE(b.keys().take_undo() || b.keys().hold_enter());
+  for (const auto& [name, type] : std::vector<std::pair<std::string, std::function<void()>>>{
+           {"retype", [&] { b.keys().retype(1, "a"); }},
+           {"caret_left", [&] { b.keys().caret_left(1); }},
+           {"press_enter", [&] { b.keys().press_enter(); }},
+           {"set_layout", [&] { b.keys().set_layout("he"); }}}) {
+    try {
+      type();
+      ADD_FAILURE() << name << ": a missing required operation is no silent success";
+    } catch (const BackendLoadError& e) {
+      EXPECT_EQ(std::string(e.what()), "The back end has no " + name);
+    }
+  }
+  EXPECT_TRUE(b.offers(Op::show_chat) && b.offers(Op::notify));  // the other roles stay
+  EXPECT_TRUE(b.ops_called().empty());
+}
+
+TEST(BackendRoles, ATestCanGiveTheKeysAFakeOfTheirOwn) {
+  FakeBackend b;
+  auto own = std::make_shared<testing::FakeKeys>();
+  b.set_keys(own);
+  b.keys().set_layout("he");
+  EXPECT_EQ(own->layout(), "he");
+  EXPECT_EQ(own->recorder().count("set_layout"), 1);
+  EXPECT_EQ(b.count("set_layout"), 0);
+  own->recorder().lack(Op::intercept);
+  EXPECT_FALSE(b.offers("intercept"));
+  EXPECT_TRUE(b.keys().intercept(KeyEvent{1, nullptr}).has_value());
+  EXPECT_EQ(own->recorder().count("intercept"), 0);
+  // Without a field of its own to type into, retyping is only recorded.
+  b.keys().retype(2, "ab");
+  EXPECT_EQ(own->recorder().calls_of("retype").at(0), base::Json::array({2, "ab", false}));
+}
+
 TEST(BackendRoles, ATestCanGiveTheWindowsAFakeOfTheirOwn) {
   FakeBackend b;
   auto own = std::make_shared<testing::FakeWindows>();
@@ -239,7 +288,7 @@ TEST(FakeBackendField, RetypeErasesBeforeTheCaretAndRecordsTheCall) {
   FakeBackend b;
   auto f = b.focus({.name = "box", .text = "akuo"});
   Backend& backend = b;
-  backend.retype(4, "שלום");
+  backend.keys().retype(4, "שלום");
   EXPECT_EQ(f->text, "שלום");
   EXPECT_EQ(b.calls_of("retype").at(0), base::Json::array({4, "שלום", false}));
 }
@@ -261,7 +310,7 @@ TEST(FakeBackendListeners, AKeyTheHandlerClaimsIsSwallowedWithItsRelease) {
   Backend& backend = b;
   b.listen_keys({[&](const Key& k, bool) {
                    if (k.key_code == platform::KEY_Z) {
-                     EXPECT_TRUE(backend.take_undo());
+                     EXPECT_TRUE(backend.keys().take_undo());
                    }
                  },
                  nullptr, true});
@@ -270,7 +319,7 @@ TEST(FakeBackendListeners, AKeyTheHandlerClaimsIsSwallowedWithItsRelease) {
   EXPECT_FALSE(b.release(z).has_value());
   EXPECT_TRUE(b.press(Key::typing("a", platform::KEY_A)).has_value());
   EXPECT_TRUE(b.release(Key::typing("a", platform::KEY_A)).has_value());
-  EXPECT_FALSE(backend.take_undo()) << "no key is being handled";
+  EXPECT_FALSE(backend.keys().take_undo()) << "no key is being handled";
   EXPECT_TRUE(b.press(Key::named("cmd")).has_value());
 }
 

@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "core/daemon.h"
 #include "core/focused_field.h"
+#include "core/keys_role.h"
 #include "core/settings.h"
 #include "core/shortcuts.h"
 
@@ -81,8 +82,9 @@ void TextControl::start() {
     threads->start(name, std::move(body));
   };
 
-  b.set_combo_handler([self](const std::string& name) { self->features_.run_combo(*self, name); },
-                      [self] { return self->features_.combos(*self); });
+  b.keys().set_combo_handler(
+      [self](const std::string& name) { self->features_.run_combo(*self, name); },
+      [self] { return self->features_.combos(*self); });
   begin("kelbrin_worker", [self] { self->process_queue(); });
   begin("kelbrin_memory", [self] { self->services_.remember_loop(*self); });
   begin("kelbrin_tasks", [self] { self->services_.task_loop(*self); });

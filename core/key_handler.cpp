@@ -12,6 +12,7 @@
 #include "core/controller.h"
 #include "core/focused_field.h"
 #include "core/keys.h"
+#include "core/keys_role.h"
 #include "core/live_correction.h"
 #include "core/notices.h"
 #include "core/selection_toolbar.h"
@@ -51,7 +52,7 @@ struct HeldModifiers {
 // unless the key is one of them.
 HeldModifiers modifiers_at_press(TextControl& c, Backend& b, const Key& key) {
   if (!is_command_key(key)) {
-    if (std::optional<Modifiers> held = b.held_modifiers()) {
+    if (std::optional<Modifiers> held = b.keys().held_modifiers()) {
       c.typing.with([&](TypingState& t) {
         t.cmd_pressed = held->command;
         t.control_pressed = held->control;

@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "core/backend.h"
 #include "core/focused_field.h"
+#include "core/keys_role.h"
 #include "core/lexicon.h"
 #include "core/word_letters.h"
 
@@ -418,7 +419,7 @@ RetypePlan retype_plan(std::string_view current, std::string_view wanted) {
 void replace_tail(std::string_view current, std::string_view wanted) {
   const RetypePlan plan = retype_plan(current, wanted);
   const bool whole = static_cast<std::size_t>(plan.erase) == text::length(current) && !plan.type.empty();
-  backend().retype(plan.erase, plan.type, whole);
+  backend().keys().retype(plan.erase, plan.type, whole);
 }
 
 std::string keep_layout(std::string_view old_text, std::string_view rewrite) {

@@ -19,6 +19,7 @@
 #include "core/day_counts.h"
 #include "core/focused_field.h"
 #include "core/gathering.h"
+#include "core/keys_role.h"
 #include "core/layout.h"
 #include "core/lexicon.h"
 #include "core/own_words.h"
@@ -82,7 +83,7 @@ struct Claim {
 // check.
 bool app_left_alone(Backend& b) {
   if (english_app_in_front(b)) {
-    if (setting_on("auto_convert")) b.set_layout("en");
+    if (setting_on("auto_convert")) b.keys().set_layout("en");
     return true;
   }
   // The key handler queues nothing in an application the program stays out of, but the front
@@ -257,7 +258,7 @@ bool ActiveCheck::taken_back_before(const std::string& fix) {
 // typed meanwhile. False when the field is no longer the one read or changed in a way the fix
 // cannot follow.
 bool ActiveCheck::rewrite_field() {
-  std::unique_ptr<HoldScope> hold = b.field().own_field(field) ? nullptr : b.holding();
+  std::unique_ptr<HoldScope> hold = b.field().own_field(field) ? nullptr : b.keys().holding();
   base::clock().sleep(HOLD_SETTLE);
   auto [now_field, now] = b.field().focused_text();
   // Focus went elsewhere meanwhile: the fix belongs to a field the user left.
@@ -277,7 +278,7 @@ void ActiveCheck::write_merged() {
   } else if (spelling && current == text && b.field().caret(field) == caret_at) {
     // Erasing back from the caret is safe only while the caret is where the head ends.
     const RetypePlan plan = retype_plan(head, new_head);
-    b.retype(plan.erase, plan.type);
+    b.keys().retype(plan.erase, plan.type);
   } else {
     b.field().set_text(field, current, merged);
   }
@@ -285,7 +286,7 @@ void ActiveCheck::write_merged() {
 
 // The layout follows the fix's language; the fix is kept for Command-Z and counted.
 void ActiveCheck::keep_fix() {
-  if (language) b.set_layout(*language);
+  if (language) b.keys().set_layout(*language);
   c.typing.with([&](TypingState& t) { t.fixed = Fix{current, merged, language}; });
   for (const std::string& kind : kinds) tally(kind);
 }
@@ -347,12 +348,12 @@ void undo_fix(TextControl& c) {
     learn_undone(c);
   }
   Backend& b = backend();
-  if (b.take_undo()) {
+  if (b.keys().take_undo()) {
     auto self = c.shared_from_this();
     const std::string after = fix->after, before = fix->before;
     c.task_queue->put([self, after, before] { restore(*self, after, before); });
   }
-  if (fix->layout) b.set_layout(*fix->layout == "he" ? "en" : "he");
+  if (fix->layout) b.keys().set_layout(*fix->layout == "he" ? "en" : "he");
 }
 
 void restore(TextControl&, const std::string& fixed, const std::string& text_before) {
@@ -370,7 +371,7 @@ bool hold_send(TextControl& c, const std::optional<std::string>& held) {
   const bool spelling = setting_on("auto_spell") && (!held || submit);
   const bool shifted = c.typing.with([](TypingState& t) { return !t.shifts.empty(); });
   if (shifted || c.paused || (!spelling && !setting_on("remember_messages"))) return false;
-  if (!b.hold_enter()) return false;
+  if (!b.keys().hold_enter()) return false;
 
   auto self = c.shared_from_this();
   std::function<void()> work;
@@ -384,7 +385,7 @@ bool hold_send(TextControl& c, const std::optional<std::string>& held) {
   auto claim = std::make_shared<Claim>();
   // The timer runs on a thread of its own, so it fires even while the worker is busy.
   auto timer = Timer::start(SEND_WAIT, [claim, held] {
-    if (claim->take()) backend().press_enter(held);
+    if (claim->take()) backend().keys().press_enter(held);
   });
   c.task_queue->put([claim, timer, work] {
     if (!claim->take()) return;
@@ -405,7 +406,7 @@ void fix_then_enter(TextControl& c) {
   } catch (const std::exception& e) {
     base::log::failed("Fixing the message before sending", e);
   }
-  backend().press_enter();
+  backend().keys().press_enter();
 }
 
 void spell_then_send(TextControl& c, const std::optional<std::string>& held) {
@@ -414,7 +415,7 @@ void spell_then_send(TextControl& c, const std::optional<std::string>& held) {
   auto [field, value] = b.field().focused_text();
   if (!value || value->empty() || english_app_in_front(b) || !field ||
       b.field().name_selection_field(field) || slack_search(field)) {
-    b.press_enter(held);
+    b.keys().press_enter(held);
     return;
   }
   const std::string text = *value;
@@ -464,11 +465,11 @@ void spell_then_send(TextControl& c, const std::optional<std::string>& held) {
   } catch (...) {
     // The Return still goes out when the check fails; the worker logs the error.
     c.typing.with([](TypingState& t) { t.picking = false; });
-    b.press_enter(held);
+    b.keys().press_enter(held);
     throw;
   }
   c.typing.with([](TypingState& t) { t.picking = false; });
-  if (!dismissed) b.press_enter(held);
+  if (!dismissed) b.keys().press_enter(held);
 }
 
 void keep_then_send(TextControl& c, const std::optional<std::string>& held) {
@@ -477,7 +478,7 @@ void keep_then_send(TextControl& c, const std::optional<std::string>& held) {
   } catch (const std::exception& e) {
     base::log::failed("Remembering a sent message", e);
   }
-  backend().press_enter(held);
+  backend().keys().press_enter(held);
 }
 
 void remember_sent(TextControl& c) {
@@ -521,8 +522,8 @@ void enforce_layout(TextControl&, const std::string& typed) {
   Backend& b = backend();
   if (!english_app_in_front(b)) return;
   base::clock().sleep(RETYPE_DELAY);
-  b.retype(1, text::from_cp(*key));
-  b.set_layout("en");
+  b.keys().retype(1, text::from_cp(*key));
+  b.keys().set_layout("en");
   tally("english_app");
 }
 
@@ -535,7 +536,7 @@ void flip_active_text(TextControl&) {
     write_back(b, field, *value, flipped.text);
     tally("flip");
   }
-  b.set_layout(flipped.language);
+  b.keys().set_layout(flipped.language);
 }
 
 bool expand(TextControl& c) {
@@ -569,9 +570,9 @@ void type_snippet(TextControl&, int count, const std::string& snippet, double de
   };
   auto filled = fill_snippet(snippet, clipboard, ask);
   if (!filled) return;  // the dialog was cancelled: the trigger stays as typed
-  b.retype(count, filled->after_cursor ? filled->text : filled->text + " ");
+  b.keys().retype(count, filled->after_cursor ? filled->text : filled->text + " ");
   if (filled->after_cursor && *filled->after_cursor > 0)
-    b.caret_left(static_cast<int>(*filled->after_cursor));
+    b.keys().caret_left(static_cast<int>(*filled->after_cursor));
   tally("snippet");
 }
 
@@ -636,7 +637,7 @@ void take_fix(TextControl& c, const FieldRef& field, const std::string& word, lo
   const long shift = static_cast<long>(text::length(fix)) - length;
   const RetypePlan plan =
       retype_plan(text::slice(*value, 0, *caret), text::slice(fixed, 0, *caret + shift));
-  b.retype(plan.erase, plan.type);
+  b.keys().retype(plan.erase, plan.type);
 }
 
 void keep_typing(TextControl&) {

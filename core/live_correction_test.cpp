@@ -22,6 +22,7 @@ using ::testing::FakeField;
 // land, in order, when the hold ends.
 class Desk : public ::testing::FakeBackend {
  public:
+  Desk() { replace_keys<HeldKeys>(*this); }
   void type(const std::string& keys) {
     if (holding_) {
       held_ += keys;
@@ -33,7 +34,7 @@ class Desk : public ::testing::FakeBackend {
   std::function<void()> before_hold = [] {};
   std::function<void()> during_hold = [] {};
 
- protected:
+ private:
   struct Scope : core::HoldScope {
     Scope(Desk& d, std::unique_ptr<core::HoldScope> inner) : desk(d), inner(std::move(inner)) {}
     ~Scope() override {
@@ -43,15 +44,22 @@ class Desk : public ::testing::FakeBackend {
     Desk& desk;
     std::unique_ptr<core::HoldScope> inner;
   };
-  std::unique_ptr<core::HoldScope> do_holding() override {
-    before_hold();
-    auto inner = FakeBackend::do_holding();
-    holding_ = true;
-    during_hold();
-    return std::make_unique<Scope>(*this, std::move(inner));
-  }
+  class HeldKeys : public ::testing::FakeKeys {
+   public:
+    HeldKeys(std::shared_ptr<::testing::FakeRecorder> recorder, EditFocused edit, Desk& desk)
+        : FakeKeys(std::move(recorder), std::move(edit)), desk_(desk) {}
+    std::unique_ptr<core::HoldScope> holding() override {
+      desk_.before_hold();
+      auto inner = FakeKeys::holding();
+      desk_.holding_ = true;
+      desk_.during_hold();
+      return std::make_unique<Scope>(desk_, std::move(inner));
+    }
 
- private:
+   private:
+    Desk& desk_;
+  };
+
   std::atomic<bool> holding_{false};
   std::string held_;
 };
@@ -327,7 +335,7 @@ TEST_F(LiveTest, FieldsAndApplicationsLeftAlone) {
 TEST_F(LiveTest, AlwaysEnglishApplicationKeepsTheTextAndSwitchesToEnglish) {
   desk->set_front_app("Terminal");
   auto f = field("akuo ");
-  desk->set_layout("he");
+  desk->keys().set_layout("he");
   EXPECT_FALSE(check());
   EXPECT_EQ(f->text, "akuo ");
   EXPECT_EQ(desk->layout(), "en");

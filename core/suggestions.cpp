@@ -23,6 +23,7 @@
 #include "core/focused_field.h"
 #include "core/gathering.h"
 #include "core/keys.h"
+#include "core/keys_role.h"
 #include "core/layout.h"
 #include "core/lexicon.h"
 #include "core/live_correction.h"
@@ -299,7 +300,7 @@ void show_answer(TextControl& c, const FieldRef& field, const std::string& befor
       field, {shown, REPLACE_MARK + shown},
       [self, shown, erase](const std::string& chosen) {
         const bool replace = chosen.rfind(REPLACE_MARK, 0) == 0;
-        backend().retype(replace ? static_cast<int>(erase) : 0, shown);
+        backend().keys().retype(replace ? static_cast<int>(erase) : 0, shown);
         keep_typed(*self, replace ? erase : 0, shown, true);
         tally("calc");
       },
@@ -309,14 +310,14 @@ void show_answer(TextControl& c, const FieldRef& field, const std::string& befor
 // ---- Taking a suggestion
 
 void take_suggestion(TextControl& c, const std::string& rest) {
-  backend().retype(0, rest + " ");
+  backend().keys().retype(0, rest + " ");
   keep_typed(c, 0, rest + " ", true);
   tally("completion");
 }
 
 void take_sentence(TextControl& c, const std::string& rest) {
   ++c.completing;
-  backend().retype(0, rest + " ");
+  backend().keys().retype(0, rest + " ");
   keep_typed(c, 0, rest + " ", true);
   c.typing.with([](TypingState& t) { t.completed.clear(); });
   tally("sentence");
@@ -325,7 +326,7 @@ void take_sentence(TextControl& c, const std::string& rest) {
 void take_reply(TextControl& c, const std::string& reply) {
   hide_reply_busy(c);
   ++c.suggesting;
-  backend().retype(0, reply);
+  backend().keys().retype(0, reply);
   tally("reply");
 }
 

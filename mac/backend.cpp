@@ -87,6 +87,7 @@ MacBackend::MacBackend()
   set_gathering(gathering_role());
   set_notices(notices_role());
   set_spelling(spelling_role());
+  set_keys(keys_role());
 }
 
 bool MacBackend::offers_itself(Op op) const {
@@ -96,8 +97,6 @@ bool MacBackend::offers_itself(Op op) const {
       
       Op::show_fixes,       Op::hide_fixes,
       Op::fixes_shown,  Op::fixes_contains,
-      Op::intercept,    Op::set_combo_handler,    Op::held_modifiers,   Op::holding,
-      Op::take_undo,    Op::hold_enter,
       
       Op::read_screen, Op::look_at_screen,
       
@@ -161,28 +160,8 @@ bool MacBackend::do_fixes_contains(double x, double y) { return mac::fixes_conta
 std::string MacBackend::do_read_screen() { return mac::read_screen(); }
 std::optional<std::string> MacBackend::do_look_at_screen() { return mac::look_at_screen(); }
 
-// ---- Keys
+// ---- The global listeners
 
-void MacBackend::retype(int count, const std::string& text, bool whole) {
-  mac::retype(count, text, whole);
-}
-void MacBackend::press_enter(const std::optional<std::string>& held) { mac::press_enter(held); }
-void MacBackend::set_layout(const core::Layout& layout) { mac::set_layout(layout); }
-std::optional<core::KeyEvent> MacBackend::do_intercept(const core::KeyEvent& event) {
-  auto native = std::static_pointer_cast<platform::quartz::Event>(event.native);
-  auto out = mac::intercept(static_cast<platform::quartz::EventType>(event.type), native);
-  if (!out) return std::nullopt;
-  return core::KeyEvent{event.type, out};
-}
-void MacBackend::do_set_combo_handler(std::function<void(const std::string&)> handler,
-                                      std::function<core::Combos()> combos) {
-  mac::set_combo_handler(std::move(handler), std::move(combos));
-}
-core::Modifiers MacBackend::do_held_modifiers() { return mac::held_modifiers(); }
-std::unique_ptr<core::HoldScope> MacBackend::do_holding() { return mac::holding(); }
-bool MacBackend::do_take_undo() { return mac::take_undo(); }
-void MacBackend::caret_left(int count) { mac::caret_left(count); }
-bool MacBackend::do_hold_enter() { return mac::take_undo(); }
 void MacBackend::listen_keys(core::KeyHandlers handlers) { mac::listen_keys(std::move(handlers)); }
 void MacBackend::listen_mouse(core::ClickHandler on_click) { mac::listen_mouse(std::move(on_click)); }
 

@@ -29,12 +29,6 @@ class MacBackend : public core::Backend {
   std::string load_api_key() override;
   void set_status(const std::optional<std::string>& text) override;
 
-  // ---- Keys
-  void retype(int count, const std::string& text, bool whole = false) override;
-  void caret_left(int count) override;
-  void press_enter(const std::optional<std::string>& held = std::nullopt) override;
-  void set_layout(const core::Layout& layout) override;
-
   // ---- Overlays
   void show_busy(const core::FieldRef& field) override;
 
@@ -54,14 +48,6 @@ class MacBackend : public core::Backend {
   core::TextMap do_permissions() override;
   std::string do_enable_permission(const std::string& name, const std::string& said) override;
   void do_apple_off() override;
-
-  std::optional<core::KeyEvent> do_intercept(const core::KeyEvent& event) override;
-  void do_set_combo_handler(std::function<void(const std::string&)> handler,
-                            std::function<core::Combos()> combos) override;
-  core::Modifiers do_held_modifiers() override;
-  std::unique_ptr<core::HoldScope> do_holding() override;
-  bool do_take_undo() override;
-  bool do_hold_enter() override;
 
   // ---- The fixes menus
   void do_show_fixes(const core::FieldRef& field, const std::string& word,

@@ -5,6 +5,7 @@
 namespace core {
 class FocusedField;
 class Gathering;
+class Keys;
 class Notices;
 class Spelling;
 }
@@ -15,5 +16,6 @@ std::shared_ptr<core::FocusedField> field_role();
 std::shared_ptr<core::Gathering> gathering_role();
 std::shared_ptr<core::Notices> notices_role();
 std::shared_ptr<core::Spelling> spelling_role();
+std::shared_ptr<core::Keys> keys_role();
 
 }  // namespace mac

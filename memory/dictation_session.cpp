@@ -10,6 +10,7 @@
 #include "core/backend.h"
 #include "core/controller.h"
 #include "core/day_counts.h"
+#include "core/keys_role.h"
 #include "core/layout.h"
 #include "core/lexicon.h"
 #include "core/notices.h"
@@ -45,7 +46,7 @@ std::shared_ptr<DictationSession> take(core::TextControl& c) {
 // Types `wanted` over `typed`, keeping their common beginning.
 void retype(const std::string& typed, const std::string& wanted) {
   const core::RetypePlan plan = core::retype_plan(typed, wanted);
-  if (plan.erase > 0 || !plan.type.empty()) core::backend().retype(plan.erase, plan.type);
+  if (plan.erase > 0 || !plan.type.empty()) core::backend().keys().retype(plan.erase, plan.type);
 }
 
 }  // namespace
@@ -132,7 +133,7 @@ void follow_dictation(core::TextControl& c, const std::shared_ptr<DictationSessi
     }
     commands = heard->said.count;
     if (heard->lang != language) {
-      core::backend().set_layout(heard->lang);
+      core::backend().keys().set_layout(heard->lang);
       language = heard->lang;
     }
     retype(typed, heard->said.text);
@@ -145,7 +146,7 @@ void follow_dictation(core::TextControl& c, const std::shared_ptr<DictationSessi
     const std::string rewritten = dictation_rewrite(typed, core::load_config(),
                                                     core::backend().load_api_key(),
                                                     c.services().revise);
-    if (!has_hebrew(rewritten)) core::backend().set_layout("en");
+    if (!has_hebrew(rewritten)) core::backend().keys().set_layout("en");
     retype(typed, rewritten);
     typed = rewritten;
   }

@@ -19,47 +19,32 @@ Json texts(const core::Texts& t) { return Json(t); }
 
 Json tab_json(const core::TabRef& t) { return Json::array({t.browser, t.window, t.tab}); }
 
-
 }  // namespace
 
 FakeBackend::FakeBackend()
     : windows_fake_(std::make_shared<FakeWindows>(recorder_)),
-      field_fake_(std::make_shared<FakeFocusedField>(recorder_)) {
+      field_fake_(std::make_shared<FakeFocusedField>(recorder_)),
+      keys_fake_(std::make_shared<FakeKeys>(recorder_, edit_focused())) {
   set_windows(windows_fake_);
   set_field(field_fake_);
   set_gathering(std::make_shared<FakeGathering>(recorder_));
   set_notices(std::make_shared<FakeNotices>(
       recorder_, [windows = windows_fake_](const std::string& code) { windows->set_clipboard(code); }));
   set_spelling(std::make_shared<FakeSpelling>(recorder_));
+  set_keys(keys_fake_);
 }
 
 FakeBackend::~FakeBackend() { recorder_->wait_for_calls(); }
 
-struct FakeBackend::HoldingScope : core::HoldScope {
-  explicit HoldingScope(FakeBackend& b) : backend(b) {}
-  ~HoldingScope() override {
-    {
-      std::lock_guard lock(backend.mu_);
-      --backend.holding_depth_;
-    }
-    backend.recorder_->record(Op::holding, Json::array({"end"}));
-  }
-  FakeBackend& backend;
-};
-
 // ---- The simulated desktop
 
-std::string FakeBackend::layout() const {
-  std::lock_guard lock(mu_);
-  return layout_;
+FakeKeys::EditFocused FakeBackend::edit_focused() {
+  return [field = field_fake_](const std::function<void(FakeField&)>& edit) {
+    field->edit_focused(edit);
+  };
 }
 
 void FakeBackend::set_clipboard(std::string text) { windows_fake_->set_clipboard(std::move(text)); }
-
-int FakeBackend::holding_depth() const {
-  std::lock_guard lock(mu_);
-  return holding_depth_;
-}
 
 // ---- The listeners
 
@@ -78,22 +63,19 @@ std::optional<core::KeyEvent> FakeBackend::press(const core::Key& key, bool inje
   {
     std::lock_guard lock(mu_);
     handlers = keys_;
-    claiming_ = true;
-    claimed_ = false;
   }
   core::KeyEvent event{1, std::make_shared<core::Key>(key)};
-  if (handlers && handlers->on_press) handlers->on_press(key, injected);
-  bool claimed;
-  {
+  const bool claimed = keys_fake_->handle([&] {
+    if (handlers && handlers->on_press) handlers->on_press(key, injected);
+  });
+  if (claimed) {
     std::lock_guard lock(mu_);
-    claiming_ = false;
-    claimed = claimed_;
-    if (claimed) claimed_key_ = key;
+    claimed_key_ = key;
   }
   if (!handlers || !handlers->filter) return event;
   // A key the handler claimed is swallowed, as the platform's filter does.
   if (claimed) return std::nullopt;
-  return intercept(event);
+  return keys_fake_->intercept(event);
 }
 
 std::optional<core::KeyEvent> FakeBackend::release(const core::Key& key, bool injected) {
@@ -112,7 +94,7 @@ std::optional<core::KeyEvent> FakeBackend::release(const core::Key& key, bool in
       return std::nullopt;
     }
   }
-  return intercept(event);
+  return keys_fake_->intercept(event);
 }
 
 void FakeBackend::click(double x, double y, core::MouseButton button, bool pressed) {
@@ -169,96 +151,6 @@ bool FakeBackend::do_full_disk_access() {
 }
 
 void FakeBackend::do_apple_off() { reply<void>(Op::apple_off, Json::array(), [] {}); }
-
-// ---- Keys
-
-std::optional<core::KeyEvent> FakeBackend::do_intercept(const core::KeyEvent& event) {
-  auto key = std::static_pointer_cast<core::Key>(event.native);
-  Json described = Json::array({event.type, key ? Json(key->name) : Json(nullptr),
-                                key ? opt(key->character) : Json(nullptr)});
-  return reply<std::optional<core::KeyEvent>>(
-      Op::intercept, described, [&] { return std::optional<core::KeyEvent>(event); }, event);
-}
-
-void FakeBackend::do_set_combo_handler(std::function<void(const std::string&)> handler,
-                                       std::function<core::Combos()> combos) {
-  recorder_->keep_callback(Op::set_combo_handler, handler, 0);
-  recorder_->keep_callback(Op::set_combo_handler, combos, 1);
-  reply<void>(Op::set_combo_handler, Json::array({FUNCTION, FUNCTION}), [] {});
-}
-
-core::Modifiers FakeBackend::do_held_modifiers() {
-  return reply<core::Modifiers>(Op::held_modifiers, Json::array(),
-                                [] { return core::Modifiers{}; });
-}
-
-void FakeBackend::retype(int count, const std::string& text, bool whole) {
-  reply<void>(
-      Op::retype, Json::array({count, text, whole}),
-      [&] {
-        field_fake_->edit_focused([&](FakeField& f) {
-          if (whole) {
-            f.text = text;
-            f.caret.reset();
-            return;
-          }
-          long len = static_cast<long>(base::text::length(f.text));
-          long at = f.caret ? std::clamp(*f.caret, 0L, len) : len;
-          long from = std::max(0L, at - count);
-          f.text = base::text::slice(f.text, 0, from) + text + base::text::slice(f.text, at);
-          if (f.caret) f.caret = from + static_cast<long>(base::text::length(text));
-        });
-      },
-      count, text, whole);
-}
-
-void FakeBackend::caret_left(int count) {
-  reply<void>(
-      Op::caret_left, Json::array({count}),
-      [&] {
-        field_fake_->edit_focused([&](FakeField& f) {
-          long at = f.caret ? *f.caret : static_cast<long>(base::text::length(f.text));
-          f.caret = std::max(0L, at - count);
-        });
-      },
-      count);
-}
-
-std::unique_ptr<core::HoldScope> FakeBackend::do_holding() {
-  recorder_->record(Op::holding, Json::array({"begin"}));
-  std::lock_guard lock(mu_);
-  ++holding_depth_;
-  return std::make_unique<HoldingScope>(*this);
-}
-
-bool FakeBackend::claim() {
-  std::lock_guard lock(mu_);
-  if (!claiming_) return false;
-  claimed_ = true;
-  return true;
-}
-
-bool FakeBackend::do_take_undo() {
-  return reply<bool>(Op::take_undo, Json::array(), [this] { return claim(); });
-}
-
-bool FakeBackend::do_hold_enter() {
-  return reply<bool>(Op::hold_enter, Json::array(), [this] { return claim(); });
-}
-
-void FakeBackend::press_enter(const std::optional<std::string>& held) {
-  reply<void>(Op::press_enter, Json::array({opt(held)}), [] {}, held);
-}
-
-void FakeBackend::set_layout(const core::Layout& layout) {
-  reply<void>(
-      Op::set_layout, Json::array({layout}),
-      [&] {
-        std::lock_guard lock(mu_);
-        layout_ = layout;
-      },
-      layout);
-}
 
 // ---- Overlays
 

@@ -16,12 +16,14 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/json.h"
 #include "core/backend.h"
 #include "testing/fake_field.h"
 #include "testing/fake_gathering.h"
+#include "testing/fake_keys.h"
 #include "testing/fake_notices.h"
 #include "testing/fake_recorder.h"
 #include "testing/fake_spelling.h"
@@ -73,6 +75,16 @@ class FakeBackend : public core::Backend {
   // The roles this back end holds, recording into the same calls.
   FakeWindows& fake_windows() const { return *windows_fake_; }
   FakeFocusedField& fake_field() const { return *field_fake_; }
+  FakeKeys& fake_keys() const { return *keys_fake_; }
+  // Gives this back end a keys role of a test's own kind in place of its own, made as its own
+  // is, on the shared record and typing into the focused field: K(recorder, edit, args...).
+  template <class K, class... A>
+  std::shared_ptr<K> replace_keys(A&&... args) {
+    auto keys = std::make_shared<K>(recorder_, edit_focused(), std::forward<A>(args)...);
+    keys_fake_ = keys;
+    set_keys(keys);
+    return keys;
+  }
 
   // ---- The simulated desktop
   // The focused field and the front application, held by this back end's own field role.
@@ -81,9 +93,9 @@ class FakeBackend : public core::Backend {
   std::shared_ptr<FakeField> focused() const { return field_fake_->focused(); }  // or null
   core::FieldRef ref(const std::shared_ptr<FakeField>& f) const { return core::FieldRef::of(f); }
   void set_front_app(std::string name) { field_fake_->set_front_app(std::move(name)); }
-  std::string layout() const;
+  std::string layout() const { return keys_fake_->layout(); }
   void set_clipboard(std::string text);
-  int holding_depth() const;
+  int holding_depth() const { return keys_fake_->holding_depth(); }
 
   // ---- The listeners
   bool keys_listened() const;
@@ -111,10 +123,6 @@ class FakeBackend : public core::Backend {
   void offer_install() override;
   std::string load_api_key() override;
   void set_status(const std::optional<std::string>& text) override;
-  void retype(int count, const std::string& text, bool whole) override;
-  void caret_left(int count) override;
-  void press_enter(const std::optional<std::string>& held) override;
-  void set_layout(const core::Layout& layout) override;
   void show_busy(const core::FieldRef& field) override;
   void listen_keys(core::KeyHandlers handlers) override;
   void listen_mouse(core::ClickHandler on_click) override;
@@ -129,14 +137,6 @@ class FakeBackend : public core::Backend {
   std::string do_enable_permission(const std::string& name, const std::string& said) override;
   bool do_full_disk_access() override;
   void do_apple_off() override;
-
-  std::optional<core::KeyEvent> do_intercept(const core::KeyEvent& event) override;
-  void do_set_combo_handler(std::function<void(const std::string&)> handler,
-                            std::function<core::Combos()> combos) override;
-  core::Modifiers do_held_modifiers() override;
-  std::unique_ptr<core::HoldScope> do_holding() override;
-  bool do_take_undo() override;
-  bool do_hold_enter() override;
 
   void do_show_fixes(const core::FieldRef& field, const std::string& word,
                      const core::Texts& fixes, std::optional<long> start,
@@ -155,7 +155,6 @@ class FakeBackend : public core::Backend {
   void do_hide_toolbar() override;
   void do_show_shortcuts() override;
   void do_hide_shortcuts() override;
-
 
   std::string do_read_screen() override;
   std::optional<std::string> do_look_at_screen() override;
@@ -189,9 +188,7 @@ class FakeBackend : public core::Backend {
   std::string do_control_label(int number) override;
 
  private:
-  struct HoldingScope;
-
-  bool claim();  // take_undo and hold_enter: claims the key now being handled
+  FakeKeys::EditFocused edit_focused();
   // Records the call, then answers from the script when one is set, else from `otherwise`.
   template <class R, class... A>
   R reply(core::Op op, base::Json args, const std::function<R()>& otherwise, const A&... a) {
@@ -201,12 +198,9 @@ class FakeBackend : public core::Backend {
   std::shared_ptr<FakeRecorder> recorder_ = std::make_shared<FakeRecorder>();
   std::shared_ptr<FakeWindows> windows_fake_;
   std::shared_ptr<FakeFocusedField> field_fake_;
+  std::shared_ptr<FakeKeys> keys_fake_;
   mutable std::mutex mu_;
-  std::string layout_ = "en";
-  int holding_depth_ = 0;
   std::optional<core::KeyHandlers> keys_;
-  bool claiming_ = false;  // a key is being handled
-  bool claimed_ = false;
   std::optional<core::Key> claimed_key_;
   core::ClickHandler mouse_;
 };
