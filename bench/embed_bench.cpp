@@ -90,7 +90,7 @@ class TinyModelHome {
     memory::set_embed_source(source);
   }
   ~TinyModelHome() {
-    memory::detail::reset_embedder();
+    memory::reset_embedder();
     memory::set_embed_source({});
   }
   bool ready() const { return ready_; }

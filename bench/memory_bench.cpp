@@ -218,10 +218,10 @@ double seconds_of(Run&& run) {
 
 // The word search as SQLite runs the plain query of a question: every term, bm25 order.
 void plain_word_query(const std::string& question) {
-  memory::detail::Connection db;
+  memory::Connection db;
   memory::Statement st = db.prepare(
       "SELECT rowid FROM messages_fts WHERE messages_fts MATCH ?1 ORDER BY bm25(messages_fts) LIMIT 50");
-  st.bind(1, memory::detail::_terms(question));
+  st.bind(1, memory::_terms(question));
   std::size_t n = 0;
   while (st.step()) ++n;
   benchmark::DoNotOptimize(n);
@@ -278,7 +278,7 @@ struct FlatVectors {
   std::vector<std::int64_t> ids;
 
   FlatVectors() {
-    memory::detail::Connection db;
+    memory::Connection db;
     memory::Statement st = db.prepare("SELECT id, vec FROM messages WHERE lang = ?1");
     st.bind(1, std::string_view(MODEL));
     while (st.step()) {
@@ -289,16 +289,16 @@ struct FlatVectors {
   }
 
   std::size_t scan(const std::vector<float>& query) const {
-    std::vector<memory::detail::Scored> top;
+    std::vector<memory::Scored> top;
     for (std::size_t i = 0; i < ids.size(); ++i) {
-      memory::detail::Scored s{memory::detail::dot_half(halves.data() + i * WIDTH * 2, query.data(), WIDTH), ids[i]};
+      memory::Scored s{memory::dot_half(halves.data() + i * WIDTH * 2, query.data(), WIDTH), ids[i]};
       if (top.size() < 50) {
         top.push_back(s);
-        std::push_heap(top.begin(), top.end(), memory::detail::better);
-      } else if (memory::detail::better(s, top.front())) {
-        std::pop_heap(top.begin(), top.end(), memory::detail::better);
+        std::push_heap(top.begin(), top.end(), memory::better);
+      } else if (memory::better(s, top.front())) {
+        std::pop_heap(top.begin(), top.end(), memory::better);
         top.back() = s;
-        std::push_heap(top.begin(), top.end(), memory::detail::better);
+        std::push_heap(top.begin(), top.end(), memory::better);
       }
     }
     return top.size();
@@ -312,7 +312,7 @@ void BM_MemoryMeaningSearch(benchmark::State& state) {
   static std::map<std::int64_t, std::unique_ptr<FlatVectors>> flats;
   auto& flat = flats[state.range(0)];
   if (!flat) flat = std::make_unique<FlatVectors>();
-  memory::detail::set_scan_threads(static_cast<unsigned>(state.range(1)));
+  memory::set_scan_threads(static_cast<unsigned>(state.range(1)));
   memory::Vector query{MODEL, unit_vector(m.rng)};
   const std::vector<float> query32(query.numbers.begin(), query.numbers.end());
   // The process's first search of a database opens the scanning connections and maps the file;
@@ -328,7 +328,7 @@ void BM_MemoryMeaningSearch(benchmark::State& state) {
     search_total += took;
     state.SetIterationTime(took);
   }
-  memory::detail::set_scan_threads(0);
+  memory::set_scan_threads(0);
   const double n = static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(n * static_cast<double>(flat->halves.size())));
   state.counters["flat_ms"] = flat_total / n * 1000;
@@ -358,7 +358,7 @@ void BM_MemoryPersonSearch(benchmark::State& state) {
   std::size_t i = 0, found = 0;
   for (auto _ : state) {
     names_total += seconds_of([] {
-      memory::detail::Connection db;
+      memory::Connection db;
       memory::Statement st = db.prepare("SELECT name FROM names");
       std::size_t bytes = 0;
       while (st.step()) bytes += st.text_view(0).size();

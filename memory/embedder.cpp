@@ -395,6 +395,16 @@ void serve_embeddings() {
   }
 }
 
+void reset_embedder() {
+  State& s = state();
+  std::lock_guard guard(s.lock);
+  if (s.proc) s.proc->kill();
+  s.proc.reset();
+  s.first = false;
+  s.used = 0;
+  s.failed = 0;
+}
+
 namespace detail {
 
 void _download_embedder() {
@@ -413,16 +423,6 @@ void _download_embedder() {
     s.failed = base::clock().time();
   }
   s.loading = false;
-}
-
-void reset_embedder() {
-  State& s = state();
-  std::lock_guard guard(s.lock);
-  if (s.proc) s.proc->kill();
-  s.proc.reset();
-  s.first = false;
-  s.used = 0;
-  s.failed = 0;
 }
 
 bool embedder_loading() { return state().loading; }

@@ -83,11 +83,12 @@ void idle_embedder();
 // The child's main: answers request lines on standard input until it ends.
 void serve_embeddings();
 
+// Forgets the child, the download state and the first-start marker (tests).
+void reset_embedder();
+
 namespace detail {
 // Fetches the files that are missing or of the wrong size; logs and records a failure.
 void _download_embedder();
-// Forgets the child, the download state and the first-start marker (tests).
-void reset_embedder();
 // Whether a download thread is running (tests wait for it to end).
 bool embedder_loading();
 // Whether the child process exists and runs.

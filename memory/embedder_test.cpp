@@ -120,7 +120,7 @@ class Embedder : public testing_home::MemoryHome {
  protected:
   void SetUp() override {
     MemoryHome::SetUp();
-    detail::reset_embedder();
+    reset_embedder();
     EmbedSource source;
     source.hub = hub_.url();
     source.files.clear();
@@ -138,7 +138,7 @@ class Embedder : public testing_home::MemoryHome {
   }
   void TearDown() override {
     wait_for_download();
-    detail::reset_embedder();
+    reset_embedder();
     set_embed_source(EmbedSource{});
     base::log::set_sink({});
     MemoryHome::TearDown();

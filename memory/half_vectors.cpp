@@ -127,9 +127,13 @@ std::vector<float> from_half_blob(std::span<const unsigned char> blob) {
   return out;
 }
 
+}  // namespace memory::detail
+
+namespace memory {
+
 float dot_half(const unsigned char* row, const float* query, std::size_t width) {
-  static const DotFn dot = choose_dot();
+  static const detail::DotFn dot = detail::choose_dot();
   return dot(row, query, width);
 }
 
-}  // namespace memory::detail
+}  // namespace memory

@@ -281,6 +281,21 @@ std::unordered_set<std::string> insert_chunk(Database& db, std::span<const Candi
 
 }  // namespace
 
+Connection::Connection() : Database(private_file(DB_PATH()), detail::BUSY_MS) {
+  write_ahead(*this);
+  exec(LOG_CHECKPOINT);
+  exec(SCHEMA);
+  try {
+    exec("ALTER TABLE messages ADD COLUMN context TEXT");
+  } catch (const DatabaseError& e) {
+    if (std::string_view(e.what()).find("duplicate column name") == std::string_view::npos) throw;
+  }
+  ensure_names(*this);
+  detail::ensure_vector_blocks(*this);
+  detail::ensure_vector_copies(*this);
+  if (user_version(*this) < 1) first_use(*this);
+}
+
 namespace detail {
 
 // The time as the identity spells it: the shortest text that reads back as the same double,
@@ -291,21 +306,6 @@ std::string time_text(double ts) {
   std::string text(buf, ec == std::errc() ? end : buf);
   if (std::isfinite(ts) && text.find('.') == std::string::npos) text += ".0";
   return text;
-}
-
-Connection::Connection() : Database(private_file(DB_PATH()), BUSY_MS) {
-  write_ahead(*this);
-  exec(LOG_CHECKPOINT);
-  exec(SCHEMA);
-  try {
-    exec("ALTER TABLE messages ADD COLUMN context TEXT");
-  } catch (const DatabaseError& e) {
-    if (std::string_view(e.what()).find("duplicate column name") == std::string_view::npos) throw;
-  }
-  ensure_names(*this);
-  ensure_vector_blocks(*this);
-  ensure_vector_copies(*this);
-  if (user_version(*this) < 1) first_use(*this);
 }
 
 bool has_table(Database& db, const char* name) { return has_entry(db, "table", name); }
@@ -394,7 +394,7 @@ std::vector<std::string> unseen(const std::string& app, const std::vector<std::s
     }
   }
   double now = base::clock().time();
-  detail::Connection db;
+  Connection db;
   Transaction tx(db);
   db.prepare("DELETE FROM seen_lines WHERE ts < ?1").bind(1, now - SEEN_DAYS * 86400.0).run();
   std::unordered_set<std::string> known;
@@ -420,7 +420,7 @@ std::vector<std::string> unseen(const std::string& app, const std::vector<std::s
 }
 
 std::optional<std::string> indexed(const std::string& path) {
-  detail::Connection db;
+  Connection db;
   Statement st = db.prepare("SELECT version FROM documents WHERE path = ?1");
   st.bind(1, path);
   if (!st.step()) return std::nullopt;
@@ -430,7 +430,7 @@ std::optional<std::string> indexed(const std::string& path) {
 void set_document(const std::string& path, const std::string& version,
                   const std::vector<MessageRow>& pieces) {
   {
-    detail::Connection db;
+    Connection db;
     Transaction tx(db);
     db.prepare(
           "DELETE FROM messages"
@@ -448,7 +448,7 @@ void set_document(const std::string& path, const std::string& version,
 }
 
 std::vector<std::pair<std::int64_t, std::string>> unembedded(int limit) {
-  detail::Connection db;
+  Connection db;
   Statement st = db.prepare("SELECT id, text FROM messages WHERE vec IS NULL LIMIT ?1");
   st.bind(1, static_cast<std::int64_t>(limit));
   std::vector<std::pair<std::int64_t, std::string>> out;
@@ -457,7 +457,7 @@ std::vector<std::pair<std::int64_t, std::string>> unembedded(int limit) {
 }
 
 void set_vectors(const std::vector<std::pair<std::int64_t, std::optional<Vector>>>& vectors) {
-  detail::Connection db;
+  Connection db;
   Transaction tx(db);
   Statement update = db.prepare("UPDATE messages SET lang = ?1, vec = ?2 WHERE id = ?3");
   for (const auto& [id, vector] : vectors) {
@@ -472,7 +472,7 @@ void set_vectors(const std::vector<std::pair<std::int64_t, std::optional<Vector>
 }
 
 void forget_vectors(const std::string& model) {
-  detail::Connection db;
+  Connection db;
   Transaction tx(db);
   db.prepare("UPDATE messages SET lang = NULL, vec = NULL WHERE coalesce(lang, '') != ?1")
       .bind(1, model)
@@ -484,7 +484,7 @@ void forget_vectors(const std::string& model) {
 int prune(const std::vector<std::string>& apps, double before) {
   base::Json app_list = base::Json::array();
   for (const auto& app : apps) app_list.push_back(app);
-  detail::Connection db;
+  Connection db;
   Transaction tx(db);
   db.prepare("DELETE FROM messages WHERE app IN (SELECT value FROM json_each(?1)) AND ts < ?2")
       .bind(1, base::dump(app_list))

@@ -180,10 +180,11 @@ std::vector<Notification> notifications(const std::string& app = "", double hour
 // Whether a word of a question names a word of a person's or a chat's name, in either script.
 bool _same_name(std::string_view word, std::string_view name_word);
 
-namespace detail {
-
 // The full-text query of a question: its words and their Hebrew variants, quoted, joined by OR.
 std::string _terms(const std::string& question);
+
+namespace detail {
+
 // The same terms, those of each word together: its plain and Hebrew forms, without a prefix
 // letter, with ו; a term met before is left out.
 std::vector<std::vector<std::string>> word_terms(const std::string& question);

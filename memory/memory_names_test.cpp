@@ -204,7 +204,7 @@ TEST_F(PersonSearch, AStoreThatIndexedEverySenderKeepsOnlyTheGroupsRows) {
   }
   detail::close_scan_connections();  // the next operation opens the store anew
   EXPECT_THAT(texts(by_person({"dana"})), ElementsAre("sure", "see you", "who picks up the kids?"));
-  { detail::Connection opened; }
+  { Connection opened; }
   EXPECT_FALSE(has_index_named("messages_sender"));
   {
     Database db(DB_PATH(), 5000);

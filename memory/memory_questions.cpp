@@ -149,7 +149,7 @@ const base::Regex& _ASKS() {
 }  // namespace detail
 
 std::vector<Promise> promises(int days, int k) {
-  detail::Connection db;
+  Connection db;
   Transaction tx(db, Transaction::DEFERRED);
   std::vector<Promise> found;
   {
@@ -191,7 +191,7 @@ std::vector<Promise> promises(int days, int k) {
 
 OpenThreads open_threads(int days, int k) {
   const double at = now();
-  detail::Connection db;
+  Connection db;
   Transaction tx(db, Transaction::DEFERRED);
   std::vector<std::pair<ChatKey, double>> chats;  // latest first
   {
@@ -235,7 +235,7 @@ OpenThreads open_threads(int days, int k) {
 }
 
 std::vector<ChatLine> chat_lines(const std::string& app, const std::string& channel, int k) {
-  detail::Connection db;
+  Connection db;
   Statement st = db.prepare(
       "SELECT direction, sender, text FROM messages WHERE app = ?1 AND channel = ?2"
       " AND direction IN ('sent', 'received') ORDER BY ts DESC, id DESC LIMIT ?3");
@@ -247,7 +247,7 @@ std::vector<ChatLine> chat_lines(const std::string& app, const std::string& chan
 }
 
 std::vector<ChannelCount> catch_up(int days) {
-  detail::Connection db;
+  Connection db;
   Statement st = db.prepare(
       "WITH last_word AS (SELECT app, channel, max(ts) AS ts FROM messages"
       "   WHERE direction = 'sent' GROUP BY app, channel)"
@@ -264,7 +264,7 @@ std::vector<ChannelCount> catch_up(int days) {
 
 std::optional<CatchUp> catch_up(const std::string& name, int days, int k) {
   if (name.empty()) return std::nullopt;
-  detail::Connection db;
+  Connection db;
   Transaction tx(db, Transaction::DEFERRED);
   CatchUp chat;
   {
@@ -288,7 +288,7 @@ std::optional<CatchUp> catch_up(const std::string& name, int days, int k) {
 }
 
 std::vector<MessageRow> between(double start, double end, int k) {
-  detail::Connection db;
+  Connection db;
   Statement st = db.prepare(
       "SELECT app, channel, sender, direction, text, ts FROM messages WHERE ts >= ?1 AND ts < ?2"
       " ORDER BY ts, id LIMIT ?3");
@@ -299,7 +299,7 @@ std::vector<MessageRow> between(double start, double end, int k) {
 }
 
 std::vector<MessageRow> received_since(double ts, int k) {
-  detail::Connection db;
+  Connection db;
   Statement st = db.prepare(
       "SELECT app, channel, sender, text, ts FROM messages WHERE direction = 'received' AND ts > ?1"
       " ORDER BY ts, id LIMIT ?2");
@@ -310,7 +310,7 @@ std::vector<MessageRow> received_since(double ts, int k) {
 }
 
 std::vector<SavedItem> saved(const std::string& query, int k) {
-  detail::Connection db;
+  Connection db;
   Statement st = db.prepare(
       "SELECT channel, text, ts FROM messages WHERE direction = 'saved' AND text LIKE ?1 ESCAPE '\\'"
       " ORDER BY ts DESC, id DESC LIMIT ?2");
@@ -323,7 +323,7 @@ std::vector<SavedItem> saved(const std::string& query, int k) {
 std::vector<std::string> sent_samples(bool lang_hebrew, const std::string& channel, int k) {
   std::vector<std::pair<std::string, std::string>> rows;  // channel, text
   {
-    detail::Connection db;
+    Connection db;
     Statement st = db.prepare(
         "SELECT channel, text FROM messages WHERE direction = 'sent' AND app != 'Claude'"
         " AND length(text) BETWEEN ?1 AND ?2 ORDER BY ts DESC, id DESC LIMIT ?3");
@@ -346,7 +346,7 @@ std::vector<std::string> sent_samples(bool lang_hebrew, const std::string& chann
 }
 
 std::vector<ChannelCount> seen_today(int k) {
-  detail::Connection db;
+  Connection db;
   Statement st = db.prepare(
       "SELECT app, channel, count(*) AS n FROM messages WHERE direction = 'seen' AND ts >= ?1"
       " GROUP BY app, channel ORDER BY n DESC, max(ts) DESC LIMIT ?2");
@@ -357,7 +357,7 @@ std::vector<ChannelCount> seen_today(int k) {
 }
 
 std::vector<Notification> notifications(const std::string& app, double hours, int k) {
-  detail::Connection db;
+  Connection db;
   Statement st = db.prepare(
       "SELECT app, channel, text, ts FROM messages"
       " WHERE (CASE WHEN json_valid(context) THEN json_extract(context, '$.read') END) = 'notification'"

@@ -51,7 +51,7 @@ std::vector<std::int64_t> meaning_hits(Database& db, const Vector& vector) {
   }
   if (hi < lo) return {};
   const std::int64_t first = lo >> detail::BLOCK_SHIFT, last = hi >> detail::BLOCK_SHIFT;
-  std::vector<std::vector<detail::Scored>> parts;
+  std::vector<std::vector<Scored>> parts;
   const unsigned threads = hi - lo + 1 < ROWS_PER_THREAD ? 1 : threads_for(hi - lo + 1);
   if (auto read = detail::scan_blocks(db, vector.model, first, last, query, threads,
                                       threads == 1 ? static_cast<std::size_t>(-1) : FROM_DATABASE_AT_MOST)) {
@@ -83,9 +83,9 @@ std::vector<std::int64_t> meaning_hits(Database& db, const Vector& vector) {
       if (e) std::rethrow_exception(e);
     }
   }
-  std::vector<detail::Scored> all;
+  std::vector<Scored> all;
   for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  std::sort(all.begin(), all.end(), detail::better);
+  std::sort(all.begin(), all.end(), better);
   if (all.size() > static_cast<std::size_t>(HITS)) all.resize(HITS);
   std::vector<std::int64_t> ids;
   for (const auto& s : all) {
@@ -211,9 +211,9 @@ std::vector<std::int64_t> merged(const std::vector<std::int64_t>& words,
 
 }  // namespace
 
-namespace detail {
-
 void set_scan_threads(unsigned threads) { scan_threads_cap() = threads; }
+
+namespace detail {
 
 std::vector<std::vector<std::string>> word_terms(const std::string& question) {
   std::vector<std::vector<std::string>> words;
@@ -242,14 +242,6 @@ std::vector<std::vector<std::string>> word_terms(const std::string& question) {
   return words;
 }
 
-std::string _terms(const std::string& question) {
-  std::vector<std::string> parts;
-  for (const auto& terms : word_terms(question)) {
-    for (const auto& term : terms) parts.push_back(quoted(term));
-  }
-  return base::text::join(parts, " OR ");
-}
-
 std::vector<MessageHit> hits_by_id(Database& db, const std::vector<std::int64_t>& ids) {
   if (ids.empty()) return {};
   base::Json id_list = base::Json::array();
@@ -271,6 +263,14 @@ std::vector<MessageHit> hits_by_id(Database& db, const std::vector<std::int64_t>
 }
 
 }  // namespace detail
+
+std::string _terms(const std::string& question) {
+  std::vector<std::string> parts;
+  for (const auto& terms : detail::word_terms(question)) {
+    for (const auto& term : terms) parts.push_back(quoted(term));
+  }
+  return base::text::join(parts, " OR ");
+}
 
 std::vector<MessageHit> search(const std::string& question, const std::optional<Vector>& vector,
                                int k) {

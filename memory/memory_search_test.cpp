@@ -44,7 +44,7 @@ class MemorySearch : public testing_home::MemoryHome {
   // axis except those given. Returns the row ids by position.
   std::vector<std::int64_t> fill_large(const std::map<int, std::vector<double>>& special) {
     std::vector<std::int64_t> row_ids;
-    detail::Connection db;
+    Connection db;
     Transaction tx(db);
     Statement insert = db.prepare(
         "INSERT INTO messages (app, channel, sender, direction, text, ts, hash, lang, vec)"
@@ -147,7 +147,7 @@ std::vector<std::int64_t> meaning_read_plainly(const Vector& query) {
   st.bind(1, query.model);
   while (st.step()) {
     auto blob = st.blob(1);
-    if (blob.size() == q.size() * 2) scored.emplace_back(-detail::dot_half(blob.data(), q.data(), q.size()), st.int64(0));
+    if (blob.size() == q.size() * 2) scored.emplace_back(-dot_half(blob.data(), q.data(), q.size()), st.int64(0));
   }
   std::sort(scored.begin(), scored.end());
   std::vector<std::int64_t> out;
@@ -184,10 +184,10 @@ TEST_F(MemorySearch, MeaningHitsAreThoseOfAScanOfEveryRowWhenScoresTie) {
   const Vector query{"m", {1, 0, 0, 0}};
   auto expect_plain_scan = [&](const char* after) {
     for (unsigned threads : {1u, 4u}) {
-      detail::set_scan_threads(threads);
+      set_scan_threads(threads);
       EXPECT_EQ(ids(search("", query, HITS)), meaning_read_plainly(query)) << after << ", threads " << threads;
     }
-    detail::set_scan_threads(0);
+    set_scan_threads(0);
   };
   expect_plain_scan("laid out");
 
@@ -397,7 +397,7 @@ TEST_F(MemorySearch, ASmallMemoryKeepsEveryWordOfTheQuestion) {
     rows.push_back({"Slack", "general", "", "received", std::string(i % 2 ? "the" : "a") + " line #" + std::to_string(i), 1.0 * i, nullptr});
   }
   add(rows);
-  EXPECT_EQ(ids(search("the line", std::nullopt, HITS)), word_list_read_plainly(detail::_terms("the line")));
+  EXPECT_EQ(ids(search("the line", std::nullopt, HITS)), word_list_read_plainly(_terms("the line")));
 }
 
 TEST(HalfVectors, RoundTripAndDotProduct) {
@@ -413,7 +413,7 @@ TEST(HalfVectors, RoundTripAndDotProduct) {
     query[i] = static_cast<float>(std::cos(i * 0.11));
     expected += back[i] * query[i];
   }
-  EXPECT_NEAR(detail::dot_half(blob.data(), query.data(), numbers.size()), expected, 1e-4);
+  EXPECT_NEAR(dot_half(blob.data(), query.data(), numbers.size()), expected, 1e-4);
   // Round to nearest, ties to even: 2049 lies between the halves 2048 and 2050.
   EXPECT_EQ(detail::to_half_blob({2049.0}), (std::vector<unsigned char>{0x00, 0x68}));
   EXPECT_EQ(detail::to_half_blob({2051.0}), (std::vector<unsigned char>{0x02, 0x68}));
@@ -428,7 +428,7 @@ struct TermsCase {
 class QueryTerms : public ::testing::TestWithParam<TermsCase> {};
 
 TEST_P(QueryTerms, BuildsTheQuotedQuery) {
-  EXPECT_EQ(detail::_terms(GetParam().question), GetParam().terms);
+  EXPECT_EQ(_terms(GetParam().question), GetParam().terms);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -252,7 +252,7 @@ PRAGMA user_version = 1;
 
 // The same rows written into a store the present version makes, its blocks laid out.
 void make_fresh_store(const std::vector<std::string>& inserts) {
-  detail::Connection db;
+  Connection db;
   Transaction tx(db);
   for (const auto& sql : inserts) db.exec(sql.c_str());
   detail::refresh_vector_blocks(db);
@@ -336,7 +336,7 @@ TEST_F(MemoryStore, AStoreOfTheVersionBeforeGainsWhatItLacksAndKeepsEveryRow) {
       if (i % 10 == 0 || i % 10 == 5 || i % 17 == 0 || i % 23 == 0) continue;
       const double a = i * 0.37;
       auto blob = detail::to_half_blob({std::cos(a), std::sin(a)});
-      scored.emplace_back(-detail::dot_half(blob.data(), q.data(), 2), i);
+      scored.emplace_back(-dot_half(blob.data(), q.data(), 2), i);
     }
     std::sort(scored.begin(), scored.end());
   }

@@ -25,7 +25,7 @@ class OfflineEmbedder {
   }
   ~OfflineEmbedder() {
     while (detail::embedder_loading()) std::this_thread::yield();
-    detail::reset_embedder();
+    reset_embedder();
     set_embed_source(EmbedSource{});
   }
   OfflineEmbedder(const OfflineEmbedder&) = delete;

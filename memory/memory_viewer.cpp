@@ -182,7 +182,7 @@ std::string found_by(const std::optional<std::string>& lang, bool has_vec, bool 
 std::filesystem::path export_html() {
   base::Json rows = base::Json::array();
   {
-    detail::Connection db;
+    Connection db;
     Statement st = db.prepare(
         "SELECT ts, direction, app, channel, sender, text, context, lang, vec IS NOT NULL,"
         " length(vec) FROM messages ORDER BY ts DESC");

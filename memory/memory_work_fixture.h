@@ -37,7 +37,7 @@ class MemoryWork : public MemoryHome {
       std::lock_guard lock(log_mutex_);
       log_.emplace_back(line);
     });
-    memory::detail::reset_embedder();
+    memory::reset_embedder();
     EmbedSource source;
     source.hub = "http://127.0.0.1:9/";  // nothing listens: a download fails at once
     source.files = {{"tokenizer.json", 2, base::digest::sha256_hex("{}")}};
@@ -47,7 +47,7 @@ class MemoryWork : public MemoryHome {
     base::files::write_atomic(EMBED_DIR() / "tokenizer.json", "{}");
   }
   void TearDown() override {
-    memory::detail::reset_embedder();
+    memory::reset_embedder();
     set_embed_source(EmbedSource{});
     core::set_backend(nullptr);
     base::log::set_sink({});

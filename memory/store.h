@@ -8,9 +8,7 @@
 #include "memory/memory.h"
 #include "memory/sqlite.h"
 
-namespace memory::detail {
-
-inline constexpr int BUSY_MS = 5000;  // how long a writer waits for a locked database
+namespace memory {
 
 // One operation's connection: makes the private file when it is missing, ensures the schema
 // and runs the one-time clean-up before the operation's own statements.
@@ -18,6 +16,16 @@ class Connection : public Database {
  public:
   Connection();
 };
+
+// At most this many threads scan the vectors (0: as many as the machine has), so that a
+// measurement can set the machine it runs on.
+void set_scan_threads(unsigned threads);
+
+}  // namespace memory
+
+namespace memory::detail {
+
+inline constexpr int BUSY_MS = 5000;  // how long a writer waits for a locked database
 
 // A time as a row's identity spells it: the shortest text that reads back as the same double,
 // in plain notation, always with a digit after the point ("1700000000.0").
@@ -40,10 +48,6 @@ inline bool is_prefix_letter(char32_t c) { return _PREFIXES.find(c) != std::u32s
 
 // A character of the Hebrew block, letters, points and marks alike.
 inline bool in_hebrew_block(char32_t c) { return c >= 0x0590 && c <= 0x05FF; }
-
-// At most this many threads scan the vectors (0: as many as the machine has), so that a
-// measurement can set the machine it runs on.
-void set_scan_threads(unsigned threads);
 
 // The person search's lookup of a name's newest rows (?1 the name, ?2 how many), by the chats of
 // that name or by the group rows it sent.

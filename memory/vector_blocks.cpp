@@ -13,6 +13,12 @@
 #include "memory/store.h"
 #include "memory/vector_file.h"
 
+namespace memory {
+
+bool better(const Scored& a, const Scored& b) { return a.score != b.score ? a.score > b.score : a.id < b.id; }
+
+}  // namespace memory
+
 namespace memory::detail {
 namespace {
 
@@ -91,8 +97,6 @@ void scan_rows(Database& db, const std::string& model, std::int64_t block, const
 }
 
 }  // namespace
-
-bool better(const Scored& a, const Scored& b) { return a.score != b.score ? a.score > b.score : a.id < b.id; }
 
 void ensure_vector_blocks(Database& db) { create_once(db, "vector_blocks", VECTOR_BLOCKS_SCHEMA); }
 

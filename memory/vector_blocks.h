@@ -13,6 +13,19 @@
 
 #include "memory/sqlite.h"
 
+namespace memory {
+
+// A row as a search ranks it.
+struct Scored {
+  float score;
+  std::int64_t id;
+};
+
+// Best first: the higher score, then the lower id.
+bool better(const Scored& a, const Scored& b);
+
+}  // namespace memory
+
 namespace memory::detail {
 
 inline constexpr int BLOCK_SHIFT = 8;  // 256 rows a block: a block's vectors stay in the cache
@@ -23,14 +36,6 @@ void ensure_vector_blocks(Database& db);
 
 // Makes again every block marked stale; inside the writing operation's transaction.
 void refresh_vector_blocks(Database& db);
-
-struct Scored {
-  float score;
-  std::int64_t id;
-};
-
-// Best first: the higher score, then the lower id.
-bool better(const Scored& a, const Scored& b);
 
 // The HITS best rows of `model` whose vectors have as many numbers as `query`, among the blocks
 // `first` to `last`, best first; read in one snapshot of `db`. The records the copy file holds
