@@ -6,6 +6,7 @@
 #include "core/focused_field.h"
 #include "core/gathering.h"
 #include "core/keys_role.h"
+#include "core/listeners.h"
 #include "core/notices.h"
 #include "core/spelling_role.h"
 #include "core/windows.h"
@@ -81,6 +82,7 @@ std::optional<const BackendRole*> Backend::role_of(const OpInfo& info) const {
     case Role::spelling: return spelling_.get();
     case Role::field: return field_.get();
     case Role::keys: return keys_.get();
+    case Role::listeners: return listeners_.get();
     default: return std::nullopt;
   }
 }
@@ -112,6 +114,10 @@ FocusedField& Backend::field() const { return held_or_defaults(field_); }
 void Backend::set_field(std::shared_ptr<FocusedField> field) { field_ = std::move(field); }
 Keys& Backend::keys() const { return held_or_defaults(keys_); }
 void Backend::set_keys(std::shared_ptr<Keys> keys) { keys_ = std::move(keys); }
+Listeners& Backend::listeners() const { return held_or_defaults(listeners_); }
+void Backend::set_listeners(std::shared_ptr<Listeners> listeners) {
+  listeners_ = std::move(listeners);
+}
 
 bool Backend::offers(std::string_view name) const {
   auto op = op_named(name);

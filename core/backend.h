@@ -29,6 +29,7 @@ class TextControl;
 class FocusedField;
 class Gathering;
 class Keys;
+class Listeners;
 class Notices;
 class Spelling;
 class Windows;
@@ -44,15 +45,6 @@ inline constexpr std::string_view SAFARI_JS_OFF =
 
 inline constexpr std::string_view NO_PDF_EXPORT =
     "Native document export is unavailable on this platform.";
-
-// Handlers the keyboard listener calls for each key event, the handler first and then the
-// filter, on the listener's own thread.
-struct KeyHandlers {
-  std::function<void(const Key&, bool injected)> on_press;
-  std::function<void(const Key&, bool injected)> on_release;
-  bool filter = false;  // pass each event to `intercept` after the handler
-};
-using ClickHandler = std::function<void(double x, double y, MouseButton button, bool pressed)>;
 
 class Backend {
  public:
@@ -78,6 +70,8 @@ class Backend {
   void set_field(std::shared_ptr<FocusedField> field);
   Keys& keys() const;
   void set_keys(std::shared_ptr<Keys> keys);
+  Listeners& listeners() const;
+  void set_listeners(std::shared_ptr<Listeners> listeners);
 
   // ---- Application
   virtual bool is_input_control_enabled() = 0;
@@ -197,11 +191,6 @@ class Backend {
     return offers(Op::control_label) ? do_control_label(number) : std::string();
   }
 
-  // ---- The platform's global listeners
-  // Calls the handlers for every key typed anywhere, on one thread of the listener's own.
-  virtual void listen_keys(KeyHandlers handlers) = 0;
-  virtual void listen_mouse(ClickHandler on_click) = 0;
-
  protected:
   // The operations of the roles not yet held as objects of their own.
   virtual bool offers_itself(Op op) const = 0;
@@ -282,6 +271,7 @@ class Backend {
   std::shared_ptr<Spelling> spelling_;
   std::shared_ptr<FocusedField> field_;
   std::shared_ptr<Keys> keys_;
+  std::shared_ptr<Listeners> listeners_;
 };
 
 // The process's one back end. Start-up hands it over once, before any other thread starts;

@@ -8,6 +8,7 @@
 #include "core/focused_field.h"
 #include "core/gathering.h"
 #include "core/keys_role.h"
+#include "core/listeners.h"
 #include "core/spelling_role.h"
 #include "core/windows.h"
 #include "platform/desktop/key_codes.h"
@@ -243,6 +244,45 @@ TEST(BackendRoles, ATestCanGiveTheKeysAFakeOfTheirOwn) {
   EXPECT_EQ(own->recorder().calls_of("retype").at(0), base::Json::array({2, "ab", false}));
 }
 
+TEST(BackendRoles, WithoutItsListenersNoKeyIsHeardAndListeningIsALoadError) {
+  FakeBackend b;
+  b.set_listeners(nullptr);
+  EXPECT_TRUE(b.offers(Op::listen_keys) && b.offers("listen_mouse"));
+  try {
+    b.listeners().listen_keys({});
+    FAIL() << "a missing required operation is no silent success";
+  } catch (const BackendLoadError& e) {
+    EXPECT_EQ(std::string(e.what()), "The back end has no listen_keys");
+  }
+  EXPECT_THROW(b.listeners().listen_mouse(nullptr), BackendLoadError);
+  EXPECT_FALSE(b.keys_listened() || b.mouse_listened());
+  EXPECT_TRUE(b.ops_called().empty());
+}
+
+TEST(BackendRoles, ATestCanGiveTheListenersAFakeOfTheirOwn) {
+  FakeBackend b;
+  auto record = std::make_shared<testing::FakeRecorder>();
+  auto keys = std::make_shared<testing::FakeKeys>(record);
+  auto own = std::make_shared<testing::FakeListeners>(record, keys);
+  b.set_listeners(own);
+  std::vector<std::string> heard;
+  b.listeners().listen_keys({[&](const Key& k, bool) {
+                               heard.push_back(k.character.value_or(k.name));
+                               if (k.key_code == platform::KEY_Z) keys->take_undo();
+                             },
+                             nullptr, true});
+  EXPECT_TRUE(own->keys_listened());
+  EXPECT_FALSE(b.keys_listened());
+  Key z = Key::typing("z", platform::KEY_Z);
+  EXPECT_FALSE(own->press(z).has_value());
+  EXPECT_FALSE(own->release(z).has_value());
+  EXPECT_TRUE(own->press(Key::typing("a", platform::KEY_A)).has_value());
+  EXPECT_EQ(heard, (std::vector<std::string>{"z", "a"}));
+  EXPECT_EQ(record->ops_called(),
+            (std::vector<std::string>{"listen_keys", "take_undo", "intercept"}));
+  EXPECT_TRUE(b.ops_called().empty());
+}
+
 TEST(BackendRoles, ATestCanGiveTheWindowsAFakeOfTheirOwn) {
   FakeBackend b;
   auto own = std::make_shared<testing::FakeWindows>();
@@ -300,7 +340,7 @@ TEST(FakeBackendListeners, TheHandlerSeesTheKeyBeforeTheFilter) {
     order.push_back("filter");
     return std::optional<KeyEvent>();
   });
-  b.listen_keys({[&](const Key&, bool) { order.push_back("handler"); }, nullptr, true});
+  b.listeners().listen_keys({[&](const Key&, bool) { order.push_back("handler"); }, nullptr, true});
   EXPECT_FALSE(b.press(Key::typing("a", platform::KEY_A)).has_value());
   EXPECT_EQ(order, (std::vector<std::string>{"handler", "filter"}));
 }
@@ -308,7 +348,7 @@ TEST(FakeBackendListeners, TheHandlerSeesTheKeyBeforeTheFilter) {
 TEST(FakeBackendListeners, AKeyTheHandlerClaimsIsSwallowedWithItsRelease) {
   FakeBackend b;
   Backend& backend = b;
-  b.listen_keys({[&](const Key& k, bool) {
+  b.listeners().listen_keys({[&](const Key& k, bool) {
                    if (k.key_code == platform::KEY_Z) {
                      EXPECT_TRUE(backend.keys().take_undo());
                    }

@@ -10,6 +10,7 @@
 #include "core/daemon.h"
 #include "core/focused_field.h"
 #include "core/keys_role.h"
+#include "core/listeners.h"
 #include "core/settings.h"
 #include "core/shortcuts.h"
 
@@ -99,8 +100,8 @@ void TextControl::start() {
     self->features_.on_release(*self, key, injected);
   };
   keys.filter = b.offers(Op::intercept);
-  b.listen_keys(std::move(keys));
-  b.listen_mouse([self](double x, double y, MouseButton button, bool pressed) {
+  b.listeners().listen_keys(std::move(keys));
+  b.listeners().listen_mouse([self](double x, double y, MouseButton button, bool pressed) {
     self->features_.on_click(*self, x, y, button, pressed);
   });
 }

@@ -16,6 +16,7 @@
 #include "core/backend.h"
 #include "core/controller.h"
 #include "core/key_handler.h"
+#include "core/listeners.h"
 #include "core/settings.h"
 #include "testing/fake_backend.h"
 #include "testing/fixtures/temp_home.h"
@@ -63,8 +64,8 @@ class KeyTest : public ::testing::TempHomeTest {
     keys.on_press = [c = control](const Key& k, bool injected) { on_press(*c, k, injected); };
     keys.on_release = [c = control](const Key& k, bool injected) { on_release(*c, k, injected); };
     keys.filter = true;
-    fake->listen_keys(std::move(keys));
-    fake->listen_mouse([c = control](double x, double y, MouseButton b, bool pressed) {
+    fake->listeners().listen_keys(std::move(keys));
+    fake->listeners().listen_mouse([c = control](double x, double y, MouseButton b, bool pressed) {
       on_click(*c, x, y, b, pressed);
     });
   }

@@ -88,6 +88,7 @@ MacBackend::MacBackend()
   set_notices(notices_role());
   set_spelling(spelling_role());
   set_keys(keys_role());
+  set_listeners(listeners_role());
 }
 
 bool MacBackend::offers_itself(Op op) const {
@@ -159,11 +160,6 @@ bool MacBackend::do_fixes_contains(double x, double y) { return mac::fixes_conta
 
 std::string MacBackend::do_read_screen() { return mac::read_screen(); }
 std::optional<std::string> MacBackend::do_look_at_screen() { return mac::look_at_screen(); }
-
-// ---- The global listeners
-
-void MacBackend::listen_keys(core::KeyHandlers handlers) { mac::listen_keys(std::move(handlers)); }
-void MacBackend::listen_mouse(core::ClickHandler on_click) { mac::listen_mouse(std::move(on_click)); }
 
 // ---- The pop-ups over other applications
 

@@ -32,10 +32,6 @@ class MacBackend : public core::Backend {
   // ---- Overlays
   void show_busy(const core::FieldRef& field) override;
 
-  // ---- The global listeners
-  void listen_keys(core::KeyHandlers handlers) override;
-  void listen_mouse(core::ClickHandler on_click) override;
-
  protected:
   bool offers_itself(core::Op op) const override;
 

@@ -6,6 +6,7 @@ namespace core {
 class FocusedField;
 class Gathering;
 class Keys;
+class Listeners;
 class Notices;
 class Spelling;
 }
@@ -17,5 +18,6 @@ std::shared_ptr<core::Gathering> gathering_role();
 std::shared_ptr<core::Notices> notices_role();
 std::shared_ptr<core::Spelling> spelling_role();
 std::shared_ptr<core::Keys> keys_role();
+std::shared_ptr<core::Listeners> listeners_role();
 
 }  // namespace mac

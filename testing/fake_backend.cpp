@@ -24,7 +24,8 @@ Json tab_json(const core::TabRef& t) { return Json::array({t.browser, t.window, 
 FakeBackend::FakeBackend()
     : windows_fake_(std::make_shared<FakeWindows>(recorder_)),
       field_fake_(std::make_shared<FakeFocusedField>(recorder_)),
-      keys_fake_(std::make_shared<FakeKeys>(recorder_, edit_focused())) {
+      keys_fake_(std::make_shared<FakeKeys>(recorder_, edit_focused())),
+      listeners_fake_(std::make_shared<FakeListeners>(recorder_, keys_fake_)) {
   set_windows(windows_fake_);
   set_field(field_fake_);
   set_gathering(std::make_shared<FakeGathering>(recorder_));
@@ -32,6 +33,7 @@ FakeBackend::FakeBackend()
       recorder_, [windows = windows_fake_](const std::string& code) { windows->set_clipboard(code); }));
   set_spelling(std::make_shared<FakeSpelling>(recorder_));
   set_keys(keys_fake_);
+  set_listeners(listeners_fake_);
 }
 
 FakeBackend::~FakeBackend() { recorder_->wait_for_calls(); }
@@ -45,66 +47,6 @@ FakeKeys::EditFocused FakeBackend::edit_focused() {
 }
 
 void FakeBackend::set_clipboard(std::string text) { windows_fake_->set_clipboard(std::move(text)); }
-
-// ---- The listeners
-
-bool FakeBackend::keys_listened() const {
-  std::lock_guard lock(mu_);
-  return keys_.has_value();
-}
-
-bool FakeBackend::mouse_listened() const {
-  std::lock_guard lock(mu_);
-  return static_cast<bool>(mouse_);
-}
-
-std::optional<core::KeyEvent> FakeBackend::press(const core::Key& key, bool injected) {
-  std::optional<core::KeyHandlers> handlers;
-  {
-    std::lock_guard lock(mu_);
-    handlers = keys_;
-  }
-  core::KeyEvent event{1, std::make_shared<core::Key>(key)};
-  const bool claimed = keys_fake_->handle([&] {
-    if (handlers && handlers->on_press) handlers->on_press(key, injected);
-  });
-  if (claimed) {
-    std::lock_guard lock(mu_);
-    claimed_key_ = key;
-  }
-  if (!handlers || !handlers->filter) return event;
-  // A key the handler claimed is swallowed, as the platform's filter does.
-  if (claimed) return std::nullopt;
-  return keys_fake_->intercept(event);
-}
-
-std::optional<core::KeyEvent> FakeBackend::release(const core::Key& key, bool injected) {
-  std::optional<core::KeyHandlers> handlers;
-  {
-    std::lock_guard lock(mu_);
-    handlers = keys_;
-  }
-  core::KeyEvent event{2, std::make_shared<core::Key>(key)};
-  if (handlers && handlers->on_release) handlers->on_release(key, injected);
-  if (!handlers || !handlers->filter) return event;
-  {
-    std::lock_guard lock(mu_);
-    if (claimed_key_ == key) {
-      claimed_key_.reset();
-      return std::nullopt;
-    }
-  }
-  return keys_fake_->intercept(event);
-}
-
-void FakeBackend::click(double x, double y, core::MouseButton button, bool pressed) {
-  core::ClickHandler handler;
-  {
-    std::lock_guard lock(mu_);
-    handler = mouse_;
-  }
-  if (handler) handler(x, y, button, pressed);
-}
 
 // ---- Application
 
@@ -331,20 +273,6 @@ std::string FakeBackend::do_use_app(const std::string& action, int number, const
 std::string FakeBackend::do_control_label(int number) {
   return reply<std::string>(Op::control_label, Json::array({number}),
                             [] { return std::string(); }, number);
-}
-
-// ---- The listeners
-
-void FakeBackend::listen_keys(core::KeyHandlers handlers) {
-  recorder_->record(Op::listen_keys, Json::array({handlers.filter}));
-  std::lock_guard lock(mu_);
-  keys_ = std::move(handlers);
-}
-
-void FakeBackend::listen_mouse(core::ClickHandler on_click) {
-  recorder_->record(Op::listen_mouse, Json::array());
-  std::lock_guard lock(mu_);
-  mouse_ = std::move(on_click);
 }
 
 }  // namespace testing

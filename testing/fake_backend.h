@@ -24,6 +24,7 @@
 #include "testing/fake_field.h"
 #include "testing/fake_gathering.h"
 #include "testing/fake_keys.h"
+#include "testing/fake_listeners.h"
 #include "testing/fake_notices.h"
 #include "testing/fake_recorder.h"
 #include "testing/fake_spelling.h"
@@ -76,6 +77,7 @@ class FakeBackend : public core::Backend {
   FakeWindows& fake_windows() const { return *windows_fake_; }
   FakeFocusedField& fake_field() const { return *field_fake_; }
   FakeKeys& fake_keys() const { return *keys_fake_; }
+  FakeListeners& fake_listeners() const { return *listeners_fake_; }
   // Gives this back end a keys role of a test's own kind in place of its own, made as its own
   // is, on the shared record and typing into the focused field: K(recorder, edit, args...).
   template <class K, class... A>
@@ -83,6 +85,7 @@ class FakeBackend : public core::Backend {
     auto keys = std::make_shared<K>(recorder_, edit_focused(), std::forward<A>(args)...);
     keys_fake_ = keys;
     set_keys(keys);
+    listeners_fake_->filter_with(keys);
     return keys;
   }
 
@@ -97,16 +100,18 @@ class FakeBackend : public core::Backend {
   void set_clipboard(std::string text);
   int holding_depth() const { return keys_fake_->holding_depth(); }
 
-  // ---- The listeners
-  bool keys_listened() const;
-  bool mouse_listened() const;
-  // As the platform's keyboard listener does: the handler first, then the filter when the
-  // core asked for one. Returns what the filter let through (the event itself without one).
-  // A key the handler claims (take_undo, hold_enter) is swallowed, and so is its release;
-  // claims succeed only while a key is being handled.
-  std::optional<core::KeyEvent> press(const core::Key& key, bool injected = false);
-  std::optional<core::KeyEvent> release(const core::Key& key, bool injected = false);
-  void click(double x, double y, core::MouseButton button, bool pressed);
+  // ---- The listeners, as this back end's listeners role delivers events
+  bool keys_listened() const { return listeners_fake_->keys_listened(); }
+  bool mouse_listened() const { return listeners_fake_->mouse_listened(); }
+  std::optional<core::KeyEvent> press(const core::Key& key, bool injected = false) {
+    return listeners_fake_->press(key, injected);
+  }
+  std::optional<core::KeyEvent> release(const core::Key& key, bool injected = false) {
+    return listeners_fake_->release(key, injected);
+  }
+  void click(double x, double y, core::MouseButton button, bool pressed) {
+    listeners_fake_->click(x, y, button, pressed);
+  }
 
   // ---- The menu-bar application
   // What run_tray does with the controller before it returns (nothing by default).
@@ -124,8 +129,6 @@ class FakeBackend : public core::Backend {
   std::string load_api_key() override;
   void set_status(const std::optional<std::string>& text) override;
   void show_busy(const core::FieldRef& field) override;
-  void listen_keys(core::KeyHandlers handlers) override;
-  void listen_mouse(core::ClickHandler on_click) override;
 
  protected:
   bool offers_itself(core::Op op) const override { return !recorder_->lacks(op); }
@@ -199,10 +202,7 @@ class FakeBackend : public core::Backend {
   std::shared_ptr<FakeWindows> windows_fake_;
   std::shared_ptr<FakeFocusedField> field_fake_;
   std::shared_ptr<FakeKeys> keys_fake_;
-  mutable std::mutex mu_;
-  std::optional<core::KeyHandlers> keys_;
-  std::optional<core::Key> claimed_key_;
-  core::ClickHandler mouse_;
+  std::shared_ptr<FakeListeners> listeners_fake_;
 };
 
 }  // namespace testing
