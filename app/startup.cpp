@@ -24,6 +24,7 @@
 #include "memory/memory.h"
 #include "platform/model/foundation_models.h"
 #include "ui/interface_hooks.h"
+#include "ui/overlays.h"
 #include "ui/program_interface.h"
 
 namespace app {
@@ -66,9 +67,10 @@ core::Startup make_startup() {
   };
   agent::mcp::install_sign_in();
   ui::install_interface_hooks();
-  // The back end reaches the program's own windows through the interface handed to it here.
+  // The back end reaches the program's own windows and pop-ups through what is handed to it here.
   auto backend = mac::load_backend();
   backend->set_interface(ui::program_interface());
+  backend->set_overlays(ui::program_overlays());
   startup.backend = backend;
   core::install_live_correction(startup.features);
   core::install_key_handler(startup.features);

@@ -18,6 +18,7 @@
 #include "core/focused_field.h"
 #include "core/keys_role.h"
 #include "core/layout.h"
+#include "core/overlays.h"
 #include "core/rewrite_prompts.h"
 #include "core/settings.h"
 #include "core/suggestions.h"
@@ -174,7 +175,7 @@ void revise_active_text(TextControl& c, const Prompt& prompt,
 
   std::optional<std::string> reply;
   {
-    b.show_busy(field);
+    b.overlays().show_busy(field);
     Spinner spinner;
     if (revising) {
       std::string context;
@@ -198,7 +199,7 @@ void revise_active_text(TextControl& c, const Prompt& prompt,
     } catch (const std::exception& e) {
       base::log::failed("Revise", e);
     }
-    b.show_busy(FieldRef{});
+    b.overlays().show_busy(FieldRef{});
   }
   if (missing_or_blank(reply)) return;
 

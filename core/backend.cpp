@@ -8,6 +8,7 @@
 #include "core/keys_role.h"
 #include "core/listeners.h"
 #include "core/notices.h"
+#include "core/overlays.h"
 #include "core/spelling_role.h"
 #include "core/windows.h"
 
@@ -83,6 +84,7 @@ std::optional<const BackendRole*> Backend::role_of(const OpInfo& info) const {
     case Role::field: return field_.get();
     case Role::keys: return keys_.get();
     case Role::listeners: return listeners_.get();
+    case Role::overlays: return overlays_.get();
     default: return std::nullopt;
   }
 }
@@ -118,6 +120,8 @@ Listeners& Backend::listeners() const { return held_or_defaults(listeners_); }
 void Backend::set_listeners(std::shared_ptr<Listeners> listeners) {
   listeners_ = std::move(listeners);
 }
+Overlays& Backend::overlays() const { return held_or_defaults(overlays_); }
+void Backend::set_overlays(std::shared_ptr<Overlays> overlays) { overlays_ = std::move(overlays); }
 
 bool Backend::offers(std::string_view name) const {
   auto op = op_named(name);

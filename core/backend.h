@@ -31,6 +31,7 @@ class Gathering;
 class Keys;
 class Listeners;
 class Notices;
+class Overlays;
 class Spelling;
 class Windows;
 
@@ -72,6 +73,8 @@ class Backend {
   void set_keys(std::shared_ptr<Keys> keys);
   Listeners& listeners() const;
   void set_listeners(std::shared_ptr<Listeners> listeners);
+  Overlays& overlays() const;
+  void set_overlays(std::shared_ptr<Overlays> overlays);
 
   // ---- Application
   virtual bool is_input_control_enabled() = 0;
@@ -88,37 +91,6 @@ class Backend {
   bool full_disk_access() { return offers(Op::full_disk_access) && do_full_disk_access(); }
   void apple_off() { if (offers(Op::apple_off)) do_apple_off(); }
   virtual void set_status(const std::optional<std::string>& text) = 0;
-
-  // ---- Overlays
-  void show_fixes(const FieldRef& field, const std::string& word, const Texts& fixes,
-                  std::optional<long> start, std::function<void(const std::string&)> pick) {
-    if (offers(Op::show_fixes)) do_show_fixes(field, word, fixes, start, std::move(pick));
-  }
-  void hide_fixes() { if (offers(Op::hide_fixes)) do_hide_fixes(); }
-  bool fixes_shown() { return offers(Op::fixes_shown) && do_fixes_shown(); }
-  bool fixes_contains(double x, double y) {
-    return offers(Op::fixes_contains) && do_fixes_contains(x, y);
-  }
-  void show_suggestion(const FieldRef& field, const Texts& choices,
-                       std::function<void(const std::string&)> accept,
-                       const std::optional<Texts>& labels = std::nullopt, bool empty = false) {
-    if (offers(Op::show_suggestion))
-      do_show_suggestion(field, choices, std::move(accept), labels, empty);
-  }
-  void hide_suggestion() { if (offers(Op::hide_suggestion)) do_hide_suggestion(); }
-  bool suggestion_shown() { return offers(Op::suggestion_shown) && do_suggestion_shown(); }
-  virtual void show_busy(const FieldRef& field) = 0;  // an empty handle hides the spinner
-  // actions: (label, name) pairs; a button calls run with its name.
-  void selection_toolbar(double x, double y, const Combos& actions,
-                         std::function<void(const std::string&)> run) {
-    if (offers(Op::selection_toolbar)) do_selection_toolbar(x, y, actions, std::move(run));
-  }
-  bool toolbar_contains(double x, double y) {
-    return offers(Op::toolbar_contains) && do_toolbar_contains(x, y);
-  }
-  void hide_toolbar() { if (offers(Op::hide_toolbar)) do_hide_toolbar(); }
-  void show_shortcuts() { if (offers(Op::show_shortcuts)) do_show_shortcuts(); }
-  void hide_shortcuts() { if (offers(Op::hide_shortcuts)) do_hide_shortcuts(); }
 
   // ---- The chat's data and actions
   std::string read_screen() { return offers(Op::read_screen) ? do_read_screen() : std::string(); }
@@ -204,23 +176,6 @@ class Backend {
   virtual bool do_full_disk_access() { return false; }
   virtual void do_apple_off() {}
 
-  virtual void do_show_fixes(const FieldRef&, const std::string&, const Texts&,
-                             std::optional<long>, std::function<void(const std::string&)>) {}
-  virtual void do_hide_fixes() {}
-  virtual bool do_fixes_shown() { return false; }
-  virtual bool do_fixes_contains(double, double) { return false; }
-  virtual void do_show_suggestion(const FieldRef&, const Texts&,
-                                  std::function<void(const std::string&)>,
-                                  const std::optional<Texts>&, bool) {}
-  virtual void do_hide_suggestion() {}
-  virtual bool do_suggestion_shown() { return false; }
-  virtual void do_selection_toolbar(double, double, const Combos&,
-                                    std::function<void(const std::string&)>) {}
-  virtual bool do_toolbar_contains(double, double) { return false; }
-  virtual void do_hide_toolbar() {}
-  virtual void do_show_shortcuts() {}
-  virtual void do_hide_shortcuts() {}
-
   virtual std::string do_read_screen() { return {}; }
   virtual std::optional<std::string> do_look_at_screen() { return std::nullopt; }
   virtual bool do_can_see_screen() { return true; }
@@ -272,6 +227,7 @@ class Backend {
   std::shared_ptr<FocusedField> field_;
   std::shared_ptr<Keys> keys_;
   std::shared_ptr<Listeners> listeners_;
+  std::shared_ptr<Overlays> overlays_;
 };
 
 // The process's one back end. Start-up hands it over once, before any other thread starts;

@@ -9,6 +9,7 @@
 #include "core/gathering.h"
 #include "core/keys_role.h"
 #include "core/listeners.h"
+#include "core/overlays.h"
 #include "core/spelling_role.h"
 #include "core/windows.h"
 #include "platform/desktop/key_codes.h"
@@ -68,6 +69,8 @@ TEST(BackendProbing, FallBacksOfTheTable) {
   EXPECT_TRUE(b.gathering().user_active());
   EXPECT_TRUE(b.can_see_screen());
   EXPECT_EQ(b.gathering().battery(), std::nullopt);
+  EXPECT_FALSE(b.overlays().fixes_shown() || b.overlays().fixes_contains(1, 2));
+  EXPECT_FALSE(b.overlays().suggestion_shown() || b.overlays().toolbar_contains(1, 2));
   KeyEvent e{1, nullptr};
   ASSERT_TRUE(b.keys().intercept(e).has_value());
   try {
@@ -281,6 +284,33 @@ TEST(BackendRoles, ATestCanGiveTheListenersAFakeOfTheirOwn) {
   EXPECT_EQ(record->ops_called(),
             (std::vector<std::string>{"listen_keys", "take_undo", "intercept"}));
   EXPECT_TRUE(b.ops_called().empty());
+}
+
+TEST(BackendRoles, WithoutItsOverlaysNothingShowsAndABusyMarkIsALoadError) {
+  FakeBackend b;
+  b.set_overlays(nullptr);
+  for (Op op : {Op::show_fixes, Op::hide_fixes, Op::fixes_contains, Op::show_suggestion,
+                Op::suggestion_shown, Op::selection_toolbar, Op::hide_toolbar, Op::show_shortcuts,
+                Op::hide_shortcuts})
+    EXPECT_FALSE(b.offers(op)) << op_info(op).name;
+  EXPECT_TRUE(b.offers(Op::show_busy));
+  Overlays& overlays = b.overlays();
+  overlays.show_fixes(FieldRef{}, "teh", {"the"}, 0, [](const std::string&) {
+    ADD_FAILURE() << "no menu to pick from";
+  });
+  overlays.hide_suggestion();
+  overlays.hide_toolbar();
+  overlays.hide_shortcuts();
+  EXPECT_FALSE(overlays.fixes_shown() || overlays.suggestion_shown());
+  EXPECT_FALSE(overlays.toolbar_contains(1, 2));
+  try {
+    overlays.show_busy(FieldRef{});
+    FAIL() << "a missing required operation is no silent success";
+  } catch (const BackendLoadError& e) {
+    EXPECT_EQ(std::string(e.what()), "The back end has no show_busy");
+  }
+  EXPECT_TRUE(b.ops_called().empty());
+  EXPECT_TRUE(b.offers(Op::show_chat) && b.offers(Op::notify));  // the other roles stay
 }
 
 TEST(BackendRoles, ATestCanGiveTheWindowsAFakeOfTheirOwn) {

@@ -11,6 +11,7 @@
 #include "core/focused_field.h"
 #include "core/keys_role.h"
 #include "core/listeners.h"
+#include "core/overlays.h"
 #include "core/settings.h"
 #include "core/shortcuts.h"
 
@@ -199,7 +200,7 @@ void TextControl::cancel_cheat() {
     return was;
   });
   if (timer) timer->cancel();
-  backend().hide_shortcuts();
+  backend().overlays().hide_shortcuts();
 }
 
 }  // namespace core

@@ -15,6 +15,7 @@
 #include "core/keys_role.h"
 #include "core/live_correction.h"
 #include "core/notices.h"
+#include "core/overlays.h"
 #include "core/selection_toolbar.h"
 #include "core/settings.h"
 #include "core/shortcuts.h"
@@ -68,9 +69,9 @@ HeldModifiers modifiers_at_press(TextControl& c, Backend& b, const Key& key) {
 bool taken_by_overlay(Backend& b, const Key& key, bool modified, bool shifted) {
   const bool enter = key.is_named("enter"), esc = key.is_named("esc");
   if ((key.is_named("up") || key.is_named("down") || enter || esc) && !modified && !shifted &&
-      b.fixes_shown())
+      b.overlays().fixes_shown())
     return true;
-  return key.is_named("tab") && b.suggestion_shown();
+  return key.is_named("tab") && b.overlays().suggestion_shown();
 }
 
 // In an app the user turned off, nothing typed is followed.
@@ -111,7 +112,7 @@ void arm_cheat_sheet(TextControl& c, Backend& b, const Key& key) {
   c.cancel_cheat();
   if (key.is_named("cmd_r") && !c.paused && b.offers(Op::show_shortcuts) &&
       setting_on("cheat_sheet")) {
-    c.cheat.set(Timer::start(CHEAT_HOLD, [] { backend().show_shortcuts(); }));
+    c.cheat.set(Timer::start(CHEAT_HOLD, [] { backend().overlays().show_shortcuts(); }));
   }
 }
 
@@ -228,7 +229,7 @@ void on_press(TextControl& c, const Key& key, bool injected) {
   const auto [cmd, control, shifted] = modifiers_at_press(c, b, key);
   const bool modified = cmd || control;
   if (taken_by_overlay(b, key, modified, shifted)) return;
-  b.hide_toolbar();
+  b.overlays().hide_toolbar();
   if (key.is_named("esc") || key.is_named("enter")) drop_fixes(c);
   c.features().wait_to_suggest(c, key);
   if (forgotten_off_app(c, b)) return;
@@ -270,10 +271,12 @@ void on_release(TextControl& c, const Key& key, bool injected) {
 void on_click(TextControl& c, double x, double y, MouseButton button, bool pressed) {
   Backend& b = backend();
   if (button == MouseButton::left) {
-    if (b.toolbar_contains(x, y) || b.fixes_contains(x, y)) return;  // the click is theirs
+    Overlays& overlays = b.overlays();
+    // The click is theirs.
+    if (overlays.toolbar_contains(x, y) || overlays.fixes_contains(x, y)) return;
     if (pressed) {
       drop_fixes(c);
-      b.hide_toolbar();
+      overlays.hide_toolbar();
       c.typing.with([&](TypingState& t) { t.pressed_at = ScreenPoint{x, y}; });
       c.features().wait_to_suggest(c, std::nullopt);
     } else {

@@ -22,6 +22,7 @@
 #include "core/keys_role.h"
 #include "core/layout.h"
 #include "core/lexicon.h"
+#include "core/overlays.h"
 #include "core/own_words.h"
 #include "core/settings.h"
 #include "core/snippet_fields.h"
@@ -587,9 +588,10 @@ void offer_fixes(TextControl& c, const FieldRef& field, const std::string& head,
   const std::string w = word;
   c.typing.with([&](TypingState& t) { t.fixing = std::make_pair(w, start); });
   auto self = c.shared_from_this();
-  backend().show_fixes(field, word, fixes, start, [self, field, w, start](const std::string& chosen) {
-    take_fix(*self, field, w, start, chosen);
-  });
+  backend().overlays().show_fixes(field, word, fixes, start,
+                                  [self, field, w, start](const std::string& chosen) {
+                                    take_fix(*self, field, w, start, chosen);
+                                  });
 }
 
 void drop_fixes(TextControl& c) {
@@ -598,7 +600,7 @@ void drop_fixes(TextControl& c) {
     t.fixing.reset();
     return was;
   });
-  if (open) backend().hide_fixes();
+  if (open) backend().overlays().hide_fixes();
 }
 
 void take_fix(TextControl& c, const FieldRef& field, const std::string& word, long start,

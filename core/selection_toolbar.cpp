@@ -8,6 +8,7 @@
 #include "core/controller.h"
 #include "core/focused_field.h"
 #include "core/keys.h"
+#include "core/overlays.h"
 #include "core/settings.h"
 #include "core/shortcuts.h"
 
@@ -41,8 +42,8 @@ void selected_by_mouse(TextControl& c, double x, double y) {
   const std::string app = b.field().front_app();
   if (is_off_app(app) || is_english_app(app, "")) return;
   auto self = c.shared_from_this();
-  b.selection_toolbar(x, y, toolbar_actions(),
-                      [self](const std::string& name) { run_combo(*self, name); });
+  b.overlays().selection_toolbar(x, y, toolbar_actions(),
+                                 [self](const std::string& name) { run_combo(*self, name); });
 }
 
 Combos toolbar_actions() {

@@ -27,6 +27,7 @@
 #include "core/layout.h"
 #include "core/lexicon.h"
 #include "core/live_correction.h"
+#include "core/overlays.h"
 #include "core/settings.h"
 #include "core/text_helpers.h"
 #include "core/usage.h"
@@ -140,7 +141,7 @@ void wait_to_suggest(TextControl& c, const std::optional<Key>& key) {
     return std::tuple(typed_words, t.cmd_pressed, t.control_pressed);
   });
   Backend& b = backend();
-  b.hide_suggestion();
+  b.overlays().hide_suggestion();
   if (!typed_something) ++c.completing;
   const bool wanted = setting_on(*s, "autocomplete") || setting_on(*s, "inline_math") ||
                       setting_on(*s, "auto_spell") || setting_on(*s, "ai_complete");
@@ -205,7 +206,7 @@ void suggest(TextControl& c, long generation) {
     return std::tuple(t.fixing, t.typed, t.last_char);
   });
   auto& [fixing, typed, last_char] = state;
-  if (fixing && b.fixes_shown()) {
+  if (fixing && b.overlays().fixes_shown()) {
     auto [field, value] = b.field().focused_text();
     const auto& [word, start] = *fixing;
     if (!value || text::slice(*value, start, start + static_cast<long>(text::length(word))) != word)
@@ -255,8 +256,8 @@ void suggest(TextControl& c, long generation) {
     if (text::length(before) >= 2 && completed.rfind(before, 0) == 0 &&
         !blank(completed.substr(before.size()))) {
       auto self = c.shared_from_this();
-      b.show_suggestion(field, {completed.substr(before.size())},
-                        [self](const std::string& rest) { take_sentence(*self, rest); });
+      b.overlays().show_suggestion(field, {completed.substr(before.size())},
+                                   [self](const std::string& rest) { take_sentence(*self, rest); });
       return;
     }
     static const base::Regex READY(R"(\w[,;:]? $)");
@@ -285,8 +286,9 @@ void suggest(TextControl& c, long generation) {
     for (const auto& w : words) endings.push_back(text::slice(w, typed_len));
     tally("completion_shown");
     auto self = c.shared_from_this();
-    b.show_suggestion(field, endings, [self](const std::string& rest) { take_suggestion(*self, rest); },
-                      Texts(words.begin(), words.end()));
+    b.overlays().show_suggestion(
+        field, endings, [self](const std::string& rest) { take_suggestion(*self, rest); },
+        Texts(words.begin(), words.end()));
   }
 }
 
@@ -296,7 +298,7 @@ void show_answer(TextControl& c, const FieldRef& field, const std::string& befor
   const std::string shown = answer.text;
   const std::size_t erase = text::length(before) - std::min(answer.start, text::length(before));
   auto self = c.shared_from_this();
-  b.show_suggestion(
+  b.overlays().show_suggestion(
       field, {shown, REPLACE_MARK + shown},
       [self, shown, erase](const std::string& chosen) {
         const bool replace = chosen.rfind(REPLACE_MARK, 0) == 0;
@@ -387,7 +389,7 @@ void ask_completion(const std::shared_ptr<TextControl>& c, const FieldRef& field
     if (blank(rest) || *shown == rest || !current) return;
     if (!shown->has_value()) tally("sentence_shown");
     *shown = rest;
-    b.show_suggestion(f, {rest}, [c](const std::string& r) { take_sentence(*c, r); });
+    b.overlays().show_suggestion(f, {rest}, [c](const std::string& r) { take_sentence(*c, r); });
   };
 
   const double started = base::clock().monotonic();
@@ -558,7 +560,7 @@ void hide_reply_busy(TextControl& c, std::optional<std::uint64_t> owner) {
     t.reply_busy.reset();
     return true;
   });
-  if (released) backend().show_busy(FieldRef{});
+  if (released) backend().overlays().show_busy(FieldRef{});
 }
 
 namespace {
@@ -589,7 +591,7 @@ void suggest_replies(TextControl& c) {
   const long generation = c.suggesting;
   const std::uint64_t owner = next_owner();
   c.typing.with([&](TypingState& t) { t.reply_busy = owner; });
-  b.show_busy(field);
+  b.overlays().show_busy(field);
   try {
     std::string above = b.field().field_chat(field).value_or("");
     if (blank(above) && !is_chat_app(svc, front) && !b.field().message_box(field)) {
@@ -652,8 +654,8 @@ void suggest_replies(TextControl& c) {
       hide_reply_busy(*self, owner);
       self->typing.with([&](TypingState& t) { t.replies_shown = Json(key); });
       *shows = found;
-      b.show_suggestion(f, found, [self](const std::string& r) { take_reply(*self, r); }, found,
-                        true);
+      b.overlays().show_suggestion(
+          f, found, [self](const std::string& r) { take_reply(*self, r); }, found, true);
     };
 
     const bool cached = c.typing.with([&](TypingState& t) { return t.replies.contains(key); });

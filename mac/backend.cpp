@@ -15,7 +15,6 @@
 #include "mac/dictation_feedback.h"
 #include "mac/event_file.h"
 #include "mac/feed_reader.h"
-#include "mac/fixes_menu.h"
 #include "mac/focused_field.h"
 #include "mac/front_chat.h"
 #include "mac/input_sources.h"
@@ -41,7 +40,6 @@
 #include "mac/spelling.h"
 #include "mac/system_feeds.h"
 #include "mac/tray.h"
-#include "mac/overlay_hooks.h"
 #include "platform/desktop/accessibility.h"
 #include "platform/desktop/run_loop.h"
 
@@ -89,6 +87,7 @@ MacBackend::MacBackend()
   set_spelling(spelling_role());
   set_keys(keys_role());
   set_listeners(listeners_role());
+  set_overlays(overlays_role());
 }
 
 bool MacBackend::offers_itself(Op op) const {
@@ -96,8 +95,6 @@ bool MacBackend::offers_itself(Op op) const {
       Op::rename_old_bundle, Op::after_rename, Op::single_instance, Op::full_disk_access,
       Op::can_see_screen, Op::permissions, Op::enable_permission, Op::apple_off,
       
-      Op::show_fixes,       Op::hide_fixes,
-      Op::fixes_shown,  Op::fixes_contains,
       
       Op::read_screen, Op::look_at_screen,
       
@@ -109,11 +106,6 @@ bool MacBackend::offers_itself(Op op) const {
       Op::page_open, Op::page_tab, Op::page_read, Op::page_act, Op::open_tabs,
       Op::allow_chrome_js, Op::chrome_profiles, Op::read_feed, Op::top_posts,
   };
-  static const std::set<Op> overlay_ops{
-      Op::show_suggestion, Op::hide_suggestion, Op::suggestion_shown, Op::selection_toolbar,
-      Op::toolbar_contains, Op::hide_toolbar, Op::show_shortcuts, Op::hide_shortcuts,
-  };
-  if (overlay_ops.count(op)) return overlays() != nullptr;
   return core::op_info(op).kind == core::OpKind::required || optional_offered.count(op) > 0;
 }
 
@@ -126,6 +118,13 @@ Interface& MacBackend::interface() const {
   static Interface none;
   return interface_ ? *interface_ : none;
 }
+
+void MacBackend::set_overlays(std::shared_ptr<Overlays> overlays) {
+  overlays_ = overlays;
+  core::Backend::set_overlays(std::move(overlays));
+}
+
+std::shared_ptr<Overlays> MacBackend::mac_overlays() const { return overlays_; }
 
 // ---- Application
 
@@ -145,47 +144,10 @@ void MacBackend::do_apple_off() { mac::apple_off(); }
 std::string MacBackend::load_api_key() { return mac::load_api_key(); }
 void MacBackend::set_status(const std::optional<std::string>& text) { mac::set_status(text); }
 
-// ---- The fixes menus
-
-void MacBackend::do_show_fixes(const core::FieldRef& field, const std::string& word,
-                               const core::Texts& fixes, std::optional<long> start,
-                               std::function<void(const std::string&)> pick) {
-  mac::show_fixes(field, word, fixes, start, std::move(pick));
-}
-void MacBackend::do_hide_fixes() { mac::hide_fixes(); }
-bool MacBackend::do_fixes_shown() { return mac::fixes_shown(); }
-bool MacBackend::do_fixes_contains(double x, double y) { return mac::fixes_contains(x, y); }
-
 // ---- Screen and page text, chat readers and the system's feeds
 
 std::string MacBackend::do_read_screen() { return mac::read_screen(); }
 std::optional<std::string> MacBackend::do_look_at_screen() { return mac::look_at_screen(); }
-
-// ---- The pop-ups over other applications
-
-void MacBackend::show_busy(const core::FieldRef& field) {
-  auto* o = overlays();
-  if (!o) throw NotAvailable("show_busy");
-  o->show_busy(field);
-}
-void MacBackend::do_show_suggestion(const core::FieldRef& field, const core::Texts& choices,
-                                    std::function<void(const std::string&)> accept,
-                                    const std::optional<core::Texts>& labels, bool empty) {
-  overlays()->show_suggestion(field, choices, std::move(accept), labels, empty);
-}
-void MacBackend::do_hide_suggestion() { overlays()->hide_suggestion(); }
-bool MacBackend::do_suggestion_shown() { return overlays()->suggestion_shown(); }
-void MacBackend::do_selection_toolbar(double x, double y, const core::Combos& actions,
-                                      std::function<void(const std::string&)> run) {
-  overlays()->selection_toolbar(x, y, actions, std::move(run));
-}
-bool MacBackend::do_toolbar_contains(double x, double y) {
-  return overlays()->toolbar_contains(x, y);
-}
-void MacBackend::do_hide_toolbar() { overlays()->hide_toolbar(); }
-void MacBackend::do_show_shortcuts() { overlays()->show_shortcuts(); }
-void MacBackend::do_hide_shortcuts() { overlays()->hide_shortcuts(); }
-
 
 // ---- Local data
 

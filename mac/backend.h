@@ -15,12 +15,18 @@ class Pool;
 namespace mac {
 
 class Interface;
+class Overlays;
 
 class MacBackend : public core::Backend {
  public:
   // The program's interface, which implements the windows role; handed over once at start-up.
   void set_interface(std::shared_ptr<Interface> interface);
   Interface& interface() const;
+  // The overlays: the Mac's fixes menus from the start, and the program's overlays, which add
+  // the interface's pop-ups to them, once start-up hands those over.
+  void set_overlays(std::shared_ptr<Overlays> overlays);
+  // The overlays held, for the key filter on the listener's thread.
+  std::shared_ptr<Overlays> mac_overlays() const;
 
   // ---- Application
   bool is_input_control_enabled() override;
@@ -28,9 +34,6 @@ class MacBackend : public core::Backend {
   void offer_install() override;
   std::string load_api_key() override;
   void set_status(const std::optional<std::string>& text) override;
-
-  // ---- Overlays
-  void show_busy(const core::FieldRef& field) override;
 
  protected:
   bool offers_itself(core::Op op) const override;
@@ -44,27 +47,6 @@ class MacBackend : public core::Backend {
   core::TextMap do_permissions() override;
   std::string do_enable_permission(const std::string& name, const std::string& said) override;
   void do_apple_off() override;
-
-  // ---- The fixes menus
-  void do_show_fixes(const core::FieldRef& field, const std::string& word,
-                     const core::Texts& fixes, std::optional<long> start,
-                     std::function<void(const std::string&)> pick) override;
-  void do_hide_fixes() override;
-  bool do_fixes_shown() override;
-  bool do_fixes_contains(double x, double y) override;
-
-  // ---- The pop-ups over other applications and the text tools window
-  void do_show_suggestion(const core::FieldRef& field, const core::Texts& choices,
-                          std::function<void(const std::string&)> accept,
-                          const std::optional<core::Texts>& labels, bool empty) override;
-  void do_hide_suggestion() override;
-  bool do_suggestion_shown() override;
-  void do_selection_toolbar(double x, double y, const core::Combos& actions,
-                            std::function<void(const std::string&)> run) override;
-  bool do_toolbar_contains(double x, double y) override;
-  void do_hide_toolbar() override;
-  void do_show_shortcuts() override;
-  void do_hide_shortcuts() override;
 
   // ---- Screen and page text, chat readers and the system's feeds
   std::string do_read_screen() override;
@@ -115,6 +97,7 @@ class MacBackend : public core::Backend {
   std::shared_ptr<memory::app_control::ControlAdapter> app_adapter_;
   std::shared_ptr<memory::app_control::Pool> app_controls_;
   std::shared_ptr<Interface> interface_;
+  std::shared_ptr<Overlays> overlays_;
 };
 
 // Loading the module: the process's one back end, made at the first call (no thread, timer or

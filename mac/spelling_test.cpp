@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/focused_field.h"
+#include "core/overlays.h"
 #include "core/spelling_role.h"
 #include "mac/backend.h"
 #include "mac/test_desktop.h"
@@ -126,7 +127,7 @@ TEST_F(Spelling, TheCoreReachesTheCheckerThroughTheBackEnd) {
   EXPECT_NE(std::find(found.begin(), found.end(), "can"), found.end());
   EXPECT_EQ(backend->spelling().correction_in_context("I cna go", 2, 3, "en"), "can");
   EXPECT_FALSE(backend->field().completions("hello wor").empty());
-  EXPECT_FALSE(backend->fixes_shown());
+  EXPECT_FALSE(backend->overlays().fixes_shown());
 }
 
 TEST_F(Spelling, GuessesOnlyForAMisspelledWord) {

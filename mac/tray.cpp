@@ -9,10 +9,11 @@
 #include "core/app_info.h"
 #include "core/controller.h"
 #include "core/layout.h"
+#include "mac/backend.h"
+#include "mac/backend_roles.h"
 #include "mac/dispatch.h"
 #include "mac/fixes_menu.h"
 #include "mac/key_filter.h"
-#include "mac/overlay_hooks.h"
 #include "mac/window_moves.h"
 #include "platform/kit/status_item.h"
 
@@ -52,12 +53,14 @@ std::optional<std::string> spinner_mark() {
 void hook_key_filter(core::TextControl& c) {
   KeyFilterHooks hooks;
   hooks.paused = [] { return paused(); };
-  hooks.suggestion = []() -> std::shared_ptr<const Suggestion> {
-    auto* o = overlays();
-    return o ? o->suggestion() : nullptr;
+  // The overlays the back end holds by now, for the rest of the run: the filter reads the ghost
+  // text for every key, through this one pointer, without asking the back end again.
+  std::shared_ptr<Overlays> overlays = load_backend()->mac_overlays();
+  hooks.suggestion = [overlays]() -> std::shared_ptr<const Suggestion> {
+    return overlays ? overlays->suggestion() : nullptr;
   };
-  hooks.hide_suggestion = [] {
-    if (auto* o = overlays()) o->hide_suggestion();
+  hooks.hide_suggestion = [overlays] {
+    if (overlays) overlays->hide_suggestion();
   };
   hooks.fixes_shown = [] { return fixes_shown(); };
   // The pop-up the key was typed at goes with it: one that replaced it meanwhile is not its.

@@ -11,7 +11,6 @@ using base::Json;
 using core::Op;
 using fake_call::FUNCTION;
 using fake_call::opt;
-using fake_call::pairs;
 
 namespace {
 
@@ -34,6 +33,7 @@ FakeBackend::FakeBackend()
   set_spelling(std::make_shared<FakeSpelling>(recorder_));
   set_keys(keys_fake_);
   set_listeners(listeners_fake_);
+  set_overlays(std::make_shared<FakeOverlays>(recorder_));
 }
 
 FakeBackend::~FakeBackend() { recorder_->wait_for_calls(); }
@@ -93,60 +93,6 @@ bool FakeBackend::do_full_disk_access() {
 }
 
 void FakeBackend::do_apple_off() { reply<void>(Op::apple_off, Json::array(), [] {}); }
-
-// ---- Overlays
-
-void FakeBackend::do_show_fixes(const core::FieldRef& field, const std::string& word,
-                                const core::Texts& fixes, std::optional<long> start,
-                                std::function<void(const std::string&)> pick) {
-  recorder_->keep_callback(Op::show_fixes, pick);
-  reply<void>(Op::show_fixes, Json::array({field_name(field), word, texts(fixes), opt(start), FUNCTION}),
-              [] {});
-}
-
-void FakeBackend::do_hide_fixes() { reply<void>(Op::hide_fixes, Json::array(), [] {}); }
-
-bool FakeBackend::do_fixes_shown() {
-  return reply<bool>(Op::fixes_shown, Json::array(), [] { return false; });
-}
-
-bool FakeBackend::do_fixes_contains(double x, double y) {
-  return reply<bool>(Op::fixes_contains, Json::array({x, y}), [] { return false; }, x, y);
-}
-
-void FakeBackend::do_show_suggestion(const core::FieldRef& field, const core::Texts& choices,
-                                     std::function<void(const std::string&)> accept,
-                                     const std::optional<core::Texts>& labels, bool empty) {
-  recorder_->keep_callback(Op::show_suggestion, accept);
-  reply<void>(Op::show_suggestion,
-              Json::array({field_name(field), texts(choices), FUNCTION,
-                           labels ? texts(*labels) : Json(nullptr), empty}),
-              [] {});
-}
-
-void FakeBackend::do_hide_suggestion() { reply<void>(Op::hide_suggestion, Json::array(), [] {}); }
-
-bool FakeBackend::do_suggestion_shown() {
-  return reply<bool>(Op::suggestion_shown, Json::array(), [] { return false; });
-}
-
-void FakeBackend::show_busy(const core::FieldRef& field) {
-  reply<void>(Op::show_busy, Json::array({field_name(field)}), [] {}, field);
-}
-
-void FakeBackend::do_selection_toolbar(double x, double y, const core::Combos& actions,
-                                       std::function<void(const std::string&)> run) {
-  recorder_->keep_callback(Op::selection_toolbar, run);
-  reply<void>(Op::selection_toolbar, Json::array({x, y, pairs(actions), FUNCTION}), [] {});
-}
-
-bool FakeBackend::do_toolbar_contains(double x, double y) {
-  return reply<bool>(Op::toolbar_contains, Json::array({x, y}), [] { return false; }, x, y);
-}
-
-void FakeBackend::do_hide_toolbar() { reply<void>(Op::hide_toolbar, Json::array(), [] {}); }
-void FakeBackend::do_show_shortcuts() { reply<void>(Op::show_shortcuts, Json::array(), [] {}); }
-void FakeBackend::do_hide_shortcuts() { reply<void>(Op::hide_shortcuts, Json::array(), [] {}); }
 
 // ---- The chat's data and actions
 

@@ -26,6 +26,7 @@
 #include "testing/fake_keys.h"
 #include "testing/fake_listeners.h"
 #include "testing/fake_notices.h"
+#include "testing/fake_overlays.h"
 #include "testing/fake_recorder.h"
 #include "testing/fake_spelling.h"
 #include "testing/fake_windows.h"
@@ -128,7 +129,6 @@ class FakeBackend : public core::Backend {
   void offer_install() override;
   std::string load_api_key() override;
   void set_status(const std::optional<std::string>& text) override;
-  void show_busy(const core::FieldRef& field) override;
 
  protected:
   bool offers_itself(core::Op op) const override { return !recorder_->lacks(op); }
@@ -140,24 +140,6 @@ class FakeBackend : public core::Backend {
   std::string do_enable_permission(const std::string& name, const std::string& said) override;
   bool do_full_disk_access() override;
   void do_apple_off() override;
-
-  void do_show_fixes(const core::FieldRef& field, const std::string& word,
-                     const core::Texts& fixes, std::optional<long> start,
-                     std::function<void(const std::string&)> pick) override;
-  void do_hide_fixes() override;
-  bool do_fixes_shown() override;
-  bool do_fixes_contains(double x, double y) override;
-  void do_show_suggestion(const core::FieldRef& field, const core::Texts& choices,
-                          std::function<void(const std::string&)> accept,
-                          const std::optional<core::Texts>& labels, bool empty) override;
-  void do_hide_suggestion() override;
-  bool do_suggestion_shown() override;
-  void do_selection_toolbar(double x, double y, const core::Combos& actions,
-                            std::function<void(const std::string&)> run) override;
-  bool do_toolbar_contains(double x, double y) override;
-  void do_hide_toolbar() override;
-  void do_show_shortcuts() override;
-  void do_hide_shortcuts() override;
 
   std::string do_read_screen() override;
   std::optional<std::string> do_look_at_screen() override;

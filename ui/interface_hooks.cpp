@@ -6,12 +6,10 @@
 #include "core/controller.h"
 #include "core/settings.h"
 #include "mac/input_sources.h"
-#include "mac/overlay_hooks.h"
 #include "mac/tray.h"
 #include "platform/sim/terminal_screen.h"
 #include "ui/chat_window.h"
 #include "ui/clipboard_window.h"
-#include "ui/overlays.h"
 #include "ui/picture_text.h"
 #include "ui/text_window.h"
 #include "ui/tray.h"
@@ -45,7 +43,6 @@ void install_interface_hooks() {
     _result_panel->direct();
     _result_panel->align();
   }});
-  install_overlays();
   menu_windows().clipboard = show_clipboard;
   menu_windows().grab_text = grab_text;
   platform::terminal::set_function_key_help(

@@ -10,11 +10,11 @@
 #include "base/text.h"
 #include "core/daemon.h"
 #include "mac/ax.h"
+#include "mac/backend_roles.h"
 #include "mac/chrome_menus.h"
 #include "mac/dispatch.h"
 #include "mac/first_screen.h"
 #include "mac/fixes_menu.h"
-#include "mac/overlay_hooks.h"
 #include "platform/desktop/accessibility_batch.h"
 #include "platform/desktop/pasteboard.h"
 #include "platform/desktop/workspace.h"
@@ -346,9 +346,10 @@ void draw_sheet(const std::string& app_name, const std::vector<detail::CheatMenu
   p.sheet->order_front_regardless();
 }
 
-// What the back end calls.
-class Installed final : public mac::Overlays {
+// The overlays the back end is handed: the Mac's fixes menus, with these pop-ups.
+class ProgramOverlays final : public mac::Overlays {
  public:
+  bool offers(core::Op) const override { return true; }
   void show_busy(const core::FieldRef& field) override { ui::show_busy(field); }
   void show_suggestion(const core::FieldRef& field, const core::Texts& choices,
                        std::function<void(const std::string&)> accept,
@@ -357,7 +358,9 @@ class Installed final : public mac::Overlays {
   }
   void hide_suggestion() override { ui::hide_suggestion(); }
   bool suggestion_shown() override { return ui::suggestion_shown(); }
-  std::shared_ptr<const mac::Suggestion> suggestion() override { return suggestion_now.load(); }
+  std::shared_ptr<const mac::Suggestion> suggestion() const override {
+    return suggestion_now.load();
+  }
   void selection_toolbar(double x, double y, const core::Combos& actions,
                          std::function<void(const std::string&)> run) override {
     ui::selection_toolbar(x, y, actions, std::move(run));
@@ -441,10 +444,7 @@ void hide_shortcuts() {
   });
 }
 
-void install_overlays() {
-  static Installed installed;
-  mac::set_overlays(&installed);
-}
+std::shared_ptr<mac::Overlays> program_overlays() { return std::make_shared<ProgramOverlays>(); }
 
 void _ToolbarButton::press(const platform::Button& sender) {
   hide_toolbar();

@@ -22,6 +22,10 @@
 #include "platform/desktop/screen.h"
 #include "platform/kit/panel.h"
 
+namespace mac {
+class Overlays;
+}
+
 namespace ui {
 
 inline constexpr double TOOLBAR_WAIT = 0.12;  // seconds for the application to select
@@ -50,8 +54,9 @@ bool toolbar_contains(double x, double y);
 void show_shortcuts();
 void hide_shortcuts();
 
-// Hands the back end these pop-ups, for the rest of the run.
-void install_overlays();
+// The overlays role the back end is handed at start-up: the Mac's fixes menus with these
+// pop-ups, each call the function of the same name here.
+std::shared_ptr<mac::Overlays> program_overlays();
 
 // The target of the toolbar's buttons: each carries its action name, and a press runs it.
 class _ToolbarButton {

@@ -8,8 +8,8 @@
 
 #include "base/guarded.h"
 #include "mac/backend.h"
+#include "mac/backend_roles.h"
 #include "mac/test_desktop.h"
-#include "mac/overlay_hooks.h"
 #include "platform/desktop/accessibility_trees.h"
 #include "platform/desktop/pasteboard.h"
 #include "platform/desktop/workspace.h"
@@ -276,18 +276,30 @@ TEST_F(Overlays, HidingTheGhostTextClearsItAtOnceAndTakesThePanelAway) {
 }
 
 TEST_F(Overlays, TheBackEndHandsTheKeyFilterTheSuggestionShowing) {
-  install_overlays();
+  auto backend = mac::load_backend();
+  // The Mac's own overlays are its fixes menus: the pop-ups come with the program's.
+  backend->set_overlays(mac::overlays_role());
+  EXPECT_FALSE(backend->offers(core::Op::show_suggestion));
+  EXPECT_FALSE(backend->offers(core::Op::hide_toolbar));
+  EXPECT_TRUE(backend->offers(core::Op::show_fixes));
+  EXPECT_FALSE(backend->mac_overlays()->suggestion());
+  backend->set_overlays(program_overlays());
+  for (core::Op op : {core::Op::show_suggestion, core::Op::hide_toolbar, core::Op::show_fixes})
+    EXPECT_TRUE(backend->offers(op)) << core::op_info(op).name;
+
   front_field("hel");
   base::Guarded<std::string> accepted;
-  show_suggestion(focused(), {"lo", "p"}, [&](const std::string& s) { accepted.set(s); });
+  backend->overlays().show_suggestion(focused(), {"lo", "p"},
+                                      [&](const std::string& s) { accepted.set(s); });
   settle();
-  auto shown = mac::overlays()->suggestion();
+  auto shown = backend->mac_overlays()->suggestion();
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown, _suggestion());
   shown->accept(shown->choices.front());
   EXPECT_EQ(accepted.get(), "lo");
-  mac::overlays()->hide_suggestion();
-  EXPECT_FALSE(mac::overlays()->suggestion());
+  backend->mac_overlays()->hide_suggestion();
+  EXPECT_FALSE(backend->mac_overlays()->suggestion());
+  backend->set_overlays(mac::overlays_role());
 }
 
 // The toolbar's threads are the only ones that wait on the test clock.

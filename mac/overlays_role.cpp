@@ -1,0 +1,29 @@
+#include "mac/backend_roles.h"
+
+#include <set>
+
+#include "mac/fixes_menu.h"
+
+namespace mac {
+
+bool Overlays::offers(core::Op op) const {
+  static const std::set<core::Op> pop_ups{
+      core::Op::show_suggestion,   core::Op::hide_suggestion,  core::Op::suggestion_shown,
+      core::Op::selection_toolbar, core::Op::toolbar_contains, core::Op::hide_toolbar,
+      core::Op::show_shortcuts,    core::Op::hide_shortcuts,
+  };
+  return pop_ups.count(op) == 0;
+}
+
+void Overlays::show_fixes(const core::FieldRef& field, const std::string& word,
+                          const core::Texts& fixes, std::optional<long> start,
+                          std::function<void(const std::string&)> pick) {
+  mac::show_fixes(field, word, fixes, start, std::move(pick));
+}
+void Overlays::hide_fixes() { mac::hide_fixes(); }
+bool Overlays::fixes_shown() { return mac::fixes_shown(); }
+bool Overlays::fixes_contains(double x, double y) { return mac::fixes_contains(x, y); }
+
+std::shared_ptr<Overlays> overlays_role() { return std::make_shared<Overlays>(); }
+
+}  // namespace mac
