@@ -18,6 +18,7 @@
 #include "base/process.h"
 #include "base/text.h"
 #include "core/app_info.h"
+#include "core/application.h"
 #include "core/backend.h"
 #include "core/debug_log.h"
 #include "core/text_helpers.h"
@@ -340,7 +341,7 @@ std::map<std::string, std::string> _helper_env() {
 
 std::runtime_error _apple_error(const std::string& stderr_text, int code) {
   if (stderr_text.find("appleIntelligenceNotEnabled") != std::string::npos) {
-    core::backend().apple_off();
+    core::backend().application().apple_off();
   }
   return helper_failure(stderr_text, code);
 }

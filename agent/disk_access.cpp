@@ -2,6 +2,7 @@
 
 #include "agent/acting_rules.h"
 #include "base/clock.h"
+#include "core/application.h"
 #include "core/backend.h"
 #include "core/settings.h"
 
@@ -9,7 +10,8 @@ namespace agent {
 
 bool ask_disk_access(const OnConfirm& confirm, const std::string& why, bool hebrew) {
   core::Backend& back_end = core::backend();
-  if (!back_end.offers(core::Op::full_disk_access) || back_end.full_disk_access()) return true;
+  if (!back_end.offers(core::Op::full_disk_access) || back_end.application().full_disk_access())
+    return true;
   const base::Json settings = core::load_config();
   const double now = base::clock().time();
   const double asked = settings.value("disk_asked", 0.0);
@@ -22,7 +24,7 @@ bool ask_disk_access(const OnConfirm& confirm, const std::string& why, bool hebr
   request.details = why + (hebrew ? " דורש אותה. הגדרות המערכת ייפתחו על גישה מלאה לדיסק: הפעל שם את Orvessa."
                                   : " needs it. System Settings opens on Full Disk Access: turn Orvessa on there.");
   request.button = hebrew ? "פתח את הגדרות המערכת" : "Open System Settings";
-  if (allowed(confirm(request))) back_end.enable_permission("Full Disk Access");
+  if (allowed(confirm(request))) back_end.application().enable_permission("Full Disk Access");
   return false;
 }
 

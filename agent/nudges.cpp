@@ -19,6 +19,7 @@
 #include "base/log.h"
 #include "base/regex.h"
 #include "base/text.h"
+#include "core/application.h"
 #include "core/backend.h"
 #include "core/day_counts.h"
 #include "core/notices.h"
@@ -110,7 +111,8 @@ void nudge_model(TextControl& c, const std::string& title, std::string_view prom
   core::ReviseCall call;
   call.prompt = std::string(prompt);
   const std::string answer =
-      text::strip(c.services().revise(said, *core::settings(), core::backend().load_api_key(), call));
+      text::strip(c.services().revise(said, *core::settings(),
+                                      core::backend().application().load_api_key(), call));
   static const base::Regex nothing(R"((?i)\W*NOTHING\W*)");
   if (answer.empty() || nothing.fullmatch(answer)) return;
   nudge(c, title, details.empty() ? answer : details + "\n" + answer, meeting_link);
@@ -199,7 +201,8 @@ void follow_up(TextControl& c, const std::filesystem::path& base) {
                             fmt::arg("meeting", "\"" + title + "\" with " + text::join(people, ", ")),
                             fmt::arg("name", name.empty() ? "with the user's first name" : name));
   const std::string draft =
-      text::strip(c.services().revise(*notes, *core::settings(), core::backend().load_api_key(), call));
+      text::strip(c.services().revise(*notes, *core::settings(),
+                                      core::backend().application().load_api_key(), call));
   if (draft.empty()) return;
   std::vector<std::string> to = names(*met, "emails");
   if (to.empty()) to = people;
@@ -245,7 +248,7 @@ void nudge_dates(TextControl& c) {
                     " · " + row.sender + ": " + row.text);
   }
   if (lines.empty()) return;
-  const std::string api_key = backend.load_api_key();
+  const std::string api_key = backend.application().load_api_key();
   if (core::setting_text("vendor") != "apple" &&
       (core::setting_text("url").empty() || api_key.empty() || core::over_cap()))
     return;

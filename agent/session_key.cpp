@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "agent/transport.h"
+#include "core/application.h"
 #include "core/backend.h"
 
 namespace agent {
@@ -27,9 +28,9 @@ std::string session_key() {
   {
     std::lock_guard lock(k.mu);
     if (k.key) return *k.key;
-    if (!k.kept_for_session) return core::backend().load_api_key();
+    if (!k.kept_for_session) return core::backend().application().load_api_key();
   }
-  std::string key = core::backend().load_api_key();
+  std::string key = core::backend().application().load_api_key();
   std::lock_guard lock(k.mu);
   if (!key.empty()) k.key = key;
   return key;

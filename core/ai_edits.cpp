@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "base/regex.h"
 #include "base/text.h"
+#include "core/application.h"
 #include "core/assist_prompts.h"
 #include "core/backend.h"
 #include "core/controller.h"
@@ -150,7 +151,7 @@ void revise_active_text(TextControl& c, const Prompt& prompt,
                         const std::optional<std::string>& start) {
   Backend& b = backend();
   auto s = settings();
-  const std::string key = b.load_api_key();
+  const std::string key = b.application().load_api_key();
   if (!model_usable(*s, key)) return;
   auto [field, value] = b.field().focused_text();
   const bool revising = is_prompt(prompt, REVISE_PROMPT);

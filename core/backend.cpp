@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "base/text.h"
+#include "core/application.h"
 #include "core/focused_field.h"
 #include "core/gathering.h"
 #include "core/keys_role.h"
@@ -77,6 +78,7 @@ bool Backend::offers(Op op) const {
 
 std::optional<const BackendRole*> Backend::role_of(const OpInfo& info) const {
   switch (info.role) {
+    case Role::application: return application_.get();
     case Role::windows: return windows_.get();
     case Role::gathering: return gathering_.get();
     case Role::notices: return notices_.get();
@@ -102,6 +104,10 @@ R& held_or_defaults(const std::shared_ptr<R>& held) {
 
 }  // namespace
 
+Application& Backend::application() const { return held_or_defaults(application_); }
+void Backend::set_application(std::shared_ptr<Application> application) {
+  application_ = std::move(application);
+}
 Windows& Backend::windows() const { return held_or_defaults(windows_); }
 void Backend::set_windows(std::shared_ptr<Windows> windows) { windows_ = std::move(windows); }
 Gathering& Backend::gathering() const { return held_or_defaults(gathering_); }

@@ -26,6 +26,7 @@
 namespace core {
 
 class TextControl;
+class Application;
 class FocusedField;
 class Gathering;
 class Keys;
@@ -59,6 +60,8 @@ class Backend {
   // ---- The roles. Each is the role's own interface; where the back end holds none, its
   // defaults give the core's fall-backs. They are handed over once, before any other thread
   // starts.
+  Application& application() const;
+  void set_application(std::shared_ptr<Application> application);
   Windows& windows() const;
   void set_windows(std::shared_ptr<Windows> windows);
   Gathering& gathering() const;
@@ -75,22 +78,6 @@ class Backend {
   void set_listeners(std::shared_ptr<Listeners> listeners);
   Overlays& overlays() const;
   void set_overlays(std::shared_ptr<Overlays> overlays);
-
-  // ---- Application
-  virtual bool is_input_control_enabled() = 0;
-  virtual void request_permission() = 0;
-  void rename_old_bundle() { if (offers(Op::rename_old_bundle)) do_rename_old_bundle(); }
-  void after_rename() { if (offers(Op::after_rename)) do_after_rename(); }
-  virtual void offer_install() = 0;
-  bool single_instance() { return offers(Op::single_instance) ? do_single_instance() : true; }
-  virtual std::string load_api_key() = 0;
-  TextMap permissions() { return offers(Op::permissions) ? do_permissions() : TextMap{}; }
-  std::string enable_permission(const std::string& name, const std::string& said = "") {
-    return offers(Op::enable_permission) ? do_enable_permission(name, said) : std::string();
-  }
-  bool full_disk_access() { return offers(Op::full_disk_access) && do_full_disk_access(); }
-  void apple_off() { if (offers(Op::apple_off)) do_apple_off(); }
-  virtual void set_status(const std::optional<std::string>& text) = 0;
 
   // ---- The chat's data and actions
   std::string read_screen() { return offers(Op::read_screen) ? do_read_screen() : std::string(); }
@@ -168,14 +155,6 @@ class Backend {
   virtual bool offers_itself(Op op) const = 0;
 
   // Each optional operation's implementation; the defaults give the fall-back.
-  virtual void do_rename_old_bundle() {}
-  virtual void do_after_rename() {}
-  virtual bool do_single_instance() { return true; }
-  virtual TextMap do_permissions() { return {}; }
-  virtual std::string do_enable_permission(const std::string&, const std::string&) { return {}; }
-  virtual bool do_full_disk_access() { return false; }
-  virtual void do_apple_off() {}
-
   virtual std::string do_read_screen() { return {}; }
   virtual std::optional<std::string> do_look_at_screen() { return std::nullopt; }
   virtual bool do_can_see_screen() { return true; }
@@ -220,6 +199,7 @@ class Backend {
   // nothing where the back end still answers the operation itself.
   std::optional<const BackendRole*> role_of(const OpInfo& info) const;
 
+  std::shared_ptr<Application> application_;
   std::shared_ptr<Windows> windows_;
   std::shared_ptr<Gathering> gathering_;
   std::shared_ptr<Notices> notices_;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 
+#include "core/application.h"
 #include "core/focused_field.h"
 #include "core/gathering.h"
 #include "core/keys_role.h"
@@ -51,9 +52,9 @@ TEST(BackendProbing, FallBacksOfTheTable) {
   for (const auto& info : operations())
     if (info.kind != OpKind::required) b.lack(info.op);
   FieldRef none;
-  EXPECT_TRUE(b.single_instance());
-  EXPECT_TRUE(b.permissions().empty());
-  EXPECT_FALSE(b.full_disk_access());
+  EXPECT_TRUE(b.application().single_instance());
+  EXPECT_TRUE(b.application().permissions().empty());
+  EXPECT_FALSE(b.application().full_disk_access());
   EXPECT_EQ(b.windows().tr("Keep"), "Keep");
   EXPECT_TRUE(b.field().focused_editable(none));
   EXPECT_FALSE(b.field().own_field(none));
@@ -108,6 +109,31 @@ TEST(BackendRoles, WithoutItsWindowsTheCoreFallsBackAndARequiredWindowIsALoadErr
   } catch (const BackendLoadError& e) {
     EXPECT_EQ(std::string(e.what()), "The back end has no show_chat");
   }
+  EXPECT_TRUE(b.ops_called().empty());
+}
+
+TEST(BackendRoles, WithoutItsApplicationStartUpChecksNothingAndARequiredOneIsALoadError) {
+  FakeBackend b;
+  b.set_application(nullptr);
+  for (Op op : {Op::rename_old_bundle, Op::single_instance, Op::permissions,
+                Op::enable_permission, Op::full_disk_access, Op::apple_off})
+    EXPECT_FALSE(b.offers(op)) << op_info(op).name;
+  EXPECT_TRUE(b.offers("load_api_key") && b.offers(Op::set_status));
+  // Messages texts are the gathering's, offered with it whatever the application holds.
+  EXPECT_TRUE(b.offers(Op::recent_texts));
+  Application& application = b.application();
+  application.rename_old_bundle();
+  EXPECT_TRUE(application.single_instance());
+  EXPECT_TRUE(application.permissions().empty());
+  EXPECT_EQ(application.enable_permission("Full Disk Access"), "");
+  EXPECT_FALSE(application.full_disk_access());
+  try {
+    application.load_api_key();
+    FAIL() << "a missing required operation is no silent success";
+  } catch (const BackendLoadError& e) {
+    EXPECT_EQ(std::string(e.what()), "The back end has no load_api_key");
+  }
+  EXPECT_THROW(application.set_status(std::nullopt), BackendLoadError);
   EXPECT_TRUE(b.ops_called().empty());
 }
 

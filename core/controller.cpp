@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "base/clock.h"
+#include "core/application.h"
 #include "core/backend.h"
 #include "core/console.h"
 #include "core/daemon.h"
@@ -71,7 +72,9 @@ bool TextControl::stopped_during(double seconds) const {
   }
 }
 
-bool TextControl::is_input_control_enabled() { return backend().is_input_control_enabled(); }
+bool TextControl::is_input_control_enabled() {
+  return backend().application().is_input_control_enabled();
+}
 
 void TextControl::start() {
   auto self = shared_from_this();

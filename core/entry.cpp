@@ -11,6 +11,7 @@
 #include "base/files.h"
 #include "base/log.h"
 #include "core/app_info.h"
+#include "core/application.h"
 #include "core/capped_log.h"
 #include "core/console.h"
 #include "core/controller.h"
@@ -104,15 +105,15 @@ int main(Startup& startup) {
   write_out("\n" + banner(base::clock().time(), startup.services.product_version()) + "\n");
 
   Backend& b = backend();
-  b.rename_old_bundle();
-  b.after_rename();
-  b.offer_install();
-  if (!b.single_instance()) {
+  b.application().rename_old_bundle();
+  b.application().after_rename();
+  b.application().offer_install();
+  if (!b.application().single_instance()) {
     say("Another Orvessa is running: this one quits.");
     return 0;
   }
   tell_files_set_aside();
-  if (!TextControl::is_input_control_enabled()) b.request_permission();
+  if (!TextControl::is_input_control_enabled()) b.application().request_permission();
   if (vendor_is_apple()) start_daemon("kelbrin_apple", startup.services.apple_available);
   start_daemon("kelbrin_chat_warm_up", startup.services.chat_warm_up);
 

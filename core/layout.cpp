@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/regex.h"
 #include "base/text.h"
+#include "core/application.h"
 #include "core/backend.h"
 #include "core/focused_field.h"
 #include "core/keys_role.h"
@@ -345,7 +346,7 @@ void _spin(base::Event& stop) {
   const std::u32string frames = text::to_u32(SPINNER);
   for (std::size_t i = 0; !stop.is_set(); ++i) {
     try {
-      backend().set_status(text::from_cp(frames[i % frames.size()]));
+      backend().application().set_status(text::from_cp(frames[i % frames.size()]));
     } catch (const std::exception& e) {
       base::log::failed("Showing the spinner", e);
       break;
@@ -353,7 +354,7 @@ void _spin(base::Event& stop) {
     stop.wait(0.12);
   }
   try {
-    backend().set_status(std::nullopt);
+    backend().application().set_status(std::nullopt);
   } catch (const std::exception& e) {
     base::log::failed("Restoring the menu-bar icon", e);
   }

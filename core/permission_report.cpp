@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "base/url.h"
+#include "core/application.h"
 #include "core/backend.h"
 
 namespace core {
@@ -48,7 +49,7 @@ bool granted(std::string_view name) {
     stale = now - _GRANTED().time > GRANTED_FOR;
   }
   if (stale) {
-    TextMap states = backend().permissions();
+    TextMap states = backend().application().permissions();
     std::lock_guard lock(granted_mu());
     _GRANTED() = {now, std::move(states)};
   }
@@ -68,7 +69,7 @@ std::string permission_quote(std::string_view text) {
 }
 
 std::vector<std::string> permission_lines() {
-  TextMap states = backend().permissions();
+  TextMap states = backend().application().permissions();
   std::vector<std::pair<std::string, std::string>> sorted(states.begin(), states.end());
   std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
     return base::text::lower(a.first) < base::text::lower(b.first);

@@ -13,6 +13,7 @@
 #include "base/log.h"
 #include "base/regex.h"
 #include "base/text.h"
+#include "core/application.h"
 #include "core/assist_prompts.h"
 #include "core/backend.h"
 #include "core/calculator.h"
@@ -350,7 +351,7 @@ void ask_completion(const std::shared_ptr<TextControl>& c, const FieldRef& field
   const bool had_above = !blank(above);
   if (!had_above && !is_chat_app(svc, app) && !b.field().message_box(field)) return;
   auto s = settings();
-  const std::string key = b.load_api_key();
+  const std::string key = b.application().load_api_key();
   if (setting_text(*s, "vendor") != "apple" && (!model_usable(*s, key) || over_cap())) return;
   if (!had_above) above = memory_conversation(svc, b, field);
   c->typing.with([&](TypingState& t) {
@@ -661,7 +662,7 @@ void suggest_replies(TextControl& c) {
     const bool cached = c.typing.with([&](TypingState& t) { return t.replies.contains(key); });
     if (!cached) {
       auto s = settings();
-      const std::string api_key = b.load_api_key();
+      const std::string api_key = b.application().load_api_key();
       if (setting_text(*s, "vendor") != "apple" && (!model_usable(*s, api_key) || over_cap())) {
         hide_reply_busy(c, owner);
         return;

@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "core/ai_edits.h"
+#include "core/application.h"
 #include "core/assist_prompts.h"
 #include "core/backend.h"
 #include "core/controller.h"
@@ -150,7 +151,7 @@ void read_selection(TextControl& c, const std::optional<std::string>& given,
                     const std::optional<std::string>& start) {
   Backend& b = backend();
   auto s = settings();
-  const std::string key = b.load_api_key();
+  const std::string key = b.application().load_api_key();
   if (!model_usable(*s, key)) return;
   const bool window_first = !given && b.offers(Op::selection_ready);
   // The text the window was opened over, read after it opens when the window comes first.

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/files.h"
+#include "core/application.h"
 #include "mac/backend.h"
 #include "platform/security/keychain.h"
 #include "platform/system/account.h"
@@ -97,13 +98,13 @@ TEST_F(ApiKey, ThreadsLoadingAtOnceEachGetTheKey) {
 // same answers.
 TEST_F(ApiKey, AFailingProgramGivesNoKey) {
   save_api_key("sk-present");
-  EXPECT_EQ(load_backend()->load_api_key(), "sk-present");
+  EXPECT_EQ(load_backend()->application().load_api_key(), "sk-present");
   base::files::make_private_dir(platform::sim_dir());
   for (const char* program : {"/bin/false", "/nonexistent/security"}) {
     base::files::write_atomic(platform::sim_dir() / "programs.json",
                               std::string(R"({"/usr/bin/security": ")") + program + "\"}");
     EXPECT_EQ(load_api_key(), "") << program;
-    EXPECT_EQ(load_backend()->load_api_key(), "") << program;
+    EXPECT_EQ(load_backend()->application().load_api_key(), "") << program;
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include <stdexcept>
 
-#include "mac/api_key.h"
 #include "mac/ax_control_adapter.h"
 #include "mac/backend_roles.h"
 #include "mac/browser_control.h"
@@ -18,7 +17,6 @@
 #include "mac/focused_field.h"
 #include "mac/front_chat.h"
 #include "mac/input_sources.h"
-#include "mac/install.h"
 #include "mac/interface.h"
 #include "mac/key_filter.h"
 #include "mac/key_listener.h"
@@ -27,46 +25,20 @@
 #include "mac/notifications.h"
 #include "mac/page_text.h"
 #include "mac/pdf_export.h"
-#include "mac/permission_panel.h"
-#include "mac/permission_requests.h"
 #include "mac/permissions.h"
 #include "mac/recent_documents.h"
 #include "mac/recent_events.h"
 #include "mac/screen_text.h"
 #include "mac/screenshot.h"
 #include "mac/shortcuts.h"
-#include "mac/single_instance.h"
 #include "mac/speech.h"
 #include "mac/spelling.h"
 #include "mac/system_feeds.h"
-#include "mac/tray.h"
 #include "platform/desktop/accessibility.h"
-#include "platform/desktop/run_loop.h"
 
 namespace mac {
 
 using core::Op;
-
-namespace {
-
-// The start-up checks run on the main thread before the application's run loop starts: there
-// they take the loop for themselves, so that their alerts run modally on it.
-template <class F>
-auto on_main_before_run(F check) {
-  auto& loop = platform::main_run_loop();
-  if (loop.running() || loop.is_main_thread()) return check();
-  if constexpr (std::is_void_v<decltype(check())>) {
-    loop.perform(check);
-    loop.run_pending();
-  } else {
-    std::optional<decltype(check())> result;
-    loop.perform([&] { result = check(); });
-    loop.run_pending();
-    return result.value();
-  }
-}
-
-}  // namespace
 
 NotAvailable::NotAvailable(std::string_view operation)
     : core::BackendLoadError(
@@ -81,6 +53,7 @@ std::shared_ptr<MacBackend> load_backend() {
 MacBackend::MacBackend()
     : app_adapter_(std::make_shared<AXControlAdapter>()),
       app_controls_(std::make_shared<memory::app_control::Pool>(app_adapter_)) {
+  set_application(application_role());
   set_field(field_role());
   set_gathering(gathering_role());
   set_notices(notices_role());
@@ -92,8 +65,7 @@ MacBackend::MacBackend()
 
 bool MacBackend::offers_itself(Op op) const {
   static const std::set<Op> optional_offered{
-      Op::rename_old_bundle, Op::after_rename, Op::single_instance, Op::full_disk_access,
-      Op::can_see_screen, Op::permissions, Op::enable_permission, Op::apple_off,
+      Op::can_see_screen,
       
       
       Op::read_screen, Op::look_at_screen,
@@ -126,28 +98,11 @@ void MacBackend::set_overlays(std::shared_ptr<Overlays> overlays) {
 
 std::shared_ptr<Overlays> MacBackend::mac_overlays() const { return overlays_; }
 
-// ---- Application
-
-bool MacBackend::is_input_control_enabled() { return mac::is_input_control_enabled(); }
-void MacBackend::request_permission() { mac::request_permission(); }
-void MacBackend::offer_install() { on_main_before_run(mac::offer_install); }
-void MacBackend::do_rename_old_bundle() { mac::rename_old_bundle(); }
-void MacBackend::do_after_rename() { mac::after_rename(); }
-bool MacBackend::do_single_instance() { return on_main_before_run(mac::single_instance); }
-bool MacBackend::do_full_disk_access() { return mac::full_disk_access(); }
-bool MacBackend::do_can_see_screen() { return mac::can_see_screen(); }
-core::TextMap MacBackend::do_permissions() { return mac::permissions(); }
-std::string MacBackend::do_enable_permission(const std::string& name, const std::string& said) {
-  return mac::enable_permission(name, said);
-}
-void MacBackend::do_apple_off() { mac::apple_off(); }
-std::string MacBackend::load_api_key() { return mac::load_api_key(); }
-void MacBackend::set_status(const std::optional<std::string>& text) { mac::set_status(text); }
-
 // ---- Screen and page text, chat readers and the system's feeds
 
 std::string MacBackend::do_read_screen() { return mac::read_screen(); }
 std::optional<std::string> MacBackend::do_look_at_screen() { return mac::look_at_screen(); }
+bool MacBackend::do_can_see_screen() { return mac::can_see_screen(); }
 
 // ---- Local data
 

@@ -28,25 +28,10 @@ class MacBackend : public core::Backend {
   // The overlays held, for the key filter on the listener's thread.
   std::shared_ptr<Overlays> mac_overlays() const;
 
-  // ---- Application
-  bool is_input_control_enabled() override;
-  void request_permission() override;
-  void offer_install() override;
-  std::string load_api_key() override;
-  void set_status(const std::optional<std::string>& text) override;
-
  protected:
   bool offers_itself(core::Op op) const override;
 
-  // ---- Start-up checks and permissions
-  void do_rename_old_bundle() override;
-  void do_after_rename() override;
-  bool do_single_instance() override;
-  bool do_full_disk_access() override;
   bool do_can_see_screen() override;
-  core::TextMap do_permissions() override;
-  std::string do_enable_permission(const std::string& name, const std::string& said) override;
-  void do_apple_off() override;
 
   // ---- Screen and page text, chat readers and the system's feeds
   std::string do_read_screen() override;

@@ -5,6 +5,7 @@
 #include "core/overlays.h"
 
 namespace core {
+class Application;
 class FocusedField;
 class Gathering;
 class Keys;
@@ -15,6 +16,7 @@ class Spelling;
 
 namespace mac {
 
+std::shared_ptr<core::Application> application_role();
 struct Suggestion;
 
 std::shared_ptr<core::FocusedField> field_role();

@@ -7,6 +7,7 @@
 #include "base/clock.h"
 #include "base/log.h"
 #include "base/text.h"
+#include "core/application.h"
 #include "core/backend.h"
 #include "core/controller.h"
 #include "core/day_counts.h"
@@ -85,7 +86,7 @@ void toggle_dictation(core::TextControl& c, bool hands_free) {
                   [session](core::TextControl& owner) { end_on_pause(owner, session); });
   }
   core::backend().notices().stop_speaking();
-  core::backend().set_status(std::string(LISTENING));
+  core::backend().application().set_status(std::string(LISTENING));
   core::backend().notices().chime(true);
   on_own_thread(c, "kelbrin_dictation",
                 [session](core::TextControl& owner) { follow_dictation(owner, session); });
@@ -123,12 +124,12 @@ void follow_dictation(core::TextControl& c, const std::shared_ptr<DictationSessi
     auto heard = hear(*line);
     if (!heard) continue;
     if (heard->said.count > commands) {
-      core::backend().set_status(std::string(LISTENING) + " " + heard->said.last);
+      core::backend().application().set_status(std::string(LISTENING) + " " + heard->said.last);
       std::weak_ptr<core::TextControl> weak = c.weak_from_this();
       core::Timer::start(COMMAND_SHOWN, [weak, listening] {
         auto owner = weak.lock();
         if (owner && dictation_of(*owner) == listening)
-          core::backend().set_status(std::string(LISTENING));
+          core::backend().application().set_status(std::string(LISTENING));
       });
     }
     commands = heard->said.count;
@@ -144,7 +145,7 @@ void follow_dictation(core::TextControl& c, const std::shared_ptr<DictationSessi
     retype(typed, "");
   } else if (!typed.empty() && language == "he") {
     const std::string rewritten = dictation_rewrite(typed, core::load_config(),
-                                                    core::backend().load_api_key(),
+                                                    core::backend().application().load_api_key(),
                                                     c.services().revise);
     if (!has_hebrew(rewritten)) core::backend().keys().set_layout("en");
     retype(typed, rewritten);
@@ -156,7 +157,7 @@ void follow_dictation(core::TextControl& c, const std::shared_ptr<DictationSessi
   }
   const auto [error, status] = listening->process->finish();
   let_go(c, listening);
-  core::backend().set_status(std::nullopt);
+  core::backend().application().set_status(std::nullopt);
   core::backend().notices().chime(false);
   if (status != 0) {
     const std::string said = text::strip(error);

@@ -10,6 +10,7 @@
 #include "base/files.h"
 #include "base/log.h"
 #include "base/text.h"
+#include "core/application.h"
 #include "core/backend.h"
 #include "core/clip_classifiers.h"
 #include "core/day_counts.h"
@@ -124,7 +125,7 @@ void remember_pass(long pass) {
     if (core::setting_on(*settings, "remember_messages")) {
       place.at("scrape_messages");
       keep(b.gathering().scrape_messages());
-      if (pass % TEXTS_EVERY == 0 && b.full_disk_access()) {
+      if (pass % TEXTS_EVERY == 0 && b.application().full_disk_access()) {
         place.at("recent_texts");
         keep(b.gathering().recent_texts(texts_back ? 1 : 30));
         texts_back = true;

@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "base/unique_fd.h"
+#include "core/application.h"
 #include "core/backend.h"
 #include "core/controller.h"
 #include "core/day_counts.h"
@@ -90,7 +91,7 @@ class Throttled {
 // The settings and key a model call needs, read afresh; none when no model can be asked.
 std::optional<std::pair<base::Json, std::string>> model_access() {
   base::Json config = core::load_config();
-  std::string api_key = core::backend().load_api_key();
+  std::string api_key = core::backend().application().load_api_key();
   if (!core::model_usable(config, api_key)) return std::nullopt;
   return std::make_pair(std::move(config), std::move(api_key));
 }

@@ -25,6 +25,7 @@ FakeBackend::FakeBackend()
       field_fake_(std::make_shared<FakeFocusedField>(recorder_)),
       keys_fake_(std::make_shared<FakeKeys>(recorder_, edit_focused())),
       listeners_fake_(std::make_shared<FakeListeners>(recorder_, keys_fake_)) {
+  set_application(std::make_shared<FakeApplication>(recorder_));
   set_windows(windows_fake_);
   set_field(field_fake_);
   set_gathering(std::make_shared<FakeGathering>(recorder_));
@@ -47,52 +48,6 @@ FakeKeys::EditFocused FakeBackend::edit_focused() {
 }
 
 void FakeBackend::set_clipboard(std::string text) { windows_fake_->set_clipboard(std::move(text)); }
-
-// ---- Application
-
-bool FakeBackend::is_input_control_enabled() {
-  return reply<bool>(Op::is_input_control_enabled, Json::array(), [] { return true; });
-}
-
-void FakeBackend::request_permission() {
-  reply<void>(Op::request_permission, Json::array(), [] {});
-}
-
-void FakeBackend::offer_install() { reply<void>(Op::offer_install, Json::array(), [] {}); }
-
-std::string FakeBackend::load_api_key() {
-  return reply<std::string>(Op::load_api_key, Json::array(), [] { return std::string(); });
-}
-
-void FakeBackend::set_status(const std::optional<std::string>& text) {
-  reply<void>(Op::set_status, Json::array({opt(text)}), [] {}, text);
-}
-
-void FakeBackend::do_rename_old_bundle() {
-  reply<void>(Op::rename_old_bundle, Json::array(), [] {});
-}
-
-void FakeBackend::do_after_rename() { reply<void>(Op::after_rename, Json::array(), [] {}); }
-
-bool FakeBackend::do_single_instance() {
-  return reply<bool>(Op::single_instance, Json::array(), [] { return true; });
-}
-
-core::TextMap FakeBackend::do_permissions() {
-  return reply<core::TextMap>(Op::permissions, Json::array(), [] { return core::TextMap{}; });
-}
-
-std::string FakeBackend::do_enable_permission(const std::string& name, const std::string& said) {
-  return reply<std::string>(
-      Op::enable_permission, Json::array({name, said}), [] { return std::string("opened"); },
-      name, said);
-}
-
-bool FakeBackend::do_full_disk_access() {
-  return reply<bool>(Op::full_disk_access, Json::array(), [] { return false; });
-}
-
-void FakeBackend::do_apple_off() { reply<void>(Op::apple_off, Json::array(), [] {}); }
 
 // ---- The chat's data and actions
 

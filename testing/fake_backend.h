@@ -21,6 +21,7 @@
 
 #include "base/json.h"
 #include "core/backend.h"
+#include "testing/fake_application.h"
 #include "testing/fake_field.h"
 #include "testing/fake_gathering.h"
 #include "testing/fake_keys.h"
@@ -123,23 +124,8 @@ class FakeBackend : public core::Backend {
   using Result = FakeWindows::Result;
   std::vector<Result> results() const { return windows_fake_->results(); }
 
-  // ---- Required operations
-  bool is_input_control_enabled() override;
-  void request_permission() override;
-  void offer_install() override;
-  std::string load_api_key() override;
-  void set_status(const std::optional<std::string>& text) override;
-
  protected:
   bool offers_itself(core::Op op) const override { return !recorder_->lacks(op); }
-
-  void do_rename_old_bundle() override;
-  void do_after_rename() override;
-  bool do_single_instance() override;
-  core::TextMap do_permissions() override;
-  std::string do_enable_permission(const std::string& name, const std::string& said) override;
-  bool do_full_disk_access() override;
-  void do_apple_off() override;
 
   std::string do_read_screen() override;
   std::optional<std::string> do_look_at_screen() override;
