@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "core/backend.h"
 #include "core/focused_field.h"
+#include "core/chat_data.h"
 #include "core/text_helpers.h"
 #include "memory/app_control.h"
 
@@ -30,7 +31,7 @@ constexpr std::size_t PRICE_LINES_SHOWN = 8;
 // The chat's binding, when the back end hands one out.
 std::shared_ptr<Controller> controller_of(const TurnContext& turn) {
   if (!core::has_backend()) return nullptr;
-  return std::dynamic_pointer_cast<Controller>(core::backend().app_control(turn.chat_id));
+  return std::dynamic_pointer_cast<Controller>(core::backend().chat_data().app_control(turn.chat_id));
 }
 
 std::string noted(const TurnContext& turn, const char* key) {
@@ -87,7 +88,7 @@ std::string observe(const TurnContext& turn, const std::string& tool, const Json
   }
   const std::string shown = app.empty() ? front_app() : app;
   if (status) status(turn.say("Looking at " + shown + "…", "מסתכל על " + shown + "…"));
-  std::string seen = core::backend().see_app(app);
+  std::string seen = core::backend().chat_data().see_app(app);
   turn.state->with([&](TurnFacts& facts) {
     facts.own[SEEN_APP] = shown;
     facts.own[SEEN_TEXT] = seen;
@@ -184,7 +185,7 @@ ToolResult use_app(const TurnContext& turn, const Json& arguments, const Status&
       return json_text(blocked(e.what()));
     }
   } else {
-    label = action == "click" ? core::backend().control_label(static_cast<int>(number)) : typed;
+    label = action == "click" ? core::backend().chat_data().control_label(static_cast<int>(number)) : typed;
   }
 
   const bool is_risky = risky_action(action, label, typed);
@@ -203,7 +204,7 @@ ToolResult use_app(const TurnContext& turn, const Json& arguments, const Status&
   }
 
   if (status) status(turn.say("Using " + app + "…", "משתמש ב" + app + "…"));
-  if (!controller) return core::backend().use_app(action, static_cast<int>(number), typed, given);
+  if (!controller) return core::backend().chat_data().use_app(action, static_cast<int>(number), typed, given);
   if (turn.stopped && turn.stopped()) throw core::Cancelled();
   return json_text(controller->act(action, number, typed, given, expect));
 }

@@ -17,6 +17,7 @@
 #include "agent/json_text.h"
 #include "base/json.h"
 #include "core/backend.h"
+#include "core/chat_data.h"
 #include "core/text_helpers.h"
 #include "core/undo_refs.h"
 #include "memory/browser_sessions.h"
@@ -90,7 +91,7 @@ ToolResult run_browser(const TurnContext& turn, const std::string& tool, const J
   memory::Pool& browsers = pool();
   if (core::has_backend() && core::backend().offers(core::Op::automation_state)) {
     browsers.set_observe([] {
-      std::optional<Json> state = core::backend().automation_state();
+      std::optional<Json> state = core::backend().chat_data().automation_state();
       if (!state) throw std::runtime_error("The desktop could not be read.");
       return *state;
     });

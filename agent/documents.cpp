@@ -12,6 +12,7 @@
 #include "base/process.h"
 #include "base/text.h"
 #include "core/backend.h"
+#include "core/chat_data.h"
 #include "core/markdown_html.h"
 #include "platform/system/system_programs.h"
 
@@ -93,7 +94,7 @@ void write_document(const std::string& kind, const std::string& content, const f
   if (kind == "html")
     base::files::write_atomic(path, page, 0644);
   else if (kind == "pdf")
-    core::backend().html_pdf(page, path.string());
+    core::backend().chat_data().html_pdf(page, path.string());
   else
     convert_with_textutil(kind, page, path);
 }

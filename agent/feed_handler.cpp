@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "core/backend.h"
+#include "core/chat_data.h"
 #include "core/settings.h"
 #include "platform/system/spawn.h"
 #include "platform/system/system_programs.h"
@@ -45,7 +46,7 @@ std::string display_name(const std::string& site) {
 std::optional<std::string> feed_profile(const SharedTurn& turn, const std::string& site, const std::string& name) {
   core::Texts profiles;
   if (site == "linkedin" || site == "x") {
-    for (const auto& [profile, item] : core::backend().chrome_profiles()) profiles.push_back(profile);
+    for (const auto& [profile, item] : core::backend().chat_data().chrome_profiles()) profiles.push_back(profile);
   }
   const Json kept = core::load_config().value("feed_profiles", Json::object());
   std::string profile = kept.is_object() ? kept.value(site, std::string()) : std::string();
@@ -64,7 +65,8 @@ std::optional<std::string> feed_profile(const SharedTurn& turn, const std::strin
 }
 
 std::string read(bool top, const std::string& site, int days, int count, const std::string& profile) {
-  return top ? core::backend().top_posts(site, days, count, profile) : core::backend().read_feed(site, count, profile);
+  core::ChatData& chat_data = core::backend().chat_data();
+  return top ? chat_data.top_posts(site, days, count, profile) : chat_data.read_feed(site, count, profile);
 }
 
 // Chrome comes to the front, so the user finds the menu item the text names.
@@ -106,7 +108,7 @@ ToolResult feed(const SharedTurn& turn, bool top, const Json& arguments, const S
     request.details = turn->say("Turns on Chrome's View > Developer > Allow JavaScript from Apple Events, for your feeds.",
                                 "מפעיל בכרום את View > Developer > Allow JavaScript from Apple Events, לקריאת הפידים שלך.");
     request.button = turn->say("Turn on", "הפעל");
-    if (allowed(ask(*turn, request)) && core::backend().allow_chrome_js()) {
+    if (allowed(ask(*turn, request)) && core::backend().chat_data().allow_chrome_js()) {
       return read(top, site, days, count, *profile);
     }
   }

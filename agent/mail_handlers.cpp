@@ -9,6 +9,7 @@
 #include "agent/tool_arguments.h"
 #include "base/text.h"
 #include "core/backend.h"
+#include "core/chat_data.h"
 
 namespace agent {
 namespace {
@@ -29,7 +30,7 @@ int days_between(const Json& arguments, int fallback, int most) {
 
 ToolResult recent_calls(const SharedTurn& turn, const Json& arguments, const Status& status) {
   show(status, turn->say("Reading your calls…", "קורא את השיחות…"));
-  const std::optional<core::Texts> calls = core::backend().recent_calls(days_between(arguments, 7, 90));
+  const std::optional<core::Texts> calls = core::backend().chat_data().recent_calls(days_between(arguments, 7, 90));
   if (!calls) {
     ask_disk_access(turn->confirm, turn->say("Reading your calls", "קריאת השיחות"), turn->hebrew);
     return "Not read: Full Disk Access is off, which calls need. The user was offered to turn it on in System "
@@ -45,7 +46,7 @@ ToolResult triage_inbox(const SharedTurn& turn, const Json& arguments, const Sta
   const bool unread = text::lower(text_arg(arguments, "unread")).starts_with("y");
   std::vector<core::MailItem> mails;
   try {
-    mails = core::backend().inbox(count, unread);
+    mails = core::backend().chat_data().inbox(count, unread);
   } catch (const std::exception& e) {
     return std::string("Could not read the mail: ") + e.what();
   }
@@ -115,7 +116,7 @@ ToolResult manage_emails(const SharedTurn& turn, const Json& arguments, const St
   if (!allowed(ask(*turn, request))) return std::string(DIDNT_ALLOW);
   show(status, turn->say("Sorting your mail…", "מסדר את הדואר…"));
   try {
-    const int done = core::backend().manage_mail(action, ids);
+    const int done = core::backend().chat_data().manage_mail(action, ids);
     return "Done to " + std::to_string(done) + " of " + count + ".";
   } catch (const std::exception& e) {
     return std::string("Failed: ") + e.what();

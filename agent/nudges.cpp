@@ -21,6 +21,7 @@
 #include "base/text.h"
 #include "core/application.h"
 #include "core/backend.h"
+#include "core/chat_data.h"
 #include "core/day_counts.h"
 #include "core/notices.h"
 #include "core/permission_report.h"
@@ -261,7 +262,7 @@ void nudge_dates(TextControl& c) {
     backend.notices().offer("📅 " + found.title,
                   base::format_local(found.start, "%a %d/%m %H:%M") + (found.place.empty() ? "" : " · " + found.place),
                   "Add to Calendar", [found] {
-                    core::backend().add_event(found.title, found.start, found.minutes, found.place);
+                    core::backend().chat_data().add_event(found.title, found.start, found.minutes, found.place);
                     core::tally("event");
                   });
   }

@@ -14,6 +14,7 @@
 #include "base/text.h"
 #include "base/url.h"
 #include "core/backend.h"
+#include "core/chat_data.h"
 #include "core/settings.h"
 #include "core/text_helpers.h"
 #include "memory/browser.h"
@@ -82,7 +83,7 @@ class PageTool {
     record_.controls.clear();
     record_.url.clear();
     const bool show = text::lower(text_arg(arguments, "show")) != "false";
-    const std::optional<core::TabRef> tab = core::backend().page_open(url, show);
+    const std::optional<core::TabRef> tab = core::backend().chat_data().page_open(url, show);
     if (!tab) throw std::runtime_error("No browser can open pages here.");
     record_.tab = *tab;
     log_action("pageOpen", arguments, url);
@@ -92,7 +93,7 @@ class PageTool {
   // pageRead or pageAct on the chat's tab, else the front one.
   std::string on_tab(const std::string& tool, const Json& arguments) {
     std::optional<core::TabRef> tab = record_.tab;
-    if (!tab) tab = core::backend().page_tab();
+    if (!tab) tab = core::backend().chat_data().page_tab();
     if (!tab) return std::string(NO_WINDOW);
     try {
       return tool == "pageRead" ? read(*tab, arguments) : act(*tab, arguments);
@@ -106,7 +107,7 @@ class PageTool {
 
  private:
   std::string read(const core::TabRef& tab, const Json& arguments) {
-    const Json page = core::backend().page_read(tab, static_cast<int>(integer_arg(arguments, "offset")),
+    const Json page = core::backend().chat_data().page_read(tab, static_cast<int>(integer_arg(arguments, "offset")),
                                                 text::strip(text_arg(arguments, "find")));
     const auto controls = page.find("controls");
     if (controls != page.end() && controls->is_array() && !controls->empty()) {
@@ -144,7 +145,7 @@ class PageTool {
       if (said_always(answer) && !allowed_always(turn_, CONTROL_ALLOWED, allowed_as))
         keep_always(turn_, CONTROL_ALLOWED, allowed_as);
     }
-    const Json receipt = core::backend().page_act(tab, action, ref, typed, expect);
+    const Json receipt = core::backend().chat_data().page_act(tab, action, ref, typed, expect);
     const std::string status = receipt.is_object() ? receipt.value("status", "") : std::string();
     if (status == memory::receipt_status::VERIFIED || status == memory::receipt_status::PERFORMED_UNVERIFIED)
       log_action("pageAct", arguments, base::dump(receipt));
@@ -160,7 +161,8 @@ class PageTool {
     request.details = turn_.say("Turns on Chrome's View > Developer > Allow JavaScript from Apple Events.",
                                 "מפעיל בכרום את View > Developer > Allow JavaScript from Apple Events.");
     request.button = turn_.say("Turn on", "הפעל");
-    if (!allowed(ask(turn_, request)) || !core::backend().allow_chrome_js()) return std::string(core::CHROME_JS_OFF);
+    if (!allowed(ask(turn_, request)) || !core::backend().chat_data().allow_chrome_js())
+      return std::string(core::CHROME_JS_OFF);
     try {
       return tool == "pageRead" ? read(tab, arguments) : act(tab, arguments);
     } catch (const core::Cancelled&) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/chat_tools_fixture.h"
+#include "core/chat_data.h"
 #include "core/settings.h"
 #include "memory/actions.h"
 

@@ -7,6 +7,7 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "core/backend.h"
+#include "core/chat_data.h"
 #include "core/settings.h"
 #include "memory/memory.h"
 
@@ -19,20 +20,20 @@ using base::Json;
 ToolResult read_screen(const SharedTurn& turn, const Status& status) {
   turn->note_fetched();
   show(status, turn->say("Reading your screen…", "קורא את המסך…"));
-  return core::backend().read_screen();
+  return core::backend().chat_data().read_screen();
 }
 
 ToolResult look_at_screen(const SharedTurn& turn, const Status& status) {
   turn->note_fetched();
   show(status, turn->say("Looking at your screen…", "מסתכל על המסך…"));
-  std::optional<std::string> png = core::backend().look_at_screen();
+  std::optional<std::string> png = core::backend().chat_data().look_at_screen();
   if (!png) return "No screenshot: Screen Recording is off, which the user may leave so. Use readScreen for the text.";
   return ToolResult("The screenshot.", std::move(*png));
 }
 
 ToolResult open_tabs(const SharedTurn& turn, const Status& status) {
   show(status, turn->say("Looking at your tabs…", "בודק את הלשוניות…"));
-  core::Texts tabs = core::backend().open_tabs();
+  core::Texts tabs = core::backend().chat_data().open_tabs();
   if (tabs.empty()) return "No tabs open in Chrome or Safari.";
   if (tabs.size() > TABS_LISTED) tabs.resize(TABS_LISTED);
   return text::join(tabs, "\n");
@@ -60,7 +61,7 @@ ToolResult browser_history(const SharedTurn& turn, const Json& arguments, const 
   std::string kind = text::lower(text::strip(text_arg(arguments, "kind")));
   if (kind != "bookmarks" && kind != "downloads") kind = "visits";
   const std::string search = text::strip(text_arg(arguments, "search"));
-  std::vector<std::string> lines = core::backend().browser_history(search, days, 60, kind);
+  std::vector<std::string> lines = core::backend().chat_data().browser_history(search, days, 60, kind);
 
   // The back end has just said which browsers' folders it was kept out of.
   const std::string access = core::setting_text(core::load_config(), "browser_history");

@@ -5,6 +5,7 @@
 
 #include "agent/chat_tools_fixture.h"
 #include "agent/feed_handler.h"
+#include "core/chat_data.h"
 #include "core/settings.h"
 #include "platform/system/system_programs.h"
 #include "testing/eventually.h"

@@ -13,6 +13,7 @@
 #include "agent/tool_patterns.h"
 #include "base/text.h"
 #include "core/backend.h"
+#include "core/chat_data.h"
 #include "core/text_helpers.h"
 
 namespace agent {
@@ -85,7 +86,7 @@ std::vector<ToolSpec> cloud_catalogue(const OfferAsked& asked) {
 
   if (backend.offers(Op::read_screen)) {
     tools.push_back(named(SCREEN_TOOLS(), "readScreen"));
-    if (backend.can_see_screen()) tools.push_back(named(SCREEN_TOOLS(), "lookAtScreen"));
+    if (backend.chat_data().can_see_screen()) tools.push_back(named(SCREEN_TOOLS(), "lookAtScreen"));
   }
   if (backend.offers(Op::read_feed)) {
     tools.push_back(FEED_TOOL());

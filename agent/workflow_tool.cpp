@@ -11,6 +11,7 @@
 #include "agent/tool_arguments.h"
 #include "base/process.h"
 #include "core/backend.h"
+#include "core/chat_data.h"
 #include "core/text_helpers.h"
 #include "memory/file_ops.h"
 #include "memory/native_actions.h"
@@ -111,7 +112,7 @@ class Workflow {
     options.files = &file_ops::FILES();
     if (core::has_backend() && core::backend().offers(core::Op::automation_state)) {
       options.observe = [] {
-        const std::optional<Json> state = core::backend().automation_state();
+        const std::optional<Json> state = core::backend().chat_data().automation_state();
         if (!state) throw std::runtime_error("The desktop could not be read.");
         return memory::DesktopState::from_json(*state);
       };
@@ -122,7 +123,7 @@ class Workflow {
   static native::Renderer renderer() {
     if (!core::has_backend() || !core::backend().offers(core::Op::export_document_pdf)) return nullptr;
     return [](const std::string& source, const std::string& destination) {
-      core::backend().export_document_pdf(source, destination);
+      core::backend().chat_data().export_document_pdf(source, destination);
     };
   }
 

@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "core/application.h"
+#include "core/chat_data.h"
 #include "core/focused_field.h"
 #include "core/gathering.h"
 #include "core/keys_role.h"
@@ -87,6 +88,7 @@ std::optional<const BackendRole*> Backend::role_of(const OpInfo& info) const {
     case Role::keys: return keys_.get();
     case Role::listeners: return listeners_.get();
     case Role::overlays: return overlays_.get();
+    case Role::chat_data: return chat_data_.get();
     default: return std::nullopt;
   }
 }
@@ -128,15 +130,14 @@ void Backend::set_listeners(std::shared_ptr<Listeners> listeners) {
 }
 Overlays& Backend::overlays() const { return held_or_defaults(overlays_); }
 void Backend::set_overlays(std::shared_ptr<Overlays> overlays) { overlays_ = std::move(overlays); }
+ChatData& Backend::chat_data() const { return held_or_defaults(chat_data_); }
+void Backend::set_chat_data(std::shared_ptr<ChatData> chat_data) {
+  chat_data_ = std::move(chat_data);
+}
 
 bool Backend::offers(std::string_view name) const {
   auto op = op_named(name);
   return op && offers(*op);
-}
-
-void Backend::export_document_pdf(const std::string& source, const std::string& destination) {
-  if (!offers(Op::export_document_pdf)) throw std::runtime_error(std::string(NO_PDF_EXPORT));
-  do_export_document_pdf(source, destination);
 }
 
 Backend& backend() {

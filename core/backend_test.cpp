@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/application.h"
+#include "core/chat_data.h"
 #include "core/focused_field.h"
 #include "core/gathering.h"
 #include "core/keys_role.h"
@@ -68,14 +69,14 @@ TEST(BackendProbing, FallBacksOfTheTable) {
   EXPECT_TRUE(b.spelling().guesses("teh", "en").empty());
   EXPECT_EQ(std::get<bool>(b.windows().chat_confirm({})), false);
   EXPECT_TRUE(b.gathering().user_active());
-  EXPECT_TRUE(b.can_see_screen());
+  EXPECT_TRUE(b.chat_data().can_see_screen());
   EXPECT_EQ(b.gathering().battery(), std::nullopt);
   EXPECT_FALSE(b.overlays().fixes_shown() || b.overlays().fixes_contains(1, 2));
   EXPECT_FALSE(b.overlays().suggestion_shown() || b.overlays().toolbar_contains(1, 2));
   KeyEvent e{1, nullptr};
   ASSERT_TRUE(b.keys().intercept(e).has_value());
   try {
-    b.export_document_pdf("/a.md", "/a.pdf");
+    b.chat_data().export_document_pdf("/a.md", "/a.pdf");
     FAIL() << "no export without the operation";
   } catch (const std::runtime_error& err) {
     EXPECT_EQ(std::string(err.what()), NO_PDF_EXPORT);
@@ -337,6 +338,47 @@ TEST(BackendRoles, WithoutItsOverlaysNothingShowsAndABusyMarkIsALoadError) {
   }
   EXPECT_TRUE(b.ops_called().empty());
   EXPECT_TRUE(b.offers(Op::show_chat) && b.offers(Op::notify));  // the other roles stay
+}
+
+TEST(BackendRoles, WithoutItsChatDataTheChatsToolsAreOffAndExportSaysWhy) {
+  FakeBackend b;
+  b.set_chat_data(nullptr);
+  for (Op op : {Op::read_screen, Op::allow_chrome_js, Op::manage_mail, Op::page_open,
+                Op::export_document_pdf, Op::use_app})
+    EXPECT_FALSE(b.offers(op)) << op_info(op).name;
+  EXPECT_FALSE(b.offers("see_app"));
+  EXPECT_TRUE(b.chat_data().can_see_screen());
+  EXPECT_EQ(b.chat_data().page_open("https://example.com/"), std::nullopt);
+  EXPECT_EQ(b.chat_data().manage_mail("read", {"1", "2"}), 0);
+  EXPECT_EQ(b.chat_data().automation_state(), std::nullopt);
+  EXPECT_EQ(b.chat_data().see_app(), "");
+  try {
+    b.chat_data().export_document_pdf("/a.md", "/a.pdf");
+    FAIL() << "no export without the role";
+  } catch (const std::runtime_error& err) {
+    EXPECT_EQ(std::string(err.what()), NO_PDF_EXPORT);
+  }
+  EXPECT_TRUE(b.offers(Op::show_chat) && b.offers(Op::notify));  // the other roles stay
+  EXPECT_TRUE(b.ops_called().empty());
+}
+
+TEST(BackendRoles, ATestCanGiveTheChatDataAFakeOfItsOwn) {
+  FakeBackend b;
+  auto own = std::make_shared<testing::FakeChatData>();
+  b.set_chat_data(own);
+  own->recorder().answer(Op::page_open, TabRef{"Safari", 2, 3});
+  EXPECT_EQ(b.chat_data().page_open("https://example.com/"), (TabRef{"Safari", 2, 3}));
+  EXPECT_EQ(b.chat_data().manage_mail("trash", {"4", "5"}), 2) << "every message asked for";
+  EXPECT_EQ(own->recorder().calls_of("page_open"),
+            std::vector<base::Json>{base::Json::array({"https://example.com/", true})});
+  EXPECT_EQ(b.count("page_open"), 0);
+  // What the role lacks, the back end does not offer, and the core gets the fall-back.
+  for (Op op : {Op::page_open, Op::manage_mail, Op::export_document_pdf}) own->recorder().lack(op);
+  EXPECT_FALSE(b.offers("page_open"));
+  EXPECT_EQ(b.chat_data().page_open("https://example.com/"), std::nullopt);
+  EXPECT_EQ(b.chat_data().manage_mail("trash", {"4", "5"}), 0);
+  EXPECT_THROW(b.chat_data().export_document_pdf("/a.md", "/a.pdf"), std::runtime_error);
+  EXPECT_EQ(own->recorder().ops_called(), (std::vector<std::string>{"page_open", "manage_mail"}));
 }
 
 TEST(BackendRoles, ATestCanGiveTheWindowsAFakeOfTheirOwn) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/text.h"
+#include "core/chat_data.h"
 #include "mac/ax.h"
 #include "mac/backend.h"
 #include "mac/test_desktop.h"
@@ -552,31 +553,31 @@ class AppControlOperations : public AppControl {
 
 TEST_F(AppControlOperations, TheOlderToolsShareOneControllerAndSpeakJson) {
   launch_editor("Brouillon \u00e9t\u00e9");
-  const std::string seen = back_end().see_app("brouillon");
+  const std::string seen = back_end().chat_data().see_app("brouillon");
   EXPECT_NE(seen.find("Brouillon \u00e9t\u00e9"), std::string::npos) << "non-ASCII kept: " << seen;
   auto snapshot = base::Json::parse(seen);
   ASSERT_EQ(snapshot["status"], "observed");
   const long long save_number = number_of(snapshot, "button Save");
-  EXPECT_EQ(back_end().control_label(static_cast<int>(save_number)), "Save");
-  auto receipt = base::Json::parse(back_end().use_app("click", static_cast<int>(save_number)));
+  EXPECT_EQ(back_end().chat_data().control_label(static_cast<int>(save_number)), "Save");
+  auto receipt = base::Json::parse(back_end().chat_data().use_app("click", static_cast<int>(save_number)));
   EXPECT_EQ(receipt["action"], "click");
   EXPECT_EQ(saves, 1);
-  EXPECT_EQ(back_end().control_label(static_cast<int>(save_number)), "") << "spent by the act";
+  EXPECT_EQ(back_end().chat_data().control_label(static_cast<int>(save_number)), "") << "spent by the act";
 
   axsim::set_trusted(false);
-  EXPECT_EQ(base::Json::parse(back_end().see_app("brouillon")),
+  EXPECT_EQ(base::Json::parse(back_end().chat_data().see_app("brouillon")),
             (base::Json{{"status", "blocked"},
                         {"reason", "Accessibility permission is missing. Enable it for Orvessa in System Settings."}}));
 }
 
 TEST_F(AppControlOperations, EachTaskHasItsControllerAndTheDesktopStateIsRead) {
-  auto first = back_end().app_control("chat-1");
-  EXPECT_EQ(back_end().app_control("chat-1"), first);
-  EXPECT_NE(back_end().app_control("chat-2"), first);
+  auto first = back_end().chat_data().app_control("chat-1");
+  EXPECT_EQ(back_end().chat_data().app_control("chat-1"), first);
+  EXPECT_NE(back_end().chat_data().app_control("chat-2"), first);
   EXPECT_NE(std::dynamic_pointer_cast<Controller>(first), nullptr);
 
   platform::quartz::sim::move_pointer(12, 34);
-  auto state = back_end().automation_state();
+  auto state = back_end().chat_data().automation_state();
   ASSERT_TRUE(state);
   EXPECT_EQ((*state)["foreground"], ::getpid());
   EXPECT_EQ((*state)["cursor"], base::Json::array({12.0, 34.0}));

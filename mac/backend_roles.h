@@ -7,6 +7,7 @@
 namespace core {
 class Application;
 class FocusedField;
+class ChatData;
 class Gathering;
 class Keys;
 class Listeners;
@@ -20,6 +21,7 @@ std::shared_ptr<core::Application> application_role();
 struct Suggestion;
 
 std::shared_ptr<core::FocusedField> field_role();
+std::shared_ptr<core::ChatData> chat_data_role();
 std::shared_ptr<core::Gathering> gathering_role();
 std::shared_ptr<core::Notices> notices_role();
 std::shared_ptr<core::Spelling> spelling_role();

@@ -8,6 +8,7 @@
 
 #include "base/files.h"
 #include "base/json.h"
+#include "core/chat_data.h"
 #include "core/gathering.h"
 #include "core/settings.h"
 #include "mac/backend.h"
@@ -262,9 +263,9 @@ TEST_F(BrowserHistory, TheBackEndOffersTheLocalDataReaders) {
   auto backend = load_backend();
   for (auto op : {core::Op::recent_texts, core::Op::recent_calls, core::Op::browser_history})
     EXPECT_TRUE(backend->offers(op));
-  EXPECT_EQ(backend->browser_history().size(), 1u);
+  EXPECT_EQ(backend->chat_data().browser_history().size(), 1u);
   EXPECT_TRUE(backend->gathering().recent_texts().empty());
-  EXPECT_EQ(backend->recent_calls(), std::optional<core::Texts>(core::Texts{}));
+  EXPECT_EQ(backend->chat_data().recent_calls(), std::optional<core::Texts>(core::Texts{}));
 }
 
 }  // namespace

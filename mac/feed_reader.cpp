@@ -16,7 +16,7 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "base/wall_clock.h"
-#include "core/backend.h"
+#include "core/chat_data.h"
 #include "mac/ax_control_adapter.h"
 #include "mac/browser_control.h"
 #include "mac/chrome_menus.h"

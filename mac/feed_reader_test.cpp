@@ -9,7 +9,7 @@
 
 #include "base/clock.h"
 #include "base/files.h"
-#include "core/backend.h"
+#include "core/chat_data.h"
 #include "mac/browser_control.h"
 #include "mac/user_browser_fixture.h"
 #include "platform/system/system_programs.h"

@@ -22,6 +22,7 @@
 #include "base/json.h"
 #include "core/backend.h"
 #include "testing/fake_application.h"
+#include "testing/fake_chat_data.h"
 #include "testing/fake_field.h"
 #include "testing/fake_gathering.h"
 #include "testing/fake_keys.h"
@@ -127,36 +128,6 @@ class FakeBackend : public core::Backend {
  protected:
   bool offers_itself(core::Op op) const override { return !recorder_->lacks(op); }
 
-  std::string do_read_screen() override;
-  std::optional<std::string> do_look_at_screen() override;
-  bool do_can_see_screen() override;
-  std::string do_read_feed(const std::string& site, int count, const std::string& profile) override;
-  std::string do_top_posts(const std::string& site, int days, int count,
-                           const std::string& profile) override;
-  core::Combos do_chrome_profiles() override;
-  bool do_allow_chrome_js() override;
-  core::Texts do_open_tabs() override;
-  core::Texts do_browser_history(const std::string& search, int days, int count,
-                                 const std::string& kind) override;
-  std::optional<core::Texts> do_recent_calls(int days, int count) override;
-  std::vector<core::MailItem> do_inbox(int count, bool unread) override;
-  int do_manage_mail(const std::string& action, const core::Texts& ids) override;
-  void do_add_event(const std::string& title, double start, int minutes,
-                    const std::string& location) override;
-  core::TabRef do_page_open(const std::string& url, bool show) override;
-  std::optional<core::TabRef> do_page_tab() override;
-  base::Json do_page_read(const core::TabRef& tab, int offset, const std::string& find) override;
-  base::Json do_page_act(const core::TabRef& tab, const std::string& action,
-                         const base::Json& reference, const std::string& text,
-                         const base::Json& expect) override;
-  void do_html_pdf(const std::string& page, const std::string& path) override;
-  void do_export_document_pdf(const std::string& source, const std::string& destination) override;
-  std::shared_ptr<core::AppControl> do_app_control(const std::string& task_key) override;
-  std::optional<base::Json> do_automation_state() override;
-  std::string do_see_app(const std::string& name) override;
-  std::string do_use_app(const std::string& action, int number, const std::string& text,
-                         const std::string& app) override;
-  std::string do_control_label(int number) override;
 
  private:
   FakeKeys::EditFocused edit_focused();
