@@ -73,11 +73,11 @@ std::optional<Op> op_named(std::string_view name) {
 bool Backend::offers(Op op) const {
   const OpInfo& info = op_info(op);
   if (info.kind == OpKind::required) return true;
-  if (auto role = role_of(info)) return *role && (*role)->offers(op);
-  return offers_itself(op);
+  const BackendRole* role = role_of(info);
+  return role != nullptr && role->offers(op);
 }
 
-std::optional<const BackendRole*> Backend::role_of(const OpInfo& info) const {
+const BackendRole* Backend::role_of(const OpInfo& info) const {
   switch (info.role) {
     case Role::application: return application_.get();
     case Role::windows: return windows_.get();
@@ -89,8 +89,8 @@ std::optional<const BackendRole*> Backend::role_of(const OpInfo& info) const {
     case Role::listeners: return listeners_.get();
     case Role::overlays: return overlays_.get();
     case Role::chat_data: return chat_data_.get();
-    default: return std::nullopt;
   }
+  return nullptr;
 }
 
 namespace {

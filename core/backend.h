@@ -4,12 +4,9 @@
 // chat's data and actions.
 //
 // Every operation is asked of the back end by name at each use (`offers`), never remembered,
-// and answered from the table of operations (core/operations.h). The roles held as objects of
-// their own (`windows()`) give each optional operation's fall-back as their interface's
-// default, and are absent where the back end lacks them. The others still live here: required
-// operations are plain virtual functions, and the public function of an optional one gives its
-// fall-back when the back end lacks it, overriding the protected `do_<name>` function and
-// answering true for it in `offers_itself`.
+// and answered from the table of operations (core/operations.h). Each role is an object of its
+// own (`windows()`, `keys()`...) whose interface gives each optional operation's fall-back as
+// its default; a role the back end does not hold answers with those defaults.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -69,17 +66,9 @@ class Backend {
   ChatData& chat_data() const;
   void set_chat_data(std::shared_ptr<ChatData> chat_data);
 
-
- protected:
-  // The operations of the roles not yet held as objects of their own.
-  virtual bool offers_itself(Op op) const = 0;
-
-  // Each optional operation's implementation; the defaults give the fall-back.
-
  private:
-  // The object of the role that holds an operation (null where the back end holds none), or
-  // nothing where the back end still answers the operation itself.
-  std::optional<const BackendRole*> role_of(const OpInfo& info) const;
+  // The object of the role that holds an operation; null where the back end holds none.
+  const BackendRole* role_of(const OpInfo& info) const;
 
   std::shared_ptr<Application> application_;
   std::shared_ptr<Windows> windows_;

@@ -1,9 +1,7 @@
 #pragma once
-// The macOS back end: the one object through which the core reaches the Mac.
-// Each group of operations lives in the module of its own service; this class hands the core's
-// calls to them.
+// The macOS back end: the one object through which the core reaches the Mac. It holds the
+// roles, each built on the services of its own modules (mac/backend_roles.h).
 #include <memory>
-#include <set>
 
 #include "core/backend.h"
 
@@ -23,10 +21,6 @@ class MacBackend : public core::Backend {
   // The overlays held, for the key filter on the listener's thread.
   std::shared_ptr<Overlays> mac_overlays() const;
 
- protected:
-  bool offers_itself(core::Op op) const override;
-
-
  private:
   friend std::shared_ptr<MacBackend> load_backend();
   MacBackend();
@@ -39,11 +33,5 @@ class MacBackend : public core::Backend {
 // window starts, nothing is shown or written) and the same object after. Start-up hands it to
 // the core, whose backend() then gives it.
 std::shared_ptr<MacBackend> load_backend();
-
-// The error of a required operation whose service this back end does not carry yet; start-up
-// stops at it with the error in the log, as at any other failure to load the back end.
-struct NotAvailable : core::BackendLoadError {
-  explicit NotAvailable(std::string_view operation);
-};
 
 }  // namespace mac

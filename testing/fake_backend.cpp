@@ -1,22 +1,6 @@
 #include "testing/fake_backend.h"
 
-#include <algorithm>
-#include <chrono>
-
-#include "base/text.h"
-
 namespace testing {
-
-using base::Json;
-using core::Op;
-using fake_call::FUNCTION;
-using fake_call::opt;
-
-namespace {
-
-Json texts(const core::Texts& t) { return Json(t); }
-
-}  // namespace
 
 FakeBackend::FakeBackend()
     : windows_fake_(std::make_shared<FakeWindows>(recorder_)),

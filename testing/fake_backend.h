@@ -101,7 +101,6 @@ class FakeBackend : public core::Backend {
   void set_front_app(std::string name) { field_fake_->set_front_app(std::move(name)); }
   std::string layout() const { return keys_fake_->layout(); }
   void set_clipboard(std::string text);
-  int holding_depth() const { return keys_fake_->holding_depth(); }
 
   // ---- The listeners, as this back end's listeners role delivers events
   bool keys_listened() const { return listeners_fake_->keys_listened(); }
@@ -125,18 +124,8 @@ class FakeBackend : public core::Backend {
   using Result = FakeWindows::Result;
   std::vector<Result> results() const { return windows_fake_->results(); }
 
- protected:
-  bool offers_itself(core::Op op) const override { return !recorder_->lacks(op); }
-
-
  private:
   FakeKeys::EditFocused edit_focused();
-  // Records the call, then answers from the script when one is set, else from `otherwise`.
-  template <class R, class... A>
-  R reply(core::Op op, base::Json args, const std::function<R()>& otherwise, const A&... a) {
-    return recorder_->reply<R>(op, std::move(args), otherwise, a...);
-  }
-
   std::shared_ptr<FakeRecorder> recorder_ = std::make_shared<FakeRecorder>();
   std::shared_ptr<FakeWindows> windows_fake_;
   std::shared_ptr<FakeFocusedField> field_fake_;

@@ -38,10 +38,6 @@ class FakeKeys : public core::Keys {
     std::lock_guard lock(mu_);
     return layout_;
   }
-  int holding_depth() const {
-    std::lock_guard lock(mu_);
-    return holding_depth_;
-  }
   // Runs a listener's handling of one key: take_undo and hold_enter claim only that key, and
   // only meanwhile. Whether they claimed it.
   bool handle(const std::function<void()>& handler) {
