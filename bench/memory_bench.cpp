@@ -7,7 +7,6 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/elapsed.h"
 #include "bench/lasting_home.h"
 #include "memory/memory.h"
 #include "memory/half_vectors.h"
@@ -209,13 +209,6 @@ void at_every_size(benchmark::internal::Benchmark* b) {
   for (auto rows : bench_sizes()) b->Arg(rows);
 }
 
-template <typename Run>
-double seconds_of(Run&& run) {
-  auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // The word search as SQLite runs the plain query of a question: every term, bm25 order.
 void plain_word_query(const std::string& question) {
   memory::Connection db;
@@ -233,8 +226,8 @@ void word_search(benchmark::State& state, const std::vector<std::string>& questi
   std::size_t i = 0;
   for (auto _ : state) {
     const std::string& question = questions[i++ % questions.size()];
-    plain_total += seconds_of([&] { plain_word_query(question); });
-    double took = seconds_of([&] { benchmark::DoNotOptimize(memory::search(question)); });
+    plain_total += bench::seconds_of([&] { plain_word_query(question); });
+    double took = bench::seconds_of([&] { benchmark::DoNotOptimize(memory::search(question)); });
     search_total += took;
     state.SetIterationTime(took);
   }
@@ -317,13 +310,13 @@ void BM_MemoryMeaningSearch(benchmark::State& state) {
   const std::vector<float> query32(query.numbers.begin(), query.numbers.end());
   // The process's first search of a database opens the scanning connections and maps the file;
   // later ones find both ready.
-  const double first_seconds = seconds_of([&] { benchmark::DoNotOptimize(memory::search("", query)); });
+  const double first_seconds = bench::seconds_of([&] { benchmark::DoNotOptimize(memory::search("", query)); });
   double flat_total = 0, search_total = 0;
   double cpu_seconds = 0;
   for (auto _ : state) {
-    flat_total += seconds_of([&] { benchmark::DoNotOptimize(flat->scan(query32)); });
+    flat_total += bench::seconds_of([&] { benchmark::DoNotOptimize(flat->scan(query32)); });
     const double cpu_start = process_cpu_seconds();
-    const double took = seconds_of([&] { benchmark::DoNotOptimize(memory::search("", query)); });
+    const double took = bench::seconds_of([&] { benchmark::DoNotOptimize(memory::search("", query)); });
     cpu_seconds += process_cpu_seconds() - cpu_start;
     search_total += took;
     state.SetIterationTime(took);
@@ -357,14 +350,14 @@ void BM_MemoryPersonSearch(benchmark::State& state) {
   double names_total = 0, search_total = 0;
   std::size_t i = 0, found = 0;
   for (auto _ : state) {
-    names_total += seconds_of([] {
+    names_total += bench::seconds_of([] {
       memory::Connection db;
       memory::Statement st = db.prepare("SELECT name FROM names");
       std::size_t bytes = 0;
       while (st.step()) bytes += st.text_view(0).size();
       benchmark::DoNotOptimize(bytes);
     });
-    double took = seconds_of([&] { found += memory::by_person(questions[i++ % questions.size()]).hits.size(); });
+    double took = bench::seconds_of([&] { found += memory::by_person(questions[i++ % questions.size()]).hits.size(); });
     search_total += took;
     state.SetIterationTime(took);
   }

@@ -3,24 +3,17 @@
 // benchmark; the counters give each run's time and the sandbox's extra.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 
 #include "agent/python_sandbox.h"
 #include "base/process.h"
+#include "bench/elapsed.h"
 #include "core/app_info.h"
 #include "testing/fixtures/temp_home_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-double seconds_of(const std::function<void()>& run) {
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void BM_PythonConfinedOverUnconfined(benchmark::State& state) {
   const fs::path runtime = core::own_executable().parent_path().parent_path() / "agent" / "script_runtime";
@@ -44,8 +37,8 @@ void BM_PythonConfinedOverUnconfined(benchmark::State& state) {
     plain.cwd = work.string();
     double confined = 0, unconfined = 0;
     for (auto _ : state) {
-      confined += seconds_of([&] { benchmark::DoNotOptimize(agent::run_python(code, "bench")); });
-      unconfined += seconds_of([&] { benchmark::DoNotOptimize(base::run_process(plain)); });
+      confined += bench::seconds_of([&] { benchmark::DoNotOptimize(agent::run_python(code, "bench")); });
+      unconfined += bench::seconds_of([&] { benchmark::DoNotOptimize(base::run_process(plain)); });
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["confined_ms"] = confined / n * 1000;
