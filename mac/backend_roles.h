@@ -28,9 +28,9 @@ std::shared_ptr<core::Spelling> spelling_role();
 std::shared_ptr<core::Keys> keys_role();
 std::shared_ptr<core::Listeners> listeners_role();
 
-// The overlays of the Mac's own services: the fixes menus. The pop-ups over other applications
-// are the interface's: ui derives the program's overlays from these, and start-up hands them
-// to the back end in their place; until then the back end lacks the pop-ups.
+// The overlays of the Mac's own services: the fixes menus, which are all they offer. The pop-ups
+// over other applications are the interface's: ui derives the program's overlays from these, and
+// start-up hands them to the back end in their place; until then the back end lacks the pop-ups.
 class Overlays : public core::Overlays {
  public:
   bool offers(core::Op op) const override;

@@ -7,12 +7,10 @@
 namespace mac {
 
 bool Overlays::offers(core::Op op) const {
-  static const std::set<core::Op> pop_ups{
-      core::Op::show_suggestion,   core::Op::hide_suggestion,  core::Op::suggestion_shown,
-      core::Op::selection_toolbar, core::Op::toolbar_contains, core::Op::hide_toolbar,
-      core::Op::show_shortcuts,    core::Op::hide_shortcuts,
-  };
-  return pop_ups.count(op) == 0;
+  // What the Mac has of its own: the fixes menus. Every other overlay is the program's.
+  static const std::set<core::Op> fixes_menus{core::Op::show_fixes, core::Op::hide_fixes,
+                                              core::Op::fixes_shown, core::Op::fixes_contains};
+  return fixes_menus.count(op) != 0;
 }
 
 void Overlays::show_fixes(const core::FieldRef& field, const std::string& word,

@@ -241,6 +241,16 @@ void draw_toolbar(double x, double y, const core::Combos& buttons,
   p.toolbar->order_front_regardless();
 }
 
+// The toolbar gone at once for the listeners, its panel on the main thread: the core hides it
+// so, and so do its own buttons and timer.
+void drop_toolbar() {
+  if (!toolbar_frame_now.load(std::memory_order_relaxed)) return;
+  toolbar_frame_now.store(nullptr);
+  _on_main([] {
+    if (!toolbar_frame_now.load() && popups().toolbar) popups().toolbar->order_out();
+  });
+}
+
 void read_and_show_toolbar(double x, double y, const core::Combos& actions,
                            std::function<void(const std::string&)> run) {
   base::clock().sleep(TOOLBAR_WAIT);
@@ -254,7 +264,7 @@ void read_and_show_toolbar(double x, double y, const core::Combos& actions,
     draw_toolbar(x, y, buttons, std::move(run));
   });
   base::clock().sleep(TOOLBAR_TIME);
-  if (toolbar_shown == mine) hide_toolbar();
+  if (toolbar_shown == mine) drop_toolbar();
 }
 
 // ---- Shortcuts sheet
@@ -346,108 +356,82 @@ void draw_sheet(const std::string& app_name, const std::vector<detail::CheatMenu
   p.sheet->order_front_regardless();
 }
 
-// The overlays the back end is handed: the Mac's fixes menus, with these pop-ups.
+// The overlays the back end is handed: the Mac's fixes menus, with these pop-ups. Every object
+// shows the same pop-ups: their state is this file's.
 class ProgramOverlays final : public mac::Overlays {
  public:
   bool offers(core::Op) const override { return true; }
-  void show_busy(const core::FieldRef& field) override { ui::show_busy(field); }
+
+  void show_busy(const core::FieldRef& field) override {
+    std::optional<ScreenRect> rect;
+    if (field && !mac::own_field(field)) {
+      rect = mac::_caret_rect(field, false);
+      if (!rect) rect = mac::_message_box_rect(field);
+    }
+    _on_main([rect] { draw_busy(rect); });
+  }
+
   void show_suggestion(const core::FieldRef& field, const core::Texts& choices,
                        std::function<void(const std::string&)> accept,
                        const std::optional<core::Texts>& labels, bool empty) override {
-    ui::show_suggestion(field, choices, std::move(accept), labels, empty);
+    if (choices.empty() || !field) return;
+    auto rect = mac::_caret_rect(field, false);
+    if (!rect && empty) rect = mac::_message_box_rect(field);
+    if (!rect) return;
+    auto shown = std::make_shared<const mac::Suggestion>(
+        mac::Suggestion{choices, labels.value_or(choices), std::move(accept), *rect});
+    _on_main([shown] {
+      suggestion_now.store(shown);
+      draw_ghost();
+    });
   }
-  void hide_suggestion() override { ui::hide_suggestion(); }
-  bool suggestion_shown() override { return ui::suggestion_shown(); }
+  void hide_suggestion() override {
+    if (!suggestion_now.load(std::memory_order_relaxed)) return;
+    suggestion_now.store(nullptr);
+    _on_main([] {
+      if (!suggestion_now.load() && popups().ghost) popups().ghost->order_out();
+    });
+  }
+  bool suggestion_shown() override { return suggestion_now.load() != nullptr; }
   std::shared_ptr<const mac::Suggestion> suggestion() const override {
     return suggestion_now.load();
   }
+
   void selection_toolbar(double x, double y, const core::Combos& actions,
                          std::function<void(const std::string&)> run) override {
-    ui::selection_toolbar(x, y, actions, std::move(run));
+    core::start_daemon("kelbrin_toolbar", [x, y, actions, run = std::move(run)]() mutable {
+      read_and_show_toolbar(x, y, actions, std::move(run));
+    });
   }
-  bool toolbar_contains(double x, double y) override { return ui::toolbar_contains(x, y); }
-  void hide_toolbar() override { ui::hide_toolbar(); }
-  void show_shortcuts() override { ui::show_shortcuts(); }
-  void hide_shortcuts() override { ui::hide_shortcuts(); }
+  bool toolbar_contains(double x, double y) override {
+    auto r = toolbar_frame_now.load();
+    return r && r->x <= x && x <= r->x + r->width && r->y <= y && y <= r->y + r->height;
+  }
+  void hide_toolbar() override { drop_toolbar(); }
+
+  void show_shortcuts() override {
+    auto front = platform::workspace::frontmost_application();
+    if (!front || front->pid == ::getpid()) return;
+    auto menus = detail::_menus(ax::create_application(front->pid));
+    if (menus.empty()) return;
+    cheat_up = true;
+    _on_main([name = front->localized_name, menus] { draw_sheet(name, menus); });
+  }
+  void hide_shortcuts() override {
+    if (!cheat_up.load(std::memory_order_relaxed)) return;
+    cheat_up = false;
+    _on_main([] {
+      if (!cheat_up && popups().sheet) popups().sheet->order_out();
+    });
+  }
 };
 
 }  // namespace
 
-void show_busy(const core::FieldRef& field) {
-  std::optional<ScreenRect> rect;
-  if (field && !mac::own_field(field)) {
-    rect = mac::_caret_rect(field, false);
-    if (!rect) rect = mac::_message_box_rect(field);
-  }
-  _on_main([rect] { draw_busy(rect); });
-}
-
-void show_suggestion(const core::FieldRef& field, const core::Texts& choices,
-                     std::function<void(const std::string&)> accept,
-                     const std::optional<core::Texts>& labels, bool empty) {
-  if (choices.empty() || !field) return;
-  auto rect = mac::_caret_rect(field, false);
-  if (!rect && empty) rect = mac::_message_box_rect(field);
-  if (!rect) return;
-  auto shown = std::make_shared<const mac::Suggestion>(
-      mac::Suggestion{choices, labels.value_or(choices), std::move(accept), *rect});
-  _on_main([shown] {
-    suggestion_now.store(shown);
-    draw_ghost();
-  });
-}
-
-void hide_suggestion() {
-  if (!suggestion_now.load(std::memory_order_relaxed)) return;
-  suggestion_now.store(nullptr);
-  _on_main([] {
-    if (!suggestion_now.load() && popups().ghost) popups().ghost->order_out();
-  });
-}
-
-bool suggestion_shown() { return suggestion_now.load() != nullptr; }
-
-void selection_toolbar(double x, double y, const core::Combos& actions,
-                       std::function<void(const std::string&)> run) {
-  core::start_daemon("kelbrin_toolbar", [x, y, actions, run = std::move(run)]() mutable {
-    read_and_show_toolbar(x, y, actions, std::move(run));
-  });
-}
-
-void hide_toolbar() {
-  if (!toolbar_frame_now.load(std::memory_order_relaxed)) return;
-  toolbar_frame_now.store(nullptr);
-  _on_main([] {
-    if (!toolbar_frame_now.load() && popups().toolbar) popups().toolbar->order_out();
-  });
-}
-
-bool toolbar_contains(double x, double y) {
-  auto r = toolbar_frame_now.load();
-  return r && r->x <= x && x <= r->x + r->width && r->y <= y && y <= r->y + r->height;
-}
-
-void show_shortcuts() {
-  auto front = platform::workspace::frontmost_application();
-  if (!front || front->pid == ::getpid()) return;
-  auto menus = detail::_menus(ax::create_application(front->pid));
-  if (menus.empty()) return;
-  cheat_up = true;
-  _on_main([name = front->localized_name, menus] { draw_sheet(name, menus); });
-}
-
-void hide_shortcuts() {
-  if (!cheat_up.load(std::memory_order_relaxed)) return;
-  cheat_up = false;
-  _on_main([] {
-    if (!cheat_up && popups().sheet) popups().sheet->order_out();
-  });
-}
-
 std::shared_ptr<mac::Overlays> program_overlays() { return std::make_shared<ProgramOverlays>(); }
 
 void _ToolbarButton::press(const platform::Button& sender) {
-  hide_toolbar();
+  drop_toolbar();
   const std::string name = sender.represented_object;
   if (name.starts_with("link:")) {
     core::start_daemon("kelbrin_link", [address = name.substr(5)] { open_link(address); });

@@ -4,8 +4,8 @@
 // proposes at the caret, the toolbar over text selected by mouse, and the sheet of the front
 // application's menu shortcuts while right Command is held.
 //
-// The operations may be called from any thread; their window work runs on the main thread.
-// The hide operations run for every key on the listener's thread and cost one test when
+// The overlays' operations may be called from any thread; their window work runs on the main
+// thread. The hide operations run for every key on the listener's thread and cost one test when
 // nothing shows.
 #include <functional>
 #include <memory>
@@ -41,21 +41,8 @@ inline constexpr std::pair<int, std::string_view> MENU_GLYPHS[] = {
     {105, "\u2198"},
 };
 
-void show_busy(const core::FieldRef& field);
-void show_suggestion(const core::FieldRef& field, const core::Texts& choices,
-                     std::function<void(const std::string&)> accept,
-                     const std::optional<core::Texts>& labels = std::nullopt, bool empty = false);
-void hide_suggestion();
-bool suggestion_shown();
-void selection_toolbar(double x, double y, const core::Combos& actions,
-                       std::function<void(const std::string&)> run);
-void hide_toolbar();
-bool toolbar_contains(double x, double y);
-void show_shortcuts();
-void hide_shortcuts();
-
 // The overlays role the back end is handed at start-up: the Mac's fixes menus with these
-// pop-ups, each call the function of the same name here.
+// pop-ups. ui's own windows and tests reach the pop-ups through it too.
 std::shared_ptr<mac::Overlays> program_overlays();
 
 // The target of the toolbar's buttons: each carries its action name, and a press runs it.

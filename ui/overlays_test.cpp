@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <set>
 
 #include "base/guarded.h"
 #include "mac/backend.h"
@@ -150,12 +151,15 @@ class Overlays : public mac::testing::DesktopTest {
       clock_->advance(TOOLBAR_TIME + 1);
       EXPECT_TRUE(eventually([&] { return clock_->waiters() == 0; }));
     }
-    hide_suggestion();
-    hide_toolbar();
-    hide_shortcuts();
+    pop_ups->hide_suggestion();
+    pop_ups->hide_toolbar();
+    pop_ups->hide_shortcuts();
     settle();
     DesktopTest::TearDown();
   }
+
+  // The pop-ups as the back end is handed them.
+  const std::shared_ptr<mac::Overlays> pop_ups = program_overlays();
 
   // Everything queued on the main thread so far has run.
   void settle() { platform::sim::on_main([] {}); }
@@ -189,7 +193,7 @@ TEST_F(Overlays, TheBusyMarkSitsBesideTheCaretAndGoesForAnOwnField) {
   front_field("hello");
   auto field = focused();
   auto caret = *mac::_caret_rect(field, false);
-  show_busy(field);
+  pop_ups->show_busy(field);
   settle();
   auto frame = main([] { return _busy_panel()->frame(); });
   EXPECT_EQ(frame, (platform::Rect{caret.x + 4, H - caret.y - caret.height / 2 - 14, 28, 28}));
@@ -200,11 +204,11 @@ TEST_F(Overlays, TheBusyMarkSitsBesideTheCaretAndGoesForAnOwnField) {
 
   std::shared_ptr<platform::TextView> own;
   platform::sim::on_main([&] { own = platform::TextView::make("mine"); });
-  show_busy(mac::field_of(own));
+  pop_ups->show_busy(mac::field_of(own));
   settle();
   EXPECT_FALSE(main([] { return _busy_panel()->visible(); }));
-  show_busy(field);
-  show_busy({});
+  pop_ups->show_busy(field);
+  pop_ups->show_busy({});
   settle();
   EXPECT_FALSE(main([] { return _busy_panel()->visible(); }));
 }
@@ -213,7 +217,7 @@ TEST_F(Overlays, TheGhostTextStartsAfterTheCaretOrEndsBeforeItForHebrew) {
   front_field("hello");
   auto field = focused();
   auto caret = *mac::_caret_rect(field, false);
-  show_suggestion(field, {"world"}, [](const std::string&) {});
+  pop_ups->show_suggestion(field, {"world"}, [](const std::string&) {});
   settle();
   auto frame = main([] { return _ghost_panel()->frame(); });
   EXPECT_EQ(frame.x, caret.x + 1);
@@ -227,38 +231,40 @@ TEST_F(Overlays, TheGhostTextStartsAfterTheCaretOrEndsBeforeItForHebrew) {
   EXPECT_EQ(main([&] { return label->string_value(); }), "world  \u21E5");
   EXPECT_EQ(main([&] { return label->frame().width; }), frame.width - 6);
 
-  show_suggestion(field, {"\u05E9\u05DC\u05D5\u05DD"}, [](const std::string&) {});
+  pop_ups->show_suggestion(field, {"\u05E9\u05DC\u05D5\u05DD"}, [](const std::string&) {});
   settle();
   frame = main([] { return _ghost_panel()->frame(); });
   EXPECT_EQ(frame.x + frame.width, caret.x - caret.width)
       << "its right edge on the left edge of the character before the caret";
-  ASSERT_TRUE(suggestion_shown());
+  ASSERT_TRUE(pop_ups->suggestion_shown());
   EXPECT_EQ(_suggestion()->choices, core::Texts{"\u05E9\u05DC\u05D5\u05DD"});
 }
 
 TEST_F(Overlays, NoChoicesOrNoCaretLeaveTheSuggestionAsItWas) {
   front_field("hello");
   auto field = focused();
-  show_suggestion(field, {"one", "two"}, [](const std::string&) {}, core::Texts{"One", "Two"});
+  pop_ups->show_suggestion(field, {"one", "two"}, [](const std::string&) {},
+                           core::Texts{"One", "Two"});
   settle();
   auto before = _suggestion();
   ASSERT_TRUE(before);
   EXPECT_EQ(before->labels, (core::Texts{"One", "Two"}));
-  show_suggestion(field, {}, [](const std::string&) {});
+  pop_ups->show_suggestion(field, {}, [](const std::string&) {});
   settle();
   EXPECT_EQ(_suggestion(), before);
 
   // An empty message box gives no caret bounds: replies show at its writing start, a word
   // ending does not show.
-  hide_suggestion();
+  pop_ups->hide_suggestion();
   auto box = front_field("");
   field = focused();
-  show_suggestion(field, {"ending"}, [](const std::string&) {});
+  pop_ups->show_suggestion(field, {"ending"}, [](const std::string&) {});
   settle();
-  EXPECT_FALSE(suggestion_shown());
-  show_suggestion(field, {"Sure!", "Later", "No"}, [](const std::string&) {}, std::nullopt, true);
+  EXPECT_FALSE(pop_ups->suggestion_shown());
+  pop_ups->show_suggestion(field, {"Sure!", "Later", "No"}, [](const std::string&) {},
+                           std::nullopt, true);
   settle();
-  ASSERT_TRUE(suggestion_shown());
+  ASSERT_TRUE(pop_ups->suggestion_shown());
   EXPECT_EQ(_suggestion()->rect, *mac::_message_box_rect(field));
   EXPECT_EQ(_suggestion()->labels, (core::Texts{"Sure!", "Later", "No"}))
       << "without labels, the choices are their own";
@@ -266,26 +272,46 @@ TEST_F(Overlays, NoChoicesOrNoCaretLeaveTheSuggestionAsItWas) {
 
 TEST_F(Overlays, HidingTheGhostTextClearsItAtOnceAndTakesThePanelAway) {
   front_field("hello");
-  show_suggestion(focused(), {"world"}, [](const std::string&) {});
+  pop_ups->show_suggestion(focused(), {"world"}, [](const std::string&) {});
   settle();
   EXPECT_TRUE(main([] { return _ghost_panel()->visible(); }));
-  hide_suggestion();
-  EXPECT_FALSE(suggestion_shown()) << "cleared on the calling thread";
+  pop_ups->hide_suggestion();
+  EXPECT_FALSE(pop_ups->suggestion_shown()) << "cleared on the calling thread";
   settle();
   EXPECT_FALSE(main([] { return _ghost_panel()->visible(); }));
 }
 
+// Puts the overlays the Mac back end held before back in it, however the test ends.
+class HeldOverlays {
+ public:
+  explicit HeldOverlays(std::shared_ptr<mac::MacBackend> backend)
+      : backend_(std::move(backend)), before_(backend_->mac_overlays()) {}
+  ~HeldOverlays() { backend_->set_overlays(before_); }
+  HeldOverlays(const HeldOverlays&) = delete;
+  HeldOverlays& operator=(const HeldOverlays&) = delete;
+
+ private:
+  std::shared_ptr<mac::MacBackend> backend_;
+  std::shared_ptr<mac::Overlays> before_;
+};
+
 TEST_F(Overlays, TheBackEndHandsTheKeyFilterTheSuggestionShowing) {
   auto backend = mac::load_backend();
-  // The Mac's own overlays are its fixes menus: the pop-ups come with the program's.
+  const HeldOverlays put_back(backend);
+  // The Mac's own overlays are its fixes menus (and the busy mark every back end has): the
+  // pop-ups come with the program's, which offer every overlay.
+  const std::set<core::Op> macs{core::Op::show_fixes, core::Op::hide_fixes, core::Op::fixes_shown,
+                                core::Op::fixes_contains, core::Op::show_busy};
+  for (const core::OpInfo& info : core::operations()) {
+    if (info.role != core::Role::overlays) continue;
+    backend->set_overlays(mac::overlays_role());
+    EXPECT_EQ(backend->offers(info.op), macs.count(info.op) == 1) << info.name;
+    backend->set_overlays(pop_ups);
+    EXPECT_TRUE(backend->offers(info.op)) << info.name;
+  }
   backend->set_overlays(mac::overlays_role());
-  EXPECT_FALSE(backend->offers(core::Op::show_suggestion));
-  EXPECT_FALSE(backend->offers(core::Op::hide_toolbar));
-  EXPECT_TRUE(backend->offers(core::Op::show_fixes));
   EXPECT_FALSE(backend->mac_overlays()->suggestion());
-  backend->set_overlays(program_overlays());
-  for (core::Op op : {core::Op::show_suggestion, core::Op::hide_toolbar, core::Op::show_fixes})
-    EXPECT_TRUE(backend->offers(op)) << core::op_info(op).name;
+  backend->set_overlays(pop_ups);
 
   front_field("hel");
   base::Guarded<std::string> accepted;
@@ -299,7 +325,6 @@ TEST_F(Overlays, TheBackEndHandsTheKeyFilterTheSuggestionShowing) {
   EXPECT_EQ(accepted.get(), "lo");
   backend->mac_overlays()->hide_suggestion();
   EXPECT_FALSE(backend->mac_overlays()->suggestion());
-  backend->set_overlays(mac::overlays_role());
 }
 
 // The toolbar's threads are the only ones that wait on the test clock.
@@ -327,7 +352,7 @@ TEST_F(Toolbars, TheToolbarShowsOverTheReleasePointAndOnlyItsOwnTimerHidesIt) {
   auto clock = toolbar_clock();
   auto field = select(front_field(""), "see www.example.com", 4, 15);
   auto sleeping = [&](int threads) { return this->sleeping(*clock, threads); };
-  selection_toolbar(500, 300, {{"Orvessa", "read_key"}}, [](const std::string&) {});
+  pop_ups->selection_toolbar(500, 300, {{"Orvessa", "read_key"}}, [](const std::string&) {});
   ASSERT_TRUE(sleeping(1));
   clock->advance(TOOLBAR_WAIT);
   ASSERT_TRUE(drawn());
@@ -347,14 +372,14 @@ TEST_F(Toolbars, TheToolbarShowsOverTheReleasePointAndOnlyItsOwnTimerHidesIt) {
   EXPECT_EQ(shown, (mac::ScreenRect{frame.x, 300 - 48, frame.width, 34}));
   EXPECT_FALSE(main([] { return _toolbar_panel()->ignores_mouse_events; }));
   // Edges belong to it.
-  EXPECT_TRUE(toolbar_contains(shown.x, shown.y));
-  EXPECT_TRUE(toolbar_contains(shown.x + shown.width, shown.y + shown.height));
-  EXPECT_FALSE(toolbar_contains(shown.x - 0.5, shown.y));
+  EXPECT_TRUE(pop_ups->toolbar_contains(shown.x, shown.y));
+  EXPECT_TRUE(pop_ups->toolbar_contains(shown.x + shown.width, shown.y + shown.height));
+  EXPECT_FALSE(pop_ups->toolbar_contains(shown.x - 0.5, shown.y));
 
   // A second toolbar four seconds later outlives the first one's timer.
   ASSERT_TRUE(sleeping(1));
   clock->advance(4);
-  selection_toolbar(600, 300, {}, [](const std::string&) {});
+  pop_ups->selection_toolbar(600, 300, {}, [](const std::string&) {});
   ASSERT_TRUE(sleeping(2));
   clock->advance(TOOLBAR_WAIT);
   ASSERT_TRUE(drawn([&] { return _toolbar_frame() && _toolbar_frame()->x > shown.x; }));
@@ -364,7 +389,7 @@ TEST_F(Toolbars, TheToolbarShowsOverTheReleasePointAndOnlyItsOwnTimerHidesIt) {
   EXPECT_TRUE(_toolbar_frame().has_value()) << "the first timer leaves the newer toolbar";
   clock->advance(4.2);  // and now the second's
   ASSERT_TRUE(eventually([] { return !_toolbar_frame(); }));
-  EXPECT_FALSE(toolbar_contains(shown.x, shown.y));
+  EXPECT_FALSE(pop_ups->toolbar_contains(shown.x, shown.y));
   settle();
   EXPECT_FALSE(main([] { return _toolbar_panel()->visible(); }));
 }
@@ -384,8 +409,9 @@ TEST_F(Toolbars, TheToolbarReadsTheSelectionOfAnEnclosingWebArea) {
     area->add(ax::sim::Node::make("AXGroup"))->add(field);
   }
   ax::sim::focus(pid, field);
-  selection_toolbar(400, 200, {{"Orvessa", "read_key"}, {"Translate", "translate_selection"}},
-                    [](const std::string&) {});
+  pop_ups->selection_toolbar(400, 200,
+                             {{"Orvessa", "read_key"}, {"Translate", "translate_selection"}},
+                             [](const std::string&) {});
   pass(*clock, TOOLBAR_WAIT);
   ASSERT_TRUE(drawn());
   settle();
@@ -401,7 +427,7 @@ TEST_F(Toolbars, TheToolbarReadsTheSelectionOfAnEnclosingWebArea) {
 TEST_F(Toolbars, NoSelectionOrAnOwnFieldGivesNoToolbar) {
   auto clock = toolbar_clock();
   select(front_field(""), "   ", 0, 3);
-  selection_toolbar(400, 200, {}, [](const std::string&) {});
+  pop_ups->selection_toolbar(400, 200, {}, [](const std::string&) {});
   pass(*clock, TOOLBAR_WAIT);
   ASSERT_TRUE(sleeping(*clock, 0));
   EXPECT_FALSE(_toolbar_frame().has_value());
@@ -411,8 +437,8 @@ TEST_F(Toolbars, ToolbarButtonsCopyOpenTheLinkInChromeOrRunTheirAction) {
   auto clock = toolbar_clock();
   select(front_field(""), "https://a.example/page", 0, 22);
   base::Guarded<std::string> ran;
-  selection_toolbar(400, 200, {{"Revise", "revise_key"}},
-                    [&](const std::string& name) { ran.set(name); });
+  pop_ups->selection_toolbar(400, 200, {{"Revise", "revise_key"}},
+                             [&](const std::string& name) { ran.set(name); });
   pass(*clock, TOOLBAR_WAIT);
   ASSERT_TRUE(drawn());
   settle();
@@ -468,7 +494,7 @@ TEST_F(Overlays, TheSheetListsTheFrontApplicationsShortcutsThreeLevelsDeep) {
                                 {"Level 2", "\u2318" "2"},
                                 {"Level 3", "\u2318" "3"}}));
 
-  show_shortcuts();
+  pop_ups->show_shortcuts();
   settle();
   EXPECT_TRUE(_cheat_up());
   auto panel = _sheet_panel();
@@ -480,7 +506,7 @@ TEST_F(Overlays, TheSheetListsTheFrontApplicationsShortcutsThreeLevelsDeep) {
   auto heading = platform::sim::find_field(panel, "TextEdit");
   EXPECT_TRUE(heading) << "headed by the application's name";
 
-  hide_shortcuts();
+  pop_ups->hide_shortcuts();
   EXPECT_FALSE(_cheat_up());
   settle();
   EXPECT_FALSE(main([&] { return panel->visible(); }));
@@ -490,9 +516,9 @@ TEST_F(Overlays, NoSheetWithOrvessaInFrontOrAfterTheHoldEnded) {
   // Command comes up before the main thread draws: the sheet stays away.
   front_field("");
   ax::sim::attach_menu_bar(pid, editor_menus());
-  platform::sim::on_main([] {
-    show_shortcuts();
-    hide_shortcuts();
+  platform::sim::on_main([&] {
+    pop_ups->show_shortcuts();
+    pop_ups->hide_shortcuts();
   });
   settle();
   EXPECT_FALSE(_sheet_panel() && main([] { return _sheet_panel()->visible(); }));
@@ -500,7 +526,7 @@ TEST_F(Overlays, NoSheetWithOrvessaInFrontOrAfterTheHoldEnded) {
   const pid_t own = platform::sim::launch(
       {::getpid(), "Orvessa", "com.kelbrin", "/Applications/Orvessa.app"});
   platform::workspace::activate(own);
-  show_shortcuts();
+  pop_ups->show_shortcuts();
   settle();
   EXPECT_FALSE(_cheat_up());
   EXPECT_FALSE(_sheet_panel() && main([] { return _sheet_panel()->visible(); }));

@@ -8,6 +8,7 @@
 #include "base/files.h"
 #include "build_paths.h"
 #include "core/settings.h"
+#include "mac/backend_roles.h"
 #include "mac/input_sources.h"
 #include "mac/sim_mac.h"
 #include "mac/test_desktop.h"
@@ -44,13 +45,15 @@ class TextToolsGallery : public mac::testing::DesktopTest,
       if (_result_panel) _result_panel->close();
       _result_panel.reset();
     });
-    hide_toolbar();
-    hide_shortcuts();
+    pop_ups->hide_toolbar();
+    pop_ups->hide_shortcuts();
     sim::on_main([] {});
     DesktopTest::TearDown();
     mac::reset_input_sources();
     core::save_config({{"language", "en"}});
   }
+
+  const std::shared_ptr<mac::Overlays> pop_ups = program_overlays();
 
   pictures::Picture keep(const std::string& name, const Window& window) {
     pictures::Picture picture;
@@ -109,10 +112,10 @@ TEST_P(TextToolsGallery, TheToolbarAndTheSheetDrawInTheirDarkLook) {
     front.field->set_text("read www.example.com now");
     front.field->select(5, 15);
   }
-  selection_toolbar(600, 400,
-                    {{"Orvessa", "read_key"}, {"Translate", "translate_selection"},
-                     {"Revise", "revise_key"}},
-                    [](const std::string&) {});
+  pop_ups->selection_toolbar(600, 400,
+                             {{"Orvessa", "read_key"}, {"Translate", "translate_selection"},
+                              {"Revise", "revise_key"}},
+                             [](const std::string&) {});
   ASSERT_TRUE(::testing::eventually([] { return detail::_toolbar_frame().has_value(); }));
   sim::on_main([] {});
   std::shared_ptr<Panel> toolbar;
@@ -127,7 +130,7 @@ TEST_P(TextToolsGallery, TheToolbarAndTheSheetDrawInTheirDarkLook) {
                                                     .cmd_modifiers = 1}}},
                                        E{"View", {E{.title = "Next Tab", .cmd_glyph = 2,
                                                     .cmd_modifiers = 4}}}});
-  show_shortcuts();
+  pop_ups->show_shortcuts();
   sim::on_main([] {});
   std::shared_ptr<Panel> sheet;
   sim::on_main([&] { sheet = detail::_sheet_panel(); });
