@@ -2,7 +2,8 @@
 // browser_history over three Chrome profiles of 100,000 visits in all (about 30 MB) must cost
 // within 3 times plainly copying those files, measured side by side in one run (every profile
 // is read from a copy, so the copy is the floor). recent_texts over 20,000 messages, a third
-// of them with only a styled body to unarchive, must stay under 100 ms.
+// of them with only a styled body to unarchive, must stay under 50 ms; SQLite's own read of the
+// same query is timed beside it in the same run.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -14,9 +15,11 @@
 #include "base/clock.h"
 #include "base/files.h"
 #include "base/temporary_folder.h"
+#include "bench/elapsed.h"
 #include "bench/lasting_home.h"
 #include "mac/browser_history.h"
 #include "mac/local_data.h"
+#include "mac/protected_database.h"
 #include "testing/apple_databases.h"
 #include "testing/typed_stream_archive.h"
 
@@ -128,10 +131,35 @@ void BM_BrowserHistoryFilesCopied(benchmark::State& state) {
 }
 BENCHMARK(BM_BrowserHistoryFilesCopied)->Unit(benchmark::kMillisecond);
 
+// The anchor of the texts: SQLite's own read of the texts' query over the same connection,
+// every column of every row taken as the reader takes it, and nothing made of them.
+void texts_query_alone(int days) {
+  auto cutoff = static_cast<std::int64_t>((base::clock().time() - mac::APPLE_EPOCH - days * 86400.0) * 1e9);
+  std::size_t bytes = 0;
+  mac::_with_protected(mac::MESSAGES_DB(), [&](memory::Database& db) {
+    mac::each_row(db, mac::_TEXTS_SQL, {cutoff, mac::TEXTS_LIMIT}, [&](const memory::Statement& row) {
+      for (int col = 0; col < row.columns(); ++col) {
+        switch (row.type(col)) {
+          case SQLITE_INTEGER: bytes += static_cast<std::size_t>(row.int64(col) & 1); break;
+          case SQLITE_TEXT: bytes += row.text_view(col).size(); break;
+          case SQLITE_BLOB: bytes += row.blob(col).size(); break;
+          default: break;
+        }
+      }
+    });
+  });
+  benchmark::DoNotOptimize(bytes);
+}
+
 void BM_RecentTexts(benchmark::State& state) {
   localDataHome();
-  for (auto _ : state) benchmark::DoNotOptimize(mac::recent_texts(2));
+  double query_total = 0;
+  for (auto _ : state) {
+    query_total += bench::seconds_of([] { texts_query_alone(2); });
+    state.SetIterationTime(bench::seconds_of([] { benchmark::DoNotOptimize(mac::recent_texts(2)); }));
+  }
+  state.counters["sqlite_ms"] = query_total / static_cast<double>(state.iterations()) * 1000;
 }
-BENCHMARK(BM_RecentTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecentTexts)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -22,29 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::int64_t TEXTS_LIMIT = 20000;
 constexpr std::string_view ATTACHMENT_MARK = "\xEF\xBF\xBC";  // U+FFFC
 
-// A row whose time is not a number would sort among the newest and take a place of the limit:
-// such rows are left out in the query itself.
-// Reactions (associated_message_type) and group events such as a renamed chat (item_type) are
-// not texts.
-// Messages keeps an index on the date and one on the join's message id, so the messages are
-// read in date order from the first one after the cut-off and the read stops at the limit,
-// with no sort; picking the ids first and joining them back to the table would look every
-// message up twice. The few handles and chats the texts name are read once beside them
-// (_HANDLES_SQL, _CHATS_SQL), not looked up again for every text.
-// A styled body is read only for a message without plain text, the only one that needs it.
-constexpr const char* _TEXTS_SQL = R"sql(
-SELECT message.ROWID, message.text,
-       CASE WHEN message.text IS NULL OR message.text = '' THEN message.attributedBody END,
-       message.date, message.is_from_me, message.handle_id, chat_message_join.chat_id
-FROM message
-LEFT JOIN chat_message_join ON chat_message_join.message_id = message.ROWID
-WHERE message.date > ? AND typeof(message.date) = 'integer'
-  AND message.associated_message_type = 0 AND message.item_type = 0
-ORDER BY message.date ASC
-LIMIT ?)sql";
 constexpr const char* _HANDLES_SQL = "SELECT ROWID, id FROM handle";
 constexpr const char* _CHATS_SQL = "SELECT ROWID, display_name, chat_identifier FROM chat";
 
@@ -101,6 +80,27 @@ std::string words_of(std::string text, std::optional<std::span<const unsigned ch
 }
 
 }  // namespace
+
+// A row whose time is not a number would sort among the newest and take a place of the limit:
+// such rows are left out in the query itself.
+// Reactions (associated_message_type) and group events such as a renamed chat (item_type) are
+// not texts.
+// Messages keeps an index on the date and one on the join's message id, so the messages are
+// read in date order from the first one after the cut-off and the read stops at the limit,
+// with no sort; picking the ids first and joining them back to the table would look every
+// message up twice. The few handles and chats the texts name are read once beside them
+// (_HANDLES_SQL, _CHATS_SQL), not looked up again for every text.
+// A styled body is read only for a message without plain text, the only one that needs it.
+const char* const _TEXTS_SQL = R"sql(
+SELECT message.ROWID, message.text,
+       CASE WHEN message.text IS NULL OR message.text = '' THEN message.attributedBody END,
+       message.date, message.is_from_me, message.handle_id, chat_message_join.chat_id
+FROM message
+LEFT JOIN chat_message_join ON chat_message_join.message_id = message.ROWID
+WHERE message.date > ? AND typeof(message.date) = 'integer'
+  AND message.associated_message_type = 0 AND message.item_type = 0
+ORDER BY message.date ASC
+LIMIT ?)sql";
 
 fs::path MESSAGES_DB() { return base::files::home() / "Library" / "Messages" / "chat.db"; }
 fs::path CALLS_DB() {
@@ -179,7 +179,7 @@ std::vector<core::MessageRow> recent_texts(int days) {
   const ChatNames no_chat{none, none};
   // Each row is read from the statement as it comes, rather than every value copied out of it
   // first and read again, which cost as much as the query.
-  const bool read = detail::_with_protected(MESSAGES_DB(), [&](memory::Database& db) {
+  const bool read = _with_protected(MESSAGES_DB(), [&](memory::Database& db) {
     memory::Transaction snapshot(db, memory::Transaction::DEFERRED);  // the chats of these texts
     std::unordered_map<std::int64_t, std::optional<std::string>> handles;
     each_row(db, _HANDLES_SQL, {}, [&](const memory::Statement& row) {

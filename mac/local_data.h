@@ -1,6 +1,7 @@
 #pragma once
 // Readers of the user's own data that the system guards with Full Disk Access: Messages'
 // texts, the call history and the names of Contacts that say who wrote or called.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -22,6 +23,11 @@ std::filesystem::path ADDRESS_BOOKS();  // ~/Library/Application Support/Address
 // from Contacts' own files, without asking for the Contacts permission.
 using ContactNames = std::map<std::string, std::string>;
 ContactNames contact_names();
+
+// Messages' texts, as the query reads them: bound with the cut-off (Messages' nanoseconds since
+// 2001) and TEXTS_LIMIT. Named here for the benchmark, which times SQLite's read alone beside.
+inline constexpr std::int64_t TEXTS_LIMIT = 20000;
+extern const char* const _TEXTS_SQL;
 
 // Messages' texts (SMS and iMessage) of the last `days`, oldest first, at most 20000; none
 // without Full Disk Access. Texts that may hold a secret are left out.

@@ -107,8 +107,6 @@ std::optional<std::string> text_at(const memory::Statement& row, int col) {
   }
 }
 
-namespace detail {
-
 bool _with_protected(const std::filesystem::path& path,
                      const std::function<void(memory::Database&)>& read, int busy_ms) {
   try {
@@ -129,6 +127,8 @@ bool _with_protected(const std::filesystem::path& path,
     return false;
   }
 }
+
+namespace detail {
 
 SqlRows _read_protected(const std::filesystem::path& path, std::string_view query,
                         const std::vector<SqlValue>& values, int busy_ms) {

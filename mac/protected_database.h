@@ -44,8 +44,6 @@ std::optional<std::string> text_or_bytes_at(const SqlRow& row, std::size_t col);
 std::optional<std::int64_t> integer_at(const memory::Statement& row, int col);
 std::optional<std::string> text_at(const memory::Statement& row, int col);
 
-namespace detail {
-
 inline constexpr int PROTECTED_BUSY_MS = 5000;
 
 // Runs `read` on a read-only connection to a protected database (see _read_protected). False
@@ -54,6 +52,8 @@ inline constexpr int PROTECTED_BUSY_MS = 5000;
 bool _with_protected(const std::filesystem::path& path,
                      const std::function<void(memory::Database&)>& read,
                      int busy_ms = PROTECTED_BUSY_MS);
+
+namespace detail {
 
 // The rows of a database the system guards with Full Disk Access (Messages, the call history,
 // Contacts, Safari). Without that permission, or on any database error, there are none; the
