@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/files.h"
+#include "testing/fixtures/time_zone.h"
 
 namespace bench {
 
@@ -45,7 +46,8 @@ inline std::string yearOfEvents(int singles = 2960) {
   return ics + "END:VCALENDAR\r\n";
 }
 
-// The simulated Mac holding the year, removed when the object goes.
+// The simulated Mac holding the year, removed when the object goes, and New York's clock, the
+// zone before put back then.
 class YearCalendar {
  public:
   explicit YearCalendar(int singles = 2960) {
@@ -55,7 +57,7 @@ class YearCalendar {
     base::files::write_atomic(dir_ / "calendars/work.ics", yearOfEvents(singles));
     base::files::write_atomic(dir_ / "privacy.json", R"({"status": {"events": "fullAccess"}})");
     setenv("KELBRIN_SIM_DIR", dir_.c_str(), 1);
-    setenv("TZ", "America/New_York", 1);
+    zone_.set("America/New_York");
   }
   ~YearCalendar() { std::filesystem::remove_all(dir_); }
   YearCalendar(const YearCalendar&) = delete;
@@ -65,6 +67,7 @@ class YearCalendar {
   const std::filesystem::path& dir() const { return dir_; }
 
  private:
+  testing::ScopedTimeZone zone_;
   std::filesystem::path dir_;
 };
 

@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::make_scratch_home("calendar_fuzz");
-  setenv("TZ", "America/New_York", 1);
+  fuzz::set_time_zone("America/New_York");
   return 0;
 }
 

@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::make_scratch_home("call_history_fuzz");
   fuzz::stop_clock();
-  setenv("TZ", "Asia/Jerusalem", 1);
+  fuzz::set_time_zone("Asia/Jerusalem");
   return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "base/clock.h"
 #include "base/log.h"
 #include "testing/fixtures/temp_home_folder.h"
+#include "testing/fixtures/time_zone.h"
 
 namespace fuzz {
 
@@ -44,6 +45,13 @@ inline void clear_scratch_home() {
 // that keep only recent rows read the same ones on every run.
 inline void stop_clock() {
   base::set_clock(std::make_shared<base::TestClock>(1'796'083'200.0));  // 1 December 2026, UTC
+}
+
+// The zone local times are read in, set once for the whole run: it is put back only as the
+// harness ends.
+inline void set_time_zone(const char* zone) {
+  static testing::ScopedTimeZone kept;
+  kept.set(zone);
 }
 
 // Writes the bytes to the file under the folder, making its parents.
