@@ -1,5 +1,9 @@
 #include "core/secrets.h"
 
+#include <array>
+#include <bit>
+#include <cstdint>
+
 namespace core {
 
 const base::Regex& SECRETS() {
@@ -23,19 +27,43 @@ constexpr std::string_view SECRET_WORDS[] = {"pass", "pwd",   "user",   "login",
                                              "api",  "token", "secret", "iban",  "social"};
 constexpr int SECRET_DIGITS = 9;
 
-bool cannot_hold_secret(std::string_view text) {
-  std::string lowered;
-  lowered.reserve(text.size());
-  int digits = 0;
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x80) return false;
-    if (c >= '0' && c <= '9') ++digits;
-    lowered += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+constexpr char folded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// For each ASCII character, which of SECRET_WORDS begin with it in either case (bit i for the
+// i-th word), so that the quick pass compares words only where one can begin.
+constexpr std::array<std::uint16_t, 128> WORDS_BEGINNING_WITH = [] {
+  std::array<std::uint16_t, 128> begins{};
+  for (int c = 0; c < 128; ++c) {
+    for (std::size_t i = 0; i < std::size(SECRET_WORDS); ++i) {
+      if (SECRET_WORDS[i][0] == folded(static_cast<char>(c)))
+        begins[static_cast<std::size_t>(c)] |= static_cast<std::uint16_t>(1u << i);
+    }
   }
-  if (digits >= SECRET_DIGITS) return false;
-  for (std::string_view word : SECRET_WORDS) {
-    if (lowered.find(word) != std::string::npos) return false;
+  return begins;
+}();
+static_assert(std::size(SECRET_WORDS) <= 16);
+
+bool folded_word_at(std::string_view text, std::size_t at, std::string_view word) {
+  if (text.size() - at < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (folded(text[at + i]) != word[i]) return false;
+  }
+  return true;
+}
+
+// One pass over the text, allocating nothing: it runs for every text the memory is offered.
+bool cannot_hold_secret(std::string_view text) {
+  int digits = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto u = static_cast<unsigned char>(text[at]);
+    if (u >= 0x80) return false;
+    if (u >= '0' && u <= '9') {
+      if (++digits >= SECRET_DIGITS) return false;
+      continue;
+    }
+    for (unsigned words = WORDS_BEGINNING_WITH[u]; words != 0; words &= words - 1) {
+      if (folded_word_at(text, at, SECRET_WORDS[std::countr_zero(words)])) return false;
+    }
   }
   return true;
 }
