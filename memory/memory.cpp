@@ -97,6 +97,20 @@ INSERT INTO names (name, uses)
   WHERE name != '' GROUP BY name;
 )sql";
 
+// How many times a name came or went: the person search keeps its reading of the names while
+// the count stays. It starts at a random number, so that a store made anew never repeats the
+// count another store had; half the range leaves room for as many changes as a store will see.
+const char* const NAME_CHANGES_SCHEMA = R"sql(
+CREATE TABLE name_changes (changes INTEGER NOT NULL);
+INSERT INTO name_changes (changes) VALUES (abs(random() / 2));
+CREATE TRIGGER name_changes_ai AFTER INSERT ON names BEGIN
+  UPDATE name_changes SET changes = changes + 1;
+END;
+CREATE TRIGGER name_changes_ad AFTER DELETE ON names BEGIN
+  UPDATE name_changes SET changes = changes + 1;
+END;
+)sql";
+
 std::mutex& hook_mutex() {
   static std::mutex mu;
   return mu;
@@ -186,10 +200,12 @@ void first_use(Database& db) {
 }
 
 // A store made before the table of names gains it, filled from the rows it holds, in one
-// transaction with its triggers, so that no row added meanwhile is missed or counted twice. A
+// transaction with its triggers, so that no row added meanwhile is missed or counted twice; one
+// made before the count of the names' changes gains the count. A
 // store whose index held every sender has it made anew for the senders a chat's name misses.
 void ensure_names(Database& db) {
   detail::create_once(db, "names", NAMES_SCHEMA);
+  detail::create_once(db, "name_changes", NAME_CHANGES_SCHEMA);
   if (detail::has_index(db, "messages_group_sender")) return;
   Transaction tx(db);
   if (detail::has_index(db, "messages_group_sender")) return;  // made meanwhile by another

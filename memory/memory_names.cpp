@@ -2,12 +2,16 @@
 // that a name written in Hebrew letters and the same name in Latin letters meet.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "base/guarded.h"
 #include "base/text.h"
@@ -236,79 +240,102 @@ void for_each_name_word(const std::string& name, Take&& take) {
   }
 }
 
-// A name as the search compares it: its lowercased words, each with its skeletons.
-struct NameWords {
-  std::vector<std::string> words;
-  std::vector<std::set<std::string>> skeletons;
+// The table of names as the search compares it: each name's lowercased words, each distinct
+// word once with its skeletons, and the words each skeleton belongs to. The people's few
+// thousand names come back in every question, but they change only when someone new writes or a
+// chat goes: the store counts those changes, and the names are read again only after one.
+struct KnownNames {
+  detail::ScanConnection::FileId file;        // the store read
+  std::int64_t changes = 0;                   // its count of name changes when read
+  std::vector<std::string> names;             // as the table holds them, in its order
+  std::vector<std::uint32_t> name_words;      // the words of names[n], from starts[n] to starts[n + 1]
+  std::vector<std::size_t> starts{0};
+  std::vector<std::string> words;             // each distinct word once
+  std::vector<std::vector<std::string>> skeletons;  // of each word
+  std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> word_ids;
+  std::unordered_map<std::string, std::vector<std::uint32_t>, NameHash, std::equal_to<>> by_skeleton;
+
+  // The id of a name word; a word the previous reading knew keeps its skeletons.
+  std::uint32_t word_id(std::string_view word, const KnownNames* before) {
+    if (auto it = word_ids.find(word); it != word_ids.end()) return it->second;
+    const auto id = static_cast<std::uint32_t>(words.size());
+    words.emplace_back(word);
+    const std::vector<std::string>* reused = nullptr;
+    if (before) {
+      if (auto it = before->word_ids.find(word); it != before->word_ids.end()) reused = &before->skeletons[it->second];
+    }
+    std::vector<std::string> theirs;
+    if (reused) {
+      theirs = *reused;
+    } else {
+      const std::set<std::string> made = detail::_skeletons(word);
+      theirs.assign(made.begin(), made.end());
+    }
+    for (const auto& s : theirs) by_skeleton[s].push_back(id);
+    skeletons.push_back(std::move(theirs));
+    word_ids.emplace(words.back(), id);
+    return id;
+  }
 };
 
-// The memory's few thousand names come back in every question, so each is split and read once
-// in a process rather than once a question. Past this many names the table holds more than
-// people (a pasted list): the cache starts afresh rather than grow without end.
-constexpr std::size_t NAMES_CACHED = 100'000;
-
-std::shared_ptr<const NameWords> words_of_name(std::string_view name) {
-  using Cache = std::unordered_map<std::string, std::shared_ptr<const NameWords>, NameHash, std::equal_to<>>;
-  static base::Guarded<Cache> cache;
-  std::shared_ptr<const NameWords> known = cache.with([&](Cache& c) -> std::shared_ptr<const NameWords> {
-    auto it = c.find(name);
-    return it == c.end() ? nullptr : it->second;
-  });
-  if (known) return known;
-  auto made = std::make_shared<NameWords>();
-  for_each_name_word(lowered(name), [&](std::string_view word) {
-    made->words.emplace_back(word);
-    made->skeletons.push_back(detail::_skeletons(word));
-  });
-  cache.with([&](Cache& c) {
-    if (c.size() >= NAMES_CACHED) c.clear();
-    c.emplace(std::string(name), made);
-  });
-  return made;
+std::shared_ptr<const KnownNames> read_names(detail::StoreReader& reader, std::int64_t changes,
+                                             const KnownNames* before) {
+  auto known = std::make_shared<KnownNames>();
+  known->file = reader.file();
+  known->changes = changes;
+  Database& db = reader.db();
+  Statement st = db.prepare("SELECT name FROM names");
+  while (st.step()) {
+    known->names.push_back(st.text(0));
+    for_each_name_word(lowered(known->names.back()),
+                       [&](std::string_view word) { known->name_words.push_back(known->word_id(word, before)); });
+    known->starts.push_back(known->name_words.size());
+  }
+  return known;
 }
 
-// Which of the asked words name some word of a name, each distinct name word tried once: the
-// same first and last names recur across thousands of chats and senders.
-class NameMatcher {
- public:
-  explicit NameMatcher(const std::vector<std::string>& words) : words_(words) {
-    for (const auto& w : words) asked_.push_back(asked_skeletons(w));
+// The names as the store holds them in this transaction: the last reading while no name has
+// come or gone since, else a new one.
+std::shared_ptr<const KnownNames> known_names(detail::StoreReader& reader) {
+  static base::Guarded<std::shared_ptr<const KnownNames>> last;
+  std::optional<std::int64_t> changes;
+  {
+    Statement st = reader.db().prepare("SELECT changes FROM name_changes");
+    if (st.step()) changes = st.int64(0);
   }
+  std::shared_ptr<const KnownNames> kept = last.get();
+  if (kept && changes && kept->changes == *changes && kept->file == reader.file()) return kept;
+  std::shared_ptr<const KnownNames> fresh = read_names(reader, changes.value_or(0), kept.get());
+  // A store that lost its count cannot tell when its names change: its reading is not kept.
+  last.set(changes ? fresh : nullptr);
+  return fresh;
+}
 
-  // Marks in `naming` the asked words (by place) that name a word of `name`; true when any does.
-  bool names(std::string_view name, std::vector<char>& naming) {
-    bool any = false;
-    const std::shared_ptr<const NameWords> known = words_of_name(name);
-    for (std::size_t w = 0; w < known->words.size(); ++w) {
-      const std::vector<char>& by = naming_words(known->words[w], known->skeletons[w]);
-      for (std::size_t i = 0; i < by.size(); ++i) {
-        if (by[i]) {
-          naming[i] = 1;
-          any = true;
-        }
-      }
+// The names some of the asked words name, in the table's order; marks in `naming` the asked
+// words (by place) that name some word of a name.
+std::vector<std::string> named_by(const KnownNames& known, const std::vector<std::string>& asked,
+                                  std::vector<char>& naming) {
+  std::vector<char> hit(known.words.size(), 0);
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    if (auto it = known.word_ids.find(asked[i]); it != known.word_ids.end()) {
+      hit[it->second] = 1;
+      naming[i] = 1;
     }
-    return any;
-  }
-
- private:
-  // Which asked words name this name word.
-  const std::vector<char>& naming_words(const std::string& name_word, const std::set<std::string>& theirs) {
-    auto it = cache_.find(name_word);
-    if (it != cache_.end()) return it->second;
-    std::vector<char> by(words_.size(), 0);
-    for (std::size_t i = 0; i < words_.size(); ++i) {
-      const auto& ours = asked_[i];
-      by[i] = words_[i] == name_word ||
-              std::any_of(ours.begin(), ours.end(), [&](const std::string& s) { return theirs.count(s) > 0; });
+    for (const auto& s : asked_skeletons(asked[i])) {
+      auto it = known.by_skeleton.find(s);
+      if (it == known.by_skeleton.end()) continue;
+      for (std::uint32_t id : it->second) hit[id] = 1;
+      naming[i] = 1;
     }
-    return cache_.emplace(name_word, std::move(by)).first->second;
   }
-
-  const std::vector<std::string>& words_;
-  std::vector<std::vector<std::string>> asked_;
-  std::unordered_map<std::string, std::vector<char>, NameHash, std::equal_to<>> cache_;
-};
+  std::vector<std::string> named;
+  for (std::size_t n = 0; n < known.names.size(); ++n) {
+    const auto first = known.name_words.begin() + static_cast<long>(known.starts[n]);
+    const auto last = known.name_words.begin() + static_cast<long>(known.starts[n + 1]);
+    if (std::any_of(first, last, [&](std::uint32_t id) { return hit[id] != 0; })) named.push_back(known.names[n]);
+  }
+  return named;
+}
 
 // One row the person search found, before it is read whole.
 struct PersonRow {
@@ -389,15 +416,8 @@ PersonHits by_person(const std::vector<std::string>& words, int k) {
   detail::StoreReader reader;
   Database& db = reader.db();
   Transaction tx(db, Transaction::DEFERRED);  // every read below sees the same rows
-  NameMatcher matcher(asked_words);
   std::vector<char> naming(asked_words.size(), 0);
-  std::vector<std::string> named;
-  {
-    Statement st = db.prepare("SELECT name FROM names");
-    while (st.step()) {
-      if (matcher.names(st.text_view(0), naming)) named.push_back(st.text(0));
-    }
-  }
+  const std::vector<std::string> named = named_by(*known_names(reader), asked_words, naming);
   PersonHits result;
   for (std::size_t w = 0; w < asked_words.size(); ++w) {
     if (naming[w]) result.names.insert(asked_words[w]);

@@ -165,6 +165,81 @@ TEST_F(PersonSearch, TheNamesFollowTheRowsAddedAndRemoved) {
   EXPECT_THAT(by_person({"dana"}).names, IsEmpty());
 }
 
+// The store's count of the names that came or went.
+std::int64_t name_changes() {
+  Database db(DB_PATH(), 5000);
+  Statement st = db.prepare("SELECT changes FROM name_changes");
+  EXPECT_TRUE(st.step());
+  return st.int64(0);
+}
+
+// The search keeps what it read of the names between questions: a name added or removed, through
+// the store or through a connection of its own, is found or gone at the next question.
+TEST_F(PersonSearch, TheNamesItKeepsFollowEveryChange) {
+  keep_row("WhatsApp", "Dana", "Dana", "received", "hi", 100);
+  EXPECT_THAT(texts(by_person({"dana"})), ElementsAre("hi"));
+  EXPECT_THAT(by_person({"noa"}).names, IsEmpty());
+
+  // More rows of the people known change no name, so the names read stay good.
+  const std::int64_t before = name_changes();
+  keep_row("WhatsApp", "Dana", "", "sent", "hello", 110);
+  EXPECT_EQ(name_changes(), before);
+  EXPECT_THAT(texts(by_person({"dana"})), ElementsAre("hello", "hi"));
+
+  keep_row("Signal", "Noa Katz", "Noa Katz", "received", "are you there", 120);
+  EXPECT_NE(name_changes(), before);
+  EXPECT_THAT(texts(by_person({"noa"})), ElementsAre("are you there"));
+  EXPECT_THAT(by_person({"katz"}).names, ElementsAre("katz"));
+
+  {
+    Database other(DB_PATH(), 5000);
+    other.exec("INSERT INTO messages (app, channel, sender, direction, text, ts, hash)"
+               " VALUES ('Telegram', 'יעל', 'יעל', 'received', 'מה קורה', 130, 'other-1')");
+  }
+  EXPECT_THAT(texts(by_person({"yael"})), ElementsAre("מה קורה"));
+
+  {
+    Database other(DB_PATH(), 5000);
+    other.exec("DELETE FROM messages WHERE channel = 'Noa Katz'");
+  }
+  EXPECT_THAT(by_person({"noa"}).names, IsEmpty());
+  EXPECT_THAT(texts(by_person({"yael"})), ElementsAre("מה קורה"));
+
+  EXPECT_EQ(prune({"Telegram"}, 200), 1);
+  EXPECT_THAT(by_person({"yael"}).names, IsEmpty());
+  EXPECT_THAT(texts(by_person({"dana"})), ElementsAre("hello", "hi"));
+}
+
+// The memory forgotten and begun again holds other people, though its count of name changes may
+// be where the last store's was, in a file where the last one was.
+TEST_F(PersonSearch, AStoreMadeAnewHasOnlyItsOwnNames) {
+  keep_row("WhatsApp", "Dana", "Dana", "received", "hi", 100);
+  EXPECT_THAT(texts(by_person({"dana"})), ElementsAre("hi"));
+  forget_all();
+  keep_row("WhatsApp", "Ron", "Ron", "received", "hello", 110);
+  EXPECT_THAT(by_person({"dana"}).names, IsEmpty());
+  EXPECT_THAT(texts(by_person({"ron"})), ElementsAre("hello"));
+}
+
+// A store made before the count of the names' changes gains it when opened, names and rows as
+// they were, and the search follows the names from then on.
+TEST_F(PersonSearch, AStoreWithoutTheCountOfNameChangesGainsIt) {
+  keep_row("WhatsApp", "Dana", "Dana", "received", "hi", 100);
+  keep_row("WhatsApp", "Family", "Ron", "received", "dinner?", 110);
+  const auto names_before = kept_names();
+  {
+    Database db(DB_PATH(), 5000);
+    db.exec("DROP TRIGGER name_changes_ai; DROP TRIGGER name_changes_ad; DROP TABLE name_changes");
+  }
+  detail::close_scan_connections();  // the next operation opens the store anew
+  EXPECT_THAT(texts(by_person({"ron"})), ElementsAre("dinner?"));
+  EXPECT_EQ(kept_names(), names_before);
+  const std::int64_t first = name_changes();
+  keep_row("WhatsApp", "Maya", "Maya", "received", "see you", 120);
+  EXPECT_NE(name_changes(), first);
+  EXPECT_THAT(texts(by_person({"maya", "dana"})), ElementsAre("see you", "hi"));
+}
+
 bool has_index_named(const char* name) {
   Database db(DB_PATH(), 5000);
   return detail::has_index(db, name);

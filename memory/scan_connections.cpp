@@ -97,7 +97,8 @@ namespace {
 bool schema_complete(Database& db) {
   Statement st = db.prepare(
       "SELECT (SELECT user_version FROM pragma_user_version) >= 1"
-      " AND (SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('names', 'vector_copies')) = 2");
+      " AND (SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+      " AND name IN ('names', 'name_changes', 'vector_copies')) = 3");
   return st.step() && st.int64(0) != 0;
 }
 

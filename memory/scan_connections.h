@@ -34,6 +34,7 @@ class ScanConnection {
     ino_t inode = 0;
     bool operator==(const FileId&) const = default;
   };
+  const FileId& file() const { return file_; }
 
  private:
   unsigned slot_;
@@ -66,6 +67,7 @@ class StoreReader {
  public:
   StoreReader();
   Database& db() { return connection_->db(); }
+  const ScanConnection::FileId& file() const { return connection_->file(); }
 
  private:
   std::optional<ScanConnection> connection_;
