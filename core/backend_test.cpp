@@ -383,7 +383,7 @@ TEST(BackendRoles, ATestCanGiveTheChatDataAFakeOfItsOwn) {
 
 TEST(BackendRoles, ATestCanGiveTheWindowsAFakeOfTheirOwn) {
   FakeBackend b;
-  auto own = std::make_shared<testing::FakeWindows>();
+  auto own = testing::FakeWindows::make();
   b.set_windows(own);
   b.windows().show_clipboard();
   EXPECT_EQ(own->recorder().count("show_clipboard"), 1);

@@ -3,7 +3,7 @@
 namespace testing {
 
 FakeBackend::FakeBackend()
-    : windows_fake_(std::make_shared<FakeWindows>(recorder_)),
+    : windows_fake_(FakeWindows::make(recorder_)),
       field_fake_(std::make_shared<FakeFocusedField>(recorder_)),
       keys_fake_(std::make_shared<FakeKeys>(recorder_, edit_focused())),
       listeners_fake_(std::make_shared<FakeListeners>(recorder_, keys_fake_)) {

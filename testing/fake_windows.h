@@ -16,8 +16,10 @@ namespace testing {
 
 class FakeWindows : public core::Windows {
  public:
-  explicit FakeWindows(std::shared_ptr<FakeRecorder> recorder = std::make_shared<FakeRecorder>());
-  ~FakeWindows() override;
+  // Made this way only: the operations' recording lives in the source alone, so a new window
+  // operation's fake is written in one file.
+  static std::shared_ptr<FakeWindows> make(
+      std::shared_ptr<FakeRecorder> recorder = std::make_shared<FakeRecorder>());
 
   bool offers(core::Op op) const override { return !recorder_->lacks(op); }
   FakeRecorder& recorder() const { return *recorder_; }
@@ -38,36 +40,9 @@ class FakeWindows : public core::Windows {
   // The clipboard that clipboard_text reads.
   void set_clipboard(std::string text);
 
-  void run_tray(core::TextControl& control) override;
-  std::string tr(const std::string& text) override;
-  void show_selection(const std::optional<std::string>& text, ActFunction act,
-                      const core::Texts& commands,
-                      const std::optional<std::string>& start) override;
-  void selection_ready(const std::string& selected, const std::optional<std::string>& start,
-                       const std::optional<std::string>& heading) override;
-  core::ResultFill show_result(const std::string& title) override;
-  void show_chat(const base::Json& history, core::ChatSend send,
-                 std::function<void()> new_chat) override;
-  void chat_partial(const std::string& text) override;
-  void chat_reply(const std::string& answer, const core::Texts& used) override;
-  core::ConfirmAnswer chat_confirm(const core::ConfirmRequest& request) override;
-  void dictated() override;
-  void tasks_changed() override;
-  void meeting_started(const std::string& path, std::function<void()> stop) override;
-  void meeting_heard(const std::string& path, const std::string& text, bool final) override;
-  void meeting_progress(const std::string& path, int done, int total) override;
-  void meeting_partial(const std::string& path, const std::string& notes) override;
-  void meeting_summary(const std::string& path, const std::string& notes,
-                       const std::optional<std::string>& error) override;
-  void show_clipboard() override;
-  std::string clipboard_text() override;
-  core::TextMap snippet_triggers() override;
-  std::optional<core::TextMap> ask_fields(const core::Texts& names) override;
-  void remember_typing(const core::FieldRef& field, const std::string& app,
-                       const std::string& text) override;
-  void grab_text(std::function<void(const std::string&)> found) override;
+ protected:
+  explicit FakeWindows(std::shared_ptr<FakeRecorder> recorder);
 
- private:
   std::shared_ptr<FakeRecorder> recorder_;
   mutable std::mutex mu_;
   std::vector<std::shared_ptr<Result>> results_;
