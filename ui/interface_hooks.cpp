@@ -9,10 +9,7 @@
 #include "mac/tray.h"
 #include "platform/sim/terminal_screen.h"
 #include "ui/chat_window.h"
-#include "ui/clipboard_window.h"
-#include "ui/picture_text.h"
 #include "ui/text_window.h"
-#include "ui/tray.h"
 
 namespace ui {
 namespace {
@@ -43,8 +40,6 @@ void install_interface_hooks() {
     _result_panel->direct();
     _result_panel->align();
   }});
-  menu_windows().clipboard = show_clipboard;
-  menu_windows().grab_text = grab_text;
   platform::terminal::set_function_key_help(
       [](int index) { return shortcuts_on(FUNCTION_KEY_TAPS.at(std::size_t(index))); });
   // Besides a chat answer, the typing worker's job: a Return held while the message is checked

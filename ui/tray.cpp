@@ -11,10 +11,12 @@
 #include "base/log.h"
 #include "base/resources.h"
 #include "core/app_info.h"
+#include "core/backend.h"
 #include "core/controller.h"
 #include "core/hotkeys.h"
 #include "core/settings.h"
 #include "core/shortcuts.h"
+#include "core/windows.h"
 #include "mac/dispatch.h"
 #include "mac/focused_field.h"
 #include "mac/input_sources.h"
@@ -145,9 +147,9 @@ void login_item_once() {
 
 }  // namespace
 
-MenuWindows& menu_windows() {
-  static auto* windows = new MenuWindows;
-  return *windows;
+std::function<void()>& settings_opener() {
+  static auto* opener = new std::function<void()>;
+  return *opener;
 }
 
 Tray* tray() { return _tray; }
@@ -210,19 +212,17 @@ void Tray::dictate(const platform::MenuItem&) { control_.toggle_dictation(); }
 
 void Tray::chat(const platform::MenuItem&) { control_.open_chat(); }
 
-void Tray::clipboard(const platform::MenuItem&) {
-  if (menu_windows().clipboard) menu_windows().clipboard();
-}
+void Tray::clipboard(const platform::MenuItem&) { core::backend().windows().show_clipboard(); }
 
 void Tray::grabText(const platform::MenuItem&) {
-  if (!menu_windows().grab_text) return;
-  menu_windows().grab_text([held = control_.shared_from_this()](const std::string& text) {
+  auto open_window_on = [held = control_.shared_from_this()](const std::string& text) {
     held->queue_read(text);
-  });
+  };
+  core::backend().windows().grab_text(open_window_on);
 }
 
 void Tray::settings(const platform::MenuItem&) {
-  if (menu_windows().settings) menu_windows().settings();
+  if (settings_opener()) settings_opener()();
 }
 
 void Tray::welcome(const platform::MenuItem&) { show_welcome(); }
@@ -517,8 +517,8 @@ void run_tray(core::TextControl& control) {
     if (_tray) _tray->settings({});
   };
   // Settings is this module's own window; a test may have put another opener in its place.
-  const bool own_settings = !menu_windows().settings;
-  if (own_settings) menu_windows().settings = open_settings;
+  const bool own_settings = !settings_opener();
+  if (own_settings) settings_opener() = open_settings;
   // 7. to 12. Every timer in the default mode only, so none fires under a modal dialog.
   std::vector<std::shared_ptr<platform::RunLoop::Timer>> timers;
   timers.push_back(loop.schedule_timer(HIDDEN_ICON_FIRST_LOOK, false, [] { detail::where(1); }));
@@ -556,7 +556,7 @@ void run_tray(core::TextControl& control) {
   for (auto& timer : timers) timer->invalidate();
   app::set_delegate({});
   app_delegate().settings = nullptr;
-  if (own_settings) menu_windows().settings = nullptr;
+  if (own_settings) settings_opener() = nullptr;
   _tray = nullptr;
   mac::remove_status_item();
   // The caller's controller may go once the run is over; nothing may reach it through here.

@@ -75,15 +75,9 @@ inline constexpr double INTERRUPTED_OFFER = 2;  // seconds after start: recordin
 inline constexpr double UPDATE_EVERY = 86'400;
 inline constexpr double WELCOME_DELAY = 0.5;
 
-// The windows the menu opens that live in modules of their own; each registers its opener as
-// it loads, on the main thread. An item whose window has not registered does nothing.
-struct MenuWindows {
-  std::function<void()> clipboard;
-  std::function<void()> settings;  // opens Settings on the app delegate's settings_tab
-  // Text picked from the screen, handed to `found`.
-  std::function<void(std::function<void(const std::string&)> found)> grab_text;
-};
-MenuWindows& menu_windows();
+// What Settings… runs: Settings' own window, on the app delegate's settings_tab, unless a test
+// has put another opener in its place before the run. Main thread.
+std::function<void()>& settings_opener();
 
 // The application delegate: one, made by run_tray; every member on the main thread.
 class Tray {

@@ -16,6 +16,7 @@
 #include "core/backend.h"
 #include "core/hotkeys.h"
 #include "core/controller.h"
+#include "core/features.h"
 #include "core/services.h"
 #include "core/settings.h"
 #include "mac/backend.h"
@@ -38,6 +39,7 @@
 #include "ui/settings_window.h"
 #include "platform/kit/app_driver.h"
 #include "testing/fake_programs.h"
+#include "testing/fake_windows.h"
 #include "testing/gallery.h"
 #include "platform/system/sim_dir.h"
 
@@ -493,9 +495,36 @@ TEST_F(TrayTest, TheLoginItemIsTurnedOnOnceAndNeverFromADiskImage) {
   platform::sim::set_main_bundle_executable_path(std::nullopt);
 }
 
+TEST_F(TrayTest, ClipboardHistoryAndTextFromTheScreenOpenThroughTheProgramsWindows) {
+  auto windows = ::testing::FakeWindows::make();
+  core::backend().set_windows(windows);
+  std::vector<std::optional<std::string>> opened_on;
+  core::Features features;
+  features.read_selection = [&](core::TextControl&, const std::optional<std::string>& given,
+                                const std::optional<std::string>&) { opened_on.push_back(given); };
+  control = core::TextControl::create({}, features);  // no worker: the test runs its jobs
+  start();
+  auto menu = menu_by_click();
+  platform::sim::choose_menu_item(index_of(menu.items, "Clipboard History\u2026"));
+  settle_after_menu();
+  EXPECT_EQ(windows->recorder().count("show_clipboard"), 1);
+
+  menu = menu_by_click();
+  platform::sim::choose_menu_item(index_of(menu.items, "Select Text from Screen\u2026"));
+  settle_after_menu();
+  ASSERT_EQ(windows->recorder().count("grab_text"), 1);
+  // The text read from the dragged area opens the text window on it, as a selection would.
+  auto found = windows->recorder().callback<void(const std::string&)>(core::Op::grab_text);
+  ASSERT_TRUE(found);
+  found("Words on the screen");
+  ASSERT_EQ(control->task_queue->size(), 1u);
+  (*control->task_queue->take(0))();
+  EXPECT_EQ(opened_on, (std::vector<std::optional<std::string>>{"Words on the screen"}));
+}
+
 TEST_F(TrayTest, ReopeningWhileTheIconIsHiddenOpensSettings) {
   int opened = 0;
-  menu_windows().settings = [&] { ++opened; };
+  settings_opener() = [&] { ++opened; };
   start();
   platform::application::sim::reopen();
   settle();
@@ -504,7 +533,7 @@ TEST_F(TrayTest, ReopeningWhileTheIconIsHiddenOpensSettings) {
   platform::application::sim::reopen();
   settle();
   EXPECT_EQ(opened, 1);
-  menu_windows().settings = nullptr;
+  settings_opener() = nullptr;
 }
 
 TEST_F(TrayTest, SavingAnotherLanguageInSettingsRetitlesTheMenuResumeAndStopDictationIncluded) {
