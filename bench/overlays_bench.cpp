@@ -2,7 +2,7 @@
 // of every application, on its own thread, through the overlays the back end holds.
 #include <benchmark/benchmark.h>
 
-#include "mac/backend_roles.h"
+#include "mac/overlays_role.h"
 #include "ui/overlays.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "mac/backend_roles.h"
 #include "mac/interface.h"
+#include "mac/overlays_role.h"
 
 namespace mac {
 
@@ -20,7 +21,7 @@ MacBackend::MacBackend() {
   set_spelling(spelling_role());
   set_keys(keys_role());
   set_listeners(listeners_role());
-  set_overlays(overlays_role());
+  set_overlays(std::make_shared<Overlays>());
 }
 
 void MacBackend::set_interface(std::shared_ptr<Interface> interface) {

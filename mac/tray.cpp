@@ -10,10 +10,10 @@
 #include "core/controller.h"
 #include "core/layout.h"
 #include "mac/backend.h"
-#include "mac/backend_roles.h"
 #include "mac/dispatch.h"
 #include "mac/fixes_menu.h"
 #include "mac/key_filter.h"
+#include "mac/overlays_role.h"
 #include "mac/window_moves.h"
 #include "platform/kit/status_item.h"
 

@@ -9,7 +9,7 @@
 
 #include "base/guarded.h"
 #include "mac/backend.h"
-#include "mac/backend_roles.h"
+#include "mac/overlays_role.h"
 #include "mac/test_desktop.h"
 #include "platform/desktop/accessibility_trees.h"
 #include "platform/desktop/pasteboard.h"
@@ -304,12 +304,12 @@ TEST_F(Overlays, TheBackEndHandsTheKeyFilterTheSuggestionShowing) {
                                 core::Op::fixes_contains, core::Op::show_busy};
   for (const core::OpInfo& info : core::operations()) {
     if (info.role != core::Role::overlays) continue;
-    backend->set_overlays(mac::overlays_role());
+    backend->set_overlays(std::make_shared<mac::Overlays>());
     EXPECT_EQ(backend->offers(info.op), macs.count(info.op) == 1) << info.name;
     backend->set_overlays(pop_ups);
     EXPECT_TRUE(backend->offers(info.op)) << info.name;
   }
-  backend->set_overlays(mac::overlays_role());
+  backend->set_overlays(std::make_shared<mac::Overlays>());
   EXPECT_FALSE(backend->mac_overlays()->suggestion());
   backend->set_overlays(pop_ups);
 
