@@ -266,17 +266,19 @@ struct Candidate {
   std::optional<std::string> context;
 };
 
-// Inserts the rows not kept before with one statement; returns the identities inserted.
-std::unordered_set<std::string> insert_chunk(Database& db, std::span<const Candidate> chunk) {
+std::string insert_sql(std::size_t rows) {
   std::string sql =
       "INSERT OR IGNORE INTO messages (app, channel, sender, direction, text, ts, hash, context)"
       " VALUES ";
-  for (std::size_t i = 0; i < chunk.size(); ++i) {
+  for (std::size_t i = 0; i < rows; ++i) {
     if (i) sql += ',';
     sql += "(?,?,?,?,?,?,?,?)";
   }
-  sql += " RETURNING hash";
-  Statement insert = db.prepare(sql);
+  return sql + " RETURNING hash";
+}
+
+// Inserts the rows not kept before with one statement; returns the identities inserted.
+std::unordered_set<std::string> insert_chunk(Statement& insert, std::span<const Candidate> chunk) {
   for (std::size_t i = 0; i < chunk.size(); ++i) {
     const Candidate& c = chunk[i];
     int p = static_cast<int>(i) * 8;
@@ -293,6 +295,18 @@ std::unordered_set<std::string> insert_chunk(Database& db, std::span<const Candi
   std::unordered_set<std::string> inserted;
   while (insert.step()) inserted.insert(insert.text(0));
   return inserted;
+}
+
+// A full chunk's statement is kept with the writer and compiled once, not for every batch (0.4
+// ms of a batch's 15 at 300,000 rows); a shorter one is compiled for its rows.
+std::unordered_set<std::string> insert_rows(Database& db, std::span<const Candidate> chunk) {
+  if (chunk.size() == INSERT_CHUNK) {
+    static const std::string full = insert_sql(INSERT_CHUNK);
+    ReusedStatement insert = db.reuse(full);
+    return insert_chunk(*insert, chunk);
+  }
+  Statement insert = db.prepare(insert_sql(chunk.size()));
+  return insert_chunk(insert, chunk);
 }
 
 }  // namespace
@@ -378,7 +392,7 @@ std::vector<MessageRow> add(const std::vector<MessageRow>& rows) {
     for (std::size_t start = 0; start < candidates.size(); start += INSERT_CHUNK) {
       std::span<const Candidate> chunk(candidates.data() + start,
                                        std::min(INSERT_CHUNK, candidates.size() - start));
-      auto inserted = insert_chunk(db, chunk);
+      auto inserted = insert_rows(db, chunk);
       for (const auto& c : chunk) {
         // erased, so that a row repeated within the batch is new only the first time
         if (inserted.erase(c.identity)) {

@@ -142,6 +142,9 @@ TEST_F(MemoryStore, AddReturnsEachNewRowOnceInTheOrderGiven) {
   for (const auto& r : add(batch)) texts.push_back(r.text);
   EXPECT_EQ(texts, expected);
   EXPECT_EQ(count(), 251);
+  // The writer's statement again, for a batch whose rows are all kept already.
+  EXPECT_THAT(add(batch), IsEmpty());
+  EXPECT_EQ(count(), 251);
   expect_index_matches_rows();
   for (const char* word : {"item1007", "item1170", "item1249"}) {
     auto hits = search(word);

@@ -32,7 +32,10 @@ void Database::open(const char* name, int flags, int busy_ms, const std::string&
   sqlite3_busy_timeout(db_, busy_ms);
 }
 
-Database::~Database() { sqlite3_close_v2(db_); }
+Database::~Database() {
+  reused_.clear();  // finalized first, so that the connection closes at once
+  sqlite3_close_v2(db_);
+}
 
 void Database::exec(const char* sql) {
   char* error = nullptr;
@@ -45,6 +48,12 @@ void Database::exec(const char* sql) {
 }
 
 Statement Database::prepare(std::string_view sql) { return Statement(db_, sql); }
+
+ReusedStatement Database::reuse(const std::string& sql) {
+  auto found = reused_.find(sql);
+  if (found == reused_.end()) found = reused_.emplace(sql, std::make_unique<Statement>(db_, sql)).first;
+  return ReusedStatement(*found->second);
+}
 
 std::int64_t Database::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 
@@ -143,6 +152,8 @@ std::span<const unsigned char> Statement::blob(int col) const {
   if (!p) return {};
   return {p, static_cast<std::size_t>(n)};
 }
+
+ReusedStatement::~ReusedStatement() { statement_.reset(); }
 
 Transaction::Transaction(Database& db, Kind kind) : db_(db) {
   db_.exec(kind == IMMEDIATE ? "BEGIN IMMEDIATE" : "BEGIN");

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -21,6 +23,7 @@ struct DatabaseError : std::runtime_error {
 };
 
 class Statement;
+class ReusedStatement;
 
 // A `file:` URI as SQLite reads one: its query (mode=ro...) says how the file is opened.
 struct FileUri {
@@ -39,6 +42,10 @@ class Database {
 
   void exec(const char* sql);  // statements without parameters
   Statement prepare(std::string_view sql);
+  // The statement of this text kept with the connection, prepared at its first use: a kept
+  // connection's frequent statements are compiled once rather than at every operation. Its
+  // bindings are cleared when the lease ends.
+  ReusedStatement reuse(const std::string& sql);
   std::int64_t last_insert_rowid() const;
   int changes() const;
   sqlite3* handle() const { return db_; }
@@ -46,6 +53,7 @@ class Database {
  private:
   void open(const char* name, int flags, int busy_ms, const std::string& shown_name);
   sqlite3* db_ = nullptr;
+  std::map<std::string, std::unique_ptr<Statement>, std::less<>> reused_;
 };
 
 class Statement {
@@ -83,6 +91,22 @@ class Statement {
   [[noreturn]] void fail(int rc) const;
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
+};
+
+// A statement of the connection's lent for one use: reset, its bindings cleared, when it ends,
+// however it ends.
+class ReusedStatement {
+ public:
+  explicit ReusedStatement(Statement& statement) : statement_(statement) {}
+  ~ReusedStatement();
+  ReusedStatement(const ReusedStatement&) = delete;
+  ReusedStatement& operator=(const ReusedStatement&) = delete;
+
+  Statement& operator*() const { return statement_; }
+  Statement* operator->() const { return &statement_; }
+
+ private:
+  Statement& statement_;
 };
 
 // Runs the body of an operation as one transaction: committed when the object is committed,
