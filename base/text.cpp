@@ -224,10 +224,10 @@ char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c -
 
 bool in_chars(char32_t c, const std::u32string& set) { return set.find(c) != std::u32string::npos; }
 
-// Byte range left after dropping leading/trailing code points for which `drop` holds.
+// What is left of valid UTF-8 after dropping leading/trailing code points for which `drop`
+// holds, as a view into it.
 template <typename Pred>
-std::string trim(std::string_view s, bool left, bool right, Pred drop) {
-  std::string v = valid_utf8(s);
+std::string_view trimmed(std::string_view v, bool left, bool right, Pred drop) {
   std::size_t b = 0, e = v.size(), len;
   if (left) {
     while (b < e && drop(decode(v, b, len))) b += len;
@@ -240,7 +240,15 @@ std::string trim(std::string_view s, bool left, bool right, Pred drop) {
       e = lead;
     }
   }
-  v.resize(e);
+  return v.substr(b, e - b);
+}
+
+template <typename Pred>
+std::string trim(std::string_view s, bool left, bool right, Pred drop) {
+  std::string v = valid_utf8(s);
+  const std::string_view kept = trimmed(v, left, right, drop);
+  const auto b = static_cast<std::size_t>(kept.data() - v.data());
+  v.resize(b + kept.size());
   v.erase(0, b);
   return v;
 }
@@ -465,6 +473,7 @@ bool is_alnum(char32_t c) {
 bool is_hebrew_letter(char32_t c) { return c >= 0x05D0 && c <= 0x05EA; }
 
 std::string strip(std::string_view s) { return trim(s, true, true, is_space); }
+std::string_view stripped(std::string_view valid) { return trimmed(valid, true, true, is_space); }
 std::string lstrip(std::string_view s) { return trim(s, true, false, is_space); }
 std::string rstrip(std::string_view s) { return trim(s, false, true, is_space); }
 

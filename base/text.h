@@ -57,6 +57,8 @@ bool is_hebrew_letter(char32_t c);  // U+05D0..U+05EA
 
 // Whitespace-trimming and splitting with Unicode white space, as the dynamic language does.
 std::string strip(std::string_view s);
+// strip's cut of text already valid UTF-8, as a view into it: nothing is copied.
+std::string_view stripped(std::string_view valid);
 std::string lstrip(std::string_view s);
 std::string rstrip(std::string_view s);
 std::string strip_chars(std::string_view s, std::string_view chars);  // chars: set of code points

@@ -216,6 +216,11 @@ TEST(Text, StripUsesUnicodeWhiteSpace) {
   EXPECT_EQ(rstrip(" a b \x1f"), " a b");
   EXPECT_EQ(strip(" \n "), "");
   EXPECT_EQ(strip(" \xFF "), "�");
+  for (std::string_view text : {"  \u00a0שלום עולם\u3000\n", "x\u200by", " \n ", "", "a", " \ta b \x1f"}) {
+    const std::string_view kept = stripped(text);
+    EXPECT_EQ(kept, strip(text)) << text;
+    EXPECT_TRUE(kept.empty() || (kept.data() >= text.data() && kept.end() <= text.end())) << text;
+  }
   EXPECT_EQ(strip_chars("..שלום!?.", ".?!"), "שלום");
   EXPECT_EQ(strip_chars("😀a😀", "😀"), "a");
   EXPECT_EQ(strip_chars("abc", ""), "abc");

@@ -71,12 +71,19 @@ std::string person_name(const std::string& first, const std::string& last,
   return name.empty() ? base::text::strip(organisation) : name;
 }
 
-// A text's words: the plain text, else the characters of its styled body, without the marks
-// that stand for attachments.
-std::string words_of(std::string text, std::optional<std::span<const unsigned char>> body) {
-  if (text.empty() && body) text = platform::unarchived_attributed_string(*body);
-  if (text.find(ATTACHMENT_MARK) != std::string::npos) text = base::text::replace_all(text, ATTACHMENT_MARK, "");
-  return base::text::strip(text);
+// A text's words: the plain text, else the characters of its styled body, as valid UTF-8
+// without the marks that stand for attachments and the white space around them. The plain text
+// is read where the statement holds it: most need no change and are copied once, into the row.
+std::string words_of(std::string_view text, std::optional<std::span<const unsigned char>> body) {
+  std::string made;  // the words, where they are not the plain text as it stands
+  std::string_view words = text;
+  if (text.empty() && body) words = made = platform::unarchived_attributed_string(*body);
+  else if (!base::text::is_valid_utf8(text)) words = made = base::text::valid_utf8(text);
+  if (words.find(ATTACHMENT_MARK) != std::string_view::npos)
+    words = made = base::text::replace_all(words, ATTACHMENT_MARK, "");
+  words = base::text::stripped(words);
+  if (!made.empty() && words.size() == made.size()) return made;
+  return std::string(words);
 }
 
 }  // namespace
@@ -167,6 +174,8 @@ std::vector<core::MessageRow> recent_texts(int days) {
   double now = base::clock().time();
   auto cutoff = static_cast<std::int64_t>((now - APPLE_EPOCH - days * DAY) * 1e9);
   std::vector<core::MessageRow> texts;
+  // Room for the limit at once: growing the rows to it moved each of them twice on average.
+  texts.reserve(TEXTS_LIMIT);
   std::optional<ContactNames> names;
   // A few people write most of the texts: each handle is looked up once.
   std::unordered_map<std::string, std::string> who;
@@ -200,11 +209,11 @@ std::vector<core::MessageRow> recent_texts(int days) {
       const auto* chat_found = joined(chats, row, 6);
       const ChatNames& chat = chat_found ? *chat_found : no_chat;
       if (!handle || !chat.display_name || !chat.identifier) return;
-      auto text = text_at(row, 1);
+      auto text = raw_text_at(row, 1);
       if (!text) return;
       std::optional<std::span<const unsigned char>> body;
       if (body_type == SQLITE_BLOB) body = row.blob(2);
-      std::string words = words_of(std::move(*text), body);
+      std::string words = words_of(*text, body);
       if (words.empty() || core::holds_secret(words)) return;
       if (!names) names = contact_names();
       const std::string& person = who_is(*handle);
@@ -225,6 +234,8 @@ std::vector<core::MessageRow> recent_texts(int days) {
     });
   });
   if (!read) return {};  // a read cut short by an error gives nothing, as a failed read does
+  // The room a few texts leave unused goes back rather than staying with the caller.
+  if (texts.size() < texts.capacity() / 2) texts.shrink_to_fit();
   auto by_time = [](const core::MessageRow& a, const core::MessageRow& b) { return a.ts < b.ts; };
   if (!std::is_sorted(texts.begin(), texts.end(), by_time))
     std::stable_sort(texts.begin(), texts.end(), by_time);

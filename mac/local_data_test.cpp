@@ -159,6 +159,37 @@ TEST_F(LocalData, TextsLeaveOutSecretsReactionsEventsAndWhatIsNotAText) {
   EXPECT_EQ(recent_texts(/*days=*/4).front().text, "Long ago");
 }
 
+// A text's words are its plain text, else its styled body's characters: made valid UTF-8,
+// without attachment marks and the white space around them, whichever the words came from.
+TEST_F(LocalData, TextsWordsFromThePlainTextOrTheStyledBody) {
+  auto dana = handle("+972541234567");
+  auto with_dana = chat("+972541234567");
+  const std::string mark = "\xEF\xBF\xBC";
+  auto styled = [](std::string_view words) { return Param{::testing::archived_attributed_string(words)}; };
+  struct Case {
+    Param text, body;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"as it is", nullptr, "as it is"},
+      {" \u00a0spaced out\n", nullptr, "spaced out"},
+      {"bad \xff byte", nullptr, "bad \xef\xbf\xbd byte"},
+      {"\xff", nullptr, "\xef\xbf\xbd"},
+      {mark + "photo " + mark, nullptr, "photo"},
+      {"plain wins", styled("styled loses"), "plain wins"},
+      {nullptr, styled("only styled"), "only styled"},
+      {"", styled("styled for an empty text"), "styled for an empty text"},
+      {nullptr, styled("  " + mark + "styled photo\t"), "styled photo"},
+      {nullptr, styled("styled bad \xfe"), "styled bad \xef\xbf\xbd"},
+  };
+  double at = NOW - 1000;
+  for (const auto& c : cases) text(with_dana, dana, c.text, at += 10, false, c.body);
+  std::vector<std::string> words;
+  for (const auto& row : recent_texts()) words.push_back(row.text);
+  ASSERT_EQ(words.size(), std::size(cases));
+  for (std::size_t i = 0; i < words.size(); ++i) EXPECT_EQ(words[i], cases[i].words) << i;
+}
+
 // A text whose handle or chat is gone reads as a join that finds nothing: no person, no chat's
 // name. A text in two chats is a text of each; a handle or a chat's name that is not text
 // makes its texts unreadable.

@@ -99,12 +99,18 @@ std::optional<std::int64_t> integer_at(const memory::Statement& row, int col) {
   return row.int64(col);
 }
 
-std::optional<std::string> text_at(const memory::Statement& row, int col) {
+std::optional<std::string_view> raw_text_at(const memory::Statement& row, int col) {
   switch (row.type(col)) {
-    case SQLITE_NULL: return std::string();
-    case SQLITE_TEXT: return base::text::valid_utf8(row.text_view(col));
+    case SQLITE_NULL: return std::string_view();
+    case SQLITE_TEXT: return row.text_view(col);
     default: return std::nullopt;
   }
+}
+
+std::optional<std::string> text_at(const memory::Statement& row, int col) {
+  auto text = raw_text_at(row, col);
+  if (!text) return std::nullopt;
+  return base::text::valid_utf8(*text);
 }
 
 bool _with_protected(const std::filesystem::path& path,

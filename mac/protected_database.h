@@ -43,6 +43,8 @@ std::optional<std::string> text_or_bytes_at(const SqlRow& row, std::size_t col);
 // the statement rather than copying each value out first.
 std::optional<std::int64_t> integer_at(const memory::Statement& row, int col);
 std::optional<std::string> text_at(const memory::Statement& row, int col);
+// The text where the statement holds it, valid until its next step, its UTF-8 not yet checked.
+std::optional<std::string_view> raw_text_at(const memory::Statement& row, int col);
 
 inline constexpr int PROTECTED_BUSY_MS = 5000;
 
