@@ -33,8 +33,10 @@ class TestHome : public ::testing::Test {
     begin(CommandLine({"vimbry"}));
   }
   // The environment goes back as the test found it: a later test in the process must not find
-  // TMPDIR or HOME in a folder already removed.
+  // TMPDIR or HOME in a folder already removed. The process state starts over too, so a test
+  // without a home of its own after this one does not answer in the language this one chose.
   void TearDown() override {
+    begin(CommandLine({"vimbry"}));
     for (std::size_t i = 0; i < found.size(); ++i) {
       if (found[i]) setenv(kSwitched[i], found[i]->c_str(), 1);
       else unsetenv(kSwitched[i]);
