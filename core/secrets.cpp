@@ -21,13 +21,19 @@ const base::Regex& SECRETS() {
 
 namespace {
 
-// Every English alternative of the pattern holds one of these, in any case; its numbers need
-// nine digits at least; its Hebrew words are not ASCII.
+// Every English alternative of the pattern begins with one of these, in any case, where a word
+// begins; its numbers need nine digits at least; its Hebrew words are not ASCII.
 constexpr std::string_view SECRET_WORDS[] = {"pass", "pwd",   "user",   "login", "pin",   "cvv",
                                              "api",  "token", "secret", "iban",  "social"};
 constexpr int SECRET_DIGITS = 9;
 
 constexpr char folded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// What the pattern's \b counts as a word's character, among ASCII characters.
+constexpr bool is_word_character(unsigned char c) {
+  const char letter = folded(static_cast<char>(c));
+  return (c >= '0' && c <= '9') || (letter >= 'a' && letter <= 'z') || c == '_';
+}
 
 // For each ASCII character, which of SECRET_WORDS begin with it in either case (bit i for the
 // i-th word), so that the quick pass compares words only where one can begin.
@@ -52,15 +58,20 @@ bool folded_word_at(std::string_view text, std::size_t at, std::string_view word
 }
 
 // One pass over the text, allocating nothing: it runs for every text the memory is offered.
+// The words are compared only where a word begins, as the pattern's \b before each asks.
 bool cannot_hold_secret(std::string_view text) {
   int digits = 0;
+  bool in_word = false;
   for (std::size_t at = 0; at < text.size(); ++at) {
     const auto u = static_cast<unsigned char>(text[at]);
     if (u >= 0x80) return false;
+    const bool word_begins = !in_word;
+    in_word = is_word_character(u);
     if (u >= '0' && u <= '9') {
       if (++digits >= SECRET_DIGITS) return false;
       continue;
     }
+    if (!word_begins) continue;
     for (unsigned words = WORDS_BEGINNING_WITH[u]; words != 0; words &= words - 1) {
       if (folded_word_at(text, at, SECRET_WORDS[std::countr_zero(words)])) return false;
     }

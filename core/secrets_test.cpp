@@ -64,7 +64,10 @@ TEST(Secrets, TheQuickPassAgreesWithThePattern) {
   const char* texts[] = {"PASSWORD: x",       "ToKeN=abc",         "the \u017Fecret: 42",  "\u212Aey: 1",
                          "order 12345 today", "1234 5678 9",       "123456789",            "Message number 19999, see you",
                          "user",              "call 0501234567",   "LOGIN:me",             "your Cvv=1",
-                         "x sEcReT=z",        "ends with iBaN:Q",  "Pwd",                  "pa ss: no",   "\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668\u0669", "plain words only"};
+                         "x sEcReT=z",        "ends with iBaN:Q",  "Pwd",                  "pa ss: no",   "\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668\u0669", "plain words only",
+                         // Labels inside a word are none; after a sign or a space they are.
+                         "my_password: x",    "xpassword: y",      "1token=abc",           "(password: y)",
+                         "-token=abc",        "a.pin: 12",         "\tlogin: me",          "_iban: x"};
   for (const char* text : texts) EXPECT_EQ(holds_secret(text), SECRETS().contains(text)) << text;
 }
 
