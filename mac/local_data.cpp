@@ -152,16 +152,22 @@ ContactNames contact_names() {
 
 namespace {
 
-// A chat as the texts read it: each value nullopt when it is of another type than text, which
-// makes its texts unreadable.
+// A handle and a chat as the texts read them: each value nullopt when it is of another type than
+// text, which makes its texts unreadable. Who a handle is and a chat's own name are found once,
+// when a text first needs them: a few people and chats have most of the texts.
+struct HandleNames {
+  std::optional<std::string> id;
+  std::optional<std::string> person;
+};
 struct ChatNames {
   std::optional<std::string> display_name, identifier;
+  std::optional<std::string> name;  // "" for a chat that is named by its sender
 };
 
 // A row's key into a table read beside the texts: nothing when the value is no whole number, as
 // the join on it would find nothing.
 template <typename Table>
-const typename Table::mapped_type* joined(const Table& table, const memory::Statement& row, int col) {
+typename Table::mapped_type* joined(Table& table, const memory::Statement& row, int col) {
   auto key = integer_at(row, col);
   if (!key) return nullptr;
   auto it = table.find(*key);
@@ -177,26 +183,29 @@ std::vector<core::MessageRow> recent_texts(int days) {
   // Room for the limit at once: growing the rows to it moved each of them twice on average.
   texts.reserve(TEXTS_LIMIT);
   std::optional<ContactNames> names;
-  // A few people write most of the texts: each handle is looked up once.
-  std::unordered_map<std::string, std::string> who;
-  auto who_is = [&](const std::string& handle) -> const std::string& {
-    auto [it, added] = who.try_emplace(handle);
-    if (added) it->second = _who(handle, *names);
-    return it->second;
+  const std::string nobody;  // who a text without its handle or chat is from, or in
+  auto person_of = [&](HandleNames* handle) -> const std::string& {
+    if (!handle) return nobody;
+    if (!handle->person) handle->person = _who(*handle->id, *names);
+    return *handle->person;
   };
-  const std::optional<std::string> none = std::string();  // what a join that finds nothing reads
-  const ChatNames no_chat{none, none};
+  auto name_of = [&](ChatNames* chat) -> const std::string& {
+    if (!chat) return nobody;
+    if (!chat->name)
+      chat->name = chat->display_name->empty() ? _who(*chat->identifier, *names) : *chat->display_name;
+    return *chat->name;
+  };
   // Each row is read from the statement as it comes, rather than every value copied out of it
   // first and read again, which cost as much as the query.
   const bool read = _with_protected(MESSAGES_DB(), [&](memory::Database& db) {
     memory::Transaction snapshot(db, memory::Transaction::DEFERRED);  // the chats of these texts
-    std::unordered_map<std::int64_t, std::optional<std::string>> handles;
+    std::unordered_map<std::int64_t, HandleNames> handles;
     each_row(db, _HANDLES_SQL, {}, [&](const memory::Statement& row) {
-      if (auto id = integer_at(row, 0)) handles.emplace(*id, text_at(row, 1));
+      if (auto id = integer_at(row, 0)) handles.emplace(*id, HandleNames{text_at(row, 1), {}});
     });
     std::unordered_map<std::int64_t, ChatNames> chats;
     each_row(db, _CHATS_SQL, {}, [&](const memory::Statement& row) {
-      if (auto id = integer_at(row, 0)) chats.emplace(*id, ChatNames{text_at(row, 1), text_at(row, 2)});
+      if (auto id = integer_at(row, 0)) chats.emplace(*id, ChatNames{text_at(row, 1), text_at(row, 2), {}});
     });
     each_row(db, _TEXTS_SQL, {cutoff, TEXTS_LIMIT}, [&](const memory::Statement& row) {
       const int body_type = row.type(2);
@@ -204,11 +213,9 @@ std::vector<core::MessageRow> recent_texts(int days) {
       auto date = integer_at(row, 3);
       auto from_me = integer_at(row, 4);
       if (!date || !from_me) return;
-      const auto* handle_found = joined(handles, row, 5);
-      const std::optional<std::string>& handle = handle_found ? *handle_found : none;
-      const auto* chat_found = joined(chats, row, 6);
-      const ChatNames& chat = chat_found ? *chat_found : no_chat;
-      if (!handle || !chat.display_name || !chat.identifier) return;
+      HandleNames* handle = joined(handles, row, 5);
+      ChatNames* chat = joined(chats, row, 6);
+      if ((handle && !handle->id) || (chat && (!chat->display_name || !chat->identifier))) return;
       auto text = raw_text_at(row, 1);
       if (!text) return;
       std::optional<std::span<const unsigned char>> body;
@@ -216,11 +223,9 @@ std::vector<core::MessageRow> recent_texts(int days) {
       std::string words = words_of(*text, body);
       if (words.empty() || core::holds_secret(words)) return;
       if (!names) names = contact_names();
-      const std::string& person = who_is(*handle);
-      std::string channel = *chat.display_name;
-      if (channel.empty()) channel = who_is(*chat.identifier);
-      if (channel.empty()) channel = person;
-      core::MessageRow message;
+      const std::string& person = person_of(handle);
+      const std::string& channel = name_of(chat).empty() ? person : name_of(chat);
+      core::MessageRow& message = texts.emplace_back();
       message.app = "Messages";
       message.channel = channel;
       message.sender = *from_me ? "" : person;
@@ -229,8 +234,7 @@ std::vector<core::MessageRow> recent_texts(int days) {
       message.ts = static_cast<double>(*date) / 1e9 + APPLE_EPOCH;
       // Assigned rather than built from a list, which costs several times as much a row.
       message.context = base::Json::object();
-      message.context["chat"] = std::move(channel);
-      texts.push_back(std::move(message));
+      message.context["chat"] = channel;
     });
   });
   if (!read) return {};  // a read cut short by an error gives nothing, as a failed read does
