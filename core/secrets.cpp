@@ -29,11 +29,15 @@ constexpr int SECRET_DIGITS = 9;
 
 constexpr char folded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// What the pattern's \b counts as a word's character, among ASCII characters.
-constexpr bool is_word_character(unsigned char c) {
-  const char letter = folded(static_cast<char>(c));
-  return (c >= '0' && c <= '9') || (letter >= 'a' && letter <= 'z') || c == '_';
-}
+// What the pattern's \b counts as a word's characters, among ASCII characters.
+constexpr std::array<bool, 128> WORD_CHARACTER = [] {
+  std::array<bool, 128> word{};
+  for (int c = 0; c < 128; ++c) {
+    const char letter = folded(static_cast<char>(c));
+    word[static_cast<std::size_t>(c)] = (c >= '0' && c <= '9') || (letter >= 'a' && letter <= 'z') || c == '_';
+  }
+  return word;
+}();
 
 // For each ASCII character, which of SECRET_WORDS begin with it in either case (bit i for the
 // i-th word), so that the quick pass compares words only where one can begin.
@@ -65,16 +69,13 @@ bool cannot_hold_secret(std::string_view text) {
   for (std::size_t at = 0; at < text.size(); ++at) {
     const auto u = static_cast<unsigned char>(text[at]);
     if (u >= 0x80) return false;
-    const bool word_begins = !in_word;
-    in_word = is_word_character(u);
-    if (u >= '0' && u <= '9') {
-      if (++digits >= SECRET_DIGITS) return false;
-      continue;
+    if (u >= '0' && u <= '9' && ++digits >= SECRET_DIGITS) return false;
+    if (!in_word) {
+      for (unsigned words = WORDS_BEGINNING_WITH[u]; words != 0; words &= words - 1) {
+        if (folded_word_at(text, at, SECRET_WORDS[std::countr_zero(words)])) return false;
+      }
     }
-    if (!word_begins) continue;
-    for (unsigned words = WORDS_BEGINNING_WITH[u]; words != 0; words &= words - 1) {
-      if (folded_word_at(text, at, SECRET_WORDS[std::countr_zero(words)])) return false;
-    }
+    in_word = WORD_CHARACTER[u];
   }
   return true;
 }
