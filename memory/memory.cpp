@@ -180,37 +180,22 @@ void deduplicate(Database& db) {
 }
 
 // Every batch that `add` keeps becomes one segment of the word index, and FTS5 merges a
-// level's segments once there are this many of them, rewriting each posting once a level. Its
-// default of 4 rewrites them more often than the searches need; at 16 the index of 300,000
-// messages has three levels where 8 gave it four, and a batch of 100 rows spends a fifth less
-// time (11.0 -> 8.8 ms and 14.2 -> 11.2 ms, each pair in one run), while a search reads a few
-// more segments (ordinary words 2.1 -> 2.7 ms, common words 3.4 -> 4.4 ms). A level with
-// INDEX_CRISISMERGE segments is merged whole at once: kept above the mark, or the merging that
-// the mark spreads over many batches would be done in one. Settings of the index, kept in the
-// database, so they are made once.
-constexpr int INDEX_AUTOMERGE = 16;
-constexpr int INDEX_CRISISMERGE = 32;
+// level's segments once there are this many of them. Its default of 4 rewrites each posting
+// more often than the searches need: at 8 a batch of 100 rows writes about 15 % less and
+// spends less time merging, while a search still reads only a few segments. A setting of the
+// index, kept in the database, so it is made once.
+constexpr int INDEX_AUTOMERGE = 8;
 
-// What a database needs once: the clean-up.
+// What a database needs once: the clean-up and the word index's merge setting.
 void first_use(Database& db) {
   Transaction tx(db);
   if (user_version(db) >= 1) return;  // another connection did it while this one waited
   deduplicate(db);
+  db.prepare("INSERT INTO messages_fts(messages_fts, rank) VALUES ('automerge', ?1)")
+      .bind(1, static_cast<std::int64_t>(INDEX_AUTOMERGE))
+      .run();
   db.exec("PRAGMA user_version = 1");
   detail::refresh_vector_blocks(db);
-  tx.commit();
-}
-
-// The word index's merge settings, for a new store and for one that merged at 8.
-void set_index_merging(Database& db) {
-  Transaction tx(db);
-  if (user_version(db) >= 2) return;  // another connection did it while this one waited
-  Statement set = db.prepare("INSERT INTO messages_fts(messages_fts, rank) VALUES (?1, ?2)");
-  for (const auto& [name, value] : {std::pair{"automerge", INDEX_AUTOMERGE}, {"crisismerge", INDEX_CRISISMERGE}}) {
-    set.bind(1, std::string_view(name)).bind(2, static_cast<std::int64_t>(value)).run();
-    set.reset();
-  }
-  db.exec("PRAGMA user_version = 2");
   tx.commit();
 }
 
@@ -338,9 +323,7 @@ Connection::Connection() : Database(private_file(DB_PATH()), detail::BUSY_MS) {
   ensure_names(*this);
   detail::ensure_vector_blocks(*this);
   detail::ensure_vector_copies(*this);
-  const int version = user_version(*this);
-  if (version < 1) first_use(*this);
-  if (version < 2) set_index_merging(*this);
+  if (user_version(*this) < 1) first_use(*this);
 }
 
 namespace detail {
