@@ -224,7 +224,8 @@ std::vector<core::MessageRow> recent_texts(int days) {
       if (words.empty() || core::holds_secret(words)) return;
       if (!names) names = contact_names();
       const std::string& person = person_of(handle);
-      const std::string& channel = name_of(chat).empty() ? person : name_of(chat);
+      const std::string& chat_name = name_of(chat);
+      const std::string& channel = chat_name.empty() ? person : chat_name;
       core::MessageRow& message = texts.emplace_back();
       message.app = "Messages";
       message.channel = channel;
