@@ -297,8 +297,8 @@ std::unordered_set<std::string> insert_chunk(Statement& insert, std::span<const 
   return inserted;
 }
 
-// A full chunk's statement is kept with the writer and compiled once, not for every batch (0.4
-// ms of a batch's 15 at 300,000 rows); a shorter one is compiled for its rows.
+// A full chunk's statement is kept with the writer and compiled once, not for every batch
+// (0.4-0.5 ms of a batch at 300,000 rows); a shorter one is compiled for its rows.
 std::unordered_set<std::string> insert_rows(Database& db, std::span<const Candidate> chunk) {
   if (chunk.size() == INSERT_CHUNK) {
     static const std::string full = insert_sql(INSERT_CHUNK);
